@@ -9,10 +9,6 @@ int run_source_file(const std::string& path, const std::optional<std::string>&) 
     std::fprintf(stderr, "❌ Perintah 'jalankan' belum tersedia pada build ini.\n");
     return 1;
 }
-int command_tokens(const std::string&) {
-    std::fprintf(stderr, "❌ Perintah 'tokens' belum tersedia pada build ini.\n");
-    return 1;
-}
 int command_ast(const std::string&) {
     std::fprintf(stderr, "❌ Perintah 'ast' belum tersedia pada build ini.\n");
     return 1;

@@ -1,0 +1,41 @@
+// The language error report that the driver, the artefact commands and the prompt
+// print for a lexical, syntax or runtime error, and the reading of a source file
+// that comes before it.
+//
+// A report is a header naming the kind of error and its position, up to three
+// lines of source around the position with a caret under the column, and at most
+// one hint.  Rendering is pure; print_error_report writes it the way every road
+// does (bright red, stderr).  Each kind of failure gets its own render_* road
+// here, all ending in render_error_report.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "lang/span.hpp"
+
+namespace tarvo {
+
+std::string render_error_report(std::string_view kind_label, std::string_view message, uint64_t line,
+                                 uint64_t column, std::string_view source);
+
+// A lexical or syntax error, reported as "Galat Sintaks".
+std::string render_syntax_error(const SyntaxError& error, std::string_view source);
+
+// Writes a rendered report to stderr in bright red, followed by a line break.
+void print_error_report(std::string_view report);
+
+// Reads the whole file as UTF-8 text.  On failure returns false and sets `error` to
+// the operating system's description (or the reason the bytes are not UTF-8).
+bool read_utf8_file(const std::string& path, std::string& out, std::string& error);
+
+// Reading for the run road: on failure writes "❌ Gagal membuka berkas '{}': {}"
+// (the mark bright red) to stderr and returns false.
+bool read_source_file(const std::string& path, std::string& out);
+
+// Reading for the dump commands (tokens, ast): the same failure line without the
+// mark, plain.
+bool read_source_file_plain(const std::string& path, std::string& out);
+
+}  // namespace tarvo
