@@ -1,6 +1,7 @@
 // Process entry: hands everything to the driver on one thread, "tarvo-main", with a
 // 32 MiB stack so that deep but bounded recursion in the interpreter has room.
 #include <pthread.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,9 @@ void* main_thread(void* raw) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A program printing into a closed pipe gets a write error, not a silent death.
+    signal(SIGPIPE, SIG_IGN);
+
     MainArgs a;
     for (int i = 0; i < argc; ++i) a.args.emplace_back(argv[i]);
 

@@ -5,13 +5,4 @@
 
 namespace tarvo {
 
-int run_source_file(const std::string& path, const std::optional<std::string>&) {
-    std::fprintf(stderr, "❌ Perintah 'jalankan' belum tersedia pada build ini.\n");
-    return 1;
-}
-int command_ast(const std::string&) {
-    std::fprintf(stderr, "❌ Perintah 'ast' belum tersedia pada build ini.\n");
-    return 1;
-}
-
 }  // namespace tarvo

@@ -1,0 +1,25 @@
+// The run road of the driver: read a source file, parse it, check the profile
+// attributes of its functions, run it, and report a failure.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "lang/ast.hpp"
+#include "runtime/control_flow.hpp"
+
+namespace tarvo {
+
+// The error report of a failure: "Galat Sintaks" / "Galat Runtime" reports for
+// errors, the bare debug form (e.g. "Berhenti") for a stray exit.
+std::string render_language_error(const ControlFlow& failure, std::string_view source);
+
+// With an active profile, refuses the first top-level function whose `profil`
+// attribute names another profile:
+//   "GALAT: Fungsi '{}' hanya tersedia di profil '{}', profil aktif '{}'"
+// at the declaration.  Without one, accepts everything.
+Result<Unit, ControlFlow> check_function_profiles(const Program& program, const std::optional<std::string>& profile);
+
+}  // namespace tarvo

@@ -1,0 +1,111 @@
+// Builtin functions: the record behind a `fungsi_bawaan` value, the handler
+// signature, and the process-wide table of every builtin.
+//
+// Creating an interpreter must be cheap, so the ~1,900 builtins are not
+// registered per interpreter.  `builtin_table()` is built once per process (on
+// first use, thread-safe) by running every module registrar into one
+// BuiltinTable; a new interpreter's global scope starts from that table: a
+// global lookup that misses the scope's own bindings falls back to
+// `builtin_lookup(sym)`, and such a binding is a constant (`is_const`).
+//
+// Records are immortal and immutable, so the table's values can be read by
+// every thread: a fungsi_bawaan Value carries no reference count (see
+// runtime/value.hpp).  The table holds only values that need no count
+// (builtins, numbers, booleans); per-interpreter values such as `std` are made
+// by each interpreter.
+//
+// Routing.  A handler is a plain function (args, span) -> EvalResult with no
+// access to the interpreter.  The few builtins that need the interpreter
+// (recover, deferred calls, select, trait checks, C headers and C calls,
+// mapping and filtering of lists, context managers, shared-variable sync) have
+// `handled_by_interpreter` set: `call_value` looks at `symbol` for those and
+// does the work itself before (or instead of) the arity check and the handler.
+// The flag is set from the name when a record is made, so the evaluator never
+// compares name strings on an ordinary builtin call.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/intern.hpp"
+#include "lang/span.hpp"
+#include "runtime/control_flow.hpp"
+#include "runtime/value.hpp"
+
+namespace tarvo {
+
+using BuiltinHandler = EvalResult (*)(std::span<const Value> args, Span span);
+
+struct BuiltinFunction {
+    std::optional<uint32_t> arity;  // absent: any number of arguments
+    std::string name;               // as registered; "<fungsi bawaan NAME>"
+    BuiltinHandler handler;
+    Symbol symbol;                  // intern(name)
+    bool handled_by_interpreter;    // see the file comment
+};
+
+// Whether `call_value` carries out a builtin of this name itself.
+bool builtin_name_handled_by_interpreter(std::string_view name);
+
+// A fungsi_bawaan value made after start-up (for example the functions that a C
+// header declares).  Records are interned by (name, arity, handler), so making
+// the same builtin again reuses its record.  Safe from any thread.
+Value make_builtin_value(std::string_view name, std::optional<uint32_t> arity, BuiltinHandler handler);
+
+// One row of a module's builtin table.
+inline constexpr int kAnyArity = -1;
+struct BuiltinRow {
+    std::string_view name;
+    int arity;  // kAnyArity or an exact count
+    BuiltinHandler handler;
+};
+
+struct BuiltinEntry {
+    Symbol symbol;
+    Value value;
+    bool is_const;
+};
+
+// The bindings that registrars produce, in order of first registration.  A
+// later registration of a name replaces the earlier one in place.
+class BuiltinTable {
+public:
+    // Binds `name` to `value`, replacing an earlier binding of the name.  The
+    // value must be of a kind without a reference count (nihil, boolean,
+    // angka, fungsi_bawaan): the table is shared by every thread.
+    void define(std::string_view name, Value value, bool is_const);
+
+    const BuiltinEntry* find(Symbol sym) const noexcept {
+        if (sym >= index_.size() || index_[sym] == 0) return nullptr;
+        return &entries_[index_[sym] - 1];
+    }
+    const Value* lookup(Symbol sym) const noexcept {
+        const BuiltinEntry* e = find(sym);
+        return e ? &e->value : nullptr;
+    }
+    const Value* lookup(std::string_view name) const;
+    std::span<const BuiltinEntry> entries() const noexcept { return entries_; }
+    size_t size() const noexcept { return entries_.size(); }
+
+private:
+    std::vector<BuiltinEntry> entries_;
+    std::vector<uint32_t> index_;  // symbol -> position + 1, 0 when unbound
+};
+
+// The three registration operations of a registrar (each binds a constant).
+void register_builtin(BuiltinTable& t, std::string_view name, std::optional<uint32_t> arity,
+                      BuiltinHandler handler);
+void register_builtin_variadic(BuiltinTable& t, std::string_view name, BuiltinHandler handler);
+void register_builtin_fixed(BuiltinTable& t, std::string_view name, uint32_t n, BuiltinHandler handler);
+// Registers the rows in order (register_builtin for each).
+void register_builtins(BuiltinTable& t, std::span<const BuiltinRow> rows);
+
+// The process-wide table: every registrar run once, in the documented order.
+const BuiltinTable& builtin_table();
+inline const Value* builtin_lookup(Symbol sym) { return builtin_table().lookup(sym); }
+
+}  // namespace tarvo

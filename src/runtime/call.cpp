@@ -1,0 +1,440 @@
+// Calls: `call_value` for every kind of callee, the frame of a user function
+// (its scope, parameters, deferred calls and recovery), struct construction,
+// keyword arguments, the bound on call depth, and the builtins that the
+// interpreter carries out itself because they reach into its state.
+#include <pthread.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "runtime/builtin.hpp"
+#include "runtime/interpreter.hpp"
+#include "runtime/interpreter_internal.hpp"
+
+namespace tarvo {
+
+// --- call depth -------------------------------------------------------------------
+
+namespace {
+
+// Below this much free stack a call is refused even under kMaxCallDepth (for
+// threads with smaller stacks than the driver's).
+constexpr uintptr_t kStackReserve = 512 * 1024;
+
+thread_local int t_call_depth = 0;
+thread_local uintptr_t t_stack_floor = 0;  // lowest usable address; 0 until known
+
+uintptr_t stack_floor() {
+    if (t_stack_floor == 0) {
+        pthread_attr_t attr;
+        void* base = nullptr;
+        size_t size = 0;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            pthread_attr_getstack(&attr, &base, &size);
+            pthread_attr_destroy(&attr);
+        }
+        uintptr_t low = reinterpret_cast<uintptr_t>(base);
+        t_stack_floor = base && size > kStackReserve ? low + kStackReserve : 1;
+    }
+    return t_stack_floor;
+}
+
+}  // namespace
+
+Result<CallDepthGuard, ControlFlow> CallDepthGuard::enter(Span span) {
+    char probe;
+    if (t_call_depth >= kMaxCallDepth || reinterpret_cast<uintptr_t>(&probe) < stack_floor())
+        return runtime_err(kRecursionTooDeepMessage, span);
+    ++t_call_depth;
+    return CallDepthGuard();
+}
+
+CallDepthGuard::~CallDepthGuard() {
+    if (active_) --t_call_depth;
+}
+
+// --- keyword arguments ------------------------------------------------------------
+
+namespace {
+
+bool is_marker(const Value& v) {
+    if (!v.is_map()) return false;
+    ValueMap& m = v.as_map();
+    if (m.empty()) return false;
+    auto it = m.find(std::string_view("_tarvo_kwarg"));
+    return it != m.end() && it.value().is_bool() && it.value().as_bool();
+}
+
+void put_keyword(std::vector<std::pair<std::string, Value>>& keywords, const std::string& name, const Value& v) {
+    for (auto& [k, existing] : keywords) {
+        if (k == name) {
+            existing = v;
+            return;
+        }
+    }
+    keywords.emplace_back(name, v);
+}
+
+}  // namespace
+
+bool has_keyword_marker(std::span<const Value> args) {
+    for (const Value& v : args)
+        if (v.is_map() && is_marker(v)) return true;
+    return false;
+}
+
+SplitArguments bind_keyword_arguments(std::span<const Value> args) {
+    SplitArguments out;
+    out.positional.reserve(args.size());
+    for (const Value& arg : args) {
+        if (!is_marker(arg)) {
+            out.positional.push_back(arg);
+            continue;
+        }
+        ValueMap& m = arg.as_map();
+        auto key = m.find(std::string_view("kunci"));
+        auto value = m.find(std::string_view("nilai"));
+        if (key != m.end() && key.value().is_text() && value != m.end()) {
+            put_keyword(out.keywords, key.value().as_text(), value.value());
+            continue;
+        }
+        bool contributed = false;
+        // Copied first: the entries are read while `keywords` grows.
+        std::vector<std::pair<std::string, Value>> entries(m.begin(), m.end());
+        for (const auto& [name, v] : entries) {
+            if (name == "_tarvo_kwarg") continue;
+            put_keyword(out.keywords, name, v);
+            contributed = true;
+        }
+        if (!contributed) out.positional.push_back(arg);
+    }
+    return out;
+}
+
+// --- function frames ----------------------------------------------------------------
+
+namespace {
+
+using Keywords = std::vector<std::pair<std::string, Value>>;
+
+Symbol strip_rest_marker(const std::string& name) {
+    size_t i = 0;
+    while (i < name.size() && name[i] == '*') ++i;
+    return intern(std::string_view(name).substr(i));
+}
+
+// Binds parameters in `scope`: positional arguments by position (missing ones
+// nihil), the rest parameter as a list, then every keyword argument by name.
+Result<Unit, ControlFlow> bind_parameters(Environment& scope, const std::vector<std::string>& params,
+                                          const std::vector<Symbol>& symbols, std::span<const Value> positional,
+                                          const Keywords& keywords, std::string_view function_name, Span span) {
+    size_t rest = params.size();
+    for (size_t i = 0; i < params.size(); ++i) {
+        if (!params[i].empty() && params[i][0] == '*') {
+            rest = i;
+            break;
+        }
+    }
+    if (rest == params.size()) {
+        if (positional.size() > params.size()) {
+            return runtime_err(fmt::format("Fungsi '{}' mengharapkan paling banyak {} argumen, tetapi menerima {}",
+                                           function_name, params.size(), positional.size()),
+                               span);
+        }
+        for (size_t i = 0; i < params.size(); ++i)
+            scope.define(symbols[i], i < positional.size() ? positional[i] : Value(), false);
+    } else {
+        for (size_t i = 0; i < rest; ++i)
+            scope.define(symbols[i], i < positional.size() ? positional[i] : Value(), false);
+        std::vector<Value> rest_values;
+        if (positional.size() > rest) rest_values.assign(positional.begin() + static_cast<std::ptrdiff_t>(rest),
+                                                         positional.end());
+        scope.define(strip_rest_marker(params[rest]), Value::list(std::move(rest_values)), false);
+        for (size_t i = rest + 1; i < params.size(); ++i) scope.define(strip_rest_marker(params[i]), Value(), false);
+    }
+    for (const auto& [name, value] : keywords) scope.define(intern(name), value, false);
+    return Unit{};
+}
+
+// Runs a function or method body in `scope` with a frame of deferred calls of
+// its own; catches `kembalikan`; lets the deferred calls recover a failure.
+EvalResult run_frame(Interpreter& interp, const std::vector<Stmt>& body, EnvRef scope, Span span) {
+    ScopeSwap swap(interp, std::move(scope));
+    interp.push_defer_frame();
+    Value result;
+    std::optional<ControlFlow> pending;
+    for (const Stmt& stmt : body) {
+        EvalResult r = execute_statement(interp, stmt);
+        if (r.is_ok()) continue;
+        ControlFlow cf = r.release_error();
+        if (cf.is_kembalikan()) {
+            result = cf.take_returned_value();
+        } else {
+            pending = std::move(cf);
+        }
+        break;
+    }
+
+    if (interp.deferred.size() == interp.defer_frames.back()) {
+        // Nothing deferred: the common case.
+        interp.defer_frames.pop_back();
+        if (pending) return Err(std::move(*pending));
+        return result;
+    }
+
+    std::vector<Value> entries = interp.take_defer_frame(false);
+    std::optional<std::string> saved_panic;
+    if (pending) {
+        saved_panic = std::move(interp.panic_message);
+        interp.panic_message = control_flow_message(*pending);
+    }
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        EvalResult r = call_value(interp, *it, {}, span);
+        if (r.is_ok() && !r.value().is_nihil() && result.is_nihil()) result = r.release_value();
+    }
+    if (!pending) return result;
+    bool recovered = !interp.panic_message;
+    interp.panic_message = std::move(saved_panic);
+    if (recovered) return result;
+    return Err(std::move(*pending));
+}
+
+EvalResult call_function(Interpreter& interp, const UserFunction& fn, std::span<const Value> positional,
+                         const Keywords& keywords, Span span) {
+    CallDepthGuard depth = TRY(CallDepthGuard::enter(span));
+    EnvRef scope = Environment::create_child(fn.closure);
+    TRY(bind_parameters(*scope, fn.params, fn.param_syms, positional, keywords,
+                        fn.name ? std::string_view(*fn.name) : std::string_view("anonim"), span));
+    if (!fn.body) return Value();
+    return run_frame(interp, *fn.body, std::move(scope), span);
+}
+
+// A function named "Enum::Varian" with an empty body is an enum constructor.
+bool enum_constructor_parts(const UserFunction& fn, std::string& enum_name, std::string& variant_name) {
+    if ((fn.body && !fn.body->empty()) || !fn.name) return false;
+    const std::string& name = *fn.name;
+    size_t sep = name.find("::");
+    if (sep == std::string::npos || name.find("::", sep + 2) != std::string::npos) return false;
+    enum_name = name.substr(0, sep);
+    variant_name = name.substr(sep + 2);
+    return true;
+}
+
+// --- struct construction ----------------------------------------------------------
+
+// The definitions whose fields are being filled with default instances on
+// this thread.  A field named like one of them stays nihil, which ends the
+// construction of struct types that name each other in their fields.
+thread_local std::vector<const StructDefinition*> t_defaults_in_progress;
+
+class DefaultsInProgress {
+public:
+    explicit DefaultsInProgress(const StructDefinition* def) { t_defaults_in_progress.push_back(def); }
+    ~DefaultsInProgress() { end(); }
+    void end() {
+        if (active_) t_defaults_in_progress.pop_back();
+        active_ = false;
+    }
+
+private:
+    bool active_ = true;
+};
+
+bool defaults_in_progress(const StructDefinition* def) {
+    for (const StructDefinition* d : t_defaults_in_progress)
+        if (d == def) return true;
+    return false;
+}
+
+EvalResult construct_struct(Interpreter& interp, const Value& definition, std::span<const Value> args,
+                            std::span<const Value> positional, const Keywords& keywords, Span span) {
+    CallDepthGuard depth = TRY(CallDepthGuard::enter(span));
+    const StructDefinition& def = definition.as_struct_definition();
+    ValueMap fields;
+    fields.reserve(def.field_names.size());
+    DefaultsInProgress in_progress(&def);
+    for (size_t i = 0; i < def.field_names.size(); ++i) {
+        const std::string& field = def.field_names[i];
+        Value value;
+        if (i < positional.size()) {
+            value = positional[i];
+        } else {
+            bool found = false;
+            for (const auto& [k, v] : keywords) {
+                if (k == field) {
+                    value = v;
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) {
+                // An embedded struct named by its type gets a fresh instance.
+                const Value* named = interp.environment->lookup(intern(field));
+                if (named && named->is_struct_definition() && named->as_struct_definition().name != def.name &&
+                    !defaults_in_progress(&named->as_struct_definition())) {
+                    Value inner_def = *named;
+                    EvalResult inner = call_value(interp, inner_def, {}, span);
+                    if (inner.is_ok()) value = inner.release_value();
+                }
+            }
+        }
+        fields.insert_or_assign(field, std::move(value));
+    }
+    in_progress.end();
+    Value instance = Value::struct_instance(definition, std::move(fields));
+    const StructMethod* constructor = def.find_method("inisialisasi");
+    if (!constructor) constructor = def.find_method("init");
+    if (!constructor) constructor = def.find_method(def.name);
+    if (constructor) TRY(call_user_function(interp, instance, *constructor, args, span));
+    return instance;
+}
+
+// --- builtins carried out by the interpreter ----------------------------------------
+
+EvalResult call_builtin_handler(const BuiltinFunction& b, std::span<const Value> args, Span span) {
+    if (b.arity && *b.arity != args.size()) {
+        return runtime_err(fmt::format("Fungsi bawaan '{}' mengharapkan {} argumen, tetapi menerima {}", b.name,
+                                       *b.arity, args.size()),
+                           span);
+    }
+    return b.handler(args, span);
+}
+
+// `peta` and `saring` over a list: the callback runs in this interpreter.
+EvalResult map_or_filter(Interpreter& interp, const BuiltinFunction& b, std::span<const Value> args, bool filter,
+                         Span span) {
+    if (args.size() != 2) {
+        return runtime_err(filter ? "Fungsi 'saring' mengharapkan 2 argumen (daftar, fungsi)"
+                                  : "Fungsi 'peta' mengharapkan 2 argumen (daftar, fungsi)",
+                           span);
+    }
+    const Value* list;
+    const Value* fn;
+    if (args[0].is_list()) {
+        list = &args[0];
+        fn = &args[1];
+    } else if (args[1].is_list()) {
+        list = &args[1];
+        fn = &args[0];
+    } else {
+        return call_builtin_handler(b, args, span);
+    }
+    std::vector<Value> items = list->as_list();
+    Value callback = *fn;
+    std::vector<Value> out;
+    out.reserve(items.size());
+    for (Value& item : items) {
+        Value one[1] = {item};
+        Value r = TRY(call_value(interp, callback, one, span));
+        if (!filter) {
+            out.push_back(std::move(r));
+        } else if (value_is_truthy(r)) {
+            out.push_back(std::move(item));
+        }
+    }
+    return Value::list(std::move(out));
+}
+
+// `_konteks_masuk` / `_konteks_keluar`: the entry or exit method of a context
+// object, tried under its names in order.
+EvalResult enter_or_exit_context(Interpreter& interp, const BuiltinFunction& b, std::span<const Value> args,
+                                 bool entering, Span span) {
+    if (args.empty() || !args[0].is_struct_instance()) return call_builtin_handler(b, args, span);
+    Value instance = args[0];
+    const StructDefinition& def = instance.as_struct_instance().def();
+    static constexpr std::string_view kEntry[] = {"masuk", "__enter__", "buka"};
+    static constexpr std::string_view kExit[] = {"keluar", "__exit__", "tutup"};
+    const StructMethod* method = nullptr;
+    for (std::string_view name : entering ? kEntry : kExit)
+        if ((method = def.find_method(name))) break;
+    if (!method) return entering ? instance : Value();
+    Value r = TRY(call_user_function(interp, instance, *method, {}, span));
+    if (entering && r.is_nihil()) return instance;
+    return r;
+}
+
+EvalResult call_interpreter_builtin(Interpreter& interp, const BuiltinFunction& b, std::span<const Value> args,
+                                    Span span) {
+    // Every rule works on the positional arguments; keywords are dropped.
+    SplitArguments split;
+    if (has_keyword_marker(args)) {
+        split = bind_keyword_arguments(args);
+        args = split.positional;
+    }
+    const KnownSymbols& k = known_symbols();
+    Symbol sym = b.symbol;
+    if (sym == k.daftar_tunda) {
+        if (!args.empty() && !interp.defer_frames.empty()) interp.deferred.push_back(args[0]);
+        return Value();
+    }
+    if (sym == k.pulihkan || sym == k.recover) {
+        if (!interp.panic_message) return Value();
+        Value message = Value::text(std::move(*interp.panic_message));
+        interp.panic_message.reset();
+        return message;
+    }
+    if (sym == k.peta || sym == k.map || sym == k.petakan) return map_or_filter(interp, b, args, false, span);
+    if (sym == k.saring || sym == k.filter) return map_or_filter(interp, b, args, true, span);
+    if (sym == k.konteks_masuk) return enter_or_exit_context(interp, b, args, true, span);
+    if (sym == k.konteks_keluar) return enter_or_exit_context(interp, b, args, false, span);
+    // The remaining names (select, trait tests, C headers and calls, the
+    // shared-variable sync of the concurrency builtins) run their handler.
+    return call_builtin_handler(b, args, span);
+}
+
+}  // namespace
+
+EvalResult call_value(Interpreter& interp, const Value& callee, std::span<const Value> args, Span span) {
+    switch (callee.kind()) {
+        case ValueKind::Fungsi: {
+            const UserFunction& fn = callee.as_function();
+            if (fn.body && fn.body->empty()) {
+                std::string enum_name, variant_name;
+                if (enum_constructor_parts(fn, enum_name, variant_name)) {
+                    SplitArguments split = bind_keyword_arguments(args);
+                    return Value::enum_variant(std::move(enum_name), std::move(variant_name),
+                                               std::move(split.positional));
+                }
+            }
+            if (!has_keyword_marker(args)) return call_function(interp, fn, args, {}, span);
+            SplitArguments split = bind_keyword_arguments(args);
+            return call_function(interp, fn, split.positional, split.keywords, span);
+        }
+        case ValueKind::FungsiBawaan: {
+            const BuiltinFunction& b = callee.as_builtin();
+            if (b.handled_by_interpreter) return call_interpreter_builtin(interp, b, args, span);
+            if (!has_keyword_marker(args)) return call_builtin_handler(b, args, span);
+            SplitArguments split = bind_keyword_arguments(args);
+            if (split.has_keywords()) return call_builtin_handler(b, split.positional, span);
+            return call_builtin_handler(b, args, span);
+        }
+        case ValueKind::DefinisiStruktur: {
+            SplitArguments split = bind_keyword_arguments(args);
+            return construct_struct(interp, callee, args, split.positional, split.keywords, span);
+        }
+        default:
+            break;
+    }
+    return runtime_err(fmt::format("Tipe '{}' tidak dapat dipanggil sebagai fungsi", value_type_name(callee)), span);
+}
+
+EvalResult call_user_function(Interpreter& interp, const Value& instance, const StructMethod& method,
+                              std::span<const Value> args, Span span) {
+    SplitArguments split;
+    std::span<const Value> positional = args;
+    if (has_keyword_marker(args)) {
+        split = bind_keyword_arguments(args);
+        positional = split.positional;
+    }
+    CallDepthGuard depth = TRY(CallDepthGuard::enter(span));
+    EnvRef scope = Environment::create_child(instance.as_struct_instance().def().environment);
+    scope->define(known_symbols().ini, instance, false);
+    TRY(bind_parameters(*scope, method.params, method.param_symbols, positional, split.keywords, method.name, span));
+    if (!method.body) return Value();
+    return run_frame(interp, *method.body, std::move(scope), span);
+}
+
+}  // namespace tarvo

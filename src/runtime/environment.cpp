@@ -1,0 +1,237 @@
+// Scopes: creation from a per-thread pool, the lookup, assignment and
+// definition walks, and the views that tools take of a scope.
+#include "runtime/environment.hpp"
+
+#include <fmt/core.h>
+
+#include "runtime/builtin.hpp"
+#include "stdlib/registrar.hpp"
+
+namespace tarvo {
+
+namespace {
+
+// Child scopes of at most this many bindings are kept for reuse; a scope that
+// grew larger gives its memory back.
+constexpr size_t kPooledCapacity = 16;
+constexpr size_t kPoolLimit = 256;
+
+Symbol std_symbol() {
+    static const Symbol sym = intern("std");
+    return sym;
+}
+
+ErrValue<ControlFlow> constant_error(Symbol sym, Span span) {
+    return runtime_err(
+        fmt::format("Tidak dapat mengubah nilai konstanta '{}' (didefinisikan dengan 'tetap')", symbol_name(sym)),
+        span);
+}
+
+}  // namespace
+
+// Scopes dropped on this thread wait here to be reused by the next block or
+// call.  The pool is reached through a plain thread-local pointer (no
+// initialisation check on the hot path); its owner, made with it, frees the
+// pooled scopes when the thread ends, after which scopes are freed directly.
+struct EnvironmentPool {
+    std::vector<Environment*> free;
+};
+
+namespace {
+
+thread_local EnvironmentPool* t_pool = nullptr;
+thread_local bool t_pool_closed = false;
+
+struct EnvironmentPoolOwner {
+    EnvironmentPool pool;
+    ~EnvironmentPoolOwner() {
+        t_pool = nullptr;
+        t_pool_closed = true;
+        for (Environment* e : pool.free) delete e;
+    }
+};
+
+EnvironmentPool* pool() {
+    if (t_pool || t_pool_closed) return t_pool;
+    thread_local EnvironmentPoolOwner owner;
+    t_pool = &owner.pool;
+    return t_pool;
+}
+
+Environment* take_from_pool() {
+    EnvironmentPool* p = t_pool;
+    if (p && !p->free.empty()) {
+        Environment* e = p->free.back();
+        p->free.pop_back();
+        return e;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+EnvRef Environment::create_root() {
+    auto* env = new Environment();
+    env->indexed_ = true;
+    return EnvRef(env);
+}
+
+EnvRef Environment::create_global() {
+    auto* env = new Environment();
+    env->indexed_ = true;
+    env->builtins_ = true;
+    return EnvRef(env);
+}
+
+EnvRef Environment::create_child(const EnvRef& parent) {
+    Environment* env = take_from_pool();
+    if (!env) env = new Environment();
+    env->parent_ = parent;
+    return EnvRef(env);
+}
+
+void destroy_environment(EnvCounted* raw) noexcept {
+    auto* env = static_cast<Environment*>(raw);
+    // Walks up the parent chain in a loop: a long chain of scopes (closures
+    // made by closures) must not be released by recursion.
+    while (env) {
+        EnvCounted* parent = env->parent_.release_raw();
+        env->bindings_.clear();
+        EnvironmentPool* p = pool();
+        if (p && !env->indexed_ && env->bindings_.capacity() <= kPooledCapacity && p->free.size() < kPoolLimit) {
+            p->free.push_back(env);
+        } else {
+            delete env;
+        }
+        env = nullptr;
+        if (parent && --parent->env_refs == 0) env = static_cast<Environment*>(parent);
+    }
+}
+
+Binding& Environment::insert_own(Symbol sym, Value value, bool is_const) {
+    bindings_.push_back(Binding{sym, is_const, std::move(value)});
+    if (indexed_) {
+        if (sym >= index_.size()) index_.resize(static_cast<size_t>(sym) + 1 + index_.size() / 2, 0);
+        index_[sym] = static_cast<uint32_t>(bindings_.size());
+    }
+    return bindings_.back();
+}
+
+void Environment::define(Symbol sym, Value value, bool is_const) {
+    if (Binding* b = find_own(sym)) {
+        b->value = std::move(value);
+        b->is_const = is_const;
+        return;
+    }
+    insert_own(sym, std::move(value), is_const);
+}
+
+const Value* Environment::builtin_value(Symbol sym, bool* is_const) {
+    if (sym == std_symbol()) {
+        Binding& b = insert_own(sym, build_std_namespace(), false);
+        *is_const = false;
+        return &b.value;
+    }
+    const BuiltinEntry* e = builtin_table().find(sym);
+    if (!e) return nullptr;
+    *is_const = e->is_const;
+    return &e->value;
+}
+
+const Value* Environment::lookup(Symbol sym) {
+    Environment* e = this;
+    do {
+        if (Binding* b = e->find_own(sym)) return &b->value;
+        if (e->builtins_) {
+            bool is_const;
+            if (const Value* v = e->builtin_value(sym, &is_const)) return v;
+        }
+        e = e->parent_.get();
+    } while (e);
+    return nullptr;
+}
+
+Result<Value, ControlFlow> Environment::get(Symbol sym, Span span) {
+    if (const Value* v = lookup(sym)) return *v;
+    return runtime_err(fmt::format("Variabel '{}' belum didefinisikan", symbol_name(sym)), span);
+}
+
+Result<Unit, ControlFlow> Environment::assign(Symbol sym, Value value, Span span) {
+    Environment* e = this;
+    do {
+        Binding* b = e->find_own(sym);
+        if (!b && e->builtins_) {
+            bool is_const;
+            if (e->builtin_value(sym, &is_const)) {
+                if (is_const) return constant_error(sym, span);
+                // A builtin that is no constant gets the program's own binding
+                // (`std` is bound by builtin_value itself).
+                b = e->find_own(sym);
+                if (!b) {
+                    e->insert_own(sym, std::move(value), false);
+                    return Unit{};
+                }
+            }
+        }
+        if (b) {
+            if (b->is_const) return constant_error(sym, span);
+            b->value = std::move(value);
+            return Unit{};
+        }
+        e = e->parent_.get();
+    } while (e);
+    return runtime_err(fmt::format("Variabel '{}' belum didefinisikan sebelum ditugaskan nilai", symbol_name(sym)),
+                       span);
+}
+
+bool Environment::has_local(Symbol sym) {
+    if (find_own(sym)) return true;
+    bool is_const;
+    return builtins_ && builtin_value(sym, &is_const) != nullptr;
+}
+
+std::vector<std::pair<Symbol, Value>> Environment::own_bindings() {
+    std::vector<std::pair<Symbol, Value>> out;
+    if (builtins_) {
+        bool is_const;
+        builtin_value(std_symbol(), &is_const);
+        const BuiltinTable& table = builtin_table();
+        out.reserve(table.size() + bindings_.size());
+        for (const BuiltinEntry& entry : table.entries())
+            if (!find_own(entry.symbol)) out.emplace_back(entry.symbol, entry.value);
+    }
+    for (const Binding& b : bindings_) out.emplace_back(b.symbol, b.value);
+    return out;
+}
+
+std::vector<std::pair<Symbol, Value>> Environment::own_program_bindings() const {
+    std::vector<std::pair<Symbol, Value>> out;
+    out.reserve(bindings_.size());
+    for (const Binding& b : bindings_) out.emplace_back(b.symbol, b.value);
+    return out;
+}
+
+void Environment::clear() noexcept {
+    // Moved out first: releasing a value may run code that looks at this scope.
+    std::vector<Binding> old;
+    old.swap(bindings_);
+    index_.clear();
+}
+
+ValueMap snapshot_scope_values(Environment& env) {
+    ValueMap out;
+    for (auto& [sym, value] : env.own_bindings()) out.insert_or_assign(symbol_name(sym), std::move(value));
+    return out;
+}
+
+ValueMap collect_visible_values(Environment& env) {
+    // Outermost first, so that inner bindings replace outer ones.
+    std::vector<Environment*> chain;
+    for (Environment* e = &env; e; e = e->parent().get()) chain.push_back(e);
+    ValueMap out;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        for (auto& [sym, value] : (*it)->own_bindings()) out.insert_or_assign(symbol_name(sym), std::move(value));
+    return out;
+}
+
+}  // namespace tarvo

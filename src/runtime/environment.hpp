@@ -1,0 +1,145 @@
+// Scopes of variables.  A scope is one `Environment`; scopes chain to their
+// parent, and every lookup and assignment walks from the current scope outward.
+//
+// Two shapes, chosen when the scope is made:
+// - A child scope (block, call, loop, match arm, catch) holds a few bindings in
+//   a flat vector searched linearly: such scopes are small and made by the
+//   million, so they must cost no hashing and, thanks to a per-thread pool of
+//   recycled scopes, no allocation either.
+// - A root scope (the interpreter's globals, a module) indexes its bindings by
+//   `Symbol`.  The interpreter's global scope also reads through to the
+//   process-wide builtin table: a name the program has not bound itself is
+//   looked up there, as a constant, so creating an interpreter registers
+//   nothing.  The per-interpreter `std` namespace map is made on first use.
+//
+// Names are interned `Symbol`s throughout; the text-taking forms intern first.
+// A scope belongs to one thread, like the values it holds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/intern.hpp"
+#include "base/result.hpp"
+#include "lang/span.hpp"
+#include "runtime/control_flow.hpp"
+#include "runtime/value.hpp"
+
+namespace tarvo {
+
+struct Binding {
+    Symbol symbol;
+    bool is_const;
+    Value value;
+};
+
+class Environment : public EnvCounted {
+public:
+    // An empty root scope (indexed, no builtins).
+    static EnvRef create_root();
+    // The global scope of an interpreter: a root scope that reads through to
+    // the builtin table.
+    static EnvRef create_global();
+    // An empty child of `parent`.
+    static EnvRef create_child(const EnvRef& parent);
+
+    const EnvRef& parent() const noexcept { return parent_; }
+    bool is_root() const noexcept { return indexed_; }
+    bool has_builtins() const noexcept { return builtins_; }
+
+    // Inserts or replaces the binding in this scope only; never fails.
+    void define(Symbol sym, Value value, bool is_const);
+
+    // The nearest binding's value, or null.  The pointer is valid until the
+    // next change to any scope of the chain.
+    const Value* lookup(Symbol sym);
+    // A copy of the nearest binding's value, or "Variabel '{}' belum
+    // didefinisikan" at `span`.
+    Result<Value, ControlFlow> get(Symbol sym, Span span);
+    // Replaces the value of the nearest binding; refuses constants ("Tidak
+    // dapat mengubah nilai konstanta '{}' (didefinisikan dengan 'tetap')") and
+    // unbound names ("Variabel '{}' belum didefinisikan sebelum ditugaskan
+    // nilai").
+    Result<Unit, ControlFlow> assign(Symbol sym, Value value, Span span);
+
+    // Whether this scope itself binds the name (builtins count for the
+    // global scope).
+    bool has_local(Symbol sym);
+    // The value this scope itself binds to the name (builtins not counted),
+    // or null.
+    const Value* own_value(Symbol sym) noexcept {
+        Binding* b = find_own(sym);
+        return b ? &b->value : nullptr;
+    }
+
+    // This scope's own bindings, in the order they were first defined (for the
+    // global scope: the unshadowed builtins first, then the program's names).
+    std::vector<std::pair<Symbol, Value>> own_bindings();
+    // Only the bindings the program made (builtins left out).
+    std::vector<std::pair<Symbol, Value>> own_program_bindings() const;
+
+    // Drops every binding of this scope (used when an interpreter ends, to
+    // break the cycles between its globals and the closures stored in them).
+    void clear() noexcept;
+
+private:
+    friend void destroy_environment(EnvCounted* env) noexcept;
+
+    Binding* find_own(Symbol sym) noexcept {
+        if (indexed_) {
+            if (sym >= index_.size() || index_[sym] == 0) return nullptr;
+            return &bindings_[index_[sym] - 1];
+        }
+        for (Binding& b : bindings_)
+            if (b.symbol == sym) return &b;
+        return nullptr;
+    }
+    // The builtin fallback of the global scope: the table's entry (the `std`
+    // map is made and bound on first use).  Null when the name is no builtin.
+    const Value* builtin_value(Symbol sym, bool* is_const);
+    Binding& insert_own(Symbol sym, Value value, bool is_const);
+
+    EnvRef parent_;
+    std::vector<Binding> bindings_;
+    std::vector<uint32_t> index_;  // root scopes: symbol -> position + 1
+    bool indexed_ = false;
+    bool builtins_ = false;
+};
+
+inline Environment* EnvRef::get() const noexcept { return static_cast<Environment*>(p_); }
+
+// --- the operations by their names, for the rest of the system ----------------
+
+inline EnvRef create_child_environment(const EnvRef& parent) { return Environment::create_child(parent); }
+
+inline void define_variable(Environment& env, Symbol sym, Value value, bool is_const) {
+    env.define(sym, std::move(value), is_const);
+}
+inline void define_variable(Environment& env, std::string_view name, Value value, bool is_const) {
+    env.define(intern(name), std::move(value), is_const);
+}
+inline Result<Value, ControlFlow> get_variable(Environment& env, Symbol sym, Span span) {
+    return env.get(sym, span);
+}
+inline Result<Value, ControlFlow> get_variable(Environment& env, std::string_view name, Span span) {
+    return env.get(intern(name), span);
+}
+inline Result<Unit, ControlFlow> assign_variable(Environment& env, Symbol sym, Value value, Span span) {
+    return env.assign(sym, std::move(value), span);
+}
+inline Result<Unit, ControlFlow> assign_variable(Environment& env, std::string_view name, Value value,
+                                                 Span span) {
+    return env.assign(intern(name), std::move(value), span);
+}
+inline bool has_local_variable(Environment& env, std::string_view name) { return env.has_local(intern(name)); }
+
+// Copies of one scope's own bindings by name (for the global scope, every
+// builtin included).
+ValueMap snapshot_scope_values(Environment& env);
+// Every name visible from the scope with its innermost binding's value.
+ValueMap collect_visible_values(Environment& env);
+
+}  // namespace tarvo

@@ -1,0 +1,373 @@
+// Expression evaluation: literals, variables, operators (with the number cases
+// inline), lists and maps, function expressions, ranges, `cocokkan`, the `?`
+// operator, `tunggu_hasil`, and the routing of plain calls and method calls.
+//
+// Subexpressions are evaluated left to right; the first ControlFlow ends the
+// expression and is its result (TRY).
+#include <string>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "runtime/builtin.hpp"
+#include "runtime/interpreter.hpp"
+#include "runtime/interpreter_internal.hpp"
+#include "runtime/numeric.hpp"
+#include "runtime/operators.hpp"
+
+namespace tarvo {
+
+const KnownSymbols& known_symbols() {
+    static const KnownSymbols symbols;
+    return symbols;
+}
+
+namespace {
+
+template <typename T>
+const T& payload(const Expr& e) {
+    return *std::get_if<T>(&e.data);
+}
+
+// The key a map entry or member access uses: a text itself, anything else its
+// display text.
+Result<std::string, ControlFlow> key_text(const Value& v, Span span) {
+    if (v.is_text()) return v.as_text();
+    return value_to_display_checked(v, span);
+}
+
+// The value of a number literal or of a bound variable, without the detour
+// through a Result; false for every other operand (evaluate it in full).
+inline bool quick_operand(Interpreter& interp, const Expr& e, Value& out) {
+    if (e.kind == ExprKind::Number) {
+        out = Value::number(payload<NumberExpr>(e).value);
+        return true;
+    }
+    if (e.kind == ExprKind::Identifier) {
+        if (const Value* v = interp.environment->lookup(payload<IdentifierExpr>(e).symbol)) {
+            out = *v;
+            return true;
+        }
+    }
+    return false;
+}
+
+[[gnu::noinline]] EvalResult evaluate_binary(Interpreter& interp, const Expr& expr) {
+    const auto& b = payload<BinaryExpr>(expr);
+    Value left;
+    if (!quick_operand(interp, *b.left, left)) left = TRY(evaluate_expression(interp, *b.left));
+    if (b.op == BinaryOp::And) {
+        if (!value_is_truthy(left)) return left;
+        return evaluate_expression(interp, *b.right);
+    }
+    if (b.op == BinaryOp::Or) {
+        if (value_is_truthy(left)) return left;
+        return evaluate_expression(interp, *b.right);
+    }
+    Value right;
+    if (!quick_operand(interp, *b.right, right)) right = TRY(evaluate_expression(interp, *b.right));
+    if (left.is_number() && right.is_number()) {
+        double l = left.as_number(), r = right.as_number();
+        switch (b.op) {
+            case BinaryOp::Add: return Value::number(l + r);
+            case BinaryOp::Subtract: return Value::number(l - r);
+            case BinaryOp::Multiply: return Value::number(l * r);
+            case BinaryOp::Divide:
+                if (r != 0) return Value::number(l / r);
+                break;
+            case BinaryOp::Modulo:
+                if (r != 0) return Value::number(number_modulo(l, r));
+                break;
+            case BinaryOp::Less: return Value::boolean(l < r);
+            case BinaryOp::LessEqual: return Value::boolean(l <= r);
+            case BinaryOp::Greater: return Value::boolean(l > r);
+            case BinaryOp::GreaterEqual: return Value::boolean(l >= r);
+            case BinaryOp::Equal: return Value::boolean(l == r);
+            case BinaryOp::NotEqual: return Value::boolean(l != r);
+            default: break;
+        }
+    }
+    return binary_operation(b.op, left, right, expr.span);
+}
+
+}  // namespace
+
+Result<bool, ControlFlow> evaluate_condition(Interpreter& interp, const Expr& expr) {
+    // A comparison of two numbers, the usual loop and branch condition, is
+    // decided without making a boolean value first.
+    if (expr.kind == ExprKind::Binary) {
+        const auto& b = payload<BinaryExpr>(expr);
+        if (b.op >= BinaryOp::Less && b.op <= BinaryOp::GreaterEqual) {
+            Value left, right;
+            if (quick_operand(interp, *b.left, left) && quick_operand(interp, *b.right, right) &&
+                left.is_number() && right.is_number()) {
+                double l = left.as_number(), r = right.as_number();
+                switch (b.op) {
+                    case BinaryOp::Less: return l < r;
+                    case BinaryOp::LessEqual: return l <= r;
+                    case BinaryOp::Greater: return l > r;
+                    default: return l >= r;
+                }
+            }
+        }
+    }
+    Value v = TRY(evaluate_expression(interp, expr));
+    if (v.is_bool()) return v.as_bool();
+    return value_is_truthy(v);
+}
+
+namespace {
+
+[[gnu::noinline]] EvalResult evaluate_map(Interpreter& interp, const Expr& expr) {
+    const auto& m = payload<MapExpr>(expr);
+    ValueMap entries;
+    entries.reserve(m.entries.size());
+    for (const auto& [key_expr, value_expr] : m.entries) {
+        Value key = TRY(evaluate_expression(interp, key_expr));
+        Value value = TRY(evaluate_expression(interp, value_expr));
+        std::string key_string = TRY(key_text(key, key_expr.span));
+        entries.insert_or_assign(std::move(key_string), std::move(value));
+    }
+    return Value::map(std::move(entries));
+}
+
+[[gnu::noinline]] EvalResult evaluate_function_expr(Interpreter& interp, const Expr& expr) {
+    const auto& f = payload<FunctionExpr>(expr);
+    UserFunction fn;
+    fn.params = f.params;
+    fn.param_syms = f.param_symbols;
+    fn.body = f.body;
+    fn.closure = interp.environment;
+    return Value::function(std::move(fn));
+}
+
+[[gnu::noinline]] EvalResult evaluate_range(Interpreter& interp, const Expr& expr) {
+    const auto& r = payload<RangeExpr>(expr);
+    Value start = TRY(evaluate_expression(interp, *r.start));
+    Value end = TRY(evaluate_expression(interp, *r.end));
+    if (!start.is_number() || !end.is_number()) return runtime_err("Rentang (..) memerlukan dua angka", expr.span);
+    return Value::range(double_to_int64_saturating(start.as_number()), double_to_int64_saturating(end.as_number()));
+}
+
+// A match arm's guard: the parser writes `pola jika syarat => hasil` as the
+// body `_cek_guard_cocok(syarat, fungsi() { kembalikan hasil })`.  The arm
+// matches only when the condition, evaluated with the arm's bindings, is
+// truthy; its value is then the result of calling the second argument.  Null
+// when the body has no guard.
+const CallExpr* arm_guard(const Expr& body) {
+    if (body.kind != ExprKind::Call) return nullptr;
+    const auto& call = payload<CallExpr>(body);
+    if (!call.builtin || call.arguments.size() != 2 || call.callee->kind != ExprKind::Identifier) return nullptr;
+    return payload<IdentifierExpr>(*call.callee).symbol == known_symbols().cek_guard_cocok ? &call : nullptr;
+}
+
+[[gnu::noinline]] EvalResult evaluate_match(Interpreter& interp, const Expr& expr) {
+    const auto& m = payload<MatchExpr>(expr);
+    Value target = TRY(evaluate_expression(interp, *m.target));
+    for (const MatchArm& arm : m.arms) {
+        std::optional<PatternBindings> bindings = TRY(match_pattern(interp, arm.pattern, target));
+        if (!bindings) continue;
+        const CallExpr* guard = arm_guard(arm.body);
+        if (bindings->empty() && !guard) return evaluate_expression(interp, arm.body);
+        EnvRef scope = Environment::create_child(interp.environment);
+        for (auto& [sym, bound] : *bindings) scope->define(sym, std::move(bound), false);
+        ScopeSwap swap(interp, std::move(scope));
+        if (!guard) return evaluate_expression(interp, arm.body);
+        Value condition = TRY(evaluate_expression(interp, guard->arguments[0]));
+        if (value_is_truthy(condition)) {
+            Value body = TRY(evaluate_expression(interp, guard->arguments[1]));
+            return call_value(interp, body, {}, arm.body.span);
+        }
+    }
+    return runtime_err("Tidak ada pola yang cocok pada ekspresi 'cocokkan'", expr.span);
+}
+
+[[gnu::noinline]] EvalResult evaluate_try(Interpreter& interp, const Expr& expr) {
+    Value v = TRY(evaluate_expression(interp, *payload<TryExpr>(expr).inner));
+    if (v.is_nihil()) return runtime_err("Operator '?' tidak dapat digunakan pada nilai nihil", expr.span);
+    if (v.is_map()) {
+        ValueMap& m = v.as_map();
+        auto flag = [&](std::string_view key) -> std::optional<bool> {
+            auto it = m.find(key);
+            if (it == m.end() || !it.value().is_bool()) return std::nullopt;
+            return it.value().as_bool();
+        };
+        std::optional<bool> ok = flag("apakah_ok");
+        if (!ok) ok = flag("ada");
+        if (!ok) return v;
+        if (!*ok) return Err(ControlFlow::kembalikan(v));
+        auto it = m.find(std::string_view("nilai"));
+        return it == m.end() ? Value() : it.value();
+    }
+    if (v.is_enum_variant()) {
+        const EnumVariantValue& variant = v.as_enum_variant();
+        if (variant.variant_name == "Ok" || variant.variant_name == "Ada")
+            return variant.values.empty() ? Value() : variant.values[0];
+        if (variant.variant_name == "Err" || variant.variant_name == "Kosong") return Err(ControlFlow::kembalikan(v));
+    }
+    return v;
+}
+
+[[gnu::noinline]] EvalResult evaluate_await(Interpreter& interp, const Expr& expr) {
+    Value v = TRY(evaluate_expression(interp, *payload<AwaitExpr>(expr).inner));
+    if (v.is_function()) return call_value(interp, v, {}, expr.span);
+    if (v.is_map()) {
+        ValueMap& m = v.as_map();
+        auto type = m.find(std::string_view("_tipe"));
+        auto id = m.find(std::string_view("id"));
+        if (type != m.end() && type.value().is_text() && type.value().as_text() == "Utas" && id != m.end() &&
+            id.value().is_number()) {
+            const Value* join = builtin_lookup(known_symbols().gabung_utas);
+            if (join) {
+                Value args[1] = {id.value()};
+                return call_value(interp, *join, args, expr.span);
+            }
+        }
+    }
+    return v;
+}
+
+Result<Unit, ControlFlow> evaluate_arguments(Interpreter& interp, const std::vector<Expr>& arguments,
+                                             ArgBuffer& out) {
+    out.reserve(arguments.size());
+    for (const Expr& arg : arguments) out.push_back(TRY(evaluate_expression(interp, arg)));
+    return Unit{};
+}
+
+// A method call: `penerima.nama(argumen)`, an Index callee.
+[[gnu::noinline]] EvalResult evaluate_method_call(Interpreter& interp, const Expr& expr, const CallExpr& call) {
+    const auto& callee = payload<IndexExpr>(*call.callee);
+    Value receiver = TRY(evaluate_expression(interp, *callee.target));
+    Value index = TRY(evaluate_expression(interp, *callee.index));
+    std::string name = TRY(key_text(index, expr.span));
+
+    if (receiver.is_struct_instance()) {
+        // The instance's own method, else a method of an embedded struct value.
+        Value self = receiver;
+        const StructMethod* method = receiver.as_struct_instance().def().find_method(name);
+        if (!method) {
+            std::vector<Value> fields;
+            for (const auto& entry : receiver.as_struct_instance().fields) fields.push_back(entry.second);
+            for (const Value& field : fields) {
+                if (!field.is_struct_instance()) continue;
+                if ((method = field.as_struct_instance().def().find_method(name))) {
+                    self = field;
+                    break;
+                }
+            }
+        }
+        if (method) {
+            ArgBuffer args;
+            TRY(evaluate_arguments(interp, call.arguments, args));
+            return call_user_function(interp, self, *method, args.span(), expr.span);
+        }
+    } else if (receiver.is_text() || receiver.is_list() || receiver.is_map()) {
+        bool callable_field = false;
+        if (receiver.is_map()) {
+            ValueMap& m = receiver.as_map();
+            auto it = m.find(name);
+            callable_field = it != m.end() && (it.value().is_function() || it.value().is_builtin() ||
+                                               it.value().is_struct_definition());
+        }
+        if (!callable_field) {
+            ArgBuffer args;
+            TRY(evaluate_arguments(interp, call.arguments, args));
+            if (std::optional<EvalResult> r = call_method(interp, receiver, name, args.span(), expr.span))
+                return std::move(*r);
+        }
+    }
+
+    Value target = TRY(index_get(interp, receiver, index, expr.span));
+    ArgBuffer args;
+    TRY(evaluate_arguments(interp, call.arguments, args));
+    return call_value(interp, target, args.span(), expr.span);
+}
+
+[[gnu::noinline]] EvalResult evaluate_call(Interpreter& interp, const Expr& expr) {
+    const auto& call = payload<CallExpr>(expr);
+    if (call.callee->kind == ExprKind::Index) return evaluate_method_call(interp, expr, call);
+
+    Value callee;
+    if (call.builtin && call.callee->kind == ExprKind::Identifier) {
+        // A lowering's call names a builtin whatever the program has bound to
+        // that name.
+        const auto& id = payload<IdentifierExpr>(*call.callee);
+        if (const Value* builtin = builtin_lookup(id.symbol)) {
+            callee = *builtin;
+        } else {
+            callee = TRY(interp.environment->get(id.symbol, call.callee->span));
+        }
+    } else if (!quick_operand(interp, *call.callee, callee)) {
+        callee = TRY(evaluate_expression(interp, *call.callee));
+    }
+    ArgBuffer args;
+    TRY(evaluate_arguments(interp, call.arguments, args));
+    return call_value(interp, callee, args.span(), expr.span);
+}
+
+[[gnu::noinline]] EvalResult evaluate_unary(Interpreter& interp, const Expr& expr) {
+    const auto& u = payload<UnaryExpr>(expr);
+    Value operand = TRY(evaluate_expression(interp, *u.right));
+    return unary_operation(u.op, operand, expr.span);
+}
+
+[[gnu::noinline]] EvalResult evaluate_array(Interpreter& interp, const Expr& expr) {
+    const auto& a = payload<ArrayExpr>(expr);
+    std::vector<Value> items;
+    items.reserve(a.elements.size());
+    for (const Expr& element : a.elements) items.push_back(TRY(evaluate_expression(interp, element)));
+    return Value::list(std::move(items));
+}
+
+[[gnu::noinline]] EvalResult evaluate_index(Interpreter& interp, const Expr& expr) {
+    const auto& ix = payload<IndexExpr>(expr);
+    Value target = TRY(evaluate_expression(interp, *ix.target));
+    Value index = TRY(evaluate_expression(interp, *ix.index));
+    return index_get(interp, target, index, expr.span);
+}
+
+[[gnu::noinline]] EvalResult evaluate_volatile_read(Interpreter& interp, const Expr& expr) {
+    Value address = TRY(evaluate_expression(interp, *payload<VolatileReadExpr>(expr).address));
+    if (!address.is_number()) return runtime_err("Alamat memori volatil harus berupa angka pointer", expr.span);
+    return runtime_err("Pembacaan memori volatil belum didukung pada build ini", expr.span);
+}
+
+[[gnu::noinline, gnu::cold]] EvalResult undefined_variable(Symbol sym, Span span) {
+    return runtime_err(fmt::format("Variabel '{}' belum didefinisikan", symbol_name(sym)), span);
+}
+
+}  // namespace
+
+EvalResult evaluate_expression(Interpreter& interp, const Expr& expr_in) {
+    const Expr* e = &expr_in;
+    while (e->kind == ExprKind::Grouping) e = payload<GroupingExpr>(*e).inner.get();
+    const Expr& expr = *e;
+    switch (expr.kind) {
+        case ExprKind::Number: return Value::number(payload<NumberExpr>(expr).value);
+        case ExprKind::String: return Value::text(payload<StringExpr>(expr).value);
+        case ExprKind::Boolean: return Value::boolean(payload<BooleanExpr>(expr).value);
+        case ExprKind::Nil: return Value();
+        case ExprKind::Identifier: {
+            Symbol sym = payload<IdentifierExpr>(expr).symbol;
+            if (const Value* v = interp.environment->lookup(sym)) return *v;
+            return undefined_variable(sym, expr.span);
+        }
+        case ExprKind::This: return interp.environment->get(known_symbols().ini, expr.span);
+        case ExprKind::Binary: return evaluate_binary(interp, expr);
+        case ExprKind::Unary: return evaluate_unary(interp, expr);
+        case ExprKind::Grouping: break;  // unwrapped above
+        case ExprKind::Array: return evaluate_array(interp, expr);
+        case ExprKind::Map: return evaluate_map(interp, expr);
+        case ExprKind::Index: return evaluate_index(interp, expr);
+        case ExprKind::Call: return evaluate_call(interp, expr);
+        case ExprKind::FunctionExpr: return evaluate_function_expr(interp, expr);
+        case ExprKind::Range: return evaluate_range(interp, expr);
+        case ExprKind::Match: return evaluate_match(interp, expr);
+        case ExprKind::Try: return evaluate_try(interp, expr);
+        case ExprKind::Await: return evaluate_await(interp, expr);
+        case ExprKind::VolatileRead: return evaluate_volatile_read(interp, expr);
+    }
+    return Value();
+}
+
+}  // namespace tarvo

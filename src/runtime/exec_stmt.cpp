@@ -1,0 +1,330 @@
+// Statement execution: the dispatch over the statement kinds, declarations of
+// variables (plain and destructuring), assignment, conditionals, loops,
+// try/catch, throw and the non-local exits.
+//
+// Every statement gives a Value (its value: an expression's value, an
+// assignment's new value, a loop's last body value, nihil for declarations) or
+// a ControlFlow travelling outward.  Loops consume Berhenti and Lanjut; calls
+// consume Kembalikan (call.cpp); TryCatch catches the two kinds of error.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "base/utf8.hpp"
+#include "runtime/interpreter.hpp"
+#include "runtime/interpreter_internal.hpp"
+#include "runtime/operators.hpp"
+
+namespace tarvo {
+
+namespace {
+
+template <typename T>
+const T& payload(const Stmt& s) {
+    return *std::get_if<T>(&s.data);
+}
+
+// Records a declared name in the innermost block's frame (the end of the block
+// looks at these names for destructors and guards).
+void note_scope_local(Interpreter& interp, Symbol sym) {
+    size_t start = interp.scope_local_frames.empty() ? 0 : interp.scope_local_frames.back();
+    for (size_t i = start; i < interp.scope_locals.size(); ++i)
+        if (interp.scope_locals[i] == sym) return;
+    interp.scope_locals.push_back(sym);
+}
+
+[[gnu::noinline]] EvalResult execute_var_decl(Interpreter& interp, const Stmt& stmt) {
+    const auto& decl = payload<VarDeclStmt>(stmt);
+    Value value;
+    if (decl.initializer) value = TRY(evaluate_expression(interp, *decl.initializer));
+    interp.environment->define(decl.symbol, std::move(value), decl.is_const);
+    note_scope_local(interp, decl.symbol);
+    return Value();
+}
+
+// The binding rule of a destructuring: a constant is defined here; otherwise
+// an existing variable is assigned where it lives, and only a name that no
+// scope binds (or a constant) is defined here.
+void bind_destructured(Interpreter& interp, Symbol sym, Value value, bool is_const, Span span) {
+    if (!is_const) {
+        Result<Unit, ControlFlow> assigned = interp.environment->assign(sym, value, span);
+        if (assigned.is_ok()) return;
+    }
+    interp.environment->define(sym, std::move(value), is_const);
+}
+
+[[gnu::noinline]] EvalResult execute_destructure(Interpreter& interp, const Stmt& stmt) {
+    const auto& decl = payload<DestructureDeclStmt>(stmt);
+    const std::vector<Symbol>& names = decl.name_symbols;
+
+    // Two names and an index: the value under a key and whether the key exists.
+    if (names.size() == 2 && decl.initializer->kind == ExprKind::Index) {
+        const auto& index = *std::get_if<IndexExpr>(&decl.initializer->data);
+        Value target = TRY(evaluate_expression(interp, *index.target));
+        if (target.is_map()) {
+            Value key = TRY(evaluate_expression(interp, *index.index));
+            std::string key_text = key.is_text() ? key.as_text() : TRY(value_to_display_checked(key, stmt.span));
+            ValueMap& m = target.as_map();
+            auto it = m.find(key_text);
+            bool found = it != m.end();
+            Value entry = found ? it.value() : Value();
+            bind_destructured(interp, names[0], std::move(entry), decl.is_const, stmt.span);
+            bind_destructured(interp, names[1], Value::boolean(found), decl.is_const, stmt.span);
+            return Value();
+        }
+    }
+
+    Value source = TRY(evaluate_expression(interp, *decl.initializer));
+    if (source.is_list()) {
+        std::vector<Value> items = source.as_list();
+        for (size_t i = 0; i < names.size(); ++i)
+            bind_destructured(interp, names[i], i < items.size() ? items[i] : Value(), decl.is_const, stmt.span);
+        return Value();
+    }
+    if (source.is_map()) {
+        std::vector<Value> values;
+        values.reserve(names.size());
+        {
+            ValueMap& m = source.as_map();
+            for (const std::string& name : decl.names) {
+                auto it = m.find(name);
+                values.push_back(it == m.end() ? Value() : it.value());
+            }
+        }
+        for (size_t i = 0; i < names.size(); ++i)
+            interp.environment->define(names[i], std::move(values[i]), decl.is_const);
+        return Value();
+    }
+    return runtime_err(
+        fmt::format("Dekonstruksi memerlukan daftar atau kamus, ditemukan '{}'", value_type_name(source)),
+        stmt.span);
+}
+
+[[gnu::noinline]] EvalResult execute_assignment(Interpreter& interp, const Stmt& stmt) {
+    const auto& assign = payload<AssignmentStmt>(stmt);
+    Value value = TRY(evaluate_expression(interp, *assign.value));
+    if (assign.target.kind == AssignTargetKind::Index) {
+        const auto& target = *std::get_if<IndexTarget>(&assign.target.data);
+        Value container = TRY(evaluate_expression(interp, *target.target));
+        Value index = TRY(evaluate_expression(interp, *target.index));
+        return index_set(interp, container, std::move(index), std::move(value), assign.op, stmt.span);
+    }
+    Symbol sym = std::get_if<VariableTarget>(&assign.target.data)->symbol;
+    if (assign.op != AssignOp::Assign) {
+        const Value* current = interp.environment->lookup(sym);
+        if (!current)
+            return runtime_err(fmt::format("Variabel '{}' belum didefinisikan", symbol_name(sym)), stmt.span);
+        if (current->is_number() && value.is_number() && assign.op != AssignOp::SlashAssign) {
+            double a = current->as_number(), b = value.as_number();
+            value = Value::number(assign.op == AssignOp::PlusAssign    ? a + b
+                                  : assign.op == AssignOp::MinusAssign ? a - b
+                                                                       : a * b);
+        } else {
+            Value old = *current;
+            value = TRY(apply_compound_assignment(old, value, assign.op, stmt.span));
+        }
+    }
+    TRY(interp.environment->assign(sym, value, stmt.span));
+    return value;
+}
+
+// --- conditionals ---------------------------------------------------------------
+
+inline Result<bool, ControlFlow> condition_holds(Interpreter& interp, const Expr& condition) {
+    return evaluate_condition(interp, condition);
+}
+
+[[gnu::noinline]] EvalResult execute_if(Interpreter& interp, const Stmt& stmt) {
+    const auto& s = payload<IfStmt>(stmt);
+    if (TRY(condition_holds(interp, *s.condition))) return execute_statement(interp, *s.then_branch);
+    for (const auto& [condition, branch] : s.elif_branches)
+        if (TRY(condition_holds(interp, condition))) return execute_statement(interp, branch);
+    if (s.else_branch) return execute_statement(interp, *s.else_branch);
+    return Value();
+}
+
+[[gnu::noinline]] EvalResult execute_if_let(Interpreter& interp, const Stmt& stmt) {
+    const auto& s = payload<IfLetStmt>(stmt);
+    Value value = TRY(evaluate_expression(interp, *s.value));
+    std::optional<PatternBindings> bindings = TRY(match_pattern(interp, s.pattern, value));
+    if (!bindings) {
+        if (s.else_branch) return execute_statement(interp, *s.else_branch);
+        return Value();
+    }
+    EnvRef scope = Environment::create_child(interp.environment);
+    for (auto& [sym, bound] : *bindings) scope->define(sym, std::move(bound), false);
+    ScopeSwap swap(interp, std::move(scope));
+    return execute_statement(interp, *s.then_branch);
+}
+
+// --- loops ----------------------------------------------------------------------
+
+// What a loop does with one run of its body.
+enum class LoopStep { Next, Stop };
+
+// Handles the outcome of one body run: a value becomes the loop's value,
+// Lanjut goes on, Berhenti stops; anything else leaves the loop (returned
+// through `exit`).
+inline Result<LoopStep, ControlFlow> loop_outcome(EvalResult&& r, Value& loop_value) {
+    if (r.is_ok()) {
+        loop_value = r.release_value();
+        return LoopStep::Next;
+    }
+    ControlFlow& cf = r.error();
+    if (cf.is_lanjut()) return LoopStep::Next;
+    if (cf.is_berhenti()) return LoopStep::Stop;
+    return Err(r.release_error());
+}
+
+[[gnu::noinline]] EvalResult execute_while(Interpreter& interp, const Stmt& stmt) {
+    const auto& s = payload<WhileStmt>(stmt);
+    Value loop_value;
+    while (TRY(condition_holds(interp, *s.condition))) {
+        if (TRY(loop_outcome(execute_statement(interp, *s.body), loop_value)) == LoopStep::Stop) break;
+    }
+    return loop_value;
+}
+
+[[gnu::noinline]] EvalResult execute_loop(Interpreter& interp, const Stmt& stmt) {
+    const auto& s = payload<LoopStmt>(stmt);
+    Value loop_value;
+    for (;;) {
+        if (TRY(loop_outcome(execute_statement(interp, *s.body), loop_value)) == LoopStep::Stop) break;
+    }
+    return loop_value;
+}
+
+bool is_channel(const Value& v) {
+    if (!v.is_map()) return false;
+    ValueMap& m = v.as_map();
+    auto it = m.find(std::string_view("_tipe"));
+    return it != m.end() && it.value().is_text() && it.value().as_text() == "Saluran";
+}
+
+[[gnu::noinline]] EvalResult execute_for_in(Interpreter& interp, const Stmt& stmt) {
+    const auto& s = payload<ForInStmt>(stmt);
+    Value iterable = TRY(evaluate_expression(interp, *s.iterable));
+
+    // The items are fixed before the first iteration: changes to a list inside
+    // the loop do not change what is iterated.  Ranges are walked without
+    // building their list, which gives the same items.
+    std::vector<Value> items;
+    bool is_range = false;
+    int64_t range_start = 0, range_end = 0;
+    switch (iterable.kind()) {
+        case ValueKind::Daftar: items = iterable.as_list(); break;
+        case ValueKind::Teks: {
+            const std::string& text = iterable.as_text();
+            for (size_t i = 0; i < text.size();) {
+                size_t len = utf8_decode(text, i).length;
+                items.push_back(Value::text(text.substr(i, len)));
+                i += len;
+            }
+            break;
+        }
+        case ValueKind::Kamus: {
+            if (is_channel(iterable))
+                return runtime_err("Perulangan 'untuk' atas saluran belum didukung pada build ini", stmt.span);
+            std::vector<std::string> keys;
+            keys.reserve(iterable.as_map().size());
+            for (const auto& entry : iterable.as_map()) keys.push_back(entry.first);
+            std::sort(keys.begin(), keys.end());
+            items.reserve(keys.size());
+            for (std::string& k : keys) items.push_back(Value::text(std::move(k)));
+            break;
+        }
+        case ValueKind::Rentang: {
+            RangeValue r = iterable.as_range();
+            is_range = true;
+            range_start = r.start;
+            range_end = r.end;
+            break;
+        }
+        default:
+            return runtime_err(fmt::format("Tipe '{}' tidak dapat diiterasi pada perulangan 'untuk'",
+                                           value_type_name(iterable)),
+                               stmt.span);
+    }
+
+    EnvRef scope = Environment::create_child(interp.environment);
+    Environment& loop_scope = *scope;
+    ScopeSwap swap(interp, std::move(scope));
+    Value loop_value;
+    auto run_one = [&](Value item) -> Result<LoopStep, ControlFlow> {
+        loop_scope.define(s.var_symbol, std::move(item), false);
+        return loop_outcome(execute_statement(interp, *s.body), loop_value);
+    };
+    if (is_range) {
+        const bool up = range_start <= range_end;
+        for (int64_t i = range_start;; up ? ++i : --i) {
+            if (TRY(run_one(Value::number(static_cast<double>(i)))) == LoopStep::Stop) break;
+            if (i == range_end) break;
+        }
+    } else {
+        for (Value& item : items)
+            if (TRY(run_one(std::move(item))) == LoopStep::Stop) break;
+    }
+    return loop_value;
+}
+
+// --- errors and exits -------------------------------------------------------------
+
+[[gnu::noinline]] EvalResult execute_try_catch(Interpreter& interp, const Stmt& stmt) {
+    const auto& s = payload<TryCatchStmt>(stmt);
+    EvalResult r = execute_statement(interp, *s.try_block);
+    if (r.is_ok() || !r.error().is_error()) return r;
+    EnvRef scope = Environment::create_child(interp.environment);
+    scope->define(s.error_symbol, Value::text(r.error().pesan()), false);
+    ScopeSwap swap(interp, std::move(scope));
+    return execute_statement(interp, *s.catch_block);
+}
+
+[[gnu::noinline]] EvalResult execute_throw(Interpreter& interp, const Stmt& stmt) {
+    Value v = TRY(evaluate_expression(interp, *payload<ThrowStmt>(stmt).expr));
+    std::string message = TRY(value_to_display_checked(v, stmt.span));
+    return runtime_err(std::move(message), stmt.span);
+}
+
+[[gnu::noinline]] EvalResult execute_return(Interpreter& interp, const Stmt& stmt) {
+    const auto& s = payload<ReturnStmt>(stmt);
+    if (!s.value) return Err(ControlFlow::kembalikan(Value()));
+    Value v = TRY(evaluate_expression(interp, *s.value));
+    return Err(ControlFlow::kembalikan(std::move(v)));
+}
+
+}  // namespace
+
+EvalResult execute_statement(Interpreter& interp, const Stmt& stmt) {
+    switch (stmt.kind) {
+        case StmtKind::Expression: return evaluate_expression(interp, *payload<ExpressionStmt>(stmt).expr);
+        case StmtKind::VarDecl: return execute_var_decl(interp, stmt);
+        case StmtKind::Assignment: return execute_assignment(interp, stmt);
+        case StmtKind::Block: return execute_block(interp, payload<BlockStmt>(stmt).statements, stmt.span);
+        case StmtKind::If: return execute_if(interp, stmt);
+        case StmtKind::IfLet: return execute_if_let(interp, stmt);
+        case StmtKind::While: return execute_while(interp, stmt);
+        case StmtKind::ForIn: return execute_for_in(interp, stmt);
+        case StmtKind::Loop: return execute_loop(interp, stmt);
+        case StmtKind::DestructureDecl: return execute_destructure(interp, stmt);
+        case StmtKind::FunctionDecl: return execute_function_decl(interp, stmt);
+        case StmtKind::StructDecl: return execute_struct_decl(interp, stmt);
+        case StmtKind::TraitDecl: return execute_trait_decl(interp, stmt);
+        case StmtKind::ImplDecl: return execute_impl_decl(interp, stmt);
+        case StmtKind::EnumDecl: return execute_enum_decl(interp, stmt);
+        case StmtKind::Import:
+            return runtime_err("Pernyataan 'impor' belum didukung pada build ini", stmt.span);
+        case StmtKind::TryCatch: return execute_try_catch(interp, stmt);
+        case StmtKind::Throw: return execute_throw(interp, stmt);
+        case StmtKind::Return: return execute_return(interp, stmt);
+        case StmtKind::ExternalBlock: return execute_external_block(interp, stmt);
+        case StmtKind::VolatileWrite:
+            return runtime_err("Penulisan memori volatil belum didukung pada build ini", stmt.span);
+        case StmtKind::Break: return Err(ControlFlow::berhenti());
+        case StmtKind::Continue: return Err(ControlFlow::lanjut());
+    }
+    return Value();
+}
+
+}  // namespace tarvo

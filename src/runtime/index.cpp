@@ -1,0 +1,191 @@
+// Indexing: reading a subscript or a member (`x[i]`, `x.nama`) and storing
+// into one (`x[i] = v`, `x.nama += v`).  Texts and lists take numbers (negative
+// ones count from the end), maps and struct instances take keys (a text, or
+// the display text of any other value).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "base/utf8.hpp"
+#include "runtime/interpreter.hpp"
+#include "runtime/interpreter_internal.hpp"
+#include "runtime/numeric.hpp"
+#include "runtime/operators.hpp"
+
+namespace tarvo {
+
+namespace {
+
+bool is_length_name(const Value& index) {
+    if (!index.is_text()) return false;
+    const std::string& s = index.as_text();
+    return s == "len" || s == "length" || s == "panjang";
+}
+
+Result<std::string, ControlFlow> key_text(const Value& v, Span span) {
+    if (v.is_text()) return v.as_text();
+    return value_to_display_checked(v, span);
+}
+
+size_t character_count(const std::string& text) {
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); i += utf8_decode(text, i).length) ++count;
+    return count;
+}
+
+EvalResult text_index(const std::string& text, const Value& index, Span span) {
+    if (is_length_name(index)) return Value::number(static_cast<double>(character_count(text)));
+    if (!index.is_number()) return runtime_err("Indeks teks harus berupa angka", span);
+    int64_t given = double_to_int64_saturating(index.as_number());
+    size_t count = character_count(text);
+    int64_t i = given;
+    if (i < 0) i += static_cast<int64_t>(count);
+    if (i < 0 || static_cast<uint64_t>(i) >= count)
+        return runtime_err(fmt::format("Indeks {} di luar jangkauan teks (panjang: {})", given, count), span);
+    size_t pos = 0;
+    for (int64_t n = 0; n < i; ++n) pos += utf8_decode(text, pos).length;
+    return Value::text(text.substr(pos, utf8_decode(text, pos).length));
+}
+
+// The position a list index stands for, or the out-of-range error.
+Result<size_t, ControlFlow> list_position(const Value& index, size_t length, Span span) {
+    if (!index.is_number()) return runtime_err("Indeks daftar harus berupa angka", span);
+    int64_t given = double_to_int64_saturating(index.as_number());
+    int64_t i = given;
+    if (i < 0) i += static_cast<int64_t>(length);
+    if (i < 0 || static_cast<uint64_t>(i) >= length)
+        return runtime_err(fmt::format("Indeks {} di luar batas daftar (panjang: {})", given, length), span);
+    return static_cast<size_t>(i);
+}
+
+// A method read as a value: a function that runs the method on `instance`.
+Value bound_method(const Value& instance, const StructDefinition& def, const StructMethod& method) {
+    EnvRef closure = Environment::create_child(def.environment);
+    closure->define(known_symbols().ini, instance, false);
+    UserFunction fn;
+    fn.params = method.params;
+    fn.param_syms = method.param_symbols;
+    fn.body = method.body;
+    fn.name = fmt::format("{}.{}", def.name, method.name);
+    fn.closure = std::move(closure);
+    return Value::function(std::move(fn));
+}
+
+EvalResult instance_member(const Value& instance, const std::string& key) {
+    StructInstance& inst = instance.as_struct_instance();
+    auto it = inst.fields.find(key);
+    if (it != inst.fields.end()) return it.value();
+    if (const StructMethod* m = inst.def().find_method(key)) return bound_method(instance, inst.def(), *m);
+    std::vector<Value> inner;
+    for (const auto& entry : inst.fields)
+        if (entry.second.is_struct_instance()) inner.push_back(entry.second);
+    for (const Value& field : inner) {
+        StructInstance& in = field.as_struct_instance();
+        auto f = in.fields.find(key);
+        if (f != in.fields.end()) return f.value();
+        if (const StructMethod* m = in.def().find_method(key)) return bound_method(field, in.def(), *m);
+    }
+    return Value();
+}
+
+}  // namespace
+
+EvalResult index_get(Interpreter& interp, const Value& target, const Value& index, Span span) {
+    switch (target.kind()) {
+        case ValueKind::Daftar: {
+            std::vector<Value>& items = target.as_list();
+            if (index.is_number()) {
+                // The common case first: a whole number in range.
+                double d = index.as_number();
+                if (d >= 0 && d < static_cast<double>(items.size())) return items[static_cast<size_t>(d)];
+            }
+            if (is_length_name(index)) return Value::number(static_cast<double>(items.size()));
+            size_t pos = TRY(list_position(index, items.size(), span));
+            return items[pos];
+        }
+        case ValueKind::Teks: return text_index(target.as_text(), index, span);
+        case ValueKind::Kamus: {
+            ValueMap& m = target.as_map();
+            if (index.is_text()) {
+                auto it = m.find(index.as_text());
+                return it == m.end() ? Value() : it.value();
+            }
+            std::string key = TRY(key_text(index, span));
+            auto it = m.find(key);
+            return it == m.end() ? Value() : it.value();
+        }
+        case ValueKind::ObjekStruktur: {
+            std::string key = TRY(key_text(index, span));
+            return instance_member(target, key);
+        }
+        default:
+            break;
+    }
+    return runtime_err(
+        fmt::format("Tipe '{}' tidak mendukung pengaksesan dengan indeks [] atau .", value_type_name(target)), span);
+}
+
+EvalResult index_set(Interpreter& interp, const Value& target, Value index, Value value, AssignOp op, Span span) {
+    switch (target.kind()) {
+        case ValueKind::Daftar: {
+            size_t pos = TRY(list_position(index, target.as_list().size(), span));
+            if (op != AssignOp::Assign) {
+                Value current = target.as_list()[pos];
+                value = TRY(apply_compound_assignment(current, value, op, span));
+                // The operation may have changed the list's length.
+                pos = TRY(list_position(index, target.as_list().size(), span));
+            }
+            target.as_list()[pos] = value;
+            return value;
+        }
+        case ValueKind::Kamus: {
+            std::string key = TRY(key_text(index, span));
+            if (op != AssignOp::Assign) {
+                ValueMap& m = target.as_map();
+                auto it = m.find(key);
+                Value current = it == m.end() ? Value() : it.value();
+                value = TRY(apply_compound_assignment(current, value, op, span));
+            }
+            target.as_map().insert_or_assign(std::move(key), value);
+            return value;
+        }
+        case ValueKind::ObjekStruktur: {
+            std::string key = TRY(key_text(index, span));
+            StructInstance& inst = target.as_struct_instance();
+            if (op != AssignOp::Assign) {
+                auto it = inst.fields.find(key);
+                Value current = it == inst.fields.end() ? Value() : it.value();
+                value = TRY(apply_compound_assignment(current, value, op, span));
+            }
+            auto declares = [&key](const StructInstance& i) {
+                if (i.fields.find(key) != i.fields.end()) return true;
+                for (const std::string& f : i.def().field_names)
+                    if (f == key) return true;
+                return false;
+            };
+            if (declares(inst)) {
+                inst.fields.insert_or_assign(std::move(key), value);
+                return value;
+            }
+            std::vector<Value> inner;
+            for (const auto& entry : inst.fields)
+                if (entry.second.is_struct_instance() && !entry.second.same_payload(target))
+                    inner.push_back(entry.second);
+            for (const Value& field : inner) {
+                if (declares(field.as_struct_instance())) {
+                    field.as_struct_instance().fields.insert_or_assign(std::move(key), value);
+                    return value;
+                }
+            }
+            inst.fields.insert_or_assign(std::move(key), value);
+            return value;
+        }
+        default:
+            break;
+    }
+    return runtime_err(fmt::format("Tidak dapat mengubah elemen pada tipe '{}'", value_type_name(target)), span);
+}
+
+}  // namespace tarvo

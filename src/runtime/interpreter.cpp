@@ -1,0 +1,252 @@
+// The interpreter's life: creation, the run of a statement list with the
+// deferred calls and recovery that follow it, and blocks with the work done
+// when a block's scope ends (destructor methods, guard releases).
+#include "runtime/interpreter.hpp"
+
+#include <iterator>
+
+#include "runtime/builtin.hpp"
+
+namespace tarvo {
+
+Interpreter::Interpreter()
+    : globals(Environment::create_global()), environment(globals), defer_frames{0}, scope_local_frames{0} {}
+
+Interpreter::~Interpreter() {
+    if (globals) globals->clear();
+}
+
+std::vector<Value> Interpreter::take_defer_frame(bool keep_frame) {
+    std::vector<Value> out;
+    if (defer_frames.empty()) return out;
+    size_t start = defer_frames.back();
+    if (start < deferred.size()) {
+        out.assign(std::make_move_iterator(deferred.begin() + static_cast<std::ptrdiff_t>(start)),
+                   std::make_move_iterator(deferred.end()));
+        deferred.resize(start);
+    }
+    if (!keep_frame) defer_frames.pop_back();
+    return out;
+}
+
+Interpreter create_interpreter() { return Interpreter(); }
+
+EvalResult run_program(Interpreter& interp, const std::vector<Stmt>& statements) {
+    Value last;
+    std::optional<ControlFlow> pending;
+    for (const Stmt& stmt : statements) {
+        EvalResult r = execute_statement(interp, stmt);
+        if (r.is_ok()) {
+            last = r.release_value();
+            continue;
+        }
+        ControlFlow cf = r.release_error();
+        if (cf.is_kembalikan()) {
+            last = cf.take_returned_value();
+        } else {
+            pending = std::move(cf);
+        }
+        break;
+    }
+
+    if (!interp.defer_frames.empty()) {
+        std::vector<Value> entries = interp.take_defer_frame(true);
+        if (pending) interp.panic_message = control_flow_message(*pending);
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+            // A deferred call's outcome is dropped, failure included.
+            (void)call_value(interp, *it, {}, Span{0, 0});
+        }
+        if (pending && !interp.panic_message) return last;
+    }
+    if (pending) return Err(std::move(*pending));
+    return last;
+}
+
+// --- blocks ---------------------------------------------------------------------
+
+namespace {
+
+struct BlockNames {
+    Symbol hancurkan = intern("hancurkan");
+    Symbol drop = intern("drop");
+    Symbol mutex_buka = intern("mutex_buka");
+};
+
+const BlockNames& block_names() {
+    static const BlockNames names;
+    return names;
+}
+
+const Value* map_entry(const Value& map, std::string_view key) {
+    ValueMap& m = map.as_map();
+    auto it = m.find(key);
+    return it == m.end() ? nullptr : &it.value();
+}
+
+bool is_true(const Value* v) { return v && v->is_bool() && v->as_bool(); }
+
+// Releases a guard object (a map recognised by its "_tipe") that goes out of
+// scope: a cell borrow, a reference or a mutex guard.  Keys are written into
+// the shared maps themselves, so every other holder sees the release.
+void release_guard(const Value& guard, std::string_view type, Span span) {
+    if (type == "RefMut" || type == "RefImut") {
+        if (!is_true(map_entry(guard, "_aktif"))) return;
+        const Value* cell_entry = map_entry(guard, "_sel");
+        Value cell = cell_entry ? *cell_entry : Value();
+        if (cell.is_map()) {
+            if (type == "RefMut") {
+                cell.as_map().insert_or_assign("_pinjam_tulis", Value::boolean(false));
+            } else {
+                const Value* count_entry = map_entry(cell, "_pinjam_baca");
+                uint64_t count = 0;
+                if (count_entry && count_entry->is_number()) {
+                    double n = count_entry->as_number();
+                    if (n >= 1) count = n >= 18446744073709551616.0 ? UINT64_MAX : static_cast<uint64_t>(n);
+                }
+                cell.as_map().insert_or_assign("_pinjam_baca",
+                                               Value::number(count == 0 ? 0.0 : static_cast<double>(count - 1)));
+            }
+        }
+        guard.as_map().insert_or_assign("_aktif", Value::boolean(false));
+        return;
+    }
+    if (type == "Referensi") {
+        // The ownership checker's borrow records end with the guard; until the
+        // checker tracks references, only the guard itself changes.
+        if (!is_true(map_entry(guard, "_aktif"))) return;
+        guard.as_map().insert_or_assign("_aktif", Value::boolean(false));
+        return;
+    }
+    if (type == "GuardMutex") {
+        if (is_true(map_entry(guard, "_dilepas"))) return;
+        const Value* mutex_entry = map_entry(guard, "_mutex");
+        Value mutex = mutex_entry ? *mutex_entry : Value();
+        const Value* held = map_entry(guard, "nilai");
+        if (mutex.is_map() && held) mutex.as_map().insert_or_assign("nilai", Value(*held));
+        guard.as_map().insert_or_assign("_dilepas", Value::boolean(true));
+        if (!mutex_entry) return;
+        const Value* unlock = builtin_lookup(block_names().mutex_buka);
+        if (unlock && unlock->is_builtin()) {
+            const Value args[1] = {mutex};
+            (void)unlock->as_builtin().handler(std::span<const Value>(args), span);
+        }
+    }
+}
+
+// The end of a block's scope: destructor methods of the struct instances and
+// releases of the guard objects declared in it, newest first.  Nothing here
+// can fail the block.
+void end_block(Interpreter& interp, Environment& scope, Span span) {
+    size_t start = interp.scope_local_frames.back();
+    interp.scope_local_frames.pop_back();
+    if (start >= interp.scope_locals.size()) return;
+
+    // The values are taken before any destructor runs (a destructor may
+    // change the scope).
+    std::vector<Value> ending;
+    for (size_t i = interp.scope_locals.size(); i-- > start;) {
+        if (const Value* v = scope.own_value(interp.scope_locals[i])) ending.push_back(*v);
+    }
+    interp.scope_locals.resize(start);
+
+    const BlockNames& names = block_names();
+    for (const Value& v : ending) {
+        if (v.is_struct_instance()) {
+            const StructDefinition& def = v.as_struct_instance().def();
+            const StructMethod* destructor = def.find_method(symbol_name(names.hancurkan));
+            if (!destructor) destructor = def.find_method(symbol_name(names.drop));
+            if (destructor) (void)call_user_function(interp, v, *destructor, {}, span);
+        } else if (v.is_map()) {
+            const Value* type = map_entry(v, "_tipe");
+            if (type && type->is_text()) {
+                std::string tag = type->as_text();
+                release_guard(v, tag, span);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Whether running these statements can bind a name in the block's own scope.
+// A block that cannot (the usual loop or branch body) runs in the enclosing
+// scope: an empty scope of its own would change nothing a program can see,
+// and making one per iteration is the main cost of a small loop.
+bool block_binds_names(const std::vector<Stmt>& statements) {
+    for (const Stmt& stmt : statements) {
+        switch (stmt.kind) {
+            case StmtKind::VarDecl:
+            case StmtKind::DestructureDecl:
+            case StmtKind::FunctionDecl:
+            case StmtKind::StructDecl:
+            case StmtKind::TraitDecl:
+            case StmtKind::ImplDecl:
+            case StmtKind::EnumDecl:
+            case StmtKind::Import:
+            case StmtKind::ExternalBlock:
+                return true;
+            case StmtKind::Expression: {
+                // Calls that the parser made (select, deferred calls ...) and the
+                // C header import may define names in the current scope.
+                const Expr& e = *std::get_if<ExpressionStmt>(&stmt.data)->expr;
+                if (e.kind == ExprKind::Call) {
+                    const auto& call = *std::get_if<CallExpr>(&e.data);
+                    if (call.builtin) return true;
+                    if (call.callee->kind == ExprKind::Identifier) {
+                        const std::string& name = std::get_if<IdentifierExpr>(&call.callee->data)->name;
+                        if (name == "impor_header_c" || name == "urai_header_c") return true;
+                    }
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+EvalResult execute_block(Interpreter& interp, const std::vector<Stmt>& statements, Span span) {
+    if (!block_binds_names(statements)) {
+        // Declarations of function bodies called from here note their names in
+        // this block's frame; with no scope of its own the block ends them all
+        // unseen, as a block whose scope lacks those names would.
+        size_t frame = interp.scope_locals.size();
+        interp.scope_local_frames.push_back(frame);
+        Value last;
+        for (const Stmt& stmt : statements) {
+            EvalResult r = execute_statement(interp, stmt);
+            if (!r.is_ok()) {
+                interp.scope_locals.resize(frame);
+                interp.scope_local_frames.pop_back();
+                return r;
+            }
+            last = r.release_value();
+        }
+        interp.scope_locals.resize(frame);
+        interp.scope_local_frames.pop_back();
+        return last;
+    }
+
+    EnvRef scope = Environment::create_child(interp.environment);
+    Environment& block_scope = *scope;
+    ScopeSwap swap(interp, std::move(scope));
+    interp.scope_local_frames.push_back(interp.scope_locals.size());
+    Value last;
+    for (const Stmt& stmt : statements) {
+        EvalResult r = execute_statement(interp, stmt);
+        if (!r.is_ok()) {
+            end_block(interp, block_scope, span);
+            return r;
+        }
+        last = r.release_value();
+    }
+    end_block(interp, block_scope, span);
+    return last;
+}
+
+}  // namespace tarvo

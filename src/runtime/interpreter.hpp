@@ -1,0 +1,182 @@
+// The tree-walking interpreter: its state, the run of a program, and the entry
+// points of statement execution, expression evaluation, calls and patterns.
+//
+// One `Interpreter` per thread that runs language code; it is never shared.
+// Every step gives an `EvalResult`: a `Value`, or a `ControlFlow` (an error or
+// a non-local exit) travelling outward to its consumer.
+//
+// The work is spread over one file per concern:
+//   interpreter.cpp   creation, run_program, blocks and the end of a block
+//   exec_stmt.cpp     statement dispatch, declarations, assignment, loops, try
+//   eval_expr.cpp     expression evaluation and the routing of method calls
+//   operators.cpp     binary and unary operators, compound assignment
+//   call.cpp          call_value, function frames, parameter binding and the
+//                     builtins that the interpreter carries out itself
+//   pattern.cpp       match_pattern
+//   index.cpp         index_get and index_set
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "base/intern.hpp"
+#include "lang/ast.hpp"
+#include "lang/span.hpp"
+#include "runtime/control_flow.hpp"
+#include "runtime/environment.hpp"
+#include "runtime/value.hpp"
+
+namespace tarvo {
+
+class Interpreter {
+public:
+    Interpreter();
+    Interpreter(Interpreter&&) noexcept = default;
+    Interpreter& operator=(Interpreter&&) noexcept = default;
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
+    // Drops the global bindings, which breaks the cycles between the global
+    // scope and the functions declared in it.
+    ~Interpreter();
+
+    // The global scope: every builtin (read through from the process table)
+    // and the program's top-level names.
+    EnvRef globals;
+    // The current scope; whoever replaces it puts the previous one back on
+    // every path (see ScopeSwap).
+    EnvRef environment;
+
+    // Module files already loaded (by canonical path) and the folders searched
+    // for modules, the last one first.
+    std::unordered_set<std::string> imported_modules;
+    std::vector<std::string> module_paths;
+
+    // The deferred callables of every running function, innermost frame last:
+    // frame i holds deferred[defer_frames[i] .. next frame's start).  The
+    // first frame belongs to the top level.
+    std::vector<Value> deferred;
+    std::vector<size_t> defer_frames;
+
+    // The message of the failure whose deferred calls are running; `pulihkan`
+    // takes it.
+    std::optional<std::string> panic_message;
+
+    // Declared traits with their method names, and the default methods of the
+    // traits that have some.
+    std::unordered_map<std::string, std::vector<std::string>> traits;
+    std::unordered_map<std::string, std::vector<StructMethodEntry>> impls;
+
+    // The names that variable declarations added while each running block
+    // ran (the block's end looks at them), flattened like the defer frames.
+    std::vector<Symbol> scope_locals;
+    std::vector<size_t> scope_local_frames;
+
+    // --- deferred calls -------------------------------------------------------
+    void push_defer_frame() { defer_frames.push_back(deferred.size()); }
+    // Removes the innermost frame (or empties the top-level one, which stays)
+    // and gives its entries in the order they were deferred.
+    std::vector<Value> take_defer_frame(bool keep_frame);
+};
+
+// A new interpreter: its global scope reads through to the builtin table, so
+// creating one registers nothing.
+Interpreter create_interpreter();
+
+// Runs statements at the level of a whole program or module in the current
+// scope: the value of the last statement (or of a top-level `kembalikan`), or
+// the failure that stopped the run and that no deferred call recovered.  The
+// deferred calls of the top frame run before it returns.
+EvalResult run_program(Interpreter& interp, const std::vector<Stmt>& statements);
+
+EvalResult execute_statement(Interpreter& interp, const Stmt& stmt);
+// A block: its statements in a new child scope, then the end of the block's
+// scope (destructors, guard releases), on every path.
+EvalResult execute_block(Interpreter& interp, const std::vector<Stmt>& statements, Span span);
+EvalResult evaluate_expression(Interpreter& interp, const Expr& expr);
+
+// --- calls ------------------------------------------------------------------
+
+// The single road through which anything callable is called.  `args` are the
+// evaluated arguments in source order (keyword-argument markers included).
+EvalResult call_value(Interpreter& interp, const Value& callee, std::span<const Value> args, Span span);
+
+// Runs a method of a struct instance with `ini` bound to `instance`.
+EvalResult call_user_function(Interpreter& interp, const Value& instance, const StructMethod& method,
+                              std::span<const Value> args, Span span);
+
+// Arguments split into positional ones and keyword arguments (the marker maps
+// that the parser makes of `nama = nilai`).
+struct SplitArguments {
+    std::vector<Value> positional;
+    std::vector<std::pair<std::string, Value>> keywords;  // one entry per name
+    bool has_keywords() const noexcept { return !keywords.empty(); }
+};
+SplitArguments bind_keyword_arguments(std::span<const Value> args);
+// Whether any argument is a keyword-argument marker (the common call has none
+// and skips the split).
+bool has_keyword_marker(std::span<const Value> args);
+
+// The Runtime error of a call nested too deeply.
+inline constexpr const char* kRecursionTooDeepMessage = "Kedalaman rekursi maksimum terlampaui";
+// The deepest nesting of calls into language code on one thread.
+inline constexpr int kMaxCallDepth = 8000;
+
+// Counts one level of calls into language code on this thread; refuses (with
+// kRecursionTooDeepMessage) past kMaxCallDepth or when the thread's stack is
+// nearly used up.  Builtins that call back into language code on a fresh
+// interpreter use it too, so the bound holds across interpreters.
+class CallDepthGuard {
+public:
+    static Result<CallDepthGuard, ControlFlow> enter(Span span);
+    CallDepthGuard(CallDepthGuard&& o) noexcept : active_(o.active_) { o.active_ = false; }
+    CallDepthGuard(const CallDepthGuard&) = delete;
+    ~CallDepthGuard();
+
+private:
+    CallDepthGuard() = default;
+    bool active_ = true;
+};
+
+// --- patterns, indexing, methods ---------------------------------------------
+
+using PatternBindings = std::vector<std::pair<Symbol, Value>>;
+// No match (nullopt), a match with its bindings in pattern order, or the
+// failure of a literal's evaluation.
+Result<std::optional<PatternBindings>, ControlFlow> match_pattern(Interpreter& interp, const Pattern& pattern,
+                                                                  const Value& value);
+
+EvalResult index_get(Interpreter& interp, const Value& target, const Value& index, Span span);
+// Stores into an element, entry or field (combining with the old value first
+// for a compound `op`); gives the stored value.
+EvalResult index_set(Interpreter& interp, const Value& target, Value index, Value value, AssignOp op,
+                     Span span);
+
+// The built-in methods of texts, lists and maps.  Nothing (nullopt) when the
+// receiver's kind has no method of that name.
+std::optional<EvalResult> call_method(Interpreter& interp, const Value& receiver, std::string_view name,
+                                      std::span<const Value> args, Span span);
+
+// --- scope switching -----------------------------------------------------------
+
+// Makes `scope` the current scope and puts the previous one back when it ends.
+class ScopeSwap {
+public:
+    ScopeSwap(Interpreter& interp, EnvRef scope) : interp_(interp), saved_(std::move(interp.environment)) {
+        interp_.environment = std::move(scope);
+    }
+    ~ScopeSwap() { interp_.environment = std::move(saved_); }
+    ScopeSwap(const ScopeSwap&) = delete;
+    ScopeSwap& operator=(const ScopeSwap&) = delete;
+
+private:
+    Interpreter& interp_;
+    EnvRef saved_;
+};
+
+}  // namespace tarvo

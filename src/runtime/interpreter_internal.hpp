@@ -1,0 +1,91 @@
+// Pieces the interpreter's own files share and nobody else needs: the interned
+// names the evaluator looks for, the declaration statements, and a small
+// argument buffer that keeps ordinary calls off the heap.
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <span>
+#include <utility>
+
+#include "runtime/interpreter.hpp"
+
+namespace tarvo {
+
+// Names compared on hot paths, interned once per process.
+struct KnownSymbols {
+    Symbol ini = intern("ini");
+    Symbol pulihkan = intern("pulihkan");
+    Symbol recover = intern("recover");
+    Symbol daftar_tunda = intern("_daftar_tunda");
+    Symbol peta = intern("peta");
+    Symbol map = intern("map");
+    Symbol petakan = intern("petakan");
+    Symbol saring = intern("saring");
+    Symbol filter = intern("filter");
+    Symbol konteks_masuk = intern("_konteks_masuk");
+    Symbol konteks_keluar = intern("_konteks_keluar");
+    Symbol cek_guard_cocok = intern("_cek_guard_cocok");
+    Symbol gabung_utas = intern("gabung_utas");
+};
+const KnownSymbols& known_symbols();
+
+// The truth of a condition (value_is_truthy of its value).
+Result<bool, ControlFlow> evaluate_condition(Interpreter& interp, const Expr& expr);
+
+// Declarations (declarations.cpp).
+EvalResult execute_function_decl(Interpreter& interp, const Stmt& stmt);
+EvalResult execute_trait_decl(Interpreter& interp, const Stmt& stmt);
+EvalResult execute_impl_decl(Interpreter& interp, const Stmt& stmt);
+EvalResult execute_enum_decl(Interpreter& interp, const Stmt& stmt);
+EvalResult execute_struct_decl(Interpreter& interp, const Stmt& stmt);
+EvalResult execute_external_block(Interpreter& interp, const Stmt& stmt);
+
+// The evaluated arguments of one call: up to kInline values live inside the
+// buffer, more spill to the heap.
+class ArgBuffer {
+public:
+    static constexpr size_t kInline = 6;
+    ArgBuffer() = default;
+    ArgBuffer(const ArgBuffer&) = delete;
+    ArgBuffer& operator=(const ArgBuffer&) = delete;
+    ~ArgBuffer() {
+        Value* d = data();
+        for (size_t i = 0; i < size_; ++i) d[i].~Value();
+        if (heap_) ::operator delete(heap_);
+    }
+
+    void reserve(size_t n) {
+        if (n <= capacity()) return;
+        auto* fresh = static_cast<Value*>(::operator new(n * sizeof(Value)));
+        Value* old = data();
+        for (size_t i = 0; i < size_; ++i) {
+            new (&fresh[i]) Value(std::move(old[i]));
+            old[i].~Value();
+        }
+        if (heap_) ::operator delete(heap_);
+        heap_ = fresh;
+        heap_capacity_ = n;
+    }
+    void push_back(Value v) {
+        if (size_ == capacity()) reserve(size_ * 2 + 4);
+        new (&data()[size_]) Value(std::move(v));
+        ++size_;
+    }
+    size_t size() const noexcept { return size_; }
+    std::span<const Value> span() const noexcept { return {data(), size_}; }
+
+private:
+    Value* data() noexcept { return heap_ ? heap_ : std::launder(reinterpret_cast<Value*>(inline_)); }
+    const Value* data() const noexcept {
+        return heap_ ? heap_ : std::launder(reinterpret_cast<const Value*>(inline_));
+    }
+    size_t capacity() const noexcept { return heap_ ? heap_capacity_ : kInline; }
+
+    alignas(Value) unsigned char inline_[kInline * sizeof(Value)];
+    Value* heap_ = nullptr;
+    size_t heap_capacity_ = 0;
+    size_t size_ = 0;
+};
+
+}  // namespace tarvo

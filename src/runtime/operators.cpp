@@ -1,0 +1,215 @@
+// Operators on runtime values: arithmetic on numbers, joining and repetition of
+// texts and lists, comparison, equality and negation, each with the exact error
+// for every other combination of kinds.
+#include "runtime/operators.hpp"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "runtime/numeric.hpp"
+
+namespace tarvo {
+
+namespace {
+
+// Display text of `v` appended to `out`, refused past the text limit.
+Result<Unit, ControlFlow> append_display(std::string& out, const Value& v, Span span) {
+    TRY(append_display_checked(out, v, span));
+    if (out.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
+    return Unit{};
+}
+
+EvalResult join_texts(const Value& left, const Value& right, Span span) {
+    std::string out;
+    if (left.is_text()) {
+        const std::string& l = left.as_text();
+        if (right.is_text()) {
+            const std::string& r = right.as_text();
+            if (l.size() + r.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
+            out.reserve(l.size() + r.size());
+            out.append(l);
+            out.append(r);
+            return Value::text(std::move(out));
+        }
+        out = l;
+        TRY(append_display(out, right, span));
+        return Value::text(std::move(out));
+    }
+    TRY(append_display(out, left, span));
+    if (out.size() + right.as_text().size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
+    out.append(right.as_text());
+    return Value::text(std::move(out));
+}
+
+EvalResult join_lists(const Value& left, const Value& right, Span span) {
+    const std::vector<Value>& l = left.as_list();
+    const std::vector<Value>& r = right.as_list();
+    if (l.size() + r.size() > kMaxListElements) return runtime_err(kTooLargeMessage, span);
+    std::vector<Value> out;
+    out.reserve(l.size() + r.size());
+    out.insert(out.end(), l.begin(), l.end());
+    out.insert(out.end(), r.begin(), r.end());
+    return Value::list(std::move(out));
+}
+
+// The count of a repetition: truncated, saturated, and below 1 meaning none.
+size_t repetition_count(double n) {
+    int64_t count = double_to_int64_saturating(n);
+    return count < 1 ? 0 : static_cast<size_t>(count);
+}
+
+EvalResult repeat_text(const std::string& text, double n, Span span) {
+    size_t count = repetition_count(n);
+    if (count == 0 || text.empty()) return Value::text(std::string());
+    if (count > kMaxTextBytes / text.size()) return runtime_err(kTooLargeMessage, span);
+    std::string out;
+    out.reserve(text.size() * count);
+    for (size_t i = 0; i < count; ++i) out.append(text);
+    return Value::text(std::move(out));
+}
+
+EvalResult repeat_list(const std::vector<Value>& items, double n, Span span) {
+    size_t count = repetition_count(n);
+    if (count == 0 || items.empty()) return Value::list();
+    if (count > kMaxListElements / items.size()) return runtime_err(kTooLargeMessage, span);
+    // Copied first: the elements may include the list itself.
+    std::vector<Value> source = items;
+    std::vector<Value> out;
+    out.reserve(source.size() * count);
+    for (size_t i = 0; i < count; ++i) out.insert(out.end(), source.begin(), source.end());
+    return Value::list(std::move(out));
+}
+
+// Text order: the first differing byte decides (as unsigned), a prefix first.
+int compare_texts(const std::string& a, const std::string& b) {
+    int c = a.compare(b);  // char_traits<char>::compare uses memcmp: unsigned bytes
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+EvalResult comparison(BinaryOp op, const Value& left, const Value& right, Span span) {
+    if (left.is_number() && right.is_number()) {
+        double l = left.as_number(), r = right.as_number();
+        switch (op) {
+            case BinaryOp::Less: return Value::boolean(l < r);
+            case BinaryOp::LessEqual: return Value::boolean(l <= r);
+            case BinaryOp::Greater: return Value::boolean(l > r);
+            default: return Value::boolean(l >= r);
+        }
+    }
+    if (left.is_text() && right.is_text()) {
+        int c = compare_texts(left.as_text(), right.as_text());
+        switch (op) {
+            case BinaryOp::Less: return Value::boolean(c < 0);
+            case BinaryOp::LessEqual: return Value::boolean(c <= 0);
+            case BinaryOp::Greater: return Value::boolean(c > 0);
+            default: return Value::boolean(c >= 0);
+        }
+    }
+    const char* symbol = op == BinaryOp::Less        ? "<"
+                         : op == BinaryOp::LessEqual ? "<="
+                         : op == BinaryOp::Greater   ? ">"
+                                                     : ">=";
+    return runtime_err(fmt::format("Perbandingan '{}' hanya berlaku untuk angka atau teks", symbol), span);
+}
+
+}  // namespace
+
+EvalResult binary_operation(BinaryOp op, const Value& left, const Value& right, Span span) {
+    switch (op) {
+        case BinaryOp::Add:
+            if (left.is_number() && right.is_number()) return Value::number(left.as_number() + right.as_number());
+            if (left.is_text() || right.is_text()) return join_texts(left, right, span);
+            if (left.is_list() && right.is_list()) return join_lists(left, right, span);
+            return runtime_err(fmt::format("Operasi '+' tidak valid antara '{}' dan '{}'", value_type_name(left),
+                                           value_type_name(right)),
+                               span);
+        case BinaryOp::Subtract:
+            if (left.is_number() && right.is_number()) return Value::number(left.as_number() - right.as_number());
+            return runtime_err("Operasi '-' memerlukan dua angka", span);
+        case BinaryOp::Multiply:
+            if (left.is_number() && right.is_number()) return Value::number(left.as_number() * right.as_number());
+            if (left.is_text() && right.is_number()) return repeat_text(left.as_text(), right.as_number(), span);
+            if (left.is_number() && right.is_text()) return repeat_text(right.as_text(), left.as_number(), span);
+            if (left.is_list() && right.is_number()) return repeat_list(left.as_list(), right.as_number(), span);
+            if (left.is_number() && right.is_list()) return repeat_list(right.as_list(), left.as_number(), span);
+            return runtime_err("Operasi '*' memerlukan angka (atau teks/daftar dengan angka)", span);
+        case BinaryOp::Divide:
+            if (left.is_number() && right.is_number()) {
+                if (right.as_number() == 0) return runtime_err("Pembagian dengan nol", span);
+                return Value::number(left.as_number() / right.as_number());
+            }
+            return runtime_err("Operasi '/' memerlukan dua angka", span);
+        case BinaryOp::Modulo:
+            if (left.is_number() && right.is_number()) {
+                if (right.as_number() == 0) return runtime_err("Sisa bagi (modulo) dengan nol", span);
+                return Value::number(number_modulo(left.as_number(), right.as_number()));
+            }
+            return runtime_err("Operasi '%' memerlukan dua angka", span);
+        case BinaryOp::Power:
+            if (left.is_number() && right.is_number()) return Value::number(std::pow(left.as_number(), right.as_number()));
+            return runtime_err("Operasi '^' memerlukan dua angka", span);
+        case BinaryOp::Equal:
+        case BinaryOp::NotEqual: {
+            bool equal;
+            if (left.is_number() && right.is_number()) {
+                equal = left.as_number() == right.as_number();
+            } else {
+                equal = TRY(values_equal_checked(left, right, span));
+            }
+            return Value::boolean(op == BinaryOp::Equal ? equal : !equal);
+        }
+        case BinaryOp::Less:
+        case BinaryOp::LessEqual:
+        case BinaryOp::Greater:
+        case BinaryOp::GreaterEqual:
+            return comparison(op, left, right, span);
+        case BinaryOp::And:
+        case BinaryOp::Or:
+            break;  // short-circuit: evaluated by the caller
+    }
+    return left;
+}
+
+EvalResult unary_operation(UnaryOp op, const Value& operand, Span span) {
+    if (op == UnaryOp::Not) return Value::boolean(!value_is_truthy(operand));
+    if (operand.is_number()) return Value::number(-operand.as_number());
+    return runtime_err(fmt::format("Operator '-' tidak dapat digunakan pada tipe '{}'", value_type_name(operand)),
+                       span);
+}
+
+EvalResult apply_compound_assignment(const Value& current, const Value& operand, AssignOp op, Span span) {
+    switch (op) {
+        case AssignOp::PlusAssign:
+            if (current.is_number() && operand.is_number())
+                return Value::number(current.as_number() + operand.as_number());
+            if (current.is_text()) {
+                std::string out = current.as_text();
+                TRY(append_display(out, operand, span));
+                return Value::text(std::move(out));
+            }
+            if (current.is_list() && operand.is_list()) return join_lists(current, operand, span);
+            return runtime_err("Operasi '+=' memerlukan angka, teks, atau daftar", span);
+        case AssignOp::MinusAssign:
+            if (current.is_number() && operand.is_number())
+                return Value::number(current.as_number() - operand.as_number());
+            return runtime_err("Operasi '-=' memerlukan angka", span);
+        case AssignOp::StarAssign:
+            if (current.is_number() && operand.is_number())
+                return Value::number(current.as_number() * operand.as_number());
+            return runtime_err("Operasi '*=' memerlukan angka", span);
+        case AssignOp::SlashAssign:
+            if (current.is_number() && operand.is_number()) {
+                if (operand.as_number() == 0) return runtime_err("Pembagian dengan nol pada '/='", span);
+                return Value::number(current.as_number() / operand.as_number());
+            }
+            return runtime_err("Operasi '/=' memerlukan angka", span);
+        case AssignOp::Assign:
+            break;
+    }
+    return operand;
+}
+
+}  // namespace tarvo

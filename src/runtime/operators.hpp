@@ -1,0 +1,29 @@
+// The binary and unary operators on evaluated operands, and the compound
+// assignments («+=», «-=», «*=», «/=»).  The short-circuit operators `dan` and
+// `atau` are evaluated in eval_expr.cpp, since they decide whether the right
+// operand is evaluated at all.
+#pragma once
+
+#include "lang/ast.hpp"
+#include "lang/span.hpp"
+#include "runtime/control_flow.hpp"
+#include "runtime/value.hpp"
+
+namespace tarvo {
+
+// Every binary operator except And and Or; errors are Runtime errors at `span`.
+EvalResult binary_operation(BinaryOp op, const Value& left, const Value& right, Span span);
+EvalResult unary_operation(UnaryOp op, const Value& operand, Span span);
+
+// The new value of `current` combined with `operand` by a compound `op`
+// (never Assign); `current` itself is never changed in place.
+EvalResult apply_compound_assignment(const Value& current, const Value& operand, AssignOp op, Span span);
+
+// The largest text (in bytes) and list (in elements) that repetition and
+// joining may build; beyond them the operation is a Runtime error rather than
+// an allocation that cannot succeed.
+inline constexpr size_t kMaxTextBytes = size_t{1} << 31;
+inline constexpr size_t kMaxListElements = size_t{1} << 27;
+inline constexpr const char* kTooLargeMessage = "Hasil operasi terlalu besar untuk memori";
+
+}  // namespace tarvo

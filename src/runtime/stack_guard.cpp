@@ -1,0 +1,37 @@
+// Stack bounds of the running thread, read once per thread with the pthread
+// attributes of the thread itself (the main thread's come from its rlimit).
+#include "runtime/stack_guard.hpp"
+
+#include <pthread.h>
+
+#include <cstdint>
+
+namespace tarvo {
+
+namespace {
+
+// The lowest usable address of this thread's stack; 1 when it is unknown.
+uintptr_t stack_low_bound() noexcept {
+    thread_local uintptr_t low = 0;
+    if (low != 0) return low;
+    low = 1;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        void* addr = nullptr;
+        size_t size = 0;
+        if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr) low = reinterpret_cast<uintptr_t>(addr);
+        pthread_attr_destroy(&attr);
+    }
+    return low;
+}
+
+}  // namespace
+
+bool stack_nearly_exhausted(size_t reserve) noexcept {
+    uintptr_t low = stack_low_bound();
+    if (low == 1) return false;
+    auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    return here < low + reserve;
+}
+
+}  // namespace tarvo

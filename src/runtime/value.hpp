@@ -1,0 +1,449 @@
+// The runtime value of the language and the six operations every part of the
+// system uses on it: kind name, display text, repr text, truthiness, equality
+// and copying.
+//
+// Ownership model (read this before holding a Value anywhere):
+// - A Value belongs to the thread that made it.  Reference counts are plain
+//   integers, not atomics; values cross threads only as deep copies.
+// - Copying a Value never allocates: plain kinds copy their bits, heap kinds
+//   bump an intrusive count.  `clone_value` is the same as a copy.
+// - Scopes are held as `EnvRef`, an intrusive non-atomic handle.  The
+//   Environment class lives in runtime/environment.hpp; closures (`fungsi`)
+//   and struct definitions keep their scope alive through this handle.
+// - Builtin records (`fungsi_bawaan`) are immortal and process-wide (see
+//   runtime/builtin.hpp), so a fungsi_bawaan Value carries no count at all and
+//   may sit in the process-wide builtin table that every thread reads.
+// - Never keep a reference or iterator into a list, map or instance across a
+//   call into language code: copy what you need first.  That rule, not a
+//   run-time borrow check, is what keeps the shared cells sound.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <tsl/ordered_map.h>
+
+#include "base/intern.hpp"
+#include "base/result.hpp"
+#include "lang/span.hpp"
+
+namespace tarvo {
+
+struct Stmt;          // lang/ast.hpp
+struct StructMethod;  // lang/ast.hpp
+class Environment;    // runtime/environment.hpp
+class ControlFlow;    // runtime/control_flow.hpp
+struct BuiltinFunction;  // runtime/builtin.hpp
+
+// A shared scope.  Children, closures and struct definitions hold their scope
+// this way.  Scopes are made and dropped on every block and call, so the handle
+// is an intrusive, non-atomic count (a scope never leaves its thread, like the
+// values it holds): `EnvCounted` is the count at the head of every
+// Environment, and `get()` / `->` are defined in runtime/environment.hpp.
+struct EnvCounted {
+    uint32_t env_refs = 0;
+};
+// Frees (or recycles) a scope whose count reached zero (runtime/environment.cpp).
+void destroy_environment(EnvCounted* env) noexcept;
+
+class EnvRef {
+public:
+    EnvRef() noexcept = default;
+    EnvRef(std::nullptr_t) noexcept {}
+    // Takes a new reference to `env` (which may be null).
+    explicit EnvRef(EnvCounted* env) noexcept : p_(env) {
+        if (p_) ++p_->env_refs;
+    }
+    EnvRef(const EnvRef& o) noexcept : p_(o.p_) {
+        if (p_) ++p_->env_refs;
+    }
+    EnvRef(EnvRef&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+    EnvRef& operator=(const EnvRef& o) noexcept {
+        EnvRef copy(o);
+        swap(copy);
+        return *this;
+    }
+    EnvRef& operator=(EnvRef&& o) noexcept {
+        EnvRef moved(std::move(o));
+        swap(moved);
+        return *this;
+    }
+    ~EnvRef() {
+        if (p_ && --p_->env_refs == 0) destroy_environment(p_);
+    }
+
+    void swap(EnvRef& o) noexcept { std::swap(p_, o.p_); }
+    void reset() noexcept { EnvRef().swap(*this); }
+    explicit operator bool() const noexcept { return p_ != nullptr; }
+    bool operator==(const EnvRef& o) const noexcept { return p_ == o.p_; }
+    bool operator==(std::nullptr_t) const noexcept { return p_ == nullptr; }
+    uint32_t use_count() const noexcept { return p_ ? p_->env_refs : 0; }
+
+    inline Environment* get() const noexcept;
+    Environment* operator->() const noexcept { return get(); }
+    Environment& operator*() const noexcept { return *get(); }
+
+    // Gives up the reference without dropping it (the caller now owns it).
+    EnvCounted* release_raw() noexcept {
+        EnvCounted* p = p_;
+        p_ = nullptr;
+        return p;
+    }
+
+private:
+    EnvCounted* p_ = nullptr;
+};
+
+// The twelve kinds, in the order that is the kind index.
+enum class ValueKind : uint8_t {
+    Nihil,
+    Boolean,
+    Angka,
+    Teks,
+    Daftar,
+    Kamus,
+    Fungsi,
+    FungsiBawaan,
+    DefinisiStruktur,
+    ObjekStruktur,
+    VarianEnum,
+    Rentang,
+};
+
+// Header of every reference-counted payload.  `kind` lets the release path
+// free a payload without a virtual destructor.  `walk_marks` is the cell's
+// single-thread borrow flag: display and equality set a bit on every list, map
+// or instance they are inside, which is how a value that contains itself is
+// recognised (value.cpp).  While a dead payload waits to be freed, `next_dead`
+// replaces the count: payloads are freed iteratively, so dropping a deeply
+// nested list cannot exhaust the stack.
+struct RcObject {
+    union {
+        size_t refs;
+        RcObject* next_dead;
+    };
+    ValueKind kind;
+    uint8_t walk_marks = 0;
+
+    explicit RcObject(ValueKind k) : refs(1), kind(k) {}
+};
+
+class Value;
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+struct TextEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
+};
+
+// The map of a `kamus` and the field map of a struct instance.  Lookups by
+// std::string_view do not allocate.  Iteration follows insertion order (the
+// language leaves the order unspecified; display sorts).
+using ValueMap = tsl::ordered_map<std::string, Value, TextHash, TextEqual,
+                                  std::allocator<std::pair<std::string, Value>>,
+                                  std::vector<std::pair<std::string, Value>>>;
+
+struct UserFunction;
+struct StructDefinition;
+struct StructInstance;
+struct EnumVariantValue;
+
+struct RangeValue {
+    int64_t start = 0;
+    int64_t end = 0;
+};
+
+// Layout (16 bytes, checked below):
+//   byte 0      ValueKind tag
+//   bytes 1..7  padding
+//   bytes 8..15 payload: bool (boolean), double (angka), const BuiltinFunction*
+//               (fungsi_bawaan, not counted), or RcObject* (every other heap
+//               kind: teks, daftar, kamus, fungsi, definisi_struktur,
+//               objek_struktur, varian_enum, rentang).
+// `rentang` holds two int64 and so lives in a small immutable heap payload.
+class Value {
+public:
+    Value() noexcept : kind_(ValueKind::Nihil) { u_.bits = 0; }
+    Value(const Value& o) noexcept : kind_(o.kind_), u_(o.u_) {
+        if (counted(kind_)) ++u_.obj->refs;
+    }
+    Value(Value&& o) noexcept : kind_(o.kind_), u_(o.u_) {
+        o.kind_ = ValueKind::Nihil;
+        o.u_.bits = 0;
+    }
+    Value& operator=(const Value& o) noexcept {
+        ValueKind k = o.kind_;
+        Payload u = o.u_;
+        if (counted(k)) ++u.obj->refs;
+        Value old(std::move(*this));
+        kind_ = k;
+        u_ = u;
+        return *this;
+    }
+    Value& operator=(Value&& o) noexcept {
+        if (this != &o) {
+            Value old(std::move(*this));
+            kind_ = o.kind_;
+            u_ = o.u_;
+            o.kind_ = ValueKind::Nihil;
+            o.u_.bits = 0;
+        }
+        return *this;
+    }
+    ~Value() {
+        if (counted(kind_) && --u_.obj->refs == 0) release_payload(u_.obj);
+    }
+
+    // --- construction -------------------------------------------------------
+    static Value nihil() noexcept { return Value(); }
+    static Value boolean(bool b) noexcept {
+        Value v;
+        v.kind_ = ValueKind::Boolean;
+        v.u_.b = b;
+        return v;
+    }
+    static Value number(double d) noexcept {
+        Value v;
+        v.kind_ = ValueKind::Angka;
+        v.u_.num = d;
+        return v;
+    }
+    static Value text(std::string s);
+    static Value text(std::string_view s) { return text(std::string(s)); }
+    static Value text(const char* s) { return text(std::string(s)); }
+    static Value list(std::vector<Value> items = {});
+    static Value map(ValueMap entries = {});
+    static Value function(UserFunction fn);
+    static Value builtin(const BuiltinFunction* record) noexcept {
+        Value v;
+        v.kind_ = ValueKind::FungsiBawaan;
+        v.u_.builtin = record;
+        return v;
+    }
+    static Value struct_definition(StructDefinition def);
+    // `definition` must be a definisi_struktur value.
+    static Value struct_instance(Value definition, ValueMap fields);
+    static Value enum_variant(std::string enum_name, std::string variant_name, std::vector<Value> values = {});
+    static Value range(int64_t start, int64_t end);
+
+    // --- inspection ---------------------------------------------------------
+    ValueKind kind() const noexcept { return kind_; }
+    bool is_nihil() const noexcept { return kind_ == ValueKind::Nihil; }
+    bool is_bool() const noexcept { return kind_ == ValueKind::Boolean; }
+    bool is_number() const noexcept { return kind_ == ValueKind::Angka; }
+    bool is_text() const noexcept { return kind_ == ValueKind::Teks; }
+    bool is_list() const noexcept { return kind_ == ValueKind::Daftar; }
+    bool is_map() const noexcept { return kind_ == ValueKind::Kamus; }
+    bool is_function() const noexcept { return kind_ == ValueKind::Fungsi; }
+    bool is_builtin() const noexcept { return kind_ == ValueKind::FungsiBawaan; }
+    bool is_struct_definition() const noexcept { return kind_ == ValueKind::DefinisiStruktur; }
+    bool is_struct_instance() const noexcept { return kind_ == ValueKind::ObjekStruktur; }
+    bool is_enum_variant() const noexcept { return kind_ == ValueKind::VarianEnum; }
+    bool is_range() const noexcept { return kind_ == ValueKind::Rentang; }
+
+    // Payload access; each requires the matching kind.  Lists, maps and
+    // instances are shared and mutable: changes through the returned reference
+    // are seen through every copy of the value.
+    bool as_bool() const noexcept { return u_.b; }
+    double as_number() const noexcept { return u_.num; }
+    inline const std::string& as_text() const noexcept;
+    inline std::vector<Value>& as_list() const noexcept;
+    inline ValueMap& as_map() const noexcept;
+    inline const UserFunction& as_function() const noexcept;
+    const BuiltinFunction& as_builtin() const noexcept { return *u_.builtin; }
+    inline const StructDefinition& as_struct_definition() const noexcept;
+    inline StructInstance& as_struct_instance() const noexcept;
+    inline const EnumVariantValue& as_enum_variant() const noexcept;
+    inline RangeValue as_range() const noexcept;
+
+    // Whether two values refer to the same heap payload (always false for plain kinds).
+    bool same_payload(const Value& o) const noexcept {
+        return kind_ == o.kind_ && heap(kind_) && u_.bits == o.u_.bits;
+    }
+
+    RcObject* payload() const noexcept { return u_.obj; }
+
+private:
+    // Kinds whose payload is an RcObject: teks .. rentang except fungsi_bawaan.
+    static constexpr uint32_t kCountedMask =
+        (1u << 3) | (1u << 4) | (1u << 5) | (1u << 6) | (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);
+    static constexpr bool counted(ValueKind k) noexcept {
+        return (kCountedMask >> static_cast<uint8_t>(k)) & 1u;
+    }
+    static constexpr bool heap(ValueKind k) noexcept {
+        return counted(k) || k == ValueKind::FungsiBawaan;
+    }
+    static void release_payload(RcObject* obj) noexcept;
+
+    Value(ValueKind k, RcObject* obj) noexcept : kind_(k) { u_.obj = obj; }
+
+    ValueKind kind_;
+    union Payload {
+        uint64_t bits;
+        bool b;
+        double num;
+        const BuiltinFunction* builtin;
+        RcObject* obj;
+    } u_;
+};
+
+static_assert(sizeof(Value) == 16, "Value must stay a 16-byte tag and payload");
+
+// --- payload records -----------------------------------------------------------
+
+// A function declared or written as an expression.  The body is shared so that
+// copying a function value, or declaring it, never copies its syntax tree.
+struct UserFunction {
+    std::vector<std::string> params;
+    std::vector<Symbol> param_syms;  // params, interned (same order)
+    std::shared_ptr<std::vector<Stmt>> body;
+    std::optional<std::string> name;  // absent for a function expression
+    EnvRef closure;                   // may be null (no captured scope)
+};
+
+struct StructMethodEntry {
+    std::string name;
+    std::shared_ptr<const StructMethod> method;
+};
+
+// The record behind a `definisi_struktur`; never changed after creation (an
+// impl block builds a new one).
+struct StructDefinition {
+    std::string name;
+    std::vector<std::string> field_names;  // declaration order
+    std::vector<StructMethodEntry> methods;  // one entry per name
+    EnvRef environment;                    // the defining scope
+
+    const StructMethod* find_method(std::string_view method_name) const noexcept {
+        for (const auto& m : methods)
+            if (m.name == method_name) return m.method.get();
+        return nullptr;
+    }
+};
+
+struct StructInstance {
+    Value definition;  // a definisi_struktur value
+    ValueMap fields;
+
+    const StructDefinition& def() const noexcept { return definition.as_struct_definition(); }
+};
+
+struct EnumVariantValue {
+    std::string enum_name;
+    std::string variant_name;
+    std::vector<Value> values;
+};
+
+// Heap boxes: the header plus the record.
+struct TextObject : RcObject {
+    std::string text;
+    explicit TextObject(std::string s) : RcObject(ValueKind::Teks), text(std::move(s)) {}
+};
+struct ListObject : RcObject {
+    std::vector<Value> items;
+    explicit ListObject(std::vector<Value> v) : RcObject(ValueKind::Daftar), items(std::move(v)) {}
+};
+struct MapObject : RcObject {
+    ValueMap entries;
+    explicit MapObject(ValueMap m) : RcObject(ValueKind::Kamus), entries(std::move(m)) {}
+};
+struct FunctionObject : RcObject {
+    UserFunction fn;
+    explicit FunctionObject(UserFunction f) : RcObject(ValueKind::Fungsi), fn(std::move(f)) {}
+};
+struct StructDefinitionObject : RcObject {
+    StructDefinition def;
+    explicit StructDefinitionObject(StructDefinition d)
+        : RcObject(ValueKind::DefinisiStruktur), def(std::move(d)) {}
+};
+struct StructInstanceObject : RcObject {
+    StructInstance inst;
+    explicit StructInstanceObject(StructInstance i) : RcObject(ValueKind::ObjekStruktur), inst(std::move(i)) {}
+};
+struct EnumVariantObject : RcObject {
+    EnumVariantValue variant;
+    explicit EnumVariantObject(EnumVariantValue v) : RcObject(ValueKind::VarianEnum), variant(std::move(v)) {}
+};
+struct RangeObject : RcObject {
+    RangeValue range;
+    explicit RangeObject(RangeValue r) : RcObject(ValueKind::Rentang), range(r) {}
+};
+
+inline const std::string& Value::as_text() const noexcept { return static_cast<TextObject*>(u_.obj)->text; }
+inline std::vector<Value>& Value::as_list() const noexcept { return static_cast<ListObject*>(u_.obj)->items; }
+inline ValueMap& Value::as_map() const noexcept { return static_cast<MapObject*>(u_.obj)->entries; }
+inline const UserFunction& Value::as_function() const noexcept {
+    return static_cast<FunctionObject*>(u_.obj)->fn;
+}
+inline const StructDefinition& Value::as_struct_definition() const noexcept {
+    return static_cast<StructDefinitionObject*>(u_.obj)->def;
+}
+inline StructInstance& Value::as_struct_instance() const noexcept {
+    return static_cast<StructInstanceObject*>(u_.obj)->inst;
+}
+inline const EnumVariantValue& Value::as_enum_variant() const noexcept {
+    return static_cast<EnumVariantObject*>(u_.obj)->variant;
+}
+inline RangeValue Value::as_range() const noexcept { return static_cast<RangeObject*>(u_.obj)->range; }
+
+// --- the six operations ----------------------------------------------------------
+
+// "nihil", "boolean", "angka", ... : the kind names that `tipe` returns and
+// argument errors quote.
+std::string_view value_type_name(const Value& v) noexcept;
+std::string_view value_kind_name(ValueKind k) noexcept;
+
+bool value_is_truthy(const Value& v) noexcept;
+
+// A copy for a new owner.  Texts are immutable and shared, so this is the same
+// as copying the Value (no allocation).
+inline Value clone_value(const Value& v) noexcept { return v; }
+
+// Display and repr texts, and structural equality.  These never fail.  A list,
+// map or instance that contains itself, or nesting deeper than
+// kMaxValueNesting (or than the thread's stack allows), cannot be walked to
+// the end: display and repr then show "[...]" (or "{...}", "Nama {...}") in
+// its place and equality answers false.  Where a program can reach the result
+// (printing, conversion, `==`), use the checked forms below, which report
+// those cases as a Runtime error instead.
+inline constexpr size_t kMaxValueNesting = 10000;
+
+std::string value_to_display_string(const Value& v);
+std::string value_to_repr_string(const Value& v);
+bool values_equal(const Value& a, const Value& b);
+
+// Appends the display text to `out` (the cheap form for building longer texts).
+void append_display_string(std::string& out, const Value& v);
+
+// Checked forms: the Runtime error at `span` is
+//   "Tidak dapat menampilkan nilai yang memuat dirinya sendiri" /
+//   "Tidak dapat membandingkan nilai yang memuat dirinya sendiri"
+// for a value that contains itself, and
+//   "Nilai bersarang terlalu dalam untuk ditampilkan" /
+//   "Nilai bersarang terlalu dalam untuk dibandingkan"
+// for nesting that is too deep.
+Result<std::string, ControlFlow> value_to_display_checked(const Value& v, Span span);
+Result<std::string, ControlFlow> value_to_repr_checked(const Value& v, Span span);
+Result<bool, ControlFlow> values_equal_checked(const Value& a, const Value& b, Span span);
+// Appends the display text to `out`; on failure `out` holds a partial text.
+Result<Unit, ControlFlow> append_display_checked(std::string& out, const Value& v, Span span);
+
+// The display text of an `angka`: integers in int64 range as integers, other
+// finite numbers in the shortest round-trip digits in plain notation, "NaN",
+// "inf", "-inf".
+std::string number_to_display_string(double x);
+void append_number_display(std::string& out, double x);
+
+// The derived structural debug form, e.g. Angka(3), Teks("hi"), Daftar([1, 2]).
+std::string value_debug_string(const Value& v);
+
+}  // namespace tarvo

@@ -1,0 +1,315 @@
+// Fixed-point decimals: a whole number of units of 10^-scale in a signed
+// 128-bit integer, so that 0.10 + 0.20 is exactly 0.30.  In a program a
+// decimal is a `kamus` tagged "Desimal"; the builtins read its "unit" and
+// "skala" entries and also take plain numbers and texts.
+//
+// Nothing here is rounded: products and quotients are truncated toward zero.
+// Scales stop at 38, the largest power of ten that fits 128 bits, and a
+// result beyond the 128-bit range is a Runtime error rather than a wrapped
+// value.
+#include "stdlib/decimal.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "runtime/numeric.hpp"
+
+namespace tarvo {
+
+namespace {
+
+using i128 = __int128;
+using u128 = unsigned __int128;
+
+constexpr i128 kRawMax = static_cast<i128>((u128{1} << 127) - 1);
+constexpr i128 kRawMin = -kRawMax - 1;
+
+// 10^e for e <= kMaxDecimalScale, by repeated squaring.
+i128 power_of_ten(uint32_t e) {
+    i128 result = 1, base = 10;
+    while (e) {
+        if (e & 1) result *= base;
+        e >>= 1;
+        if (e) base *= base;
+    }
+    return result;
+}
+
+ControlFlow scale_too_large(uint64_t scale, Span span) {
+    return runtime_error_new(fmt::format("Skala desimal {} terlalu besar (maksimum {})", scale, kMaxDecimalScale),
+                             span);
+}
+ErrValue<ControlFlow> overflow(Span span) { return runtime_err("Nilai desimal melampaui batas 128-bit", span); }
+
+Result<i128, ControlFlow> checked_add(i128 a, i128 b, Span span) {
+    i128 r;
+    if (__builtin_add_overflow(a, b, &r)) return overflow(span);
+    return r;
+}
+Result<i128, ControlFlow> checked_mul(i128 a, i128 b, Span span) {
+    i128 r;
+    if (__builtin_mul_overflow(a, b, &r)) return overflow(span);
+    return r;
+}
+// raw × 10^e, for any e: zero stays zero, anything else must fit.
+Result<i128, ControlFlow> times_power_of_ten(i128 raw, uint64_t e, Span span) {
+    if (raw == 0) return i128{0};
+    if (e > kMaxDecimalScale) return overflow(span);
+    return checked_mul(raw, power_of_ten(static_cast<uint32_t>(e)), span);
+}
+
+// Truncation toward zero, saturating at the 128-bit limits; NaN gives 0.
+i128 double_to_int128_saturating(double x) {
+    if (std::isnan(x)) return 0;
+    if (x >= 170141183460469231731687303715884105728.0) return kRawMax;  // 2^127
+    if (x <= -170141183460469231731687303715884105728.0) return kRawMin;
+    return static_cast<i128>(x);
+}
+
+// A number as a scale or a count of places: toward zero, clamped to 0..2^32-1.
+uint32_t to_scale(double x) {
+    return static_cast<uint32_t>(std::clamp<int64_t>(double_to_int64_saturating(x), 0, UINT32_MAX));
+}
+
+u128 magnitude(i128 raw) { return raw < 0 ? u128{0} - static_cast<u128>(raw) : static_cast<u128>(raw); }
+
+std::string digits_of(u128 m) {
+    std::string s;
+    do {
+        s += static_cast<char>('0' + static_cast<int>(m % 10));
+        m /= 10;
+    } while (m);
+    std::reverse(s.begin(), s.end());
+    return s;
+}
+
+// A run of decimal digits whose value fits the raw type.
+std::optional<i128> digits_value(std::string_view s) {
+    i128 v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        if (__builtin_mul_overflow(v, 10, &v) || __builtin_add_overflow(v, c - '0', &v)) return std::nullopt;
+    }
+    return v;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool starts_character(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+size_t character_count(std::string_view s) { return static_cast<size_t>(std::count_if(s.begin(), s.end(), starts_character)); }
+
+// The first n characters of s (all of it when it is shorter).
+std::string_view first_characters(std::string_view s, size_t n) {
+    size_t seen = 0;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (starts_character(s[i]) && seen++ == n) return s.substr(0, i);
+    return s;
+}
+
+Result<std::optional<DecimalNumber>, ControlFlow> not_a_decimal() { return std::optional<DecimalNumber>(); }
+
+Result<DecimalNumber, ControlFlow> decimal_argument(const Value& v, int position, Span span) {
+    std::optional<DecimalNumber> d = TRY(value_to_decimal(v, span));
+    if (!d) return runtime_err(fmt::format("Argumen {} bukan Desimal valid", position), span);
+    return *d;
+}
+
+struct Operands {
+    DecimalNumber a, b;
+};
+Result<Operands, ControlFlow> two_decimals(std::span<const Value> args, Span span) {
+    DecimalNumber a = TRY(decimal_argument(args[0], 1, span));
+    DecimalNumber b = TRY(decimal_argument(args[1], 2, span));
+    return Operands{a, b};
+}
+
+EvalResult desimal_buat(std::span<const Value> args, Span span) {
+    if (args.empty()) return runtime_err("Fungsi Desimal memerlukan nilai string atau angka", span);
+    std::string text = TRY(value_to_display_checked(args[0], span));
+    std::optional<uint32_t> scale;
+    if (args.size() >= 2 && args[1].is_number()) scale = to_scale(args[1].as_number());
+    std::optional<DecimalNumber> d = TRY(parse_decimal_text(text, scale, span));
+    if (!d) return runtime_err("Format angka desimal tidak valid: " + text, span);
+    return make_decimal_object(*d);
+}
+
+// Sums and differences are taken at the larger of the two scales.
+template <bool Subtract>
+EvalResult add_or_subtract(std::span<const Value> args, Span span) {
+    auto [a, b] = TRY(two_decimals(args, span));
+    uint32_t s = std::max(a.scale, b.scale);
+    i128 ra = TRY(times_power_of_ten(a.raw, s - a.scale, span));
+    i128 rb = TRY(times_power_of_ten(b.raw, s - b.scale, span));
+    i128 raw;
+    if (Subtract ? __builtin_sub_overflow(ra, rb, &raw) : __builtin_add_overflow(ra, rb, &raw)) return overflow(span);
+    return make_decimal_object({raw, s});
+}
+
+EvalResult desimal_kali(std::span<const Value> args, Span span) {
+    auto [a, b] = TRY(two_decimals(args, span));
+    i128 product = TRY(checked_mul(a.raw, b.raw, span));
+    return make_decimal_object({product / power_of_ten(std::min(a.scale, b.scale)), std::max(a.scale, b.scale)});
+}
+
+// (ra × 10^(sb + l)) ÷ 10^sa, then ÷ rb, both truncated toward zero.  The
+// first quotient is exact when sb + l >= sa, so only the net power of ten is
+// applied and a result that fits never fails on its intermediate.
+EvalResult desimal_bagi(std::span<const Value> args, Span span) {
+    if (args.size() < 2) return runtime_err("Fungsi 'desimal_bagi' memerlukan minimal 2 argumen (a, b)", span);
+    auto [a, b] = TRY(two_decimals(args, span));
+    uint32_t l = std::max(a.scale, b.scale);
+    if (args.size() >= 3 && args[2].is_number()) l = to_scale(args[2].as_number());
+    if (l > kMaxDecimalScale) return Err(scale_too_large(l, span));
+    if (b.raw == 0) return runtime_err("Pembagian desimal dengan angka nol", span);
+    uint64_t up = uint64_t{b.scale} + l;
+    i128 q = up >= a.scale ? TRY(times_power_of_ten(a.raw, up - a.scale, span))
+                           : a.raw / power_of_ten(static_cast<uint32_t>(a.scale - up));
+    if (q == kRawMin && b.raw == -1) return overflow(span);
+    return make_decimal_object({q / b.raw, l});
+}
+
+EvalResult desimal_ke_string(std::span<const Value> args, Span span) {
+    std::optional<DecimalNumber> d = TRY(value_to_decimal(args[0], span));
+    if (!d) return runtime_err("Fungsi desimal_ke_string memerlukan objek Desimal", span);
+    return Value::text(decimal_to_text(*d));
+}
+
+EvalResult desimal_format_rupiah(std::span<const Value> args, Span span) {
+    std::optional<DecimalNumber> d = TRY(value_to_decimal(args[0], span));
+    if (!d) return runtime_err("Fungsi desimal_format_rupiah memerlukan objek Desimal", span);
+    return Value::text(decimal_to_rupiah(*d));
+}
+
+constexpr BuiltinRow kDecimalBuiltins[] = {
+    {"desimal_buat", kAnyArity, desimal_buat},
+    {"desimal_tambah", 2, add_or_subtract<false>},
+    {"desimal_kurang", 2, add_or_subtract<true>},
+    {"desimal_kali", 2, desimal_kali},
+    {"desimal_bagi", kAnyArity, desimal_bagi},
+    {"Desimal", kAnyArity, desimal_buat},
+    {"desimal_format_rupiah", 1, desimal_format_rupiah},
+    {"desimal_ke_string", 1, desimal_ke_string},
+};
+
+}  // namespace
+
+std::span<const BuiltinRow> decimal_builtin_rows() { return kDecimalBuiltins; }
+
+Result<std::optional<DecimalNumber>, ControlFlow> parse_decimal_text(std::string_view text,
+                                                                     std::optional<uint32_t> explicit_scale,
+                                                                     Span span) {
+    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    // Pieces after a second point are ignored: "1.2.3" reads as 1.2.
+    size_t point = text.find('.');
+    std::string_view integer_part = text.substr(0, point);
+    std::optional<std::string_view> fraction;
+    if (point != std::string_view::npos) {
+        std::string_view rest = text.substr(point + 1);
+        fraction = rest.substr(0, rest.find('.'));
+    }
+    std::optional<i128> integer_value = integer_part.empty() ? std::nullopt : digits_value(integer_part);
+    if (!integer_value) return not_a_decimal();
+
+    uint32_t scale = 2;
+    if (explicit_scale) scale = *explicit_scale;
+    else if (fraction && character_count(*fraction) >= 3) scale = static_cast<uint32_t>(std::min<size_t>(character_count(*fraction), UINT32_MAX));
+    if (scale > kMaxDecimalScale) return Err(scale_too_large(scale, span));
+
+    i128 fraction_value = 0;
+    if (fraction && !fraction->empty() && scale > 0) {
+        // Extra digits are dropped unexamined and unrounded; short ones padded.
+        std::string digits(first_characters(*fraction, scale));
+        digits.resize(std::max<size_t>(digits.size(), scale), '0');
+        std::optional<i128> v = digits_value(digits);
+        if (!v) return not_a_decimal();
+        fraction_value = *v;
+    }
+    i128 whole = TRY(checked_mul(*integer_value, power_of_ten(scale), span));
+    i128 raw = TRY(checked_add(whole, fraction_value, span));
+    return std::optional<DecimalNumber>(DecimalNumber{negative ? -raw : raw, scale});
+}
+
+Result<std::optional<DecimalNumber>, ControlFlow> value_to_decimal(const Value& v, Span span) {
+    if (v.is_number()) {
+        // Fixed notation with four places, correctly rounded: every number
+        // arrives with scale 4.  NaN and the infinities are not decimals.
+        return parse_decimal_text(fmt::format("{:.4f}", v.as_number()), std::nullopt, span);
+    }
+    if (v.is_text()) return parse_decimal_text(v.as_text(), std::nullopt, span);
+    if (v.is_map()) {
+        const ValueMap& m = v.as_map();
+        DecimalNumber d{0, 2};
+        auto unit = m.find("unit");
+        if (unit != m.end() && unit->second.is_number()) d.raw = double_to_int128_saturating(unit->second.as_number());
+        auto skala = m.find("skala");
+        if (skala != m.end() && skala->second.is_number()) d.scale = to_scale(skala->second.as_number());
+        if (d.scale > kMaxDecimalScale) return Err(scale_too_large(d.scale, span));
+        return std::optional<DecimalNumber>(d);
+    }
+    return not_a_decimal();
+}
+
+std::string decimal_to_text(const DecimalNumber& d) {
+    u128 m = magnitude(d.raw);
+    u128 unit = static_cast<u128>(power_of_ten(d.scale));
+    std::string out = d.raw < 0 ? "-" : "";
+    out += digits_of(m / unit);
+    out += '.';
+    std::string fraction = digits_of(m % unit);
+    if (fraction.size() < d.scale) out.append(d.scale - fraction.size(), '0');
+    out += fraction;
+    return out;
+}
+
+std::string decimal_to_rupiah(const DecimalNumber& d) {
+    u128 m = magnitude(d.raw);
+    u128 unit = static_cast<u128>(power_of_ten(d.scale));
+    u128 rupiah = m / unit, fraction = m % unit;
+    // Two places of sen: a scale of 2 as it is, a coarser one filled with
+    // zeros, a finer one rounded half away from zero (carrying into the
+    // rupiah).
+    u128 sen = fraction;
+    if (d.scale < 2) {
+        sen = fraction * static_cast<u128>(power_of_ten(2 - d.scale));
+    } else if (d.scale > 2) {
+        u128 step = static_cast<u128>(power_of_ten(d.scale - 2));
+        sen = fraction / step + (fraction % step >= step - fraction % step ? 1 : 0);
+        if (sen == 100) {
+            sen = 0;
+            ++rupiah;
+        }
+    }
+    std::string integer = digits_of(rupiah);
+    std::string out = d.raw < 0 ? "-Rp " : "Rp ";
+    for (size_t j = 0; j < integer.size(); ++j) {
+        if (j > 0 && (integer.size() - j) % 3 == 0) out += '.';
+        out += integer[j];
+    }
+    out += ',';
+    out += static_cast<char>('0' + static_cast<int>(sen / 10));
+    out += static_cast<char>('0' + static_cast<int>(sen % 10));
+    return out;
+}
+
+Value make_decimal_object(const DecimalNumber& d) {
+    ValueMap m;
+    m.reserve(5);
+    m.insert_or_assign("_tipe", Value::text("Desimal"));
+    m.insert_or_assign("unit", Value::number(static_cast<double>(d.raw)));
+    m.insert_or_assign("skala", Value::number(static_cast<double>(d.scale)));
+    m.insert_or_assign("teks", Value::text(decimal_to_text(d)));
+    m.insert_or_assign("angka",
+                       Value::number(static_cast<double>(d.raw) / static_cast<double>(power_of_ten(d.scale))));
+    return Value::map(std::move(m));
+}
+
+}  // namespace tarvo

@@ -1,0 +1,372 @@
+// The input and output module: printing, reading a console line, whole-file
+// text and byte reads and writes, file tests and removal, environment
+// variables, running a shell command, and the raw buffer descriptor.
+//
+// Printing goes through the thread's output routing (runtime/output_capture);
+// the prompt of `baca` goes straight to standard output.
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/utf8.hpp"
+#include "runtime/output_capture.hpp"
+#include "stdlib/args.hpp"
+#include "stdlib/registrar.hpp"
+
+extern char** environ;
+
+namespace tarvo {
+
+namespace {
+
+std::string os_error_text(int err) { return std::strerror(err); }
+
+// The display texts of all arguments joined by one space.
+Result<std::string, ControlFlow> joined_display(std::span<const Value> args, Span span) {
+    std::string text;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i) text += ' ';
+        TRY(append_display_checked(text, args[i], span));
+    }
+    return text;
+}
+
+EvalResult cetak(std::span<const Value> args, Span span) {
+    emit_output_line(TRY(joined_display(args, span)));
+    return Value::nihil();
+}
+
+EvalResult tulis(std::span<const Value> args, Span span) {
+    emit_output_text(TRY(joined_display(args, span)));
+    return Value::nihil();
+}
+
+EvalResult baca(std::span<const Value> args, Span span) {
+    if (!args.empty()) write_stdout(TRY(value_to_display_checked(args[0], span)));
+    flush_stdout();
+    char* line = nullptr;
+    size_t capacity = 0;
+    errno = 0;
+    ssize_t n = getline(&line, &capacity, stdin);
+    std::string text;
+    if (n < 0) {
+        int err = errno;
+        bool failed = std::ferror(stdin) != 0;
+        std::clearerr(stdin);
+        std::free(line);
+        if (failed) return runtime_err("Gagal membaca input: " + os_error_text(err), span);
+        return Value::text(std::string());  // end of input
+    }
+    text.assign(line, static_cast<size_t>(n));
+    std::free(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return Value::text(std::move(text));
+}
+
+// A text holding NUL cannot reach the operating system intact (it would be cut
+// at the NUL), so such paths and commands are refused instead.
+bool has_nul(const std::string& s) { return s.find('\0') != std::string::npos; }
+
+// Reads a whole file; false with errno set on failure.
+bool read_whole_file(const std::string& path, std::string& out) {
+    if (has_nul(path)) {
+        errno = EINVAL;
+        return false;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return false;
+    }
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            errno = err;
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+// Creates or truncates the file and writes the bytes; false with errno set on failure.
+bool write_whole_file(const std::string& path, std::string_view bytes) {
+    if (has_nul(path)) {
+        errno = EINVAL;
+        return false;
+    }
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            errno = err;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) return false;
+    return true;
+}
+
+EvalResult baca_berkas(std::span<const Value> args, Span span) {
+    if (!args[0].is_text()) return runtime_err("Fungsi 'baca_berkas' memerlukan path berkas berupa teks", span);
+    const std::string& path = args[0].as_text();
+    std::string content;
+    if (!read_whole_file(path, content))
+        return runtime_err(fmt::format("Gagal membaca berkas '{}': {}", path, os_error_text(errno)), span);
+    if (!utf8_is_valid(content))
+        return runtime_err(fmt::format("Gagal membaca berkas '{}': isi berkas bukan UTF-8 yang valid", path), span);
+    return Value::text(std::move(content));
+}
+
+EvalResult tulis_berkas(std::span<const Value> args, Span span) {
+    if (!args[0].is_text() || !args[1].is_text())
+        return runtime_err("Fungsi 'tulis_berkas' memerlukan (path_teks, isi_teks)", span);
+    const std::string& path = args[0].as_text();
+    if (!write_whole_file(path, args[1].as_text()))
+        return runtime_err(fmt::format("Gagal menulis berkas '{}': {}", path, os_error_text(errno)), span);
+    return Value::boolean(true);
+}
+
+// An element of a byte list: clamped to 0..255, fraction cut toward zero, NaN as 0.
+char byte_of(double x) {
+    if (!(x > 0.0)) return 0;
+    if (x >= 255.0) return static_cast<char>(255);
+    return static_cast<char>(static_cast<unsigned char>(x));
+}
+
+EvalResult tulis_biner(std::span<const Value> args, Span span) {
+    if (!args[0].is_text() || !args[1].is_list())
+        return runtime_err("Fungsi 'tulis_biner' memerlukan (path_teks, daftar_byte)", span);
+    const std::string& path = args[0].as_text();
+    const std::vector<Value>& items = args[1].as_list();
+    std::string bytes;
+    bytes.reserve(items.size());
+    for (const Value& item : items) {
+        if (!item.is_number()) return runtime_err("Array byte harus berisi angka (0-255)", span);
+        bytes += byte_of(item.as_number());
+    }
+    if (!write_whole_file(path, bytes))
+        return runtime_err(fmt::format("Gagal menulis berkas biner '{}': {}", path, os_error_text(errno)), span);
+    return Value::boolean(true);
+}
+
+EvalResult baca_biner(std::span<const Value> args, Span span) {
+    if (!args[0].is_text()) return runtime_err("Fungsi 'baca_biner' memerlukan path berkas berupa teks", span);
+    const std::string& path = args[0].as_text();
+    std::string content;
+    if (!read_whole_file(path, content))
+        return runtime_err(fmt::format("Gagal membaca berkas biner '{}': {}", path, os_error_text(errno)), span);
+    std::vector<Value> bytes;
+    bytes.reserve(content.size());
+    for (unsigned char b : content) bytes.push_back(Value::number(b));
+    return Value::list(std::move(bytes));
+}
+
+// Bytes as text, each ill-formed byte replaced by U+FFFD.
+std::string utf8_lossy(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        Utf8Char c = utf8_decode(s, i);
+        if (c.code_point == kReplacementCharacter && c.length == 1) utf8_append(out, kReplacementCharacter);
+        else out.append(s.substr(i, c.length));
+        i += c.length;
+    }
+    return out;
+}
+
+// Reads both pipes to their end at once, so a child that fills one of them
+// cannot block while we wait on the other.
+void drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err) {
+    struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    std::string* sinks[2] = {&out, &err};
+    int open_count = 2;
+    char buf[65536];
+    while (open_count > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                fds[i].fd = -1;
+                --open_count;
+                continue;
+            }
+            sinks[i]->append(buf, static_cast<size_t>(n));
+        }
+    }
+}
+
+EvalResult eksekusi(std::span<const Value> args, Span span) {
+    if (!args[0].is_text()) return runtime_err("Fungsi 'eksekusi' memerlukan teks perintah shell", span);
+    const std::string& command = args[0].as_text();
+    auto failure = [&](int err) {
+        return runtime_err(fmt::format("Gagal mengeksekusi perintah '{}': {}", command, os_error_text(err)), span);
+    };
+    if (has_nul(command)) return failure(EINVAL);
+    int out_pipe[2];
+    int err_pipe[2];
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0) return failure(errno);
+    if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
+        int e = errno;
+        ::close(out_pipe[0]);
+        ::close(out_pipe[1]);
+        return failure(e);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+    std::string shell = "/bin/sh";
+    std::string flag = "-c";
+    std::string text = command;
+    char* argv[] = {shell.data(), flag.data(), text.data(), nullptr};
+    pid_t pid;
+    int rc = posix_spawn(&pid, shell.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out_pipe[1]);
+    ::close(err_pipe[1]);
+    if (rc != 0) {
+        ::close(out_pipe[0]);
+        ::close(err_pipe[0]);
+        return failure(rc);
+    }
+    std::string out;
+    std::string err;
+    drain_pipes(out_pipe[0], err_pipe[0], out, err);
+    ::close(out_pipe[0]);
+    ::close(err_pipe[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    // A child ended by a signal reports 128 plus the signal number, as shells do.
+    int32_t code = WIFEXITED(status) ? static_cast<int32_t>(WEXITSTATUS(status))
+                                     : 128 + static_cast<int32_t>(WTERMSIG(status));
+    ValueMap result;
+    result.insert_or_assign("sukses", Value::boolean(code == 0));
+    result.insert_or_assign("kode_keluar", Value::number(code));
+    result.insert_or_assign("stdout", Value::text(utf8_lossy(out)));
+    result.insert_or_assign("stderr", Value::text(utf8_lossy(err)));
+    return Value::map(std::move(result));
+}
+
+// getenv and setenv race with each other; the module's own calls take this lock.
+std::mutex& environment_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+EvalResult baca_env(std::span<const Value> args, Span span) {
+    if (!args[0].is_text()) return runtime_err("Fungsi 'baca_env' memerlukan nama variabel berupa teks", span);
+    const std::string& name = args[0].as_text();
+    if (has_nul(name)) return Value::nihil();
+    std::string value;
+    {
+        std::lock_guard<std::mutex> lock(environment_mutex());
+        const char* raw = std::getenv(name.c_str());
+        if (!raw) return Value::nihil();
+        value = raw;
+    }
+    if (!utf8_is_valid(value)) return Value::nihil();
+    return Value::text(std::move(value));
+}
+
+EvalResult tulis_env(std::span<const Value> args, Span span) {
+    if (!args[0].is_text()) return runtime_err("Fungsi 'tulis_env' memerlukan (nama_variabel, nilai)", span);
+    const std::string& name = args[0].as_text();
+    std::string value = args[1].is_text() ? args[1].as_text() : TRY(value_to_display_checked(args[1], span));
+    bool refused = name.empty() || name.find('=') != std::string::npos || has_nul(name) || has_nul(value);
+    if (!refused) {
+        std::lock_guard<std::mutex> lock(environment_mutex());
+        refused = ::setenv(name.c_str(), value.c_str(), 1) != 0;
+    }
+    if (refused)
+        return runtime_err(fmt::format("Fungsi 'tulis_env' tidak dapat menetapkan variabel '{}': nama tidak boleh "
+                                       "kosong atau memuat '=', dan nama maupun nilai tidak boleh memuat karakter NUL",
+                                       name),
+                           span);
+    return Value::boolean(true);
+}
+
+EvalResult berkas_ada(std::span<const Value> args, Span span) {
+    if (!args[0].is_text()) return runtime_err("Fungsi 'berkas_ada' memerlukan path berkas berupa teks", span);
+    const std::string& path = args[0].as_text();
+    struct stat st;
+    return Value::boolean(!has_nul(path) && ::stat(path.c_str(), &st) == 0);
+}
+
+EvalResult hapus_berkas(std::span<const Value> args, Span span) {
+    if (!args[0].is_text()) return runtime_err("Fungsi 'hapus_berkas' memerlukan path berkas berupa teks", span);
+    const std::string& path = args[0].as_text();
+    return Value::boolean(!has_nul(path) && ::unlink(path.c_str()) == 0);
+}
+
+EvalResult alokasi_buffer_mentah(std::span<const Value> args, Span span) {
+    if (!args[0].is_number()) return runtime_err("Ukuran buffer harus berupa angka", span);
+    uint64_t size = to_address(args[0].as_number());
+    uint64_t address = 0x20000000ull + size * 4u;  // wraps, as unsigned arithmetic does
+    ValueMap m;
+    m.insert_or_assign("_tipe", Value::text("PenunjukMentah"));
+    m.insert_or_assign("alamat", Value::number(static_cast<double>(address)));
+    m.insert_or_assign("ukuran_byte", Value::number(static_cast<double>(size)));
+    m.insert_or_assign("alamat_basis", Value::number(static_cast<double>(address)));
+    m.insert_or_assign("panjang_bytes", Value::number(static_cast<double>(size)));
+    m.insert_or_assign("jenis_memori", Value::text("SRAM_NO_GC_DIRECT_MMIO"));
+    return Value::map(std::move(m));
+}
+
+constexpr BuiltinRow kIoBuiltins[] = {
+    {"cetak", kAnyArity, cetak},
+    {"tulis", kAnyArity, tulis},
+    {"baca", kAnyArity, baca},
+    {"baca_berkas", 1, baca_berkas},
+    {"tulis_berkas", 2, tulis_berkas},
+    {"tulis_biner", 2, tulis_biner},
+    {"baca_biner", 1, baca_biner},
+    {"eksekusi", 1, eksekusi},
+    {"baca_env", 1, baca_env},
+    {"tulis_env", 2, tulis_env},
+    {"berkas_ada", 1, berkas_ada},
+    {"hapus_berkas", 1, hapus_berkas},
+    {"alokasi_buffer_mentah", 1, alokasi_buffer_mentah},
+};
+
+}  // namespace
+
+void register_io_builtins(BuiltinTable& t) { register_builtins(t, kIoBuiltins); }
+
+}  // namespace tarvo

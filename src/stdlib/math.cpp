@@ -1,0 +1,123 @@
+// The mathematics module: elementary functions over `angka`, random numbers,
+// the constants PI and E, and (from decimal.cpp) the fixed-point decimals.
+//
+// Random numbers come from one generator per thread, seeded from the
+// operating system's entropy source on the thread's first draw; nothing can
+// seed it or read it back, so sequences are never reproducible.
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <random>
+#include <string_view>
+
+#include "runtime/builtin.hpp"
+#include "runtime/numeric.hpp"
+#include "stdlib/decimal.hpp"
+#include "stdlib/registrar.hpp"
+
+namespace tarvo {
+
+namespace {
+
+std::mt19937_64& thread_generator() {
+    thread_local std::mt19937_64 generator = [] {
+        std::random_device entropy;
+        std::seed_seq seed{entropy(), entropy(), entropy(), entropy(), entropy(), entropy(), entropy(), entropy()};
+        return std::mt19937_64(seed);
+    }();
+    return generator;
+}
+
+// A one-argument function whose argument must be an `angka`.
+template <double (*F)(double)>
+EvalResult unary(std::span<const Value> args, Span span, std::string_view message) {
+    if (!args[0].is_number()) return runtime_err(std::string(message), span);
+    return Value::number(F(args[0].as_number()));
+}
+
+double sine(double x) { return std::sin(x); }
+double cosine(double x) { return std::cos(x); }
+double tangent(double x) { return std::tan(x); }
+double absolute(double x) { return std::fabs(x); }
+double nearest(double x) { return std::round(x); }  // halves away from zero
+double floor_of(double x) { return std::floor(x); }
+double ceiling_of(double x) { return std::ceil(x); }
+
+EvalResult akar(std::span<const Value> args, Span span) {
+    if (!args[0].is_number()) return runtime_err("Fungsi 'akar' memerlukan argumen angka", span);
+    double x = args[0].as_number();
+    if (x < 0) return runtime_err("Tidak dapat menghitung akar kuadrat dari bilangan negatif", span);
+    return Value::number(std::sqrt(x));
+}
+
+EvalResult pangkat(std::span<const Value> args, Span span) {
+    if (!args[0].is_number() || !args[1].is_number())
+        return runtime_err("Fungsi 'pangkat' memerlukan dua angka (basis, eksponen)", span);
+    return Value::number(std::pow(args[0].as_number(), args[1].as_number()));
+}
+
+EvalResult sin_(std::span<const Value> a, Span s) { return unary<sine>(a, s, "Fungsi 'sin' memerlukan argumen angka (radian)"); }
+EvalResult cos_(std::span<const Value> a, Span s) { return unary<cosine>(a, s, "Fungsi 'cos' memerlukan argumen angka (radian)"); }
+EvalResult tan_(std::span<const Value> a, Span s) { return unary<tangent>(a, s, "Fungsi 'tan' memerlukan argumen angka (radian)"); }
+EvalResult mutlak(std::span<const Value> a, Span s) { return unary<absolute>(a, s, "Fungsi 'mutlak' memerlukan argumen angka"); }
+EvalResult bulat(std::span<const Value> a, Span s) { return unary<nearest>(a, s, "Fungsi 'bulat' memerlukan argumen angka"); }
+EvalResult lantai(std::span<const Value> a, Span s) { return unary<floor_of>(a, s, "Fungsi 'lantai' memerlukan argumen angka"); }
+EvalResult atap(std::span<const Value> a, Span s) { return unary<ceiling_of>(a, s, "Fungsi 'atap' memerlukan argumen angka"); }
+
+// NaN loses to any number, and of two equal numbers the second is the answer.
+EvalResult maks(std::span<const Value> args, Span span) {
+    if (!args[0].is_number() || !args[1].is_number()) return runtime_err("Fungsi 'maks' memerlukan dua angka", span);
+    double a = args[0].as_number(), b = args[1].as_number();
+    if (std::isnan(a)) return args[1];
+    if (std::isnan(b)) return args[0];
+    return Value::number(a > b ? a : b);
+}
+
+EvalResult min(std::span<const Value> args, Span span) {
+    if (!args[0].is_number() || !args[1].is_number()) return runtime_err("Fungsi 'min' memerlukan dua angka", span);
+    double a = args[0].as_number(), b = args[1].as_number();
+    if (std::isnan(a)) return args[1];
+    if (std::isnan(b)) return args[0];
+    return Value::number(a < b ? a : b);
+}
+
+bool is_whole(double x) { return x - std::trunc(x) == 0.0; }
+
+EvalResult acak(std::span<const Value> args, Span span) {
+    std::mt19937_64& gen = thread_generator();
+    if (args.empty()) return Value::number(std::ldexp(static_cast<double>(gen() >> 11), -53));
+    if (args.size() != 2)
+        return runtime_err("Fungsi 'acak' menerima 0 atau 2 argumen: acak() atau acak(min, max)", span);
+    if (!args[0].is_number() || !args[1].is_number())
+        return runtime_err("Fungsi 'acak(min, max)' memerlukan dua angka", span);
+    double lo = args[0].as_number(), hi = args[1].as_number();
+    if (lo > hi) return runtime_err("Nilai minimum acak tidak boleh lebih besar dari maksimum", span);
+    if (is_whole(lo) && is_whole(hi)) {
+        std::uniform_int_distribution<int64_t> draw(double_to_int64_saturating(lo), double_to_int64_saturating(hi));
+        return Value::number(static_cast<double>(draw(gen)));
+    }
+    if (!std::isfinite(lo) || !std::isfinite(hi))
+        return runtime_err("Batas acak(min, max) harus berupa angka terhingga", span);
+    // t takes the 2^53 + 1 values k / 2^53, 0 and 1 included, so both bounds
+    // are reachable; lerp gives exactly lo at 0 and hi at 1.
+    std::uniform_int_distribution<uint64_t> step(0, uint64_t{1} << 53);
+    double t = std::ldexp(static_cast<double>(step(gen)), -53);
+    return Value::number(std::lerp(lo, hi, t));
+}
+
+constexpr BuiltinRow kMathBuiltins[] = {
+    {"akar", 1, akar},   {"pangkat", 2, pangkat}, {"sin", 1, sin_},   {"cos", 1, cos_},
+    {"tan", 1, tan_},    {"mutlak", 1, mutlak},   {"bulat", 1, bulat}, {"lantai", 1, lantai},
+    {"atap", 1, atap},   {"acak", kAnyArity, acak}, {"maks", 2, maks}, {"min", 2, min},
+};
+
+}  // namespace
+
+void register_math_builtins(BuiltinTable& t) {
+    register_builtins(t, kMathBuiltins);
+    t.define("PI", Value::number(std::numbers::pi), true);
+    t.define("E", Value::number(std::numbers::e), true);
+    register_builtins(t, decimal_builtin_rows());
+}
+
+}  // namespace tarvo

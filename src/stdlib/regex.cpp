@@ -1,0 +1,186 @@
+// Regular expressions over RE2 (linear time, safe on untrusted patterns):
+// a match test, the first match with its byte offsets, every match, and
+// replacement with "$" references to capture groups.
+//
+// Every argument is matched as its display text, and the pattern is compiled
+// anew on each call.  Successive matches follow one rule shared by
+// regex_tangkap and regex_ganti: after an empty match the search moves one
+// character on, and an empty match right where the previous match ended is
+// not a match of its own.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <re2/re2.h>
+
+#include "base/utf8.hpp"
+#include "runtime/builtin.hpp"
+#include "stdlib/registrar.hpp"
+
+namespace tarvo {
+
+namespace {
+
+Result<std::unique_ptr<RE2>, ControlFlow> compile(const std::string& pattern, Span span) {
+    RE2::Options options;
+    options.set_log_errors(false);
+    auto re = std::make_unique<RE2>(pattern, options);
+    if (!re->ok()) return runtime_err("Pola regex tidak valid: " + re->error(), span);
+    return re;
+}
+
+// The display texts of the arguments and the compiled pattern (argument 1).
+struct Call {
+    std::vector<std::string> texts;
+    std::unique_ptr<RE2> re;
+};
+Result<Call, ControlFlow> prepare(std::span<const Value> args, Span span) {
+    Call call;
+    for (const Value& v : args) call.texts.push_back(TRY(value_to_display_checked(v, span)));
+    call.re = TRY(compile(call.texts[0], span));
+    return call;
+}
+
+// Walks the successive non-overlapping matches of `re` in `text`, calling
+// visit(groups) for each; groups[0] is the whole match.
+template <typename Visit>
+void each_match(const RE2& re, std::string_view text, Visit visit) {
+    const int n = re.NumberOfCapturingGroups() + 1;
+    std::vector<re2::StringPiece> groups(static_cast<size_t>(n));
+    size_t pos = 0;
+    std::optional<size_t> last_end;
+    while (pos <= text.size()) {
+        if (!re.Match(text, pos, text.size(), RE2::UNANCHORED, groups.data(), n)) return;
+        size_t start = static_cast<size_t>(groups[0].data() - text.data());
+        size_t end = start + groups[0].size();
+        if (start == end) {
+            pos = end < text.size() ? end + utf8_decode(text, end).length : end + 1;
+            if (last_end == end) continue;
+        } else {
+            pos = end;
+        }
+        last_end = end;
+        visit(groups);
+    }
+}
+
+bool is_name_character(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The text of group `name` (a number or a group name) in this match; empty
+// when there is no such group or it took no part.
+std::string_view group_text(const RE2& re, const std::vector<re2::StringPiece>& groups, std::string_view name) {
+    bool numeric = !name.empty() && name.find_first_not_of("0123456789") == std::string_view::npos;
+    if (numeric) {
+        size_t index = 0;
+        for (char c : name) {
+            index = index * 10 + static_cast<size_t>(c - '0');
+            if (index >= groups.size()) return {};
+        }
+        return groups[index];
+    }
+    const auto& named = re.NamedCapturingGroups();
+    auto it = named.find(std::string(name));
+    if (it == named.end()) return {};
+    return groups[static_cast<size_t>(it->second)];
+}
+
+// Appends the replacement with its references expanded: "$1", "${1}",
+// "$name", "${name}" (the longest run of letters, digits and '_' after a bare
+// "$"), and "$$" for one "$".  A "$" that starts no reference stays as it is.
+void expand(std::string& out, std::string_view replacement, const RE2& re,
+            const std::vector<re2::StringPiece>& groups) {
+    for (size_t i = 0; i < replacement.size();) {
+        char c = replacement[i];
+        if (c != '$' || i + 1 == replacement.size()) {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (replacement[i + 1] == '$') {
+            out += '$';
+            i += 2;
+            continue;
+        }
+        if (replacement[i + 1] == '{') {
+            size_t close = replacement.find('}', i + 2);
+            if (close == std::string_view::npos) {
+                out += c;
+                ++i;
+                continue;
+            }
+            out += group_text(re, groups, replacement.substr(i + 2, close - i - 2));
+            i = close + 1;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < replacement.size() && is_name_character(replacement[end])) ++end;
+        if (end == i + 1) {
+            out += c;
+            ++i;
+            continue;
+        }
+        out += group_text(re, groups, replacement.substr(i + 1, end - i - 1));
+        i = end;
+    }
+}
+
+EvalResult regex_cocok(std::span<const Value> args, Span span) {
+    Call call = TRY(prepare(args, span));
+    return Value::boolean(RE2::PartialMatch(call.texts[1], *call.re));
+}
+
+EvalResult regex_temukan(std::span<const Value> args, Span span) {
+    Call call = TRY(prepare(args, span));
+    const std::string& text = call.texts[1];
+    re2::StringPiece match;
+    if (!call.re->Match(text, 0, text.size(), RE2::UNANCHORED, &match, 1)) return Value::nihil();
+    size_t start = static_cast<size_t>(match.data() - text.data());
+    ValueMap m;
+    m.reserve(4);
+    m.insert_or_assign("ditemukan", Value::boolean(true));
+    m.insert_or_assign("hasil", Value::text(std::string(match.data(), match.size())));
+    m.insert_or_assign("mulai", Value::number(static_cast<double>(start)));
+    m.insert_or_assign("selesai", Value::number(static_cast<double>(start + match.size())));
+    return Value::map(std::move(m));
+}
+
+EvalResult regex_tangkap(std::span<const Value> args, Span span) {
+    Call call = TRY(prepare(args, span));
+    std::vector<Value> found;
+    each_match(*call.re, call.texts[1], [&](const std::vector<re2::StringPiece>& groups) {
+        found.push_back(Value::text(std::string(groups[0].data(), groups[0].size())));
+    });
+    return Value::list(std::move(found));
+}
+
+EvalResult regex_ganti(std::span<const Value> args, Span span) {
+    Call call = TRY(prepare(args, span));
+    const std::string& replacement = call.texts[1];
+    std::string_view text = call.texts[2];
+    std::string out;
+    size_t copied = 0;  // text before this offset is already in `out`
+    each_match(*call.re, text, [&](const std::vector<re2::StringPiece>& groups) {
+        size_t start = static_cast<size_t>(groups[0].data() - text.data());
+        out.append(text.substr(copied, start - copied));
+        expand(out, replacement, *call.re, groups);
+        copied = start + groups[0].size();
+    });
+    out.append(text.substr(copied));
+    return Value::text(std::move(out));
+}
+
+constexpr BuiltinRow kRegexBuiltins[] = {
+    {"regex_cocok", 2, regex_cocok},
+    {"regex_temukan", 2, regex_temukan},
+    {"regex_ganti", 3, regex_ganti},
+    {"regex_tangkap", 2, regex_tangkap},
+};
+
+}  // namespace
+
+void register_regex_builtins(BuiltinTable& t) { register_builtins(t, kRegexBuiltins); }
+
+}  // namespace tarvo

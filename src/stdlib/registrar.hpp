@@ -1,0 +1,43 @@
+// The core registrar: fills the process-wide builtin table with the whole
+// standard library, one module registrar after another in a fixed order, and
+// builds the `std` namespace map that every interpreter defines as a global.
+//
+// Since a later registration of a name replaces the earlier one, the order of
+// the registrars decides which handler a name registered twice ends up with.
+#pragma once
+
+#include <span>
+
+#include "lang/span.hpp"
+#include "runtime/builtin.hpp"
+#include "runtime/control_flow.hpp"
+#include "runtime/value.hpp"
+
+namespace tarvo {
+
+// Runs every registrar into `t`, in the documented order.  builtin_table()
+// calls it once per process.
+void register_stdlib(BuiltinTable& t);
+
+// A new `std` map for one interpreter: the module namespaces (matematika/math,
+// teks/string, koleksi/collections, json, ai/tensor/gpu, python) filled with
+// the builtins of the process table.  Keys that share a namespace share one
+// map.  create_interpreter defines it in the global scope, not as a constant.
+Value build_std_namespace();
+
+// The handler of names whose work, if any, call_value does itself: ignores its
+// arguments and gives nihil.
+EvalResult placeholder_builtin(std::span<const Value> args, Span span);
+
+// Module registrars, in the order register_stdlib calls them.
+void register_io_builtins(BuiltinTable& t);
+void register_math_builtins(BuiltinTable& t);
+void register_time_builtins(BuiltinTable& t);
+void register_simd_builtins(BuiltinTable& t);
+void register_graphql_builtins(BuiltinTable& t);
+void register_shared_memory_builtins(BuiltinTable& t);
+void register_regex_builtins(BuiltinTable& t);
+void register_world_clock_builtins(BuiltinTable& t);  // step 26: replaces 12 time builtins
+void register_bit_builtins(BuiltinTable& t);  // step 45: bit operations and integer casts
+
+}  // namespace tarvo

@@ -1,0 +1,311 @@
+// Clocks, the calendar and the two date-time text forms of the time builtins.
+// Civil dates go through the <chrono> calendar types; all arithmetic on
+// seconds happens only after the calendar range has been checked, so no sum
+// here can overflow.
+#include "stdlib/time/civil_time.hpp"
+
+#include <array>
+#include <cmath>
+#include <ctime>
+
+#include <fmt/format.h>
+
+namespace tarvo {
+
+namespace {
+
+using std::chrono::days;
+using std::chrono::sys_days;
+using std::chrono::year;
+using std::chrono::year_month_day;
+
+constexpr int32_t kFirstYear = -32766;
+constexpr int32_t kLastYear = 32766;
+constexpr int64_t kSecondsPerDay = 86400;
+
+constexpr int64_t day_number(int32_t y, unsigned m, unsigned d) {
+    return sys_days{year{y} / std::chrono::month{m} / std::chrono::day{d}}.time_since_epoch().count();
+}
+
+constexpr int64_t kFirstSecond = day_number(kFirstYear, 1, 1) * kSecondsPerDay;
+constexpr int64_t kLastSecond = day_number(kLastYear, 12, 31) * kSecondsPerDay + kSecondsPerDay - 1;
+
+int64_t floor_div(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+constexpr std::array<std::string_view, 7> kWeekdayAbbr = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+constexpr std::array<std::string_view, 7> kWeekdayFull = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                                          "Friday", "Saturday", "Sunday"};
+constexpr std::array<std::string_view, 12> kMonthAbbr = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<std::string_view, 12> kMonthFull = {"January", "February", "March",     "April",
+                                                         "May",     "June",     "July",      "August",
+                                                         "September", "October", "November", "December"};
+
+// A small cursor over the text being parsed.
+struct Reader {
+    std::string_view s;
+    size_t pos = 0;
+
+    bool done() const { return pos == s.size(); }
+    bool take(char c) {
+        if (pos < s.size() && s[pos] == c) {
+            ++pos;
+            return true;
+        }
+        return false;
+    }
+    bool digit_at(size_t i) const { return i < s.size() && s[i] >= '0' && s[i] <= '9'; }
+    // Exactly n digits.
+    bool fixed(int n, unsigned& out) {
+        unsigned v = 0;
+        for (int i = 0; i < n; ++i) {
+            if (!digit_at(pos)) return false;
+            v = v * 10 + static_cast<unsigned>(s[pos++] - '0');
+        }
+        out = v;
+        return true;
+    }
+    // min_digits .. max_digits digits.
+    bool between(int min_digits, int max_digits, unsigned& out) {
+        unsigned v = 0;
+        int n = 0;
+        while (n < max_digits && digit_at(pos)) {
+            v = v * 10 + static_cast<unsigned>(s[pos++] - '0');
+            ++n;
+        }
+        if (n < min_digits || digit_at(pos)) return false;
+        out = v;
+        return true;
+    }
+};
+
+// Validates the fields and fills in wall_seconds.
+bool complete(ParsedDateTime& p) {
+    if (p.year < kFirstYear || p.year > kLastYear) return false;
+    year_month_day ymd{year{p.year}, std::chrono::month{p.month}, std::chrono::day{p.day}};
+    if (!ymd.ok() || p.hour > 23 || p.minute > 59 || p.second > 60) return false;
+    int64_t day = sys_days{ymd}.time_since_epoch().count();
+    p.wall_seconds = day * kSecondsPerDay + p.hour * 3600 + p.minute * 60 + p.second;
+    return true;
+}
+
+}  // namespace
+
+Instant wall_clock_now() {
+    auto since = std::chrono::system_clock::now().time_since_epoch();
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+    int64_t s = floor_div(ns, 1'000'000'000);
+    return Instant{s, static_cast<uint32_t>(ns - s * 1'000'000'000)};
+}
+
+int64_t monotonic_nanos_since(std::chrono::steady_clock::time_point base) {
+    auto elapsed = std::chrono::steady_clock::now() - base;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+}
+
+bool seconds_in_calendar(int64_t seconds) { return seconds >= kFirstSecond && seconds <= kLastSecond; }
+
+int64_t epoch_count_from_number(double x) {
+    if (std::isnan(x)) return 0;
+    if (x >= 9223372036854775808.0) return INT64_MAX;
+    if (x < -9223372036854775808.0) return INT64_MIN;
+    return static_cast<int64_t>(x);
+}
+
+std::optional<Instant> instant_from_epoch_number(double x) {
+    int64_t s = epoch_count_from_number(x);
+    if (!seconds_in_calendar(s)) return std::nullopt;
+    return Instant{s, 0};
+}
+
+int32_t usable_offset_seconds(int32_t offset_seconds) {
+    return offset_seconds >= -86399 && offset_seconds <= 86399 ? offset_seconds : 0;
+}
+
+CivilDateTime civil_at_offset(Instant instant, int32_t offset_seconds) {
+    int64_t local = instant.seconds + usable_offset_seconds(offset_seconds);
+    int64_t day = floor_div(local, kSecondsPerDay);
+    int64_t of_day = local - day * kSecondsPerDay;
+    sys_days date{days{day}};
+    year_month_day ymd{date};
+    sys_days new_year{ymd.year() / std::chrono::January / 1};
+    CivilDateTime c;
+    c.year = static_cast<int>(ymd.year());
+    c.month = static_cast<unsigned>(ymd.month());
+    c.day = static_cast<unsigned>(ymd.day());
+    c.hour = static_cast<unsigned>(of_day / 3600);
+    c.minute = static_cast<unsigned>(of_day / 60 % 60);
+    c.second = static_cast<unsigned>(of_day % 60);
+    c.iso_weekday = std::chrono::weekday{date}.iso_encoding();
+    c.day_of_year = static_cast<unsigned>((date - new_year).count() + 1);
+    return c;
+}
+
+std::string offset_text_from_hours(double hours) {
+    const char* sign = hours >= 0 ? "+" : "-";
+    double a = std::fabs(hours);
+    double whole = std::floor(a);
+    double minutes = std::round((a - whole) * 60);
+    auto clamp32 = [](double v) -> int64_t {
+        if (std::isnan(v)) return 0;
+        if (v >= 2147483647.0) return 2147483647;
+        if (v <= -2147483648.0) return -2147483648LL;
+        return static_cast<int64_t>(v);
+    };
+    return sign + zero_padded(clamp32(whole), 2) + ":" + zero_padded(clamp32(minutes), 2);
+}
+
+std::string zero_padded(int64_t value, int width) {
+    if (value < 0) {
+        // The magnitude of INT64_MIN does not fit an int64, so print it unsigned.
+        uint64_t magnitude = uint64_t{0} - static_cast<uint64_t>(value);
+        return fmt::format("-{:0{}}", magnitude, width);
+    }
+    return fmt::format("{:0{}}", value, width);
+}
+
+std::optional<ParsedDateTime> parse_rfc3339(std::string_view text) {
+    Reader r{text};
+    ParsedDateTime p{};
+    unsigned y = 0;
+    if (!r.fixed(4, y) || !r.take('-') || !r.fixed(2, p.month) || !r.take('-') || !r.fixed(2, p.day))
+        return std::nullopt;
+    if (!r.take('T') && !r.take('t') && !r.take(' ')) return std::nullopt;
+    if (!r.fixed(2, p.hour) || !r.take(':') || !r.fixed(2, p.minute) || !r.take(':') || !r.fixed(2, p.second))
+        return std::nullopt;
+    if (r.take('.')) {
+        if (!r.digit_at(r.pos)) return std::nullopt;
+        uint32_t nanos = 0;
+        int kept = 0;
+        while (r.digit_at(r.pos)) {
+            if (kept < 9) {
+                nanos = nanos * 10 + static_cast<uint32_t>(r.s[r.pos] - '0');
+                ++kept;
+            }
+            ++r.pos;
+        }
+        for (; kept < 9; ++kept) nanos *= 10;
+        p.nanos = nanos;
+    }
+    if (r.take('Z') || r.take('z')) {
+        p.offset_seconds = 0;
+    } else {
+        int sign = r.take('+') ? 1 : (r.take('-') ? -1 : 0);
+        unsigned oh = 0, om = 0;
+        if (sign == 0 || !r.fixed(2, oh) || !r.take(':') || !r.fixed(2, om) || oh > 23 || om > 59)
+            return std::nullopt;
+        p.offset_seconds = sign * static_cast<int32_t>(oh * 3600 + om * 60);
+    }
+    if (!r.done()) return std::nullopt;
+    p.year = static_cast<int32_t>(y);
+    if (!complete(p)) return std::nullopt;
+    return p;
+}
+
+std::optional<ParsedDateTime> parse_plain_date_time(std::string_view text) {
+    Reader r{text};
+    ParsedDateTime p{};
+    int sign = r.take('-') ? -1 : 1;
+    if (sign == 1) r.take('+');
+    unsigned y = 0;
+    // Nine digits at most keep the number in range; the calendar check follows.
+    if (!r.between(1, 9, y) || !r.take('-') || !r.between(1, 2, p.month) || !r.take('-') ||
+        !r.between(1, 2, p.day) || !r.take(' ') || !r.between(1, 2, p.hour) || !r.take(':') ||
+        !r.between(1, 2, p.minute) || !r.take(':') || !r.between(1, 2, p.second) || !r.done())
+        return std::nullopt;
+    if (y > static_cast<unsigned>(kLastYear)) return std::nullopt;
+    p.year = sign * static_cast<int32_t>(y);
+    p.offset_seconds = 0;
+    if (!complete(p)) return std::nullopt;
+    return p;
+}
+
+std::optional<std::string> format_time_pattern(std::string_view pattern, Instant instant, int32_t offset_seconds) {
+    const int32_t offset = usable_offset_seconds(offset_seconds);
+    const CivilDateTime c = civil_at_offset(instant, offset);
+    const unsigned hour12 = c.hour % 12 == 0 ? 12 : c.hour % 12;
+    const char* meridiem = c.hour < 12 ? "AM" : "PM";
+    const unsigned offset_abs = static_cast<unsigned>(offset < 0 ? -offset : offset);
+    const std::string offset_sign = offset < 0 ? "-" : "+";
+    const std::string offset_hh = zero_padded(offset_abs / 3600, 2);
+    const std::string offset_mm = zero_padded(offset_abs / 60 % 60, 2);
+
+    std::string out;
+    // pad: the flag given ('-', '_', '0') or 0 for the specifier's own padding.
+    auto number = [&out](int64_t value, int width, char default_pad, char flag) {
+        char pad = flag ? flag : default_pad;
+        if (pad == '-') out += fmt::format("{}", value);
+        else if (pad == '_') out += fmt::format("{:>{}}", value, width);
+        else out += zero_padded(value, width);
+    };
+    auto date_mdy = [&] { out += fmt::format("{:02}/{:02}/{}", c.month, c.day, zero_padded(((c.year % 100) + 100) % 100, 2)); };
+    auto time_hms = [&] { out += fmt::format("{:02}:{:02}:{:02}", c.hour, c.minute, c.second); };
+
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        char ch = pattern[i];
+        if (ch != '%') {
+            out += ch;
+            continue;
+        }
+        if (++i == pattern.size()) return std::nullopt;
+        char flag = 0;
+        if (pattern[i] == '-' || pattern[i] == '_' || pattern[i] == '0') {
+            flag = pattern[i];
+            if (++i == pattern.size()) return std::nullopt;
+        }
+        switch (pattern[i]) {
+            case 'Y': number(c.year, 4, '0', flag); break;
+            case 'C': number(floor_div(c.year, 100), 2, '0', flag); break;
+            case 'y': number(((c.year % 100) + 100) % 100, 2, '0', flag); break;
+            case 'm': number(c.month, 2, '0', flag); break;
+            case 'd': number(c.day, 2, '0', flag); break;
+            case 'e': number(c.day, 2, '_', flag); break;
+            case 'j': number(c.day_of_year, 3, '0', flag); break;
+            case 'H': number(c.hour, 2, '0', flag); break;
+            case 'k': number(c.hour, 2, '_', flag); break;
+            case 'I': number(hour12, 2, '0', flag); break;
+            case 'l': number(hour12, 2, '_', flag); break;
+            case 'M': number(c.minute, 2, '0', flag); break;
+            case 'S': number(c.second, 2, '0', flag); break;
+            case 'u': number(c.iso_weekday, 1, '0', flag); break;
+            case 'w': number(c.iso_weekday % 7, 1, '0', flag); break;
+            case 's': number(instant.seconds, 1, '0', flag); break;
+            case 'p': out += meridiem; break;
+            case 'P': out += c.hour < 12 ? "am" : "pm"; break;
+            case 'a': out += kWeekdayAbbr[c.iso_weekday - 1]; break;
+            case 'A': out += kWeekdayFull[c.iso_weekday - 1]; break;
+            case 'b':
+            case 'h': out += kMonthAbbr[c.month - 1]; break;
+            case 'B': out += kMonthFull[c.month - 1]; break;
+            case 'z': out += offset_sign + offset_hh + offset_mm; break;
+            case 'Z': out += offset_sign + offset_hh + ":" + offset_mm; break;
+            case ':':
+                if (i + 1 == pattern.size() || pattern[i + 1] != 'z') return std::nullopt;
+                ++i;
+                out += offset_sign + offset_hh + ":" + offset_mm;
+                break;
+            case 'F': out += zero_padded(c.year, 4) + fmt::format("-{:02}-{:02}", c.month, c.day); break;
+            case 'T':
+            case 'X': time_hms(); break;
+            case 'R': out += fmt::format("{:02}:{:02}", c.hour, c.minute); break;
+            case 'D':
+            case 'x': date_mdy(); break;
+            case 'r': out += fmt::format("{:02}:{:02}:{:02} {}", hour12, c.minute, c.second, meridiem); break;
+            case 'c':
+                out += fmt::format("{} {} {:>2} {:02}:{:02}:{:02} {}", kWeekdayAbbr[c.iso_weekday - 1],
+                                   kMonthAbbr[c.month - 1], c.day, c.hour, c.minute, c.second, c.year);
+                break;
+            case 'n': out += '\n'; break;
+            case 't': out += '\t'; break;
+            case '%': out += '%'; break;
+            default: return std::nullopt;
+        }
+    }
+    return out;
+}
+
+}  // namespace tarvo

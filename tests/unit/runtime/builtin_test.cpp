@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "runtime/builtin.hpp"
+#include "stdlib/registrar.hpp"
+
+using namespace tarvo;
+
+namespace {
+
+EvalResult first(std::span<const Value>, Span) { return Value::number(1); }
+EvalResult second(std::span<const Value>, Span) { return Value::number(2); }
+
+}  // namespace
+
+TEST(BuiltinTable, LaterRegistrationReplacesInPlace) {
+    BuiltinTable t;
+    register_builtin_fixed(t, "uji_ganda", 2, first);
+    register_builtin_variadic(t, "uji_lain", first);
+    register_builtin_fixed(t, "uji_ganda", 1, second);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(symbol_name(t.entries()[0].symbol), "uji_ganda");  // keeps its first position
+
+    const Value* v = t.lookup(intern("uji_ganda"));
+    ASSERT_NE(v, nullptr);
+    const BuiltinFunction& f = v->as_builtin();
+    EXPECT_EQ(f.arity, 1u);
+    EXPECT_EQ(f.handler(std::span<const Value>(), Span{1, 1}).value().as_number(), 2);
+    EXPECT_EQ(value_to_display_string(*v), "<fungsi bawaan uji_ganda>");
+    EXPECT_TRUE(t.find(intern("uji_ganda"))->is_const);
+
+    EXPECT_FALSE(t.lookup(intern("uji_lain"))->as_builtin().arity.has_value());
+    EXPECT_EQ(t.lookup(intern("uji_tidak_ada")), nullptr);
+    EXPECT_EQ(t.lookup(kNoSymbol), nullptr);
+}
+
+TEST(BuiltinTable, RowsKeepTheirArities) {
+    static constexpr BuiltinRow rows[] = {{"uji_nol", 0, first}, {"uji_bebas", kAnyArity, first}};
+    BuiltinTable t;
+    register_builtins(t, rows);
+    EXPECT_EQ(t.lookup("uji_nol")->as_builtin().arity, 0u);
+    EXPECT_FALSE(t.lookup("uji_bebas")->as_builtin().arity.has_value());
+}
+
+TEST(BuiltinTable, HoldsOnlyValuesWithoutAReferenceCount) {
+    BuiltinTable t;
+    t.define("PI_UJI", Value::number(3.14), true);
+    EXPECT_EQ(t.lookup("PI_UJI")->as_number(), 3.14);
+    EXPECT_DEATH(t.define("daftar_uji", Value::list(), true), "tabel bawaan");
+}
+
+TEST(BuiltinFunction, RuntimeRecordsAreInternedAndRoutedByName) {
+    Value a = make_builtin_value("__c_ffi::puts", 1, first);
+    Value b = make_builtin_value("__c_ffi::puts", 1, first);
+    EXPECT_EQ(&a.as_builtin(), &b.as_builtin());
+    EXPECT_TRUE(a.as_builtin().handled_by_interpreter);
+    EXPECT_NE(&make_builtin_value("__c_ffi::puts", std::nullopt, first).as_builtin(), &a.as_builtin());
+    EXPECT_FALSE(values_equal(a, b));  // builtins are never equal, not even to themselves
+
+    const BuiltinTable& t = builtin_table();
+    EXPECT_TRUE(t.lookup("pulihkan")->as_builtin().handled_by_interpreter);
+    EXPECT_TRUE(t.lookup("_daftar_tunda")->as_builtin().handled_by_interpreter);
+    EXPECT_FALSE(t.lookup("cetak")->as_builtin().handled_by_interpreter);
+    EXPECT_FALSE(t.lookup("jatuhkan")->as_builtin().handled_by_interpreter);
+    EXPECT_EQ(t.lookup("cetak")->as_builtin().symbol, intern("cetak"));
+}
+
+TEST(CoreRegistrar, ProcessTableIsBuiltOnceAndShared) {
+    const BuiltinTable* seen[4];
+    std::thread threads[4];
+    for (int i = 0; i < 4; ++i) threads[i] = std::thread([&seen, i] { seen[i] = &builtin_table(); });
+    for (auto& th : threads) th.join();
+    for (const BuiltinTable* p : seen) EXPECT_EQ(p, &builtin_table());
+
+    const BuiltinTable& t = builtin_table();
+    EXPECT_EQ(symbol_name(t.entries()[0].symbol), "cetak");  // io registers first
+    struct Case {
+        const char* name;
+        std::optional<uint32_t> arity;
+    } cases[] = {{"pulihkan", 0}, {"recover", 0}, {"jatuhkan", 1}, {"_cek_guard_cocok", 2},
+                 {"_pinjam_rust", 3}, {"_pinjam_field_rust", 4}, {"_eksekusi_pilih_saluran", std::nullopt}};
+    for (const Case& c : cases) {
+        const Value* v = builtin_lookup(intern(c.name));
+        ASSERT_NE(v, nullptr) << c.name;
+        EXPECT_EQ(v->as_builtin().arity, c.arity) << c.name;
+        EXPECT_TRUE(v->as_builtin().handler(std::span<const Value>(), Span{1, 1}).value().is_nihil());
+    }
+}
+
+TEST(CoreRegistrar, StdNamespacesShareMapsPerInterpreter) {
+    Value s = build_std_namespace();
+    ASSERT_TRUE(s.is_map());
+    const ValueMap& m = s.as_map();
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : m) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"matematika", "math", "teks", "string", "koleksi", "collections",
+                                              "json", "ai", "tensor", "gpu", "python"}));
+    EXPECT_TRUE(m.at("math").same_payload(m.at("matematika")));
+    EXPECT_TRUE(m.at("teks").same_payload(m.at("string")));
+    EXPECT_TRUE(m.at("ai").same_payload(m.at("gpu")));
+    EXPECT_FALSE(m.at("json").same_payload(m.at("python")));
+    m.at("math").as_map().insert_or_assign("baru", Value::number(1));
+    EXPECT_TRUE(m.at("matematika").as_map().contains("baru"));
+
+    Value other = build_std_namespace();  // each interpreter gets its own maps
+    EXPECT_FALSE(other.as_map().at("math").same_payload(m.at("math")));
+    EXPECT_FALSE(other.as_map().at("math").as_map().contains("baru"));
+    EXPECT_FALSE(other.as_map().at("math").as_map().contains("round"));  // its target is never bound
+}
