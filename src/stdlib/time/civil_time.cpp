@@ -6,9 +6,10 @@
 
 #include <array>
 #include <cmath>
-#include <ctime>
 
 #include <fmt/format.h>
+
+#include "runtime/numeric.hpp"
 
 namespace tarvo {
 
@@ -109,15 +110,8 @@ int64_t monotonic_nanos_since(std::chrono::steady_clock::time_point base) {
 
 bool seconds_in_calendar(int64_t seconds) { return seconds >= kFirstSecond && seconds <= kLastSecond; }
 
-int64_t epoch_count_from_number(double x) {
-    if (std::isnan(x)) return 0;
-    if (x >= 9223372036854775808.0) return INT64_MAX;
-    if (x < -9223372036854775808.0) return INT64_MIN;
-    return static_cast<int64_t>(x);
-}
-
 std::optional<Instant> instant_from_epoch_number(double x) {
-    int64_t s = epoch_count_from_number(x);
+    int64_t s = double_to_int64_saturating(x);
     if (!seconds_in_calendar(s)) return std::nullopt;
     return Instant{s, 0};
 }

@@ -32,11 +32,9 @@ int64_t monotonic_nanos_since(std::chrono::steady_clock::time_point base);
 // Whether the UTC date of an instant's whole seconds lies in the calendar.
 bool seconds_in_calendar(int64_t seconds);
 
-// An `angka` taken as epoch seconds: NaN gives 0, values beyond the signed
-// 64-bit range saturate, all others are truncated toward zero.
-int64_t epoch_count_from_number(double x);
-
-// The instant of an epoch number, or nothing when its day is not in the calendar.
+// The instant of an `angka` taken as epoch seconds (NaN gives 0, the fraction
+// is dropped toward zero, values beyond 64 bits saturate), or nothing when its
+// day is not in the calendar.
 std::optional<Instant> instant_from_epoch_number(double x);
 
 struct CivilDateTime {

@@ -4,15 +4,14 @@
 // Twelve of these names are bound again by the world-clock module (registered
 // later), so programs reach only `waktu`, `waktu_monotonik_ms`,
 // `waktu_sekarang`, `format_waktu_zona`, `jam_dunia_multi_kota`, `tunggu` and
-// `tidur` here; the other handlers stay complete so that the table can be
-// reordered without changing what any name does.
+// `tidur` here.  The other twelve handlers are complete all the same and stay
+// reachable through time_builtin_rows().
 #include "stdlib/time/time_builtins.hpp"
 
 #include <time.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>

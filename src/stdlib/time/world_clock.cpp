@@ -61,10 +61,16 @@ constexpr WorldZoneKey kWorldZoneKeys[] = {
     {"america/los_angeles", &kPdt},
 };
 
+constexpr size_t kLongestKey = [] {
+    size_t n = 0;
+    for (const WorldZoneKey& k : kWorldZoneKeys) n = k.key.size() > n ? k.key.size() : n;
+    return n;
+}();
+
 const WorldZone& world_zone_lookup(std::string_view text) {
-    // No key is longer than 19 bytes, and lower-casing keeps at least a third
-    // of a character's bytes.
-    if (text.size() > 3 * 19) return kUtc;
+    // Lower-casing keeps at least a third of a character's bytes, so a longer
+    // text cannot become any key.
+    if (text.size() > 3 * kLongestKey) return kUtc;
     std::string lower = lower_case_unicode(text);
     for (const WorldZoneKey& k : kWorldZoneKeys)
         if (k.key == lower) return *k.zone;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@ inline const BuiltinFunction& builtin_named(const char* name) {
 
 inline EvalResult call(const char* name, std::vector<Value> args, Span span = Span{3, 5}) {
     const BuiltinFunction& f = builtin_named(name);
-    if (f.arity) EXPECT_EQ(*f.arity, args.size()) << name;
+    if (f.arity) {
+        EXPECT_EQ(*f.arity, args.size()) << name;
+    }
     return f.handler(args, span);
 }
 

@@ -30,7 +30,9 @@ const BuiltinRow& row_in(std::span<const BuiltinRow> rows, std::string_view name
 
 EvalResult call_rows(std::span<const BuiltinRow> rows, std::string_view name, std::vector<Value> args) {
     const BuiltinRow& r = row_in(rows, name);
-    if (r.arity != kAnyArity) EXPECT_EQ(static_cast<size_t>(r.arity), args.size()) << name;
+    if (r.arity != kAnyArity) {
+        EXPECT_EQ(static_cast<size_t>(r.arity), args.size()) << name;
+    }
     return r.handler(args, kCall);
 }
 // The time module's own handler, whether or not it is in force.
