@@ -99,7 +99,9 @@ std::optional<i128> digits_value(std::string_view s) {
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool starts_character(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 
-size_t character_count(std::string_view s) { return static_cast<size_t>(std::count_if(s.begin(), s.end(), starts_character)); }
+size_t character_count(std::string_view s) {
+    return static_cast<size_t>(std::count_if(s.begin(), s.end(), starts_character));
+}
 
 // The first n characters of s (all of it when it is shorter).
 std::string_view first_characters(std::string_view s, size_t n) {
@@ -220,8 +222,11 @@ Result<std::optional<DecimalNumber>, ControlFlow> parse_decimal_text(std::string
     if (!integer_value) return not_a_decimal();
 
     uint32_t scale = 2;
-    if (explicit_scale) scale = *explicit_scale;
-    else if (fraction && character_count(*fraction) >= 3) scale = static_cast<uint32_t>(std::min<size_t>(character_count(*fraction), UINT32_MAX));
+    if (explicit_scale) {
+        scale = *explicit_scale;
+    } else if (fraction && character_count(*fraction) >= 3) {
+        scale = static_cast<uint32_t>(std::min<size_t>(character_count(*fraction), UINT32_MAX));
+    }
     if (scale > kMaxDecimalScale) return Err(scale_too_large(scale, span));
 
     i128 fraction_value = 0;

@@ -73,7 +73,7 @@ EvalResult maks(std::span<const Value> args, Span span) {
     return Value::number(a > b ? a : b);
 }
 
-EvalResult min(std::span<const Value> args, Span span) {
+EvalResult min_(std::span<const Value> args, Span span) {
     if (!args[0].is_number() || !args[1].is_number()) return runtime_err("Fungsi 'min' memerlukan dua angka", span);
     double a = args[0].as_number(), b = args[1].as_number();
     if (std::isnan(a)) return args[1];
@@ -108,7 +108,7 @@ EvalResult acak(std::span<const Value> args, Span span) {
 constexpr BuiltinRow kMathBuiltins[] = {
     {"akar", 1, akar},   {"pangkat", 2, pangkat}, {"sin", 1, sin_},   {"cos", 1, cos_},
     {"tan", 1, tan_},    {"mutlak", 1, mutlak},   {"bulat", 1, bulat}, {"lantai", 1, lantai},
-    {"atap", 1, atap},   {"acak", kAnyArity, acak}, {"maks", 2, maks}, {"min", 2, min},
+    {"atap", 1, atap},   {"acak", kAnyArity, acak}, {"maks", 2, maks}, {"min", 2, min_},
 };
 
 }  // namespace
