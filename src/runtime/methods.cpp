@@ -1,13 +1,35 @@
-// The built-in methods of texts, lists and maps (`teks.huruf_besar()`,
-// `daftar.tambah(x)`, ...).  The method tables of the three kinds are not part
-// of this build yet: every name reports "no such method", so a method call
-// falls back to reading the member and calling it (eval_expr.cpp).
+// The entry point of the built-in methods: sets keyword arguments aside and
+// hands the call to the family of the receiver's kind.
+#include "runtime/methods.hpp"
+
+#include <vector>
+
 #include "runtime/interpreter.hpp"
 
 namespace tarvo {
 
-std::optional<EvalResult> call_method(Interpreter&, const Value&, std::string_view, std::span<const Value>, Span) {
-    return std::nullopt;
+Result<std::string, ControlFlow> method_arg_text(std::span<const Value> args, size_t i, Span span) {
+    const Value* v = method_arg(args, i);
+    if (!v) return std::string();
+    if (v->is_text()) return v->as_text();
+    return value_to_display_checked(*v, span);
+}
+
+std::optional<EvalResult> call_method(Interpreter& interp, const Value& receiver, std::string_view name,
+                                      std::span<const Value> args, Span span) {
+    // Built-in methods ignore keyword arguments; the common call has none and
+    // skips the split.
+    std::vector<Value> positional;
+    if (has_keyword_marker(args)) {
+        positional = bind_keyword_arguments(args).positional;
+        args = positional;
+    }
+    switch (receiver.kind()) {
+        case ValueKind::Teks: return call_text_method(receiver, name, args, span);
+        case ValueKind::Daftar: return call_list_method(interp, receiver, name, args, span);
+        case ValueKind::Kamus: return call_map_method(receiver, name, args, span);
+        default: return std::nullopt;
+    }
 }
 
 }  // namespace tarvo

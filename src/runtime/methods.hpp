@@ -1,0 +1,41 @@
+// The built-in methods of texts, lists and maps, one family per file
+// (text_methods.cpp, list_methods.cpp, map_methods.cpp), and what the families
+// share.  `call_method` (methods.cpp) picks the family by the receiver's kind.
+//
+// Every family answers nullopt for a name it does not know, so that the caller
+// goes on to read the member and call it.  The arguments a family sees are the
+// positional ones only: keyword arguments were set aside before.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "lang/span.hpp"
+#include "runtime/control_flow.hpp"
+#include "runtime/value.hpp"
+
+namespace tarvo {
+
+class Interpreter;
+
+std::optional<EvalResult> call_text_method(const Value& receiver, std::string_view name,
+                                           std::span<const Value> args, Span span);
+// Takes the interpreter for the callbacks of map, filter, reduce, any and all.
+std::optional<EvalResult> call_list_method(Interpreter& interp, const Value& receiver, std::string_view name,
+                                           std::span<const Value> args, Span span);
+std::optional<EvalResult> call_map_method(const Value& receiver, std::string_view name,
+                                          std::span<const Value> args, Span span);
+
+// The argument at `i`, or null when the call passed fewer.
+inline const Value* method_arg(std::span<const Value> args, size_t i) noexcept {
+    return i < args.size() ? &args[i] : nullptr;
+}
+
+// The argument text of args[i]: a text unchanged, any other value its display
+// text, the empty text when the argument is absent.
+Result<std::string, ControlFlow> method_arg_text(std::span<const Value> args, size_t i, Span span);
+
+}  // namespace tarvo

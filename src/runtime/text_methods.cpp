@@ -1,0 +1,422 @@
+// The built-in methods of `teks`: case, trimming, splitting and joining,
+// searching, replacing, repetition, `format` and character-class tests.
+//
+// Texts are UTF-8 bytes.  Lengths and the character-class tests count
+// characters; `find` answers a byte offset, and prefix and suffix tests
+// compare bytes.  Case mapping is ICU's full mapping in the root locale, so a
+// character may become several ('ß' -> "SS") and lower case knows the final
+// sigma.  No method changes the receiver: each builds a new value.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
+#include <unicode/uchar.h>
+
+#include "base/utf8.hpp"
+#include "runtime/environment.hpp"
+#include "runtime/methods.hpp"
+#include "runtime/numeric.hpp"
+#include "runtime/operators.hpp"
+
+namespace tarvo {
+
+namespace {
+
+enum class TextMethod {
+    Len, Upper, Lower, Trim, LStrip, RStrip, Split, Join, Replace, Find, Count, Contains,
+    StartsWith, EndsWith, Title, Capitalize, Chars, Repeat, Format, IsDigit, IsAlpha, IsAlnum,
+};
+
+const std::unordered_map<std::string_view, TextMethod>& text_method_names() {
+    static const std::unordered_map<std::string_view, TextMethod> names = {
+        {"len", TextMethod::Len},           {"panjang", TextMethod::Len},
+        {"upper", TextMethod::Upper},       {"besar", TextMethod::Upper},
+        {"huruf_besar", TextMethod::Upper}, {"lower", TextMethod::Lower},
+        {"kecil", TextMethod::Lower},       {"huruf_kecil", TextMethod::Lower},
+        {"trim", TextMethod::Trim},         {"strip", TextMethod::Trim},
+        {"pangkas", TextMethod::Trim},      {"hapus_spasi", TextMethod::Trim},
+        {"lstrip", TextMethod::LStrip},     {"pangkas_kiri", TextMethod::LStrip},
+        {"rstrip", TextMethod::RStrip},     {"pangkas_kanan", TextMethod::RStrip},
+        {"split", TextMethod::Split},       {"pisah", TextMethod::Split},
+        {"join", TextMethod::Join},         {"gabung", TextMethod::Join},
+        {"ganti", TextMethod::Replace},     {"replace", TextMethod::Replace},
+        {"find", TextMethod::Find},         {"cari", TextMethod::Find},
+        {"index", TextMethod::Find},        {"indeks", TextMethod::Find},
+        {"count", TextMethod::Count},       {"hitung", TextMethod::Count},
+        {"contains", TextMethod::Contains}, {"memuat", TextMethod::Contains},
+        {"mengandung", TextMethod::Contains},
+        {"startswith", TextMethod::StartsWith}, {"diawali", TextMethod::StartsWith},
+        {"mulai_dengan", TextMethod::StartsWith},
+        {"endswith", TextMethod::EndsWith}, {"diakhiri", TextMethod::EndsWith},
+        {"akhir_dengan", TextMethod::EndsWith},
+        {"title", TextMethod::Title},       {"judul", TextMethod::Title},
+        {"capitalize", TextMethod::Capitalize}, {"kapital", TextMethod::Capitalize},
+        {"chars", TextMethod::Chars},       {"karakter", TextMethod::Chars},
+        {"repeat", TextMethod::Repeat},     {"ulangi", TextMethod::Repeat},
+        {"format", TextMethod::Format},
+        {"isdigit", TextMethod::IsDigit},   {"apakah_angka", TextMethod::IsDigit},
+        {"isalpha", TextMethod::IsAlpha},   {"apakah_huruf", TextMethod::IsAlpha},
+        {"isalnum", TextMethod::IsAlnum},   {"apakah_alfanumerik", TextMethod::IsAlnum},
+    };
+    return names;
+}
+
+// --- characters -----------------------------------------------------------------
+
+bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+
+bool is_letter(char32_t c) { return u_isUAlphabetic(static_cast<UChar32>(c)); }
+
+bool is_numeric(char32_t c) {
+    const int8_t type = u_charType(static_cast<UChar32>(c));
+    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+bool is_ascii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// Byte length of the character that starts at `i`.
+size_t char_length(std::string_view s, size_t i) { return utf8_decode(s, i).length; }
+
+// --- case mapping -------------------------------------------------------------------
+
+// ICU measures its input in int32_t; larger texts are mapped in pieces cut at
+// character boundaries (a final sigma exactly at a cut is the only casualty).
+constexpr size_t kCaseMapPiece = size_t{1} << 28;
+
+std::string map_case(std::string_view s, bool upper) {
+    std::string out;
+    if (is_ascii(s)) {
+        out.reserve(s.size());
+        for (char c : s) {
+            if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            out += c;
+        }
+        return out;
+    }
+    icu::StringByteSink<std::string> sink(&out);
+    for (size_t start = 0; start < s.size();) {
+        size_t end = start + kCaseMapPiece;
+        if (end >= s.size()) {
+            end = s.size();
+        } else {
+            for (int back = 0; back < 3 && is_continuation(s[end]); ++back) --end;
+        }
+        const icu::StringPiece piece(s.data() + start, static_cast<int32_t>(end - start));
+        const size_t mark = out.size();
+        UErrorCode status = U_ZERO_ERROR;
+        if (upper) icu::CaseMap::utf8ToUpper("", 0, piece, sink, nullptr, status);
+        else icu::CaseMap::utf8ToLower("", 0, piece, sink, nullptr, status);
+        // Only running out of memory fails here; the piece then stays as it was.
+        if (U_FAILURE(status)) {
+            out.resize(mark);
+            out.append(s.substr(start, end - start));
+        }
+        start = end;
+    }
+    return out;
+}
+
+// The first character in upper case and the rest in lower case.  The rest is
+// lowered together with the first character, so that a final sigma sees the
+// letter before it; the first character's own lower form is then cut off (it
+// has nothing before it, so alone it lowers as it did in place).
+void append_capitalized(std::string& out, std::string_view word) {
+    if (word.empty()) return;
+    const size_t first = char_length(word, 0);
+    const std::string lowered = map_case(word, false);
+    const size_t cut = map_case(word.substr(0, first), false).size();
+    out += map_case(word.substr(0, first), true);
+    out.append(lowered, cut < lowered.size() ? cut : lowered.size());
+}
+
+// --- trimming and splitting -----------------------------------------------------------
+
+template <typename Pred>
+std::string_view trim_where(std::string_view s, Pred remove, bool left, bool right) {
+    size_t begin = 0;
+    if (left) {
+        while (begin < s.size()) {
+            const Utf8Char c = utf8_decode(s, begin);
+            if (!remove(c.code_point)) break;
+            begin += c.length;
+        }
+    }
+    size_t end = s.size();
+    if (right) {
+        while (end > begin) {
+            size_t start = end - 1;
+            for (int back = 0; back < 3 && start > begin && is_continuation(s[start]); ++back) --start;
+            const Utf8Char c = utf8_decode(s, start);
+            char32_t code_point = c.code_point;
+            // A stray byte at the end is a character of its own.
+            if (start + c.length != end) {
+                start = end - 1;
+                code_point = kReplacementCharacter;
+            }
+            if (!remove(code_point)) break;
+            end = start;
+        }
+    }
+    return s.substr(begin, end - begin);
+}
+
+std::vector<std::string_view> whitespace_words(std::string_view s) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < s.size()) {
+        Utf8Char c = utf8_decode(s, i);
+        if (is_white_space(c.code_point)) {
+            i += c.length;
+            continue;
+        }
+        const size_t start = i;
+        while (i < s.size() && !is_white_space((c = utf8_decode(s, i)).code_point)) i += c.length;
+        words.push_back(s.substr(start, i - start));
+    }
+    return words;
+}
+
+Value text_list(const std::vector<std::string_view>& pieces) {
+    std::vector<Value> items;
+    items.reserve(pieces.size());
+    for (std::string_view p : pieces) items.push_back(Value::text(p));
+    return Value::list(std::move(items));
+}
+
+// Every character on its own, in order.
+std::vector<std::string_view> characters(std::string_view s) {
+    std::vector<std::string_view> out;
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = char_length(s, i);
+        out.push_back(s.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+Value split_text(std::string_view s, std::span<const Value> args, const std::string& separator) {
+    if (args.empty()) return text_list(whitespace_words(s));
+    std::vector<std::string_view> pieces;
+    if (separator.empty()) {
+        pieces.push_back({});
+        for (std::string_view c : characters(s)) pieces.push_back(c);
+        pieces.push_back({});
+        return text_list(pieces);
+    }
+    size_t start = 0;
+    for (size_t at; (at = s.find(separator, start)) != std::string_view::npos; start = at + separator.size())
+        pieces.push_back(s.substr(start, at - start));
+    pieces.push_back(s.substr(start));
+    return text_list(pieces);
+}
+
+// --- building texts ----------------------------------------------------------------------
+
+// Appends `piece`, refusing a text beyond the size that texts may have.
+Result<Unit, ControlFlow> append_bounded(std::string& out, std::string_view piece, Span span) {
+    if (piece.size() > kMaxTextBytes - out.size()) return runtime_err(kTooLargeMessage, span);
+    out.append(piece);
+    return Unit{};
+}
+
+// The receiver with at most `limit` occurrences of `old` replaced, from the
+// left; the empty `old` occurs at every character boundary.
+Result<std::string, ControlFlow> replace_text(std::string_view s, std::string_view old, std::string_view with,
+                                              uint64_t limit, Span span) {
+    std::string out;
+    uint64_t done = 0;
+    if (old.empty()) {
+        for (size_t i = 0; i <= s.size();) {
+            if (done < limit) {
+                TRY(append_bounded(out, with, span));
+                ++done;
+            }
+            if (i == s.size()) break;
+            const size_t n = char_length(s, i);
+            TRY(append_bounded(out, s.substr(i, n), span));
+            i += n;
+        }
+        return out;
+    }
+    size_t start = 0;
+    for (size_t at; done < limit && (at = s.find(old, start)) != std::string_view::npos; ++done) {
+        TRY(append_bounded(out, s.substr(start, at - start), span));
+        TRY(append_bounded(out, with, span));
+        start = at + old.size();
+    }
+    TRY(append_bounded(out, s.substr(start), span));
+    return out;
+}
+
+// The count argument of replace: truncated, NaN and negatives as none, and
+// saturated at the largest unsigned 64-bit count.
+uint64_t replace_limit(std::span<const Value> args) {
+    const Value* v = method_arg(args, 2);
+    if (!v || !v->is_number()) return UINT64_MAX;
+    const double n = v->as_number();
+    if (!(n > 0)) return 0;
+    if (n >= 18446744073709551616.0) return UINT64_MAX;
+    return static_cast<uint64_t>(n);
+}
+
+// Positional placeholders: "{i}" everywhere when present, else the first "{}".
+EvalResult format_text(const std::string& s, std::span<const Value> args, Span span) {
+    std::string current = s;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string placeholder = "{" + std::to_string(i) + "}";
+        const bool indexed = current.find(placeholder) != std::string::npos;
+        const size_t plain = indexed ? std::string::npos : current.find("{}");
+        if (!indexed && plain == std::string::npos) continue;
+        const std::string shown = TRY(method_arg_text(args, i, span));
+        if (indexed) {
+            current = TRY(replace_text(current, placeholder, shown, UINT64_MAX, span));
+        } else {
+            std::string next = current.substr(0, plain);
+            TRY(append_bounded(next, shown, span));
+            TRY(append_bounded(next, std::string_view(current).substr(plain + 2), span));
+            current = std::move(next);
+        }
+    }
+    return Value::text(std::move(current));
+}
+
+EvalResult repeat_text(const std::string& s, std::span<const Value> args, Span span) {
+    const Value* v = method_arg(args, 0);
+    int64_t count = 1;
+    if (v && v->is_number()) count = double_to_int64_saturating(v->as_number());
+    if (count < 1 || s.empty()) return Value::text(std::string());
+    if (static_cast<uint64_t>(count) > kMaxTextBytes / s.size()) return runtime_err(kTooLargeMessage, span);
+    std::string out;
+    out.reserve(s.size() * static_cast<size_t>(count));
+    for (int64_t i = 0; i < count; ++i) out.append(s);
+    return Value::text(std::move(out));
+}
+
+EvalResult join_list(const std::string& separator, std::span<const Value> args, Span span) {
+    const Value* v = method_arg(args, 0);
+    if (!v || !v->is_list()) return Value::text(separator);
+    const std::vector<Value>& items = v->as_list();
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) TRY(append_bounded(out, separator, span));
+        if (items[i].is_text()) {
+            TRY(append_bounded(out, items[i].as_text(), span));
+        } else {
+            TRY(append_bounded(out, TRY(value_to_display_checked(items[i], span)), span));
+        }
+    }
+    return Value::text(std::move(out));
+}
+
+template <typename Pred>
+bool every_character(std::string_view s, Pred pred) {
+    if (s.empty()) return false;
+    for (size_t i = 0; i < s.size();) {
+        const Utf8Char c = utf8_decode(s, i);
+        if (!pred(c.code_point)) return false;
+        i += c.length;
+    }
+    return true;
+}
+
+size_t count_occurrences(std::string_view s, std::string_view needle) {
+    if (needle.empty()) return utf8_length(s) + 1;
+    size_t n = 0;
+    for (size_t at = s.find(needle); at != std::string_view::npos; at = s.find(needle, at + needle.size())) ++n;
+    return n;
+}
+
+EvalResult run_text_method(TextMethod method, const std::string& s, std::span<const Value> args, Span span) {
+    switch (method) {
+        case TextMethod::Len: return Value::number(static_cast<double>(utf8_length(s)));
+        case TextMethod::Upper: return Value::text(map_case(s, true));
+        case TextMethod::Lower: return Value::text(map_case(s, false));
+        case TextMethod::Trim: {
+            const Value* set = method_arg(args, 0);
+            if (set && set->is_text()) {
+                std::vector<char32_t> chars;
+                const std::string& t = set->as_text();
+                for (size_t i = 0; i < t.size();) {
+                    const Utf8Char c = utf8_decode(t, i);
+                    chars.push_back(c.code_point);
+                    i += c.length;
+                }
+                auto in_set = [&](char32_t c) {
+                    for (char32_t x : chars)
+                        if (x == c) return true;
+                    return false;
+                };
+                return Value::text(trim_where(s, in_set, true, true));
+            }
+            return Value::text(trim_where(s, is_white_space, true, true));
+        }
+        case TextMethod::LStrip: return Value::text(trim_where(s, is_white_space, true, false));
+        case TextMethod::RStrip: return Value::text(trim_where(s, is_white_space, false, true));
+        case TextMethod::Split: return split_text(s, args, TRY(method_arg_text(args, 0, span)));
+        case TextMethod::Join: return join_list(s, args, span);
+        case TextMethod::Replace: {
+            if (args.size() < 2) return runtime_err("Metode 'ganti'/'replace' memerlukan 2 argumen", span);
+            const std::string old = TRY(method_arg_text(args, 0, span));
+            const std::string with = TRY(method_arg_text(args, 1, span));
+            return Value::text(TRY(replace_text(s, old, with, replace_limit(args), span)));
+        }
+        case TextMethod::Find: {
+            const std::string needle = TRY(method_arg_text(args, 0, span));
+            const size_t at = s.find(needle);
+            return Value::number(at == std::string::npos ? -1.0 : static_cast<double>(at));
+        }
+        case TextMethod::Count:
+            return Value::number(static_cast<double>(count_occurrences(s, TRY(method_arg_text(args, 0, span)))));
+        case TextMethod::Contains:
+            return Value::boolean(s.find(TRY(method_arg_text(args, 0, span))) != std::string::npos);
+        case TextMethod::StartsWith:
+            return Value::boolean(std::string_view(s).starts_with(TRY(method_arg_text(args, 0, span))));
+        case TextMethod::EndsWith:
+            return Value::boolean(std::string_view(s).ends_with(TRY(method_arg_text(args, 0, span))));
+        case TextMethod::Title: {
+            std::string out;
+            for (std::string_view word : whitespace_words(s)) {
+                if (!out.empty()) out += ' ';
+                append_capitalized(out, word);
+            }
+            return Value::text(std::move(out));
+        }
+        case TextMethod::Capitalize: {
+            std::string out;
+            append_capitalized(out, s);
+            return Value::text(std::move(out));
+        }
+        case TextMethod::Chars: return text_list(characters(s));
+        case TextMethod::Repeat: return repeat_text(s, args, span);
+        case TextMethod::Format: return format_text(s, args, span);
+        case TextMethod::IsDigit:
+            return Value::boolean(every_character(s, [](char32_t c) { return c >= '0' && c <= '9'; }));
+        case TextMethod::IsAlpha: return Value::boolean(every_character(s, is_letter));
+        case TextMethod::IsAlnum:
+            return Value::boolean(every_character(s, [](char32_t c) { return is_letter(c) || is_numeric(c); }));
+    }
+    return Value::nihil();
+}
+
+}  // namespace
+
+std::optional<EvalResult> call_text_method(const Value& receiver, std::string_view name,
+                                           std::span<const Value> args, Span span) {
+    const auto& names = text_method_names();
+    const auto it = names.find(name);
+    if (it == names.end()) return std::nullopt;
+    return run_text_method(it->second, receiver.as_text(), args, span);
+}
+
+}  // namespace tarvo
