@@ -4,6 +4,7 @@
 // interpreter carries out itself because they reach into its state.
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,40 +22,30 @@ namespace tarvo {
 namespace {
 
 // Below this much free stack a call is refused even under kMaxCallDepth (for
-// threads with smaller stacks than the driver's).
-constexpr uintptr_t kStackReserve = 512 * 1024;
-
-thread_local int t_call_depth = 0;
-thread_local uintptr_t t_stack_floor = 0;  // lowest usable address; 0 until known
-
-uintptr_t stack_floor() {
-    if (t_stack_floor == 0) {
-        pthread_attr_t attr;
-        void* base = nullptr;
-        size_t size = 0;
-        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-            pthread_attr_getstack(&attr, &base, &size);
-            pthread_attr_destroy(&attr);
-        }
-        uintptr_t low = reinterpret_cast<uintptr_t>(base);
-        t_stack_floor = base && size > kStackReserve ? low + kStackReserve : 1;
-    }
-    return t_stack_floor;
-}
+// threads with smaller stacks than the driver's).  What runs between two
+// calls still needs room: expressions nested up to the parser's limit, and
+// builtins that walk deeply nested values.  A quarter of a small stack is
+// reserved instead.  (One level of a language call takes about 1.5 to 4 KiB.)
+constexpr uintptr_t kStackReserve = 2 * 1024 * 1024;
+constexpr uintptr_t kMinStackReserve = 256 * 1024;
 
 }  // namespace
 
-Result<CallDepthGuard, ControlFlow> CallDepthGuard::enter(Span span) {
-    char probe;
-    if (t_call_depth >= kMaxCallDepth || reinterpret_cast<uintptr_t>(&probe) < stack_floor())
-        return runtime_err(kRecursionTooDeepMessage, span);
-    ++t_call_depth;
-    return CallDepthGuard();
+uintptr_t CallDepthGuard::find_stack_floor() {
+    pthread_attr_t attr;
+    void* base = nullptr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        pthread_attr_getstack(&attr, &base, &size);
+        pthread_attr_destroy(&attr);
+    }
+    uintptr_t low = reinterpret_cast<uintptr_t>(base);
+    uintptr_t reserve = std::max(kMinStackReserve, std::min<uintptr_t>(kStackReserve, size / 4));
+    t_stack_floor = base && size > reserve ? low + reserve : 1;
+    return t_stack_floor;
 }
 
-CallDepthGuard::~CallDepthGuard() {
-    if (active_) --t_call_depth;
-}
+Result<CallDepthGuard, ControlFlow> CallDepthGuard::refuse(Span span) { return runtime_err(kRecursionTooDeepMessage, span); }
 
 // --- keyword arguments ------------------------------------------------------------
 
@@ -144,6 +135,7 @@ Result<Unit, ControlFlow> bind_parameters(Environment& scope, const std::vector<
                                            function_name, params.size(), positional.size()),
                                span);
         }
+        scope.reserve(params.size() + keywords.size());
         for (size_t i = 0; i < params.size(); ++i)
             scope.define(symbols[i], i < positional.size() ? positional[i] : Value(), false);
     } else {
@@ -159,16 +151,50 @@ Result<Unit, ControlFlow> bind_parameters(Environment& scope, const std::vector<
     return Unit{};
 }
 
+// At the end of a call: frees the call's scope from the functions declared in
+// the body that captured it, unless something else still holds it.
+class FrameScopeRelease {
+public:
+    explicit FrameScopeRelease(const EnvRef& scope) : scope_(scope) {}
+    ~FrameScopeRelease() {
+        // Runs after the scope stopped being current: this handle is the one
+        // reference left unless something kept the scope.
+        if (scope_.use_count() > 1) scope_->break_self_cycles(1);
+    }
+    FrameScopeRelease(const FrameScopeRelease&) = delete;
+    FrameScopeRelease& operator=(const FrameScopeRelease&) = delete;
+
+private:
+    EnvRef scope_;
+};
+
+// The value of a `kembalikan` statement.
+EvalResult returned_value(Interpreter& interp, const Stmt& stmt) {
+    const auto& ret = *std::get_if<ReturnStmt>(&stmt.data);
+    if (!ret.value) return Value();
+    return evaluate_expression(interp, *ret.value);
+}
+
 // Runs a function or method body in `scope` with a frame of deferred calls of
 // its own; catches `kembalikan`; lets the deferred calls recover a failure.
 EvalResult run_frame(Interpreter& interp, const std::vector<Stmt>& body, EnvRef scope, Span span) {
+    // Declared before the scope swap, so that it runs after the call's scope
+    // is no longer current.
+    FrameScopeRelease release(scope);
     ScopeSwap swap(interp, std::move(scope));
     interp.push_defer_frame();
     Value result;
     std::optional<ControlFlow> pending;
     for (const Stmt& stmt : body) {
-        EvalResult r = execute_statement(interp, stmt);
-        if (r.is_ok()) continue;
+        // A `kembalikan` of the body itself gives its value directly instead
+        // of travelling as a control flow.
+        const bool is_return = stmt.kind == StmtKind::Return;
+        EvalResult r = is_return ? returned_value(interp, stmt) : execute_statement(interp, stmt);
+        if (r.is_ok()) {
+            if (!is_return) continue;
+            result = r.release_value();
+            break;
+        }
         ControlFlow cf = r.release_error();
         if (cf.is_kembalikan()) {
             result = cf.take_returned_value();
@@ -211,6 +237,40 @@ EvalResult call_function(Interpreter& interp, const UserFunction& fn, std::span<
     if (!fn.body) return Value();
     return run_frame(interp, *fn.body, std::move(scope), span);
 }
+
+}  // namespace
+
+EvalResult call_function_with_arguments(Interpreter& interp, const Value& callee, const std::vector<Expr>& arguments,
+                                        Span span) {
+    const UserFunction& fn = callee.as_function();
+    const size_t n = arguments.size();
+    const std::string* params = fn.params.data();
+    const size_t param_count = fn.params.size();
+    bool simple = fn.body && !fn.body->empty() && n <= param_count;
+    for (size_t i = 0; simple && i < param_count; ++i)
+        if (!params[i].empty() && params[i][0] == '*') simple = false;
+
+    ArgBuffer args;
+    args.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        args.push_back(TRY(evaluate_expression(interp, arguments[i])));
+        const Value& v = args.span().back();
+        if (v.is_map() && is_marker(v)) simple = false;
+    }
+    // Keyword arguments, a rest parameter, too many arguments or an enum
+    // constructor: the general road.
+    if (!simple) return call_value(interp, callee, args.span(), span);
+
+    CallDepthGuard depth = TRY(CallDepthGuard::enter(span));
+    EnvRef scope = Environment::create_child(fn.closure);
+    scope->reserve(param_count);
+    std::span<const Value> given = args.span();
+    const Symbol* symbols = fn.param_syms.data();
+    for (size_t i = 0; i < param_count; ++i) scope->define(symbols[i], i < n ? given[i] : Value(), false);
+    return run_frame(interp, *fn.body, std::move(scope), span);
+}
+
+namespace {
 
 // A function named "Enum::Varian" with an empty body is an enum constructor.
 bool enum_constructor_parts(const UserFunction& fn, std::string& enum_name, std::string& variant_name) {

@@ -50,14 +50,23 @@ StructMethodEntry method_entry(const StructMethod& method) {
     return StructMethodEntry{method.name, std::make_shared<const StructMethod>(method)};
 }
 
-EvalResult declare_trait_with_defaults(Interpreter& interp, const Stmt& stmt, const ImplDeclStmt& decl) {
-    std::string trait_name = decl.trait_name->substr(kTraitDefinitionPrefix.size());
+// The parser's form of a trait with default methods: `target_name` is the
+// trait, the rest of `trait_name` lists every method name joined with ",",
+// and `methods` are the default methods.
+EvalResult declare_trait_with_defaults(Interpreter& interp, const ImplDeclStmt& decl) {
+    const std::string& trait_name = decl.target_name;
     std::vector<std::string> names;
-    std::vector<StructMethodEntry> defaults;
-    for (const StructMethod& m : decl.methods) {
-        names.push_back(m.name);
-        if (m.body && !m.body->empty()) put_method(defaults, method_entry(m));
+    std::string_view listed = std::string_view(*decl.trait_name).substr(kTraitDefinitionPrefix.size());
+    while (!listed.empty()) {
+        size_t comma = listed.find(',');
+        std::string_view name = listed.substr(0, comma);
+        if (!name.empty()) names.emplace_back(name);
+        if (comma == std::string_view::npos) break;
+        listed.remove_prefix(comma + 1);
     }
+    std::vector<StructMethodEntry> defaults;
+    for (const StructMethod& m : decl.methods)
+        if (m.body && !m.body->empty()) put_method(defaults, method_entry(m));
     interp.traits[trait_name] = names;
     interp.impls[trait_name] = std::move(defaults);
     interp.environment->define(intern(trait_name), make_trait_value(trait_name, names), false);
@@ -162,7 +171,7 @@ EvalResult execute_trait_decl(Interpreter& interp, const Stmt& stmt) {
 EvalResult execute_impl_decl(Interpreter& interp, const Stmt& stmt) {
     const auto& decl = payload<ImplDeclStmt>(stmt);
     if (decl.trait_name && decl.trait_name->starts_with(kTraitDefinitionPrefix))
-        return declare_trait_with_defaults(interp, stmt, decl);
+        return declare_trait_with_defaults(interp, decl);
     Symbol target = intern(decl.target_name);
     Value current = TRY(interp.environment->get(target, stmt.span));
     if (!current.is_struct_definition()) return Value();

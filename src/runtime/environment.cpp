@@ -109,21 +109,12 @@ void destroy_environment(EnvCounted* raw) noexcept {
 }
 
 Binding& Environment::insert_own(Symbol sym, Value value, bool is_const) {
-    bindings_.push_back(Binding{sym, is_const, std::move(value)});
+    bindings_.emplace_back(sym, is_const, std::move(value));
     if (indexed_) {
         if (sym >= index_.size()) index_.resize(static_cast<size_t>(sym) + 1 + index_.size() / 2, 0);
         index_[sym] = static_cast<uint32_t>(bindings_.size());
     }
     return bindings_.back();
-}
-
-void Environment::define(Symbol sym, Value value, bool is_const) {
-    if (Binding* b = find_own(sym)) {
-        b->value = std::move(value);
-        b->is_const = is_const;
-        return;
-    }
-    insert_own(sym, std::move(value), is_const);
 }
 
 const Value* Environment::builtin_value(Symbol sym, bool* is_const) {
@@ -138,17 +129,10 @@ const Value* Environment::builtin_value(Symbol sym, bool* is_const) {
     return &e->value;
 }
 
-const Value* Environment::lookup(Symbol sym) {
-    Environment* e = this;
-    do {
-        if (Binding* b = e->find_own(sym)) return &b->value;
-        if (e->builtins_) {
-            bool is_const;
-            if (const Value* v = e->builtin_value(sym, &is_const)) return v;
-        }
-        e = e->parent_.get();
-    } while (e);
-    return nullptr;
+const Value* Environment::lookup_builtin(Symbol sym) {
+    // The global scope is a root: no parent to try after the builtins.
+    bool is_const;
+    return builtin_value(sym, &is_const);
 }
 
 Result<Value, ControlFlow> Environment::get(Symbol sym, Span span) {
@@ -216,6 +200,19 @@ void Environment::clear() noexcept {
     std::vector<Binding> old;
     old.swap(bindings_);
     index_.clear();
+}
+
+void Environment::break_self_cycles(uint32_t held_elsewhere) noexcept {
+    uint32_t own = 0;
+    for (const Binding& b : bindings_) {
+        const Value& v = b.value;
+        if (v.is_function()) {
+            if (v.payload()->refs == 1 && v.as_function().closure.get() == this) ++own;
+        } else if (v.is_struct_definition()) {
+            if (v.payload()->refs == 1 && v.as_struct_definition().environment.get() == this) ++own;
+        }
+    }
+    if (own > 0 && env_refs == held_elsewhere + own) clear();
 }
 
 ValueMap snapshot_scope_values(Environment& env) {

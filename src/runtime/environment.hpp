@@ -51,11 +51,28 @@ public:
     bool has_builtins() const noexcept { return builtins_; }
 
     // Inserts or replaces the binding in this scope only; never fails.
-    void define(Symbol sym, Value value, bool is_const);
+    void define(Symbol sym, Value value, bool is_const) {
+        if (Binding* b = find_own(sym)) {
+            b->value = std::move(value);
+            b->is_const = is_const;
+            return;
+        }
+        insert_own(sym, std::move(value), is_const);
+    }
+    // Room for `n` bindings, so that binding parameters does not reallocate.
+    void reserve(size_t n) { bindings_.reserve(n); }
 
     // The nearest binding's value, or null.  The pointer is valid until the
     // next change to any scope of the chain.
-    const Value* lookup(Symbol sym);
+    const Value* lookup(Symbol sym) {
+        Environment* e = this;
+        do {
+            if (Binding* b = e->find_own(sym)) return &b->value;
+            if (e->builtins_) return e->lookup_builtin(sym);
+            e = e->parent_.get();
+        } while (e);
+        return nullptr;
+    }
     // A copy of the nearest binding's value, or "Variabel '{}' belum
     // didefinisikan" at `span`.
     Result<Value, ControlFlow> get(Symbol sym, Span span);
@@ -78,12 +95,20 @@ public:
     // This scope's own bindings, in the order they were first defined (for the
     // global scope: the unshadowed builtins first, then the program's names).
     std::vector<std::pair<Symbol, Value>> own_bindings();
-    // Only the bindings the program made (builtins left out).
+    // The scope's own bindings without the builtins read through from the
+    // table (`std` is among them once it has been used).
     std::vector<std::pair<Symbol, Value>> own_program_bindings() const;
 
     // Drops every binding of this scope (used when an interpreter ends, to
     // break the cycles between its globals and the closures stored in them).
     void clear() noexcept;
+
+    // A function or struct declared in a function body captures the call's
+    // scope and is stored in it: a cycle that reference counting never frees.
+    // When the call ends and nothing holds the scope but `held_elsewhere`
+    // references and such values that nothing else holds, the bindings are
+    // dropped, which frees the scope.
+    void break_self_cycles(uint32_t held_elsewhere) noexcept;
 
 private:
     friend void destroy_environment(EnvCounted* env) noexcept;
@@ -100,6 +125,8 @@ private:
     // The builtin fallback of the global scope: the table's entry (the `std`
     // map is made and bound on first use).  Null when the name is no builtin.
     const Value* builtin_value(Symbol sym, bool* is_const);
+    // The end of a lookup in the global scope (the root of its chain).
+    const Value* lookup_builtin(Symbol sym);
     Binding& insert_own(Symbol sym, Value value, bool is_const);
 
     EnvRef parent_;
@@ -108,8 +135,6 @@ private:
     bool indexed_ = false;
     bool builtins_ = false;
 };
-
-inline Environment* EnvRef::get() const noexcept { return static_cast<Environment*>(p_); }
 
 // --- the operations by their names, for the rest of the system ----------------
 

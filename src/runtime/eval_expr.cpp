@@ -52,8 +52,58 @@ inline bool quick_operand(Interpreter& interp, const Expr& e, Value& out) {
     return false;
 }
 
+// The number of a number literal or of a variable bound to a number; false
+// for every other operand.  Reading a variable has no effect, so a caller may
+// fall back to evaluating the operand in full.
+inline bool quick_number(Interpreter& interp, const Expr& e, double& out) {
+    if (e.kind == ExprKind::Number) {
+        out = payload<NumberExpr>(e).value;
+        return true;
+    }
+    if (e.kind == ExprKind::Identifier) {
+        const Value* v = interp.environment->lookup(payload<IdentifierExpr>(e).symbol);
+        if (v && v->is_number()) {
+            out = v->as_number();
+            return true;
+        }
+    }
+    return false;
+}
+
+// An operator on two numbers, when the result needs no error: false for a
+// division by zero (the full road reports it) and for the logical operators.
+inline bool number_operation(BinaryOp op, double l, double r, Value& out) {
+    switch (op) {
+        case BinaryOp::Add: out = Value::number(l + r); return true;
+        case BinaryOp::Subtract: out = Value::number(l - r); return true;
+        case BinaryOp::Multiply: out = Value::number(l * r); return true;
+        case BinaryOp::Divide:
+            if (r == 0) return false;
+            out = Value::number(l / r);
+            return true;
+        case BinaryOp::Modulo:
+            if (r == 0) return false;
+            out = Value::number(number_modulo(l, r));
+            return true;
+        case BinaryOp::Less: out = Value::boolean(l < r); return true;
+        case BinaryOp::LessEqual: out = Value::boolean(l <= r); return true;
+        case BinaryOp::Greater: out = Value::boolean(l > r); return true;
+        case BinaryOp::GreaterEqual: out = Value::boolean(l >= r); return true;
+        case BinaryOp::Equal: out = Value::boolean(l == r); return true;
+        case BinaryOp::NotEqual: out = Value::boolean(l != r); return true;
+        default: return false;
+    }
+}
+
 [[gnu::noinline]] EvalResult evaluate_binary(Interpreter& interp, const Expr& expr) {
     const auto& b = payload<BinaryExpr>(expr);
+    Value out;
+    double l, r;
+    if (b.op != BinaryOp::And && b.op != BinaryOp::Or && quick_number(interp, *b.left, l) &&
+        quick_number(interp, *b.right, r)) {
+        if (number_operation(b.op, l, r, out)) return out;
+        return binary_operation(b.op, Value::number(l), Value::number(r), expr.span);
+    }
     Value left;
     if (!quick_operand(interp, *b.left, left)) left = TRY(evaluate_expression(interp, *b.left));
     if (b.op == BinaryOp::And) {
@@ -66,27 +116,8 @@ inline bool quick_operand(Interpreter& interp, const Expr& e, Value& out) {
     }
     Value right;
     if (!quick_operand(interp, *b.right, right)) right = TRY(evaluate_expression(interp, *b.right));
-    if (left.is_number() && right.is_number()) {
-        double l = left.as_number(), r = right.as_number();
-        switch (b.op) {
-            case BinaryOp::Add: return Value::number(l + r);
-            case BinaryOp::Subtract: return Value::number(l - r);
-            case BinaryOp::Multiply: return Value::number(l * r);
-            case BinaryOp::Divide:
-                if (r != 0) return Value::number(l / r);
-                break;
-            case BinaryOp::Modulo:
-                if (r != 0) return Value::number(number_modulo(l, r));
-                break;
-            case BinaryOp::Less: return Value::boolean(l < r);
-            case BinaryOp::LessEqual: return Value::boolean(l <= r);
-            case BinaryOp::Greater: return Value::boolean(l > r);
-            case BinaryOp::GreaterEqual: return Value::boolean(l >= r);
-            case BinaryOp::Equal: return Value::boolean(l == r);
-            case BinaryOp::NotEqual: return Value::boolean(l != r);
-            default: break;
-        }
-    }
+    if (left.is_number() && right.is_number() && number_operation(b.op, left.as_number(), right.as_number(), out))
+        return out;
     return binary_operation(b.op, left, right, expr.span);
 }
 
@@ -98,10 +129,8 @@ Result<bool, ControlFlow> evaluate_condition(Interpreter& interp, const Expr& ex
     if (expr.kind == ExprKind::Binary) {
         const auto& b = payload<BinaryExpr>(expr);
         if (b.op >= BinaryOp::Less && b.op <= BinaryOp::GreaterEqual) {
-            Value left, right;
-            if (quick_operand(interp, *b.left, left) && quick_operand(interp, *b.right, right) &&
-                left.is_number() && right.is_number()) {
-                double l = left.as_number(), r = right.as_number();
+            double l, r;
+            if (quick_number(interp, *b.left, l) && quick_number(interp, *b.right, r)) {
                 switch (b.op) {
                     case BinaryOp::Less: return l < r;
                     case BinaryOp::LessEqual: return l <= r;
@@ -300,6 +329,7 @@ Result<Unit, ControlFlow> evaluate_arguments(Interpreter& interp, const std::vec
     } else if (!quick_operand(interp, *call.callee, callee)) {
         callee = TRY(evaluate_expression(interp, *call.callee));
     }
+    if (callee.is_function()) return call_function_with_arguments(interp, callee, call.arguments, expr.span);
     ArgBuffer args;
     TRY(evaluate_arguments(interp, call.arguments, args));
     return call_value(interp, callee, args.span(), expr.span);
@@ -336,6 +366,18 @@ Result<Unit, ControlFlow> evaluate_arguments(Interpreter& interp, const std::vec
     return runtime_err(fmt::format("Variabel '{}' belum didefinisikan", symbol_name(sym)), span);
 }
 
+[[gnu::noinline]] EvalResult evaluate_identifier(Interpreter& interp, const Expr& expr) {
+    Symbol sym = payload<IdentifierExpr>(expr).symbol;
+    if (const Value* v = interp.environment->lookup(sym)) return *v;
+    return undefined_variable(sym, expr.span);
+}
+
+[[gnu::noinline]] EvalResult evaluate_this(Interpreter& interp, const Expr& expr) {
+    return interp.environment->get(known_symbols().ini, expr.span);
+}
+
+[[gnu::noinline]] EvalResult evaluate_string(const Expr& expr) { return Value::text(payload<StringExpr>(expr).value); }
+
 }  // namespace
 
 EvalResult evaluate_expression(Interpreter& interp, const Expr& expr_in) {
@@ -344,15 +386,11 @@ EvalResult evaluate_expression(Interpreter& interp, const Expr& expr_in) {
     const Expr& expr = *e;
     switch (expr.kind) {
         case ExprKind::Number: return Value::number(payload<NumberExpr>(expr).value);
-        case ExprKind::String: return Value::text(payload<StringExpr>(expr).value);
+        case ExprKind::String: return evaluate_string(expr);
         case ExprKind::Boolean: return Value::boolean(payload<BooleanExpr>(expr).value);
         case ExprKind::Nil: return Value();
-        case ExprKind::Identifier: {
-            Symbol sym = payload<IdentifierExpr>(expr).symbol;
-            if (const Value* v = interp.environment->lookup(sym)) return *v;
-            return undefined_variable(sym, expr.span);
-        }
-        case ExprKind::This: return interp.environment->get(known_symbols().ini, expr.span);
+        case ExprKind::Identifier: return evaluate_identifier(interp, expr);
+        case ExprKind::This: return evaluate_this(interp, expr);
         case ExprKind::Binary: return evaluate_binary(interp, expr);
         case ExprKind::Unary: return evaluate_unary(interp, expr);
         case ExprKind::Grouping: break;  // unwrapped above

@@ -136,12 +136,18 @@ inline Result<bool, ControlFlow> condition_holds(Interpreter& interp, const Expr
     return evaluate_condition(interp, condition);
 }
 
+// A branch, which is a block as a rule.
+inline EvalResult execute_branch(Interpreter& interp, const Stmt& branch) {
+    if (branch.kind == StmtKind::Block) return execute_block(interp, payload<BlockStmt>(branch).statements, branch.span);
+    return execute_statement(interp, branch);
+}
+
 [[gnu::noinline]] EvalResult execute_if(Interpreter& interp, const Stmt& stmt) {
     const auto& s = payload<IfStmt>(stmt);
-    if (TRY(condition_holds(interp, *s.condition))) return execute_statement(interp, *s.then_branch);
+    if (TRY(condition_holds(interp, *s.condition))) return execute_branch(interp, *s.then_branch);
     for (const auto& [condition, branch] : s.elif_branches)
-        if (TRY(condition_holds(interp, condition))) return execute_statement(interp, branch);
-    if (s.else_branch) return execute_statement(interp, *s.else_branch);
+        if (TRY(condition_holds(interp, condition))) return execute_branch(interp, branch);
+    if (s.else_branch) return execute_branch(interp, *s.else_branch);
     return Value();
 }
 
@@ -294,11 +300,23 @@ bool is_channel(const Value& v) {
     return Err(ControlFlow::kembalikan(std::move(v)));
 }
 
+[[gnu::noinline, gnu::cold]] EvalResult execute_import(Interpreter&, const Stmt& stmt) {
+    return runtime_err("Pernyataan 'impor' belum didukung pada build ini", stmt.span);
+}
+
+[[gnu::noinline, gnu::cold]] EvalResult execute_volatile_write(Interpreter&, const Stmt& stmt) {
+    return runtime_err("Penulisan memori volatil belum didukung pada build ini", stmt.span);
+}
+
+[[gnu::noinline]] EvalResult execute_expression(Interpreter& interp, const Stmt& stmt) {
+    return evaluate_expression(interp, *payload<ExpressionStmt>(stmt).expr);
+}
+
 }  // namespace
 
 EvalResult execute_statement(Interpreter& interp, const Stmt& stmt) {
     switch (stmt.kind) {
-        case StmtKind::Expression: return evaluate_expression(interp, *payload<ExpressionStmt>(stmt).expr);
+        case StmtKind::Expression: return execute_expression(interp, stmt);
         case StmtKind::VarDecl: return execute_var_decl(interp, stmt);
         case StmtKind::Assignment: return execute_assignment(interp, stmt);
         case StmtKind::Block: return execute_block(interp, payload<BlockStmt>(stmt).statements, stmt.span);
@@ -313,14 +331,12 @@ EvalResult execute_statement(Interpreter& interp, const Stmt& stmt) {
         case StmtKind::TraitDecl: return execute_trait_decl(interp, stmt);
         case StmtKind::ImplDecl: return execute_impl_decl(interp, stmt);
         case StmtKind::EnumDecl: return execute_enum_decl(interp, stmt);
-        case StmtKind::Import:
-            return runtime_err("Pernyataan 'impor' belum didukung pada build ini", stmt.span);
+        case StmtKind::Import: return execute_import(interp, stmt);
         case StmtKind::TryCatch: return execute_try_catch(interp, stmt);
         case StmtKind::Throw: return execute_throw(interp, stmt);
         case StmtKind::Return: return execute_return(interp, stmt);
         case StmtKind::ExternalBlock: return execute_external_block(interp, stmt);
-        case StmtKind::VolatileWrite:
-            return runtime_err("Penulisan memori volatil belum didukung pada build ini", stmt.span);
+        case StmtKind::VolatileWrite: return execute_volatile_write(interp, stmt);
         case StmtKind::Break: return Err(ControlFlow::berhenti());
         case StmtKind::Continue: return Err(ControlFlow::lanjut());
     }

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "runtime/builtin.hpp"
+#include "runtime/interpreter_internal.hpp"
 
 namespace tarvo {
 
@@ -14,6 +15,23 @@ Interpreter::Interpreter()
 
 Interpreter::~Interpreter() {
     if (globals) globals->clear();
+}
+
+Interpreter& Interpreter::operator=(Interpreter&& other) noexcept {
+    if (this == &other) return *this;
+    if (globals) globals->clear();
+    globals = std::move(other.globals);
+    environment = std::move(other.environment);
+    imported_modules = std::move(other.imported_modules);
+    module_paths = std::move(other.module_paths);
+    deferred = std::move(other.deferred);
+    defer_frames = std::move(other.defer_frames);
+    panic_message = std::move(other.panic_message);
+    traits = std::move(other.traits);
+    impls = std::move(other.impls);
+    scope_locals = std::move(other.scope_locals);
+    scope_local_frames = std::move(other.scope_local_frames);
+    return *this;
 }
 
 std::vector<Value> Interpreter::take_defer_frame(bool keep_frame) {
@@ -195,8 +213,9 @@ bool block_binds_names(const std::vector<Stmt>& statements) {
                     const auto& call = *std::get_if<CallExpr>(&e.data);
                     if (call.builtin) return true;
                     if (call.callee->kind == ExprKind::Identifier) {
-                        const std::string& name = std::get_if<IdentifierExpr>(&call.callee->data)->name;
-                        if (name == "impor_header_c" || name == "urai_header_c") return true;
+                        Symbol name = std::get_if<IdentifierExpr>(&call.callee->data)->symbol;
+                        const KnownSymbols& k = known_symbols();
+                        if (name == k.impor_header_c || name == k.urai_header_c) return true;
                     }
                 }
                 break;

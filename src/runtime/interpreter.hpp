@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,7 +39,9 @@ class Interpreter {
 public:
     Interpreter();
     Interpreter(Interpreter&&) noexcept = default;
-    Interpreter& operator=(Interpreter&&) noexcept = default;
+    // Replacing an interpreter ends the old one as its destructor would.  It
+    // moves every field by name: a new field must be added there too.
+    Interpreter& operator=(Interpreter&& other) noexcept;
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
     // Drops the global bindings, which breaks the cycles between the global
@@ -133,13 +136,26 @@ inline constexpr int kMaxCallDepth = 8000;
 // interpreter use it too, so the bound holds across interpreters.
 class CallDepthGuard {
 public:
-    static Result<CallDepthGuard, ControlFlow> enter(Span span);
+    static Result<CallDepthGuard, ControlFlow> enter(Span span) {
+        char probe;
+        if (t_depth >= kMaxCallDepth || reinterpret_cast<uintptr_t>(&probe) < stack_floor()) return refuse(span);
+        ++t_depth;
+        return CallDepthGuard();
+    }
     CallDepthGuard(CallDepthGuard&& o) noexcept : active_(o.active_) { o.active_ = false; }
     CallDepthGuard(const CallDepthGuard&) = delete;
-    ~CallDepthGuard();
+    ~CallDepthGuard() {
+        if (active_) --t_depth;
+    }
 
 private:
     CallDepthGuard() = default;
+    static uintptr_t stack_floor() { return t_stack_floor != 0 ? t_stack_floor : find_stack_floor(); }
+    static uintptr_t find_stack_floor();
+    static Result<CallDepthGuard, ControlFlow> refuse(Span span);
+
+    static inline constinit thread_local int t_depth = 0;
+    static inline constinit thread_local uintptr_t t_stack_floor = 0;  // lowest usable address; 0 until known
     bool active_ = true;
 };
 

@@ -27,11 +27,18 @@ struct KnownSymbols {
     Symbol konteks_keluar = intern("_konteks_keluar");
     Symbol cek_guard_cocok = intern("_cek_guard_cocok");
     Symbol gabung_utas = intern("gabung_utas");
+    Symbol impor_header_c = intern("impor_header_c");
+    Symbol urai_header_c = intern("urai_header_c");
 };
 const KnownSymbols& known_symbols();
 
 // The truth of a condition (value_is_truthy of its value).
 Result<bool, ControlFlow> evaluate_condition(Interpreter& interp, const Expr& expr);
+
+// Calls the user function `callee` with the values of `arguments`, evaluated
+// here: the common road of a call expression, without an argument list.
+EvalResult call_function_with_arguments(Interpreter& interp, const Value& callee, const std::vector<Expr>& arguments,
+                                        Span span);
 
 // Declarations (declarations.cpp).
 EvalResult execute_function_decl(Interpreter& interp, const Stmt& stmt);

@@ -46,7 +46,7 @@ struct BuiltinFunction;  // runtime/builtin.hpp
 // this way.  Scopes are made and dropped on every block and call, so the handle
 // is an intrusive, non-atomic count (a scope never leaves its thread, like the
 // values it holds): `EnvCounted` is the count at the head of every
-// Environment, and `get()` / `->` are defined in runtime/environment.hpp.
+// Environment.
 struct EnvCounted {
     uint32_t env_refs = 0;
 };
@@ -86,9 +86,20 @@ public:
     bool operator==(std::nullptr_t) const noexcept { return p_ == nullptr; }
     uint32_t use_count() const noexcept { return p_ ? p_->env_refs : 0; }
 
-    inline Environment* get() const noexcept;
-    Environment* operator->() const noexcept { return get(); }
-    Environment& operator*() const noexcept { return *get(); }
+    // Templates only so that they are compiled where Environment is complete
+    // (runtime/environment.hpp); E is always Environment.
+    template <typename E = Environment>
+    E* get() const noexcept {
+        return static_cast<E*>(p_);
+    }
+    template <typename E = Environment>
+    E* operator->() const noexcept {
+        return static_cast<E*>(p_);
+    }
+    template <typename E = Environment>
+    E& operator*() const noexcept {
+        return *static_cast<E*>(p_);
+    }
 
     // Gives up the reference without dropping it (the caller now owns it).
     EnvCounted* release_raw() noexcept {
