@@ -1,7 +1,6 @@
 // The core registrar and the `std` namespace map.
 //
 // The full order of register_stdlib, which every module registrar keeps to:
-//   1 io, 2 types, 3 collections, 4 concurrency, 5 math, 6 time, 7 crypto,
 //   8 ui, 9 SIMD, 10 GraphQL, 11 gRPC, 12 shared memory, 13 regex,
 //   14 config formats, 15 compression, 16 data structures, 17 http (with
 //   reactive web and broadcast studio), 18 WebSocket, 19 text, 20 advanced
@@ -44,6 +43,8 @@ constexpr BuiltinRow kRecoverAndOwnership[] = {
 
 void register_stdlib(BuiltinTable& t) {
     register_io_builtins(t);  // 1
+    register_types_builtins(t);  // 2
+    register_collection_builtins(t);  // 3
     register_math_builtins(t);  // 5
     register_time_builtins(t);  // 6
     register_simd_builtins(t);  // 9

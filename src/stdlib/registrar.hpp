@@ -31,6 +31,8 @@ EvalResult placeholder_builtin(std::span<const Value> args, Span span);
 
 // Module registrars, in the order register_stdlib calls them.
 void register_io_builtins(BuiltinTable& t);
+void register_types_builtins(BuiltinTable& t);
+void register_collection_builtins(BuiltinTable& t);
 void register_math_builtins(BuiltinTable& t);
 void register_time_builtins(BuiltinTable& t);
 void register_simd_builtins(BuiltinTable& t);

@@ -1,0 +1,39 @@
+// call_value_detached: one fresh interpreter per call of a user function.
+//
+// The interpreter is cheap to make (its global scope reads through to the
+// process-wide builtin table, so nothing is registered), which is what lets a
+// builtin run a callback once per element without caching interpreters.
+#include "runtime/call_detached.hpp"
+
+#include <fmt/core.h>
+
+#include "runtime/builtin.hpp"
+#include "runtime/interpreter.hpp"
+
+namespace tarvo {
+
+EvalResult call_value_detached(const Value& callee, std::span<const Value> args, Span span) {
+    switch (callee.kind()) {
+        case ValueKind::Fungsi: {
+            Interpreter interp = create_interpreter();
+            // A second handle on the same record: the captured scope is shared.
+            Value fn = callee;
+            return call_value(interp, fn, args, span);
+        }
+        case ValueKind::FungsiBawaan: {
+            const BuiltinFunction& b = callee.as_builtin();
+            if (b.arity && args.size() < *b.arity) {
+                return runtime_err(fmt::format("Fungsi bawaan '{}' memerlukan {} argumen, tetapi hanya menerima {}",
+                                               b.name, *b.arity, args.size()),
+                                   span);
+            }
+            return b.handler(args, span);
+        }
+        default:
+            return runtime_err(fmt::format("Argumen kedua harus berupa fungsi yang dapat dipanggil, ditemukan '{}'",
+                                           value_type_name(callee)),
+                               span);
+    }
+}
+
+}  // namespace tarvo

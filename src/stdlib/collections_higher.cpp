@@ -1,0 +1,116 @@
+// The builtins that call a function for the elements of a list: mapping,
+// filtering, folding, visiting, finding, and the tests "some" and "all".
+//
+// Every walk visits a snapshot of the list taken when the builtin starts, so
+// a callback that grows or shrinks the list changes neither which elements
+// are visited nor how many, and no reference into the list is held across a
+// callback.  The callback runs through call_value_detached; its first error
+// ends the walk and is passed on unchanged.  The callee is looked at only
+// when it is first called, so an empty list never rejects it.
+//
+// Direct calls of petakan/peta/map and saring/filter with a list are carried
+// out by call_value in the calling interpreter; these handlers serve the
+// other calls (neither argument a list, or a call from another builtin).
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "runtime/call_detached.hpp"
+#include "stdlib/collections_internal.hpp"
+
+namespace tarvo::collections {
+
+namespace {
+
+ErrValue<ControlFlow> needs_list(std::string_view name, const Value& v, Span span) {
+    return runtime_err(
+        fmt::format("'{}' memerlukan daftar sebagai argumen pertama, ditemukan '{}'", name, value_type_name(v)),
+        span);
+}
+
+// Calls `fn` with one element.
+EvalResult call_with(const Value& fn, const Value& element, Span span) {
+    const Value one[1] = {element};
+    return call_value_detached(fn, one, span);
+}
+
+// `apakah_ada` (stop at the first truthy test) and `semua` (stop at the first
+// falsy one).
+EvalResult some_or_every(Args args, Span span, bool every) {
+    const std::string_view name = every ? "semua" : "apakah_ada";
+    if (args.empty()) {
+        return runtime_err(every ? "'semua'/'all' memerlukan setidaknya 1 argumen"
+                                 : "'apakah_ada'/'any' memerlukan setidaknya 1 argumen",
+                           span);
+    }
+    if (!args[0].is_list()) return needs_list(name, args[0], span);
+    const std::vector<Value> items = args[0].as_list();
+    for (const Value& item : items) {
+        bool truthy;
+        if (args.size() >= 2) {
+            Value r = TRY(call_with(args[1], item, span));
+            truthy = value_is_truthy(r);
+        } else {
+            truthy = value_is_truthy(item);
+        }
+        if (truthy != every) return Value::boolean(!every);
+    }
+    return Value::boolean(every);
+}
+
+}  // namespace
+
+EvalResult petakan(Args args, Span span) {
+    if (!args[0].is_list()) return needs_list("petakan", args[0], span);
+    const std::vector<Value> items = args[0].as_list();
+    std::vector<Value> out;
+    out.reserve(items.size());
+    for (const Value& item : items) out.push_back(TRY(call_with(args[1], item, span)));
+    return Value::list(std::move(out));
+}
+
+EvalResult saring(Args args, Span span) {
+    if (!args[0].is_list()) return needs_list("saring", args[0], span);
+    const std::vector<Value> items = args[0].as_list();
+    std::vector<Value> out;
+    for (const Value& item : items) {
+        Value r = TRY(call_with(args[1], item, span));
+        if (value_is_truthy(r)) out.push_back(item);
+    }
+    return Value::list(std::move(out));
+}
+
+EvalResult lipat(Args args, Span span) {
+    if (!args[0].is_list()) return needs_list("lipat", args[0], span);
+    const std::vector<Value> items = args[0].as_list();
+    Value accumulator = args[1];
+    for (const Value& item : items) {
+        const Value pair[2] = {accumulator, item};
+        accumulator = TRY(call_value_detached(args[2], pair, span));
+    }
+    return accumulator;
+}
+
+EvalResult untuk_setiap(Args args, Span span) {
+    if (!args[0].is_list()) return needs_list("untuk_setiap", args[0], span);
+    const std::vector<Value> items = args[0].as_list();
+    for (const Value& item : items) TRY(call_with(args[1], item, span));
+    return Value();
+}
+
+EvalResult temukan(Args args, Span span) {
+    if (!args[0].is_list()) return needs_list("temukan", args[0], span);
+    const std::vector<Value> items = args[0].as_list();
+    for (const Value& item : items) {
+        Value r = TRY(call_with(args[1], item, span));
+        if (value_is_truthy(r)) return item;
+    }
+    return Value();
+}
+
+EvalResult apakah_ada(Args args, Span span) { return some_or_every(args, span, false); }
+EvalResult semua(Args args, Span span) { return some_or_every(args, span, true); }
+
+}  // namespace tarvo::collections

@@ -1,0 +1,274 @@
+// Values to JSON documents and back, and the text reader and writer built on
+// them.  The reader builds values straight from the parser's events, so a
+// document is never held twice; it bounds nesting itself, and the parser
+// underneath keeps its own stack.  The writer's converter walks the value
+// recursively, bounded by depth and by the thread's remaining stack.
+#include "stdlib/json_convert.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
+#include "base/utf8.hpp"
+#include "runtime/stack_guard.hpp"
+
+namespace tarvo {
+
+using nlohmann::json;
+
+namespace {
+
+// --- documents to values -------------------------------------------------------------
+
+Value scalar_to_value(const json& j) {
+    switch (j.type()) {
+        case json::value_t::boolean: return Value::boolean(j.get<bool>());
+        case json::value_t::number_unsigned: return Value::number(static_cast<double>(j.get<uint64_t>()));
+        case json::value_t::number_integer: return Value::number(static_cast<double>(j.get<int64_t>()));
+        case json::value_t::number_float: return Value::number(j.get<double>());
+        case json::value_t::string: return Value::text(j.get_ref<const std::string&>());
+        case json::value_t::binary: {
+            // Byte strings (from binary formats) read as lists of bytes.
+            std::vector<Value> bytes;
+            for (uint8_t b : j.get_binary()) bytes.push_back(Value::number(b));
+            return Value::list(std::move(bytes));
+        }
+        default: return Value();
+    }
+}
+
+}  // namespace
+
+Value json_to_value(const json& doc) {
+    if (!doc.is_structured()) return scalar_to_value(doc);
+    struct Frame {
+        const json* node;
+        json::const_iterator next;
+        Value container;
+    };
+    std::vector<Frame> stack;
+    auto open = [&stack](const json& j) {
+        Value container = j.is_array() ? Value::list() : Value::map();
+        if (j.is_array()) container.as_list().reserve(j.size());
+        else container.as_map().reserve(j.size());
+        stack.push_back(Frame{&j, j.cbegin(), container});
+        return container;
+    };
+    Value root = open(doc);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.node->cend()) {
+            stack.pop_back();
+            continue;
+        }
+        // Everything needed from the frame is taken before `open` may grow the stack.
+        Value container = top.container;
+        const json& child = *top.next;
+        std::string key = top.node->is_object() ? top.next.key() : std::string();
+        ++top.next;
+        Value converted = child.is_structured() ? open(child) : scalar_to_value(child);
+        if (container.is_list()) container.as_list().push_back(std::move(converted));
+        else container.as_map().insert_or_assign(std::move(key), std::move(converted));
+    }
+    return root;
+}
+
+// --- values to documents -------------------------------------------------------------
+
+namespace {
+
+json number_to_json(double x) {
+    if (!std::isfinite(x)) return nullptr;
+    if (x != std::trunc(x)) return x;
+    if (x >= 0.0 && x < 18446744073709551616.0) return static_cast<uint64_t>(x);  // -0.0 gives 0
+    if (x < 0.0 && x >= -9223372036854775808.0) return static_cast<int64_t>(x);
+    return x;
+}
+
+class ToJson {
+public:
+    explicit ToJson(Span span) : span_(span) {}
+
+    Result<json, ControlFlow> convert(const Value& v) {
+        switch (v.kind()) {
+            case ValueKind::Nihil: return json(nullptr);
+            case ValueKind::Boolean: return json(v.as_bool());
+            case ValueKind::Angka: return number_to_json(v.as_number());
+            case ValueKind::Teks: return json(v.as_text());
+            case ValueKind::Fungsi:
+            case ValueKind::FungsiBawaan:
+            case ValueKind::DefinisiStruktur:
+            case ValueKind::VarianEnum:
+            case ValueKind::Rentang: return json(TRY(value_to_display_checked(v, span_)));
+            case ValueKind::Daftar:
+            case ValueKind::Kamus:
+            case ValueKind::ObjekStruktur: break;
+        }
+        const RcObject* cell = v.payload();
+        if (std::find(path_.begin(), path_.end(), cell) != path_.end())
+            return runtime_err("Tidak dapat mengubah nilai yang memuat dirinya sendiri menjadi JSON", span_);
+        if (path_.size() >= kMaxValueNesting || stack_nearly_exhausted())
+            return runtime_err("Nilai bersarang terlalu dalam untuk diubah menjadi JSON", span_);
+        path_.push_back(cell);
+        deepest_ = std::max(deepest_, path_.size());
+        Result<json, ControlFlow> out = v.is_list() ? convert_list(v.as_list())
+                                                    : convert_fields(v.is_map() ? v.as_map()
+                                                                                : v.as_struct_instance().fields);
+        path_.pop_back();
+        return out;
+    }
+
+    size_t deepest() const noexcept { return deepest_; }
+
+private:
+    Result<json, ControlFlow> convert_list(const std::vector<Value>& items) {
+        json out = json::array();
+        for (const Value& item : items) out.push_back(TRY(convert(item)));
+        return out;
+    }
+
+    Result<json, ControlFlow> convert_fields(const ValueMap& entries) {
+        json out = json::object();
+        for (const auto& [key, value] : entries) out[key] = TRY(convert(value));
+        return out;
+    }
+
+    Span span_;
+    // The lists, maps and instances the walk is inside: meeting one again
+    // means the value contains itself.
+    std::vector<const RcObject*> path_;
+    size_t deepest_ = 0;
+};
+
+}  // namespace
+
+Result<json, ControlFlow> value_to_json(const Value& v, Span span) {
+    ToJson walk(span);
+    return walk.convert(v);
+}
+
+Result<std::string, ControlFlow> write_json_text(const Value& v, bool pretty, Span span) {
+    ToJson walk(span);
+    json doc = TRY(walk.convert(v));
+    // The writer recurses once per level too; a level of it takes well under
+    // this much stack.
+    constexpr size_t kWriterBytesPerLevel = 512;
+    if (stack_nearly_exhausted(kStackReserveBytes + walk.deepest() * kWriterBytesPerLevel))
+        return runtime_err("Nilai bersarang terlalu dalam untuk diubah menjadi JSON", span);
+    try {
+        return doc.dump(pretty ? 2 : -1);
+    } catch (const json::type_error&) {
+        // The only failure of the writer: a string that is not valid UTF-8.
+        return runtime_err("Gagal membuat JSON: teks memuat byte yang bukan UTF-8 sah", span);
+    }
+}
+
+// --- reading text ---------------------------------------------------------------------
+
+namespace {
+
+// Builds values from the parser's events.  Containers are linked into their
+// parent when they open, so the finished value is the first one opened.
+class ValueBuilder {
+public:
+    bool null() { return put(Value()); }
+    bool boolean(bool b) { return put(Value::boolean(b)); }
+    bool number_integer(json::number_integer_t n) { return put(Value::number(static_cast<double>(n))); }
+    bool number_unsigned(json::number_unsigned_t n) { return put(Value::number(static_cast<double>(n))); }
+    bool number_float(json::number_float_t x, const json::string_t&) { return put(Value::number(x)); }
+    bool string(json::string_t& s) { return put(Value::text(std::move(s))); }
+    bool binary(json::binary_t&) { return put(Value()); }  // never sent for JSON text
+    bool start_object(std::size_t) { return open(Value::map()); }
+    bool key(json::string_t& k) {
+        key_ = std::move(k);
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(Value::list()); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t position, const std::string&, const json::exception&) {
+        error_position_ = position;
+        return false;
+    }
+
+    bool too_deep() const noexcept { return too_deep_; }
+    std::size_t error_position() const noexcept { return error_position_; }
+    Value take_result() { return std::move(root_); }
+
+private:
+    bool put(Value v) {
+        if (open_.empty()) {
+            root_ = std::move(v);
+        } else if (open_.back().is_list()) {
+            open_.back().as_list().push_back(std::move(v));
+        } else {
+            open_.back().as_map().insert_or_assign(std::move(key_), std::move(v));
+            key_.clear();
+        }
+        return true;
+    }
+    bool open(Value container) {
+        if (open_.size() + 1 >= kMaxJsonReadDepth) {
+            too_deep_ = true;
+            return false;
+        }
+        put(container);
+        open_.push_back(std::move(container));
+        return true;
+    }
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+
+    Value root_;
+    std::vector<Value> open_;
+    std::string key_;
+    bool too_deep_ = false;
+    std::size_t error_position_ = 0;
+};
+
+// Line and column (both from 1, the column in characters) of the byte at
+// `offset`.
+std::pair<size_t, size_t> line_and_column(std::string_view text, size_t offset) {
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < offset && i < text.size(); i += utf8_decode(text, i).length) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return {line, column};
+}
+
+}  // namespace
+
+Result<Value, ControlFlow> read_json_text(std::string_view text, Span span) {
+    ValueBuilder builder;
+    const bool ok = json::sax_parse(text, &builder, json::input_format_t::json, true, false);
+    if (ok) return builder.take_result();
+    if (builder.too_deep()) {
+        return runtime_err(
+            fmt::format("JSON tidak valid: bersarang {} tingkat atau lebih dalam", kMaxJsonReadDepth), span);
+    }
+    // The parser reports how many bytes it had read: the error is at the last one.
+    const size_t position = builder.error_position();
+    if (position > text.size()) {
+        const auto [line, column] = line_and_column(text, text.size());
+        return runtime_err(
+            fmt::format("JSON tidak valid: teks berakhir sebelum dokumen selesai (baris {}, kolom {})", line, column),
+            span);
+    }
+    const auto [line, column] = line_and_column(text, position == 0 ? 0 : position - 1);
+    return runtime_err(fmt::format("JSON tidak valid: kesalahan sintaks pada baris {}, kolom {}", line, column), span);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,298 @@
+// The types module: kind names, conversions between kinds, result and option
+// objects with their tests and unwrapping, assertions, and JSON text.
+//
+// Result and option objects are ordinary maps.  Readers recognise them by a
+// boolean flag alone ("apakah_ok" for results, "ada" for options), never by
+// "_tipe_enum", so any map carrying the flag behaves as one.
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <fmt/core.h>
+#include <unicode/uchar.h>
+
+#include "base/utf8.hpp"
+#include "runtime/builtin.hpp"
+#include "stdlib/json_convert.hpp"
+#include "stdlib/json_pure.hpp"
+#include "stdlib/registrar.hpp"
+
+namespace tarvo {
+
+namespace {
+
+using Args = std::span<const Value>;
+
+// --- conversions ----------------------------------------------------------------------
+
+// `s` without Unicode white space at either end.
+std::string_view trim_white_space(std::string_view s) {
+    size_t first = s.size(), last = 0;
+    for (size_t i = 0; i < s.size();) {
+        const Utf8Char c = utf8_decode(s, i);
+        if (!u_isUWhiteSpace(static_cast<UChar32>(c.code_point))) {
+            if (first == s.size()) first = i;
+            last = i + c.length;
+        }
+        i += c.length;
+    }
+    return first == s.size() ? std::string_view() : s.substr(first, last - first);
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char c = a[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != b[i]) return false;
+    }
+    return true;
+}
+
+// A decimal number: [sign] digits [. digits] [e [sign] digits] with at least
+// one digit before the exponent, or [sign] inf / infinity / nan in any case.
+std::optional<double> parse_number_text(std::string_view s) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    const std::string_view rest = s.substr(i);
+    if (equals_ignoring_case(rest, "inf") || equals_ignoring_case(rest, "infinity"))
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    if (equals_ignoring_case(rest, "nan")) return std::numeric_limits<double>::quiet_NaN();
+    auto digits = [&] {
+        size_t n = 0;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++n;
+        return n;
+    };
+    size_t mantissa_digits = digits();
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        mantissa_digits += digits();
+    }
+    if (mantissa_digits == 0) return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        if (digits() == 0) return std::nullopt;
+    }
+    if (i != s.size()) return std::nullopt;
+    return decimal_text_to_double(s[0] == '+' ? s.substr(1) : s);
+}
+
+EvalResult tipe(Args args, Span) { return Value::text(value_type_name(args[0])); }
+
+EvalResult ke_angka(Args args, Span span) {
+    const Value& v = args[0];
+    switch (v.kind()) {
+        case ValueKind::Boolean: return Value::number(v.as_bool() ? 1.0 : 0.0);
+        case ValueKind::Angka: return v;
+        case ValueKind::Teks: {
+            if (std::optional<double> x = parse_number_text(trim_white_space(v.as_text()))) return Value::number(*x);
+            return runtime_err(fmt::format("Tidak dapat mengubah teks '{}' menjadi angka", v.as_text()), span);
+        }
+        default:
+            return runtime_err(fmt::format("Tidak dapat mengubah tipe '{}' menjadi angka", value_type_name(v)), span);
+    }
+}
+
+EvalResult ke_teks(Args args, Span span) {
+    if (args[0].is_text()) return args[0];
+    return Value::text(TRY(value_to_display_checked(args[0], span)));
+}
+
+EvalResult ke_boolean(Args args, Span) { return Value::boolean(value_is_truthy(args[0])); }
+
+// --- result and option objects ----------------------------------------------------------
+
+Value tagged(std::string_view tag, std::string_view flag, bool flag_value, std::string_view payload_key,
+             Value payload) {
+    ValueMap m;
+    m.reserve(3);
+    m.insert_or_assign("_tipe_enum", Value::text(tag));
+    m.insert_or_assign(std::string(flag), Value::boolean(flag_value));
+    m.insert_or_assign(std::string(payload_key), std::move(payload));
+    return Value::map(std::move(m));
+}
+
+EvalResult ok(Args args, Span) { return tagged("Result::Ok", "apakah_ok", true, "nilai", args[0]); }
+EvalResult err(Args args, Span) { return tagged("Result::Err", "apakah_ok", false, "galat", args[0]); }
+EvalResult ada(Args args, Span) { return tagged("Option::Ada", "ada", true, "nilai", args[0]); }
+EvalResult kosong(Args, Span) { return tagged("Option::Kosong", "ada", false, "nilai", Value()); }
+
+// The entry `key` of a map, or null.
+const Value* entry(const Value& map, std::string_view key) {
+    const ValueMap& m = map.as_map();
+    auto it = m.find(key);
+    return it == m.end() ? nullptr : &it.value();
+}
+
+// The boolean flag `key` of a map, when it holds one.
+std::optional<bool> flag(const Value& map, std::string_view key) {
+    const Value* v = entry(map, key);
+    if (!v || !v->is_bool()) return std::nullopt;
+    return v->as_bool();
+}
+
+Value entry_or(const Value& map, std::string_view key, const Value& fallback) {
+    const Value* v = entry(map, key);
+    return v ? *v : fallback;
+}
+
+EvalResult buka(Args args, Span span) {
+    const Value& v = args[0];
+    if (v.is_nihil()) return runtime_err("Panic saat membuka (unwrap) nilai kosong/nihil", span);
+    if (!v.is_map() || v.as_map().empty()) return v;
+    if (std::optional<bool> is_ok = flag(v, "apakah_ok")) {
+        if (*is_ok) return entry_or(v, "nilai", Value());
+        const Value* galat = entry(v, "galat");
+        std::string shown = galat ? TRY(value_to_display_checked(*galat, span)) : "Galat tidak diketahui";
+        return runtime_err("Panic saat membuka (unwrap) Result::Err: " + shown, span);
+    }
+    if (std::optional<bool> present = flag(v, "ada")) {
+        if (*present) return entry_or(v, "nilai", Value());
+        return runtime_err("Panic saat membuka (unwrap) Option::Kosong / None", span);
+    }
+    return v;
+}
+
+EvalResult buka_atau(Args args, Span) {
+    const Value& v = args[0];
+    const Value& fallback = args[1];
+    if (v.is_nihil()) return fallback;
+    if (!v.is_map()) return v;
+    if (v.as_map().empty()) return fallback;
+    if (flag(v, "apakah_ok") == true || flag(v, "ada") == true) return entry_or(v, "nilai", fallback);
+    return fallback;
+}
+
+// Whether a value counts as a success (or a present option).
+bool is_success(const Value& v) {
+    if (v.is_nihil()) return false;
+    if (!v.is_map()) return true;
+    if (std::optional<bool> is_ok = flag(v, "apakah_ok")) return *is_ok;
+    if (std::optional<bool> present = flag(v, "ada")) return *present;
+    return true;
+}
+
+EvalResult apakah_ok(Args args, Span) { return Value::boolean(is_success(args[0])); }
+EvalResult apakah_err(Args args, Span) { return Value::boolean(!is_success(args[0])); }
+
+// --- assertions ----------------------------------------------------------------------------
+
+// "Assertion Panic: " with the display text of the message argument at
+// `message_index` when given, else with `fallback`.
+ErrValue<ControlFlow> assertion_failed(Args args, size_t message_index, std::string fallback, Span span) {
+    std::string message = std::move(fallback);
+    if (args.size() > message_index) {
+        Result<std::string, ControlFlow> shown = value_to_display_checked(args[message_index], span);
+        if (shown.is_err()) return Err(shown.release_error());
+        message = shown.release_value();
+    }
+    return runtime_err("Assertion Panic: " + message, span);
+}
+
+EvalResult pastikan(Args args, Span span) {
+    if (args.empty()) return runtime_err("Fungsi 'pastikan' memerlukan kondisi ekspresi", span);
+    if (value_is_truthy(args[0])) return Value::boolean(true);
+    return assertion_failed(args, 1, "Penegasan (assertion) gagal!", span);
+}
+
+EvalResult pastikan_benar(Args args, Span span) {
+    if (args.empty()) return runtime_err("Fungsi 'pastikan_benar' memerlukan nilai boolean", span);
+    if (value_is_truthy(args[0])) return Value::boolean(true);
+    return assertion_failed(args, 1, "Diharapkan 'benar', ditemukan 'salah'", span);
+}
+
+EvalResult pastikan_salah(Args args, Span span) {
+    if (args.empty()) return runtime_err("Fungsi 'pastikan_salah' memerlukan nilai boolean", span);
+    if (!value_is_truthy(args[0])) return Value::boolean(true);
+    return assertion_failed(args, 1, "Diharapkan 'salah', ditemukan 'benar'", span);
+}
+
+EvalResult pastikan_nihil(Args args, Span span) {
+    if (args.empty()) return runtime_err("Fungsi 'pastikan_nihil' memerlukan 1 argumen", span);
+    if (args[0].is_nihil()) return Value::boolean(true);
+    if (args.size() > 1) return assertion_failed(args, 1, std::string(), span);
+    std::string shown = TRY(value_to_display_checked(args[0], span));
+    return assertion_failed(args, 1, fmt::format("Diharapkan 'nihil', ditemukan '{}'", shown), span);
+}
+
+EvalResult pastikan_sama(Args args, Span span) {
+    if (args.size() < 2)
+        return runtime_err("Fungsi 'pastikan_sama' memerlukan minimal 2 argumen: (ekspektasi, aktual)", span);
+    if (TRY(values_equal_checked(args[0], args[1], span))) return Value::boolean(true);
+    if (args.size() > 2) return assertion_failed(args, 2, std::string(), span);
+    std::string expected = TRY(value_to_display_checked(args[0], span));
+    std::string actual = TRY(value_to_display_checked(args[1], span));
+    return assertion_failed(args, 2, fmt::format("Penegasan gagal! Diharapkan: {}, Ditemukan: {}", expected, actual),
+                            span);
+}
+
+EvalResult pastikan_beda(Args args, Span span) {
+    if (args.size() < 2)
+        return runtime_err("Fungsi 'pastikan_beda' memerlukan minimal 2 argumen: (nilai1, nilai2)", span);
+    if (!TRY(values_equal_checked(args[0], args[1], span))) return Value::boolean(true);
+    if (args.size() > 2) return assertion_failed(args, 2, std::string(), span);
+    std::string shown = TRY(value_to_display_checked(args[0], span));
+    return assertion_failed(args, 2, "Penegasan gagal! Kedua nilai sama: " + shown, span);
+}
+
+// --- JSON text -------------------------------------------------------------------------------
+
+EvalResult ke_json(Args args, Span span) {
+    if (args.empty()) return runtime_err("Fungsi 'ke_json' memerlukan minimal 1 argumen", span);
+    const bool pretty = args.size() >= 2 && value_is_truthy(args[1]);
+    return Value::text(TRY(write_json_text(args[0], pretty, span)));
+}
+
+EvalResult dari_json(Args args, Span span) {
+    if (!args[0].is_text())
+        return runtime_err(fmt::format("'dari_json' memerlukan teks JSON, bukan '{}'", value_type_name(args[0])),
+                           span);
+    return read_json_text(args[0].as_text(), span);
+}
+
+constexpr BuiltinRow kTypesBuiltins[] = {
+    {"tipe", 1, tipe},
+    {"ke_angka", 1, ke_angka},
+    {"ke_teks", 1, ke_teks},
+    {"ke_boolean", 1, ke_boolean},
+    {"string", 1, ke_teks},
+    {"teks", 1, ke_teks},
+    {"angka", 1, ke_angka},
+    {"boolean", 1, ke_boolean},
+    {"Ok", 1, ok},
+    {"Sukses", 1, ok},
+    {"Err", 1, err},
+    {"Gagal", 1, err},
+    {"Ada", 1, ada},
+    {"Some", 1, ada},
+    {"Kosong", 0, kosong},
+    {"None", 0, kosong},
+    {"buka", 1, buka},
+    {"unwrap", 1, buka},
+    {"buka_atau", 2, buka_atau},
+    {"unwrap_or", 2, buka_atau},
+    {"apakah_ok", 1, apakah_ok},
+    {"apakah_err", 1, apakah_err},
+    {"pastikan", kAnyArity, pastikan},
+    {"pastikan_sama", kAnyArity, pastikan_sama},
+    {"pastikan_beda", kAnyArity, pastikan_beda},
+    {"pastikan_benar", kAnyArity, pastikan_benar},
+    {"pastikan_salah", kAnyArity, pastikan_salah},
+    {"pastikan_nihil", kAnyArity, pastikan_nihil},
+    {"ke_json", kAnyArity, ke_json},
+    {"dari_json", 1, dari_json},
+};
+static_assert(std::size(kTypesBuiltins) == 30);
+
+}  // namespace
+
+void register_types_builtins(BuiltinTable& t) { register_builtins(t, kTypesBuiltins); }
+
+}  // namespace tarvo
