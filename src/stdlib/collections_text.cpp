@@ -14,9 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include <unicode/bytestream.h>
-#include <unicode/casemap.h>
-
+#include "base/unicode_case.hpp"
 #include "base/utf8.hpp"
 #include "stdlib/args.hpp"
 #include "stdlib/collections_internal.hpp"
@@ -24,28 +22,6 @@
 namespace tarvo::collections {
 
 namespace {
-
-// ICU measures its input in int32_t: larger texts are mapped in pieces cut at
-// character boundaries.
-constexpr size_t kCaseMapPiece = size_t{1} << 28;
-
-std::string map_case(std::string_view s, bool upper) {
-    std::string out;
-    out.reserve(s.size());
-    icu::StringByteSink<std::string> sink(&out);
-    for (size_t start = 0; start < s.size();) {
-        size_t end = std::min(s.size(), start + kCaseMapPiece);
-        size_t cut = end;
-        while (cut < s.size() && cut > start && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-        if (cut > start) end = cut;
-        const icu::StringPiece piece(s.data() + start, static_cast<int32_t>(end - start));
-        UErrorCode status = U_ZERO_ERROR;
-        if (upper) icu::CaseMap::utf8ToUpper("", 0, piece, sink, nullptr, status);
-        else icu::CaseMap::utf8ToLower("", 0, piece, sink, nullptr, status);
-        start = end;
-    }
-    return out;
-}
 
 int hex_digit(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -156,12 +132,12 @@ EvalResult gabung(Args args, Span span) {
 
 EvalResult huruf_besar(Args args, Span span) {
     if (!args[0].is_text()) return runtime_err(with_kind("'huruf_besar' memerlukan teks, bukan '{}'", args[0]), span);
-    return Value::text(map_case(args[0].as_text(), true));
+    return Value::text(utf8_to_upper(args[0].as_text()));
 }
 
 EvalResult huruf_kecil(Args args, Span span) {
     if (!args[0].is_text()) return runtime_err(with_kind("'huruf_kecil' memerlukan teks, bukan '{}'", args[0]), span);
-    return Value::text(map_case(args[0].as_text(), false));
+    return Value::text(utf8_to_lower(args[0].as_text()));
 }
 
 EvalResult panjang_byte(Args args, Span span) {
