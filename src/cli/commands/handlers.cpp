@@ -1,7 +1,12 @@
-// Adapters from table rows to the roads of the driver that take one source file,
-// and to the interactive prompt.
+// Adapters from table rows to the roads and commands that do the work: each
+// takes its entry's fields and passes them on.
 #include "cli/commands/handlers.hpp"
 
+#include "cli/commands/bench_watch.hpp"
+#include "cli/commands/doc_gen.hpp"
+#include "cli/commands/doc_site.hpp"
+#include "cli/commands/profile.hpp"
+#include "cli/commands/vendor.hpp"
 #include "cli/driver.hpp"
 #include "cli/prompt.hpp"
 
@@ -16,5 +21,24 @@ int handle_tokens(const CliCommand& command, const Cli&) { return command_tokens
 int handle_ast(const CliCommand& command, const Cli&) { return command_ast(command.text("berkas")); }
 
 int handle_repl(const CliCommand&, const Cli&) { return run_prompt(); }
+
+int handle_profile(const CliCommand& command, const Cli&) { return run_memory_profile(command.text("berkas")); }
+
+int handle_docgen(const CliCommand& command, const Cli&) {
+    return run_docgen_command(command.text("berkas"), command.optional_text("output"));
+}
+
+int handle_doc_site(const CliCommand& command, const Cli&) {
+    return run_doc_site_command(command.text("dir"), command.text("output"), command.flag("serve"),
+                                static_cast<uint16_t>(command.optional_unsigned("port").value_or(8090)));
+}
+
+int handle_benchmark(const CliCommand& command, const Cli&) { return run_benchmark_command(command.text("berkas")); }
+
+int handle_watch(const CliCommand& command, const Cli&) { run_watch_command(command.text("berkas")); }
+
+int handle_vendor(const CliCommand& command, const Cli&) {
+    return run_vendor_command(command.text("dir"), command.optional_text("output"));
+}
 
 }  // namespace tarvo

@@ -13,5 +13,11 @@ int handle_repl(const CliCommand& command, const Cli& cli);           // repl
 int handle_project_init(const CliCommand& command, const Cli& cli);   // inisialisasi, new
 int handle_dap(const CliCommand& command, const Cli& cli);            // dap
 int handle_firmware(const CliCommand& command, const Cli& cli);       // embedded, firmware
+int handle_profile(const CliCommand& command, const Cli& cli);        // profile
+int handle_docgen(const CliCommand& command, const Cli& cli);         // dok
+int handle_doc_site(const CliCommand& command, const Cli& cli);       // doc, tvdoc
+int handle_benchmark(const CliCommand& command, const Cli& cli);      // tolak-ukur, bench, benchmark
+int handle_watch(const CliCommand& command, const Cli& cli);          // tonton, watch
+int handle_vendor(const CliCommand& command, const Cli& cli);         // pasok, vendor
 
 }  // namespace tarvo

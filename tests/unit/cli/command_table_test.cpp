@@ -280,7 +280,9 @@ TEST(CommandTable, OnlyBuiltSubsystemsHaveHandlers) {
     const std::vector<std::pair<K, CliHandler>> built = {
         {K::Jalankan, handle_run_file}, {K::Tokens, handle_tokens},       {K::Ast, handle_ast},
         {K::Repl, handle_repl},         {K::Inisialisasi, handle_project_init}, {K::Dap, handle_dap},
-        {K::Embedded, handle_firmware},
+        {K::Embedded, handle_firmware}, {K::Profile, handle_profile},  {K::Dok, handle_docgen},
+        {K::Doc, handle_doc_site},      {K::TolakUkur, handle_benchmark}, {K::Tonton, handle_watch},
+        {K::Pasok, handle_vendor},
     };
     for (const auto& e : cli_entries()) {
         CliHandler expected = nullptr;
