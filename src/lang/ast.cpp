@@ -343,8 +343,8 @@ Stmt Stmt::make_enum_decl(std::string name, std::vector<EnumVariantDecl> variant
                           std::vector<Attribute> attributes, Span span) {
     return Stmt(span, EnumDeclStmt{std::move(name), std::move(variants), std::move(attributes)});
 }
-Stmt Stmt::make_import(std::string path, std::optional<std::string> alias, Span span) {
-    return Stmt(span, ImportStmt{std::move(path), std::move(alias)});
+Stmt Stmt::make_import(std::string path, std::optional<std::string> alias, Span span, bool alias_written) {
+    return Stmt(span, ImportStmt{std::move(path), std::move(alias), alias_written});
 }
 Stmt Stmt::make_try_catch(Stmt try_block, std::string error_var, Stmt catch_block, Span span) {
     Symbol symbol = intern(error_var);

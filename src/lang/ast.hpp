@@ -358,6 +358,10 @@ struct EnumDeclStmt {
 struct ImportStmt {
     std::string path;
     std::optional<std::string> alias;
+    // Whether the alias was written with `sebagai` (rather than given by the
+    // parser as the default alias of a bare name).  A file module imported by
+    // a bare name binds its names directly into the importing scope.
+    bool alias_written = false;
 };
 struct TryCatchStmt {
     std::unique_ptr<Stmt> try_block;
@@ -434,7 +438,8 @@ struct Stmt {
                                std::vector<StructMethod> methods, Span span);
     static Stmt make_enum_decl(std::string name, std::vector<EnumVariantDecl> variants,
                                std::vector<Attribute> attributes, Span span);
-    static Stmt make_import(std::string path, std::optional<std::string> alias, Span span);
+    static Stmt make_import(std::string path, std::optional<std::string> alias, Span span,
+                            bool alias_written = true);
     static Stmt make_try_catch(Stmt try_block, std::string error_var, Stmt catch_block, Span span);
     static Stmt make_throw(Expr expr, Span span);
     static Stmt make_return(std::optional<Expr> value, Span span);

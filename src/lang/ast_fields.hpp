@@ -182,7 +182,8 @@ TARVO_DESCRIBE(EnumDeclStmt, "EnumDecl", false, Field{"name", &EnumDeclStmt::nam
                Field{"variants", &EnumDeclStmt::variants},
                Field{"attributes", &EnumDeclStmt::attributes}, NodeSpan{"span"});
 TARVO_DESCRIBE(ImportStmt, "Import", false, Field{"path", &ImportStmt::path},
-               Field{"alias", &ImportStmt::alias}, NodeSpan{"span"});
+               Field{"alias", &ImportStmt::alias}, HiddenField{&ImportStmt::alias_written},
+               NodeSpan{"span"});
 TARVO_DESCRIBE(TryCatchStmt, "TryCatch", false, Field{"try_block", &TryCatchStmt::try_block},
                Field{"error_var", &TryCatchStmt::error_var},
                CacheField{&TryCatchStmt::error_symbol},

@@ -718,11 +718,10 @@ ParseResult<Stmt> Parser::parse_import() {
     const Span span = token_span(previous());
     ModulePath path = TRY(parse_module_path(*this));
     std::optional<std::string> alias = std::move(path.default_alias);
-    if (match_any({TokenKind::Sebagai})) {
-        alias = TRY(consume_identifier("Harapkan nama alias setelah 'sebagai'")).lexeme;
-    }
+    const bool written = match_any({TokenKind::Sebagai});
+    if (written) alias = TRY(consume_identifier("Harapkan nama alias setelah 'sebagai'")).lexeme;
     match_any({TokenKind::Semicolon});
-    return Stmt::make_import(std::move(path.path), std::move(alias), span);
+    return Stmt::make_import(std::move(path.path), std::move(alias), span, written);
 }
 
 // from-import -> ("dari" | "from") path "impor" ( "*" | name ("sebagai" name)? ("," ...)* ) ";"?

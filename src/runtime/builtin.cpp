@@ -16,17 +16,21 @@ namespace tarvo {
 namespace {
 
 // Names that `call_value` carries out itself (recover, deferred calls, select,
-// trait checks, C headers, mapping and filtering, context managers and the
-// shared-variable sync around the concurrency builtins).
-constexpr std::array<std::string_view, 24> kInterpreterNames = {
+// trait checks, C headers, mapping and filtering, context managers, the
+// shared-variable sync around the concurrency builtins, and the move of a
+// variable, which the ownership checker records).
+constexpr std::string_view kInterpreterNames[] = {
     "pulihkan",     "recover",        "_daftar_tunda",  "_eksekusi_pilih_saluran",
     "implements",   "memenuhi_sifat", "apakah_memenuhi", "type_assert",
     "pastikan_sifat", "urai_header_c", "impor_header_c", "map",
     "peta",         "petakan",        "saring",         "filter",
     "_konteks_masuk", "_konteks_keluar", "mutex_buka",   "wg_tunggu",
     "gabung_utas",  "mutex_kunci",    "saluran_terima", "saluran_terima_ok",
+    "wg_selesai",
+    "_pindah_rust",
 };
 constexpr std::string_view kCFunctionPrefix = "__c_ffi::";
+constexpr std::string_view kContextCancelPrefix = "__batal_konteks::";  // the cancel functions of contexts
 
 struct RecordArena {
     std::mutex mutex;
@@ -53,7 +57,7 @@ bool counted_kind(ValueKind k) {
 }  // namespace
 
 bool builtin_name_handled_by_interpreter(std::string_view name) {
-    if (name.starts_with(kCFunctionPrefix)) return true;
+    if (name.starts_with(kCFunctionPrefix) || name.starts_with(kContextCancelPrefix)) return true;
     for (std::string_view n : kInterpreterNames)
         if (n == name) return true;
     return false;

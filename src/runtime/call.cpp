@@ -12,8 +12,11 @@
 #include <fmt/core.h>
 
 #include "runtime/builtin.hpp"
+#include "runtime/concurrency.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/interpreter_internal.hpp"
+#include "ffi/c_header_import.hpp"
+#include "sys/c_union_call.hpp"
 
 namespace tarvo {
 
@@ -119,8 +122,8 @@ Symbol strip_rest_marker(const std::string& name) {
 
 // Binds parameters in `scope`: positional arguments by position (missing ones
 // nihil), the rest parameter as a list, then every keyword argument by name.
-Result<Unit, ControlFlow> bind_parameters(Environment& scope, const std::vector<std::string>& params,
-                                          const std::vector<Symbol>& symbols, std::span<const Value> positional,
+Result<Unit, ControlFlow> bind_parameters(Environment& scope, std::span<const std::string> params,
+                                          std::span<const Symbol> symbols, std::span<const Value> positional,
                                           const Keywords& keywords, std::string_view function_name, Span span) {
     size_t rest = params.size();
     for (size_t i = 0; i < params.size(); ++i) {
@@ -181,6 +184,7 @@ EvalResult run_frame(Interpreter& interp, const std::vector<Stmt>& body, EnvRef 
     // Declared before the scope swap, so that it runs after the call's scope
     // is no longer current.
     FrameScopeRelease release(scope);
+    FrameOwnershipEnd ownership_end(interp.borrow_checker, *scope);
     ScopeSwap swap(interp, std::move(scope));
     interp.push_defer_frame();
     Value result;
@@ -440,8 +444,25 @@ EvalResult call_interpreter_builtin(Interpreter& interp, const BuiltinFunction& 
     if (sym == k.saring || sym == k.filter) return map_or_filter(interp, b, args, true, span);
     if (sym == k.konteks_masuk) return enter_or_exit_context(interp, b, args, true, span);
     if (sym == k.konteks_keluar) return enter_or_exit_context(interp, b, args, false, span);
-    // The remaining names (select, trait tests, C headers and calls, the
-    // shared-variable sync of the concurrency builtins) run their handler.
+    if (sym == k.implements || sym == k.memenuhi_sifat || sym == k.apakah_memenuhi)
+        return Value::boolean(args.size() >= 2 && check_implements_trait(interp, args[0], args[1]));
+    if (sym == k.type_assert || sym == k.pastikan_sifat) {
+        bool holds = args.size() >= 2 && check_implements_trait(interp, args[0], args[1]);
+        return Value::list({holds ? args[0] : Value(), Value::boolean(holds)});
+    }
+    if (sym == k.pindah_rust) {
+        // «pindah x»: x no longer owns the value, which goes on unchanged.
+        if (!args.empty() && args[0].is_text()) interp.borrow_checker.record_move(intern(args[0].as_text()));
+        return args.size() >= 2 ? args[1] : Value();
+    }
+    if (std::optional<EvalResult> r = call_concurrency_builtin(interp, b, args, span)) return std::move(*r);
+    if (sym == k.impor_header_c || sym == k.urai_header_c) {
+        if (args.empty()) return call_builtin_handler(b, args, span);
+        return import_c_header_into_scope(*interp.environment, args[0], span);
+    }
+    std::string_view name = b.name;
+    if (name.starts_with(kCFunctionBuiltinPrefix))
+        return call_declared_c_function(name.substr(kCFunctionBuiltinPrefix.size()), args);
     return call_builtin_handler(b, args, span);
 }
 
@@ -475,6 +496,10 @@ EvalResult call_value(Interpreter& interp, const Value& callee, std::span<const 
             SplitArguments split = bind_keyword_arguments(args);
             return construct_struct(interp, callee, args, split.positional, split.keywords, span);
         }
+        case ValueKind::Kamus:
+            if (std::optional<EvalResult> instance = call_c_union_definition(interp, callee, args, span))
+                return std::move(*instance);
+            break;
         default:
             break;
     }
@@ -492,7 +517,17 @@ EvalResult call_user_function(Interpreter& interp, const Value& instance, const 
     CallDepthGuard depth = TRY(CallDepthGuard::enter(span));
     EnvRef scope = Environment::create_child(instance.as_struct_instance().def().environment);
     scope->define(known_symbols().ini, instance, false);
-    TRY(bind_parameters(*scope, method.params, method.param_symbols, positional, split.keywords, method.name, span));
+    // A receiver written out as the first parameter (`fungsi f(ini, n)`, also
+    // `&ini`, `&mut ini`) is the instance itself, not a slot for the first
+    // argument: binding it to an argument would leave `ini` nihil in every
+    // method declared that way.
+    std::span<const std::string> params = method.params;
+    std::span<const Symbol> symbols = method.param_symbols;
+    if (!params.empty() && params.front() == "ini") {
+        params = params.subspan(1);
+        symbols = symbols.subspan(1);
+    }
+    TRY(bind_parameters(*scope, params, symbols, positional, split.keywords, method.name, span));
     if (!method.body) return Value();
     return run_frame(interp, *method.body, std::move(scope), span);
 }

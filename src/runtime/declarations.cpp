@@ -12,6 +12,7 @@
 #include "runtime/interpreter.hpp"
 #include "runtime/interpreter_internal.hpp"
 #include "runtime/output_capture.hpp"
+#include "sys/c_layout.hpp"
 
 namespace tarvo {
 
@@ -216,6 +217,7 @@ EvalResult execute_struct_decl(Interpreter& interp, const Stmt& stmt) {
     for (const StructMethod& m : decl.methods) put_method(methods, method_entry(m));
     for (const Attribute& attribute : decl.attributes)
         if (attribute.name == "derive" || attribute.name == "turunkan") add_derived_methods(methods, decl, attribute);
+    register_struct_declaration_layout(decl.name, decl.fields, decl.attributes);
     StructDefinition def{decl.name, decl.fields, std::move(methods), interp.environment};
     interp.environment->define(intern(decl.name), Value::struct_definition(std::move(def)), false);
     return Value();

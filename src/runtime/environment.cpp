@@ -177,8 +177,10 @@ bool Environment::has_local(Symbol sym) {
 std::vector<std::pair<Symbol, Value>> Environment::own_bindings() {
     std::vector<std::pair<Symbol, Value>> out;
     if (builtins_) {
+        // `std` is made on first use; once made (or assigned by the program)
+        // it is an own binding and must not be made again.
         bool is_const;
-        builtin_value(std_symbol(), &is_const);
+        if (!find_own(std_symbol())) builtin_value(std_symbol(), &is_const);
         const BuiltinTable& table = builtin_table();
         out.reserve(table.size() + bindings_.size());
         for (const BuiltinEntry& entry : table.entries())

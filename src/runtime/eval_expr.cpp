@@ -14,6 +14,8 @@
 #include "runtime/interpreter_internal.hpp"
 #include "runtime/numeric.hpp"
 #include "runtime/operators.hpp"
+#include "stdlib/args.hpp"
+#include "sys/raw_memory.hpp"
 
 namespace tarvo {
 
@@ -359,7 +361,7 @@ Result<Unit, ControlFlow> evaluate_arguments(Interpreter& interp, const std::vec
 [[gnu::noinline]] EvalResult evaluate_volatile_read(Interpreter& interp, const Expr& expr) {
     Value address = TRY(evaluate_expression(interp, *payload<VolatileReadExpr>(expr).address));
     if (!address.is_number()) return runtime_err("Alamat memori volatil harus berupa angka pointer", expr.span);
-    return runtime_err("Pembacaan memori volatil belum didukung pada build ini", expr.span);
+    return Value::number(volatile_read_value(to_address(address.as_number())));
 }
 
 [[gnu::noinline, gnu::cold]] EvalResult undefined_variable(Symbol sym, Span span) {

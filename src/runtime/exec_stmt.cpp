@@ -13,9 +13,12 @@
 #include <fmt/core.h>
 
 #include "base/utf8.hpp"
+#include "runtime/concurrency.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/interpreter_internal.hpp"
 #include "runtime/operators.hpp"
+#include "stdlib/args.hpp"
+#include "sys/raw_memory.hpp"
 
 namespace tarvo {
 
@@ -35,12 +38,25 @@ void note_scope_local(Interpreter& interp, Symbol sym) {
     interp.scope_locals.push_back(sym);
 }
 
+// A declaration bound to a borrow («misal r = &x») lends x out until the end
+// of the block whose frame is innermost.
+[[gnu::noinline]] void note_bound_borrow(Interpreter& interp, const Expr& initializer) {
+    std::optional<BorrowTarget> borrow = borrow_lowering(initializer);
+    if (!borrow) return;
+    interp.borrow_checker.record_borrow(*borrow);
+    interp.borrow_scopes.push_back(ScopeBorrow{borrow->name, borrow->field, interp.scope_local_frames.size()});
+}
+
 [[gnu::noinline]] EvalResult execute_var_decl(Interpreter& interp, const Stmt& stmt) {
     const auto& decl = payload<VarDeclStmt>(stmt);
     Value value;
     if (decl.initializer) value = TRY(evaluate_expression(interp, *decl.initializer));
     interp.environment->define(decl.symbol, std::move(value), decl.is_const);
+    interp.borrow_checker.declare_owned(decl.symbol);
     note_scope_local(interp, decl.symbol);
+    if (decl.initializer && decl.initializer->kind == ExprKind::Call &&
+        std::get_if<CallExpr>(&decl.initializer->data)->builtin)
+        note_bound_borrow(interp, *decl.initializer);
     return Value();
 }
 
@@ -112,6 +128,8 @@ void bind_destructured(Interpreter& interp, Symbol sym, Value value, bool is_con
         return index_set(interp, container, std::move(index), std::move(value), assign.op, stmt.span);
     }
     Symbol sym = std::get_if<VariableTarget>(&assign.target.data)->symbol;
+    if (interp.borrow_checker.tracks_variables()) [[unlikely]]
+        TRY(interp.borrow_checker.check_mutation_allowed(sym, stmt.span));
     if (assign.op != AssignOp::Assign) {
         const Value* current = interp.environment->lookup(sym);
         if (!current)
@@ -231,8 +249,7 @@ bool is_channel(const Value& v) {
             break;
         }
         case ValueKind::Kamus: {
-            if (is_channel(iterable))
-                return runtime_err("Perulangan 'untuk' atas saluran belum didukung pada build ini", stmt.span);
+            if (is_channel(iterable)) return execute_channel_loop(interp, iterable, s.var_symbol, *s.body, stmt.span);
             std::vector<std::string> keys;
             keys.reserve(iterable.as_map().size());
             for (const auto& entry : iterable.as_map()) keys.push_back(entry.first);
@@ -300,12 +317,12 @@ bool is_channel(const Value& v) {
     return Err(ControlFlow::kembalikan(std::move(v)));
 }
 
-[[gnu::noinline, gnu::cold]] EvalResult execute_import(Interpreter&, const Stmt& stmt) {
-    return runtime_err("Pernyataan 'impor' belum didukung pada build ini", stmt.span);
-}
-
-[[gnu::noinline, gnu::cold]] EvalResult execute_volatile_write(Interpreter&, const Stmt& stmt) {
-    return runtime_err("Penulisan memori volatil belum didukung pada build ini", stmt.span);
+[[gnu::noinline, gnu::cold]] EvalResult execute_volatile_write(Interpreter& interp, const Stmt& stmt) {
+    const auto& write = payload<VolatileWriteStmt>(stmt);
+    Value address = TRY(evaluate_expression(interp, *write.address));
+    Value value = TRY(evaluate_expression(interp, *write.value));
+    if (!address.is_number()) return runtime_err("Alamat memori volatil harus berupa angka pointer", stmt.span);
+    return volatile_write_value(to_address(address.as_number()), value, stmt.span);
 }
 
 [[gnu::noinline]] EvalResult execute_expression(Interpreter& interp, const Stmt& stmt) {

@@ -13,6 +13,7 @@
 #include "runtime/interpreter_internal.hpp"
 #include "runtime/numeric.hpp"
 #include "runtime/operators.hpp"
+#include "sys/c_values.hpp"
 
 namespace tarvo {
 
@@ -109,10 +110,12 @@ EvalResult index_get(Interpreter& interp, const Value& target, const Value& inde
         case ValueKind::Kamus: {
             ValueMap& m = target.as_map();
             if (index.is_text()) {
+                if (auto member = c_union_member_read(m, index.as_text(), span)) return std::move(*member);
                 auto it = m.find(index.as_text());
                 return it == m.end() ? Value() : it.value();
             }
             std::string key = TRY(key_text(index, span));
+            if (auto member = c_union_member_read(m, key, span)) return std::move(*member);
             auto it = m.find(key);
             return it == m.end() ? Value() : it.value();
         }
@@ -146,8 +149,11 @@ EvalResult index_set(Interpreter& interp, const Value& target, Value index, Valu
                 ValueMap& m = target.as_map();
                 auto it = m.find(key);
                 Value current = it == m.end() ? Value() : it.value();
+                // A union member's current value lives in the bytes.
+                if (auto member = c_union_member_read(m, key, span)) current = TRY(std::move(*member));
                 value = TRY(apply_compound_assignment(current, value, op, span));
             }
+            if (c_union_member_write(target.as_map(), key, value)) return value;
             target.as_map().insert_or_assign(std::move(key), value);
             return value;
         }
@@ -159,6 +165,9 @@ EvalResult index_set(Interpreter& interp, const Value& target, Value index, Valu
                 Value current = it == inst.fields.end() ? Value() : it.value();
                 value = TRY(apply_compound_assignment(current, value, op, span));
             }
+            if (value.is_number())
+                if (auto stored = c_struct_field_number(inst.def().name, key, value.as_number()))
+                    value = Value::number(*stored);
             auto declares = [&key](const StructInstance& i) {
                 if (i.fields.find(key) != i.fields.end()) return true;
                 for (const std::string& f : i.def().field_names)

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "runtime/builtin.hpp"
+#include "runtime/concurrency.hpp"
 #include "runtime/interpreter_internal.hpp"
 
 namespace tarvo {
@@ -15,15 +16,18 @@ Interpreter::Interpreter()
 
 Interpreter::~Interpreter() {
     if (globals) globals->clear();
+    for (auto& [key, module] : loaded_modules) module.scope->clear();
 }
 
 Interpreter& Interpreter::operator=(Interpreter&& other) noexcept {
     if (this == &other) return *this;
     if (globals) globals->clear();
+    for (auto& [key, module] : loaded_modules) module.scope->clear();
     globals = std::move(other.globals);
     environment = std::move(other.environment);
     imported_modules = std::move(other.imported_modules);
     module_paths = std::move(other.module_paths);
+    loaded_modules = std::move(other.loaded_modules);
     deferred = std::move(other.deferred);
     defer_frames = std::move(other.defer_frames);
     panic_message = std::move(other.panic_message);
@@ -31,6 +35,8 @@ Interpreter& Interpreter::operator=(Interpreter&& other) noexcept {
     impls = std::move(other.impls);
     scope_locals = std::move(other.scope_locals);
     scope_local_frames = std::move(other.scope_local_frames);
+    borrow_checker = std::move(other.borrow_checker);
+    borrow_scopes = std::move(other.borrow_scopes);
     return *this;
 }
 
@@ -103,10 +109,33 @@ const Value* map_entry(const Value& map, std::string_view key) {
 
 bool is_true(const Value* v) { return v && v->is_bool() && v->as_bool(); }
 
+// Ends the borrows that declarations bound in the innermost running block, in
+// the order they were made.
+[[gnu::noinline]] void release_frame_borrows(Interpreter& interp) {
+    std::vector<ScopeBorrow>& borrows = interp.borrow_scopes;
+    const size_t frame = interp.scope_local_frames.size();
+    size_t first = borrows.size();
+    while (first > 0 && borrows[first - 1].frame == frame) --first;
+    for (size_t i = first; i < borrows.size(); ++i) {
+        const ScopeBorrow& b = borrows[i];
+        if (b.borrowed_from != kNoSymbol) {
+            interp.borrow_checker.release_borrow(b.name, b.borrowed_from);
+        } else {
+            interp.borrow_checker.release_variable(b.name);
+        }
+    }
+    borrows.resize(first);
+}
+
+inline void release_block_borrows(Interpreter& interp) {
+    if (!interp.borrow_scopes.empty()) [[unlikely]]
+        release_frame_borrows(interp);
+}
+
 // Releases a guard object (a map recognised by its "_tipe") that goes out of
 // scope: a cell borrow, a reference or a mutex guard.  Keys are written into
 // the shared maps themselves, so every other holder sees the release.
-void release_guard(const Value& guard, std::string_view type, Span span) {
+void release_guard(Interpreter& interp, const Value& guard, std::string_view type, Span span) {
     if (type == "RefMut" || type == "RefImut") {
         if (!is_true(map_entry(guard, "_aktif"))) return;
         const Value* cell_entry = map_entry(guard, "_sel");
@@ -129,9 +158,22 @@ void release_guard(const Value& guard, std::string_view type, Span span) {
         return;
     }
     if (type == "Referensi") {
-        // The ownership checker's borrow records end with the guard; until the
-        // checker tracks references, only the guard itself changes.
+        // The borrow the reference stands for ends with it.
         if (!is_true(map_entry(guard, "_aktif"))) return;
+        BorrowChecker& checker = interp.borrow_checker;
+        if (!checker.idle()) {
+            const Value* var = map_entry(guard, "_var");
+            const Value* field = map_entry(guard, "_field");
+            std::string v = var ? value_to_display_string(*var) : std::string();
+            std::string f = field ? value_to_display_string(*field) : std::string();
+            if (!v.empty()) {
+                if (!f.empty()) {
+                    checker.release_borrow(intern(v), intern(f));
+                } else {
+                    checker.release_variable(intern(v));
+                }
+            }
+        }
         guard.as_map().insert_or_assign("_aktif", Value::boolean(false));
         return;
     }
@@ -143,6 +185,9 @@ void release_guard(const Value& guard, std::string_view type, Span span) {
         if (mutex.is_map() && held) mutex.as_map().insert_or_assign("nilai", Value(*held));
         guard.as_map().insert_or_assign("_dilepas", Value::boolean(true));
         if (!mutex_entry) return;
+        // What this thread changed under the lock must be visible to the next
+        // holder, so it is published before the lock goes.
+        publish_shared_variables(interp);
         const Value* unlock = builtin_lookup(block_names().mutex_buka);
         if (unlock && unlock->is_builtin()) {
             const Value args[1] = {mutex};
@@ -155,15 +200,23 @@ void release_guard(const Value& guard, std::string_view type, Span span) {
 // releases of the guard objects declared in it, newest first.  Nothing here
 // can fail the block.
 void end_block(Interpreter& interp, Environment& scope, Span span) {
+    release_block_borrows(interp);
     size_t start = interp.scope_local_frames.back();
     interp.scope_local_frames.pop_back();
     if (start >= interp.scope_locals.size()) return;
 
     // The values are taken before any destructor runs (a destructor may
-    // change the scope).
+    // change the scope).  A moved value is ended by its new owner, not here;
+    // the names of the block's variables stop being tracked.
+    BorrowChecker& checker = interp.borrow_checker;
     std::vector<Value> ending;
     for (size_t i = interp.scope_locals.size(); i-- > start;) {
-        if (const Value* v = scope.own_value(interp.scope_locals[i])) ending.push_back(*v);
+        Symbol sym = interp.scope_locals[i];
+        const Value* v = scope.own_value(sym);
+        if (!v) continue;
+        bool moved = checker.is_moved(sym);
+        checker.forget(sym);
+        if (!moved) ending.push_back(*v);
     }
     interp.scope_locals.resize(start);
 
@@ -178,7 +231,7 @@ void end_block(Interpreter& interp, Environment& scope, Span span) {
             const Value* type = map_entry(v, "_tipe");
             if (type && type->is_text()) {
                 std::string tag = type->as_text();
-                release_guard(v, tag, span);
+                release_guard(interp, v, tag, span);
             }
         }
     }
@@ -240,12 +293,14 @@ EvalResult execute_block(Interpreter& interp, const std::vector<Stmt>& statement
         for (const Stmt& stmt : statements) {
             EvalResult r = execute_statement(interp, stmt);
             if (!r.is_ok()) {
+                release_block_borrows(interp);
                 interp.scope_locals.resize(frame);
                 interp.scope_local_frames.pop_back();
                 return r;
             }
             last = r.release_value();
         }
+        release_block_borrows(interp);
         interp.scope_locals.resize(frame);
         interp.scope_local_frames.pop_back();
         return last;

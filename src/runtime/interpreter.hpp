@@ -14,6 +14,7 @@
 //                     builtins that the interpreter carries out itself
 //   pattern.cpp       match_pattern
 //   index.cpp         index_get and index_set
+//   imports.cpp       the impor statement: built-in modules and module files
 #pragma once
 
 #include <cstddef>
@@ -29,11 +30,19 @@
 #include "base/intern.hpp"
 #include "lang/ast.hpp"
 #include "lang/span.hpp"
+#include "runtime/borrow_checker.hpp"
 #include "runtime/control_flow.hpp"
 #include "runtime/environment.hpp"
 #include "runtime/value.hpp"
 
 namespace tarvo {
+
+// A module file that an interpreter ran: the scope holding its top-level
+// names, and whether its run ended without a failure.
+struct LoadedModule {
+    EnvRef scope;
+    bool complete = false;
+};
 
 class Interpreter {
 public:
@@ -59,6 +68,11 @@ public:
     // for modules, the last one first.
     std::unordered_set<std::string> imported_modules;
     std::vector<std::string> module_paths;
+    // The scope each module file ran in, by the same key: a later import under
+    // an alias binds the top-level names of a module that completed.  The
+    // scopes are emptied when the interpreter ends, since the functions a
+    // module declares hold its scope.
+    std::unordered_map<std::string, LoadedModule> loaded_modules;
 
     // The deferred callables of every running function, innermost frame last:
     // frame i holds deferred[defer_frames[i] .. next frame's start).  The
@@ -79,6 +93,13 @@ public:
     // ran (the block's end looks at them), flattened like the defer frames.
     std::vector<Symbol> scope_locals;
     std::vector<size_t> scope_local_frames;
+
+    // The run-time ownership tracker, and the borrows that declarations bound
+    // in the running blocks.  Each borrow carries the number of its block's
+    // frame (scope_local_frames.size() when it was made); the block's end
+    // releases the borrows of its frame, which are the last ones.
+    BorrowChecker borrow_checker;
+    std::vector<ScopeBorrow> borrow_scopes;
 
     // --- deferred calls -------------------------------------------------------
     void push_defer_frame() { defer_frames.push_back(deferred.size()); }

@@ -29,8 +29,18 @@ struct KnownSymbols {
     Symbol gabung_utas = intern("gabung_utas");
     Symbol impor_header_c = intern("impor_header_c");
     Symbol urai_header_c = intern("urai_header_c");
+    Symbol implements = intern("implements");
+    Symbol memenuhi_sifat = intern("memenuhi_sifat");
+    Symbol apakah_memenuhi = intern("apakah_memenuhi");
+    Symbol type_assert = intern("type_assert");
+    Symbol pastikan_sifat = intern("pastikan_sifat");
+    Symbol pindah_rust = intern("_pindah_rust");
 };
 const KnownSymbols& known_symbols();
+
+// Whether `value` offers every method that `trait` (a trait's name or a trait
+// map) requires (traits.cpp).  Never fails.
+bool check_implements_trait(Interpreter& interp, const Value& value, const Value& trait);
 
 // The truth of a condition (value_is_truthy of its value).
 Result<bool, ControlFlow> evaluate_condition(Interpreter& interp, const Expr& expr);
@@ -47,6 +57,9 @@ EvalResult execute_impl_decl(Interpreter& interp, const Stmt& stmt);
 EvalResult execute_enum_decl(Interpreter& interp, const Stmt& stmt);
 EvalResult execute_struct_decl(Interpreter& interp, const Stmt& stmt);
 EvalResult execute_external_block(Interpreter& interp, const Stmt& stmt);
+
+// The `impor` statement (imports.cpp).
+EvalResult execute_import(Interpreter& interp, const Stmt& stmt);
 
 // The evaluated arguments of one call: up to kInline values live inside the
 // buffer, more spill to the heap.

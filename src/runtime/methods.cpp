@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "runtime/concurrency.hpp"
 #include "runtime/interpreter.hpp"
 
 namespace tarvo {
@@ -27,7 +28,9 @@ std::optional<EvalResult> call_method(Interpreter& interp, const Value& receiver
     switch (receiver.kind()) {
         case ValueKind::Teks: return call_text_method(receiver, name, args, span);
         case ValueKind::Daftar: return call_list_method(interp, receiver, name, args, span);
-        case ValueKind::Kamus: return call_map_method(receiver, name, args, span);
+        case ValueKind::Kamus:
+            if (auto r = call_concurrency_method(interp, receiver, name, args, span)) return r;
+            return call_map_method(receiver, name, args, span);
         default: return std::nullopt;
     }
 }

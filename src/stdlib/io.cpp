@@ -25,6 +25,7 @@
 #include "base/utf8.hpp"
 #include "runtime/output_capture.hpp"
 #include "stdlib/args.hpp"
+#include "stdlib/memory.hpp"
 #include "stdlib/registrar.hpp"
 
 extern char** environ;
@@ -362,6 +363,8 @@ constexpr BuiltinRow kIoBuiltins[] = {
     {"tulis_env", 2, tulis_env},
     {"berkas_ada", 1, berkas_ada},
     {"hapus_berkas", 1, hapus_berkas},
+    {"baca_volatil", 1, baca_volatil},
+    {"tulis_volatil", 2, tulis_volatil},
     {"alokasi_buffer_mentah", 1, alokasi_buffer_mentah},
 };
 

@@ -1,6 +1,7 @@
 // The core registrar and the `std` namespace map.
 //
 // The full order of register_stdlib, which every module registrar keeps to:
+//   1 io, 2 types, 3 collections, 4 concurrency, 5 math, 6 time, 7 crypto,
 //   8 ui, 9 SIMD, 10 GraphQL, 11 gRPC, 12 shared memory, 13 regex,
 //   14 config formats, 15 compression, 16 data structures, 17 http (with
 //   reactive web and broadcast studio), 18 WebSocket, 19 text, 20 advanced
@@ -25,18 +26,10 @@ EvalResult placeholder_builtin(std::span<const Value>, Span) { return Value::nih
 
 namespace {
 
-// Step 45, the names that call_value handles itself or that stand for
-// ownership notation and give nihil at run time.
+// Step 45, the names that call_value handles itself.
 constexpr BuiltinRow kDeferAndSelect[] = {
     {"_daftar_tunda", 1, placeholder_builtin},
     {"_eksekusi_pilih_saluran", kAnyArity, placeholder_builtin},
-};
-constexpr BuiltinRow kRecoverAndOwnership[] = {
-    {"pulihkan", 0, placeholder_builtin},      {"recover", 0, placeholder_builtin},
-    {"_pinjam_rust", 3, placeholder_builtin},  {"_pinjam_field_rust", 4, placeholder_builtin},
-    {"lepas_pinjam", 1, placeholder_builtin},  {"drop_borrow", 1, placeholder_builtin},
-    {"jatuhkan", 1, placeholder_builtin},      {"drop", 1, placeholder_builtin},
-    {"_cek_guard_cocok", 2, placeholder_builtin},
 };
 
 }  // namespace
@@ -45,6 +38,7 @@ void register_stdlib(BuiltinTable& t) {
     register_io_builtins(t);  // 1
     register_types_builtins(t);  // 2
     register_collection_builtins(t);  // 3
+    register_concurrency_builtins(t);  // 4
     register_math_builtins(t);  // 5
     register_time_builtins(t);  // 6
     register_simd_builtins(t);  // 9
@@ -55,8 +49,13 @@ void register_stdlib(BuiltinTable& t) {
 
     // 45: low-level core builtins.
     register_bit_builtins(t);
+    register_type_size_builtins(t);
+    register_memory_builtins(t);
+    register_machine_code_builtins(t);
+    register_c_declaration_builtins(t);
     register_builtins(t, kDeferAndSelect);
-    register_builtins(t, kRecoverAndOwnership);
+    register_ownership_builtins(t);
+    register_smart_pointer_builtins(t);
 }
 
 const BuiltinTable& builtin_table() {

@@ -33,6 +33,7 @@ EvalResult placeholder_builtin(std::span<const Value> args, Span span);
 void register_io_builtins(BuiltinTable& t);
 void register_types_builtins(BuiltinTable& t);
 void register_collection_builtins(BuiltinTable& t);
+void register_concurrency_builtins(BuiltinTable& t);
 void register_math_builtins(BuiltinTable& t);
 void register_time_builtins(BuiltinTable& t);
 void register_simd_builtins(BuiltinTable& t);
@@ -41,5 +42,11 @@ void register_shared_memory_builtins(BuiltinTable& t);
 void register_regex_builtins(BuiltinTable& t);
 void register_world_clock_builtins(BuiltinTable& t);  // step 26: replaces 12 time builtins
 void register_bit_builtins(BuiltinTable& t);  // step 45: bit operations and integer casts
+void register_type_size_builtins(BuiltinTable& t);  // step 45: sizeof, alignof, offsetof, C unions
+void register_memory_builtins(BuiltinTable& t);  // step 45: memory and pointers
+void register_machine_code_builtins(BuiltinTable& t);  // step 45: asm, native ELF
+void register_c_declaration_builtins(BuiltinTable& t);  // step 45: C headers and C calls
+void register_ownership_builtins(BuiltinTable& t);  // step 45: panics, traits, ownership notation
+void register_smart_pointer_builtins(BuiltinTable& t);  // step 45: smart pointers, MutexRust, vektor
 
 }  // namespace tarvo

@@ -573,27 +573,30 @@ TEST(ParserDecl, VariableDeclarationErrors) {
 // ---------------------------------------------------------------- imports
 
 TEST(ParserDecl, ImportPathsAndAliases) {
+    // `written`: the alias came from `sebagai` rather than from the path.
     struct Case {
         const char* source;
         const char* path;
         std::optional<std::string> alias;
+        bool written;
     } cases[] = {
-        {"impor matematika", "std::matematika", "matematika"},
-        {"impor std::matematika", "std::matematika", "matematika"},
-        {"impor std.matematika;", "std::matematika", "matematika"},
-        {"muat io", "std::io", "io"},
-        {"import a.b.c sebagai x", "a::b::c", "x"},
-        {"impor a::fungsi", "a::fungsi", "fungsi"},
-        {"impor \"lib/alat.trv\"", "lib/alat.trv", std::nullopt},
-        {"impor \"lib/alat.trv\" sebagai alat", "lib/alat.trv", "alat"},
-        {"impor \"std::json\"", "std::json", "json"},
-        {"impor \"std.teks/\"", "std.teks/", "teks"},
-        {"impor \"std\"", "std", std::nullopt},
-        {"dari std::io impor *", "std::io", std::nullopt},
+        {"impor matematika", "std::matematika", "matematika", false},
+        {"impor std::matematika", "std::matematika", "matematika", false},
+        {"impor std.matematika;", "std::matematika", "matematika", false},
+        {"muat io", "std::io", "io", false},
+        {"import a.b.c sebagai x", "a::b::c", "x", true},
+        {"impor a::fungsi", "a::fungsi", "fungsi", false},
+        {"impor \"lib/alat.trv\"", "lib/alat.trv", std::nullopt, false},
+        {"impor \"lib/alat.trv\" sebagai alat", "lib/alat.trv", "alat", true},
+        {"impor \"std::json\"", "std::json", "json", false},
+        {"impor \"std.teks/\"", "std.teks/", "teks", false},
+        {"impor \"std\"", "std", std::nullopt, false},
+        {"dari std::io impor *", "std::io", std::nullopt, true},
     };
     for (const Case& c : cases) {
         Stmt s = parse_one(c.source);
-        EXPECT_TRUE(stmt_eq(s, Stmt::make_import(c.path, c.alias, at(1, 1)))) << c.source << "\n" << dump_stmt(s);
+        EXPECT_TRUE(stmt_eq(s, Stmt::make_import(c.path, c.alias, at(1, 1), c.written))) << c.source << "\n"
+                                                                                          << dump_stmt(s);
     }
 }
 

@@ -61,7 +61,8 @@ TEST(IoBuiltins, RegisteredInTheDocumentedOrder) {
     for (const BuiltinEntry& e : builtin_table().entries()) names.push_back(symbol_name(e.symbol));
     std::vector<std::string> expected = {"cetak",      "tulis",       "baca",         "baca_berkas", "tulis_berkas",
                                          "tulis_biner", "baca_biner", "eksekusi",     "baca_env",    "tulis_env",
-                                         "berkas_ada", "hapus_berkas", "alokasi_buffer_mentah"};
+                                         "berkas_ada", "hapus_berkas", "baca_volatil", "tulis_volatil",
+                                         "alokasi_buffer_mentah"};
     ASSERT_GE(names.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + expected.size()), expected);
 }

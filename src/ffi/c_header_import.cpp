@@ -1,0 +1,92 @@
+// Header imports and declared C calls, for the builtins and the interpreter.
+#include "ffi/c_header_import.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fmt/core.h>
+
+#include "base/utf8.hpp"
+#include "ffi/c_calls.hpp"
+#include "ffi/c_decl_reader.hpp"
+#include "ffi/ffi_registry.hpp"
+#include "runtime/builtin.hpp"
+#include "runtime/environment.hpp"
+#include "stdlib/registrar.hpp"
+
+namespace tarvo {
+
+namespace {
+
+// The whole file, or the system's description of why it cannot be read.
+Result<std::string, std::string> read_whole_file(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Err(std::string(std::strerror(errno)));
+    std::string content;
+    char buffer[65536];
+    while (true) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            return Err(std::string(std::strerror(err)));
+        }
+        if (n == 0) break;
+        content.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (!utf8_is_valid(content)) return Err(std::string("isi berkas bukan teks UTF-8 yang sah"));
+    return content;
+}
+
+CHeaderSummary import_locked(std::string_view source) {
+    FfiRegistryLock registry = lock_ffi_registry();
+    return import_c_declarations(*registry, source);
+}
+
+}  // namespace
+
+Result<std::string, ControlFlow> c_header_source(const std::string& text, Span span) {
+    struct stat st;
+    if (text.size() >= 2 && text.ends_with(".h") && text.find('\0') == std::string::npos &&
+        ::stat(text.c_str(), &st) == 0) {
+        Result<std::string, std::string> content = read_whole_file(text);
+        if (content.is_err())
+            return runtime_err(fmt::format("Gagal membaca header C '{}': {}", text, content.error()), span);
+        return content.release_value();
+    }
+    return text;
+}
+
+EvalResult import_c_header(const std::string& text, Span span) {
+    std::string source = TRY(c_header_source(text, span));
+    return c_header_summary_value(import_locked(source));
+}
+
+EvalResult import_c_header_into_scope(Environment& scope, const Value& argument, Span span) {
+    std::string text = TRY(value_to_display_checked(argument, span));
+    std::string source = TRY(c_header_source(text, span));
+    CHeaderSummary summary = import_locked(source);
+    for (const auto& [name, value] : summary.defines) define_variable(scope, name, value, true);
+    for (const auto& [name, value] : summary.enums) define_variable(scope, name, Value::number(double(value)), true);
+    for (const FfiFunction& f : summary.functions) {
+        std::optional<uint32_t> arity;
+        if (!f.variadic) arity = static_cast<uint32_t>(f.params.size());
+        define_variable(scope, f.name,
+                        make_builtin_value(std::string(kCFunctionBuiltinPrefix) + f.name, arity, placeholder_builtin),
+                        false);
+    }
+    return c_header_summary_value(summary);
+}
+
+EvalResult call_declared_c_function(std::string_view name, std::span<const Value> args) {
+    FfiRegistryLock registry = lock_ffi_registry();
+    return call_c_function(*registry, name, args);
+}
+
+}  // namespace tarvo

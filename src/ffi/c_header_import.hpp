@@ -1,0 +1,41 @@
+// Importing C headers and calling declared C functions: the work behind
+// `impor_header_c` / `urai_header_c`, `panggil_c` and the "__c_ffi::"
+// builtins, shared by the builtin handlers and the interpreter (which also
+// defines the header's constants and functions in the caller's scope).
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "lang/span.hpp"
+#include "runtime/control_flow.hpp"
+#include "runtime/value.hpp"
+
+namespace tarvo {
+
+class Environment;
+
+// The name prefix of the builtins that call a declared C function.
+inline constexpr std::string_view kCFunctionBuiltinPrefix = "__c_ffi::";
+
+// The C declaration text of an import: the whole content of the file when
+// `text` ends in ".h" and names a file whose metadata can be read, else the
+// text itself.  A file that cannot be read fails with "Gagal membaca header C
+// '{}': {}".
+Result<std::string, ControlFlow> c_header_source(const std::string& text, Span span);
+
+// `impor_header_c` reached as a handler: reads the header and gives the
+// summary map.
+EvalResult import_c_header(const std::string& text, Span span);
+
+// `impor_header_c` carried out by the interpreter: also defines every define
+// and enum constant as a constant of `scope`, and every declared function as
+// a builtin named "__c_ffi::" + its name (arity: its parameter count, any for
+// a variadic one).  `argument`'s display text names the header.
+EvalResult import_c_header_into_scope(Environment& scope, const Value& argument, Span span);
+
+// A call of a declared C function under the FFI registry lock.
+EvalResult call_declared_c_function(std::string_view name, std::span<const Value> args);
+
+}  // namespace tarvo

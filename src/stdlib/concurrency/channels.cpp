@@ -1,0 +1,171 @@
+// The channel registry, the queue operations and the channel builtins.
+//
+// Receivers that find the queue empty sleep on the channel's condition
+// variable until a send or a close wakes them or their 5 seconds are up.  A
+// send wakes one sleeper (one message can satisfy only one receiver) and only
+// when someone sleeps, so that a busy pipeline costs no system call per
+// message; a close wakes them all.
+#include "stdlib/concurrency/channels.hpp"
+
+#include <chrono>
+
+#include <fmt/core.h>
+
+#include "stdlib/args.hpp"
+#include "stdlib/concurrency/handles.hpp"
+
+namespace tarvo {
+
+namespace {
+
+Registry<ChannelState>& channels() {
+    static auto* registry = new Registry<ChannelState>();
+    return *registry;
+}
+
+constexpr auto kReceiveBound = std::chrono::seconds(5);
+
+Result<std::shared_ptr<ChannelState>, ControlFlow> channel_argument(const Value& v, Span span) {
+    uint64_t id = TRY(handle_id_from_value(v, "Saluran", span));
+    return lookup_channel(id, span);
+}
+
+}  // namespace
+
+NewChannel new_channel(std::optional<uint64_t> capacity) {
+    auto state = std::make_shared<ChannelState>();
+    state->id = channels().next_id();
+    state->capacity = capacity;
+    uint64_t id = state->id;
+    channels().insert(id, std::move(state));
+    ValueMap m = handle_entries("Saluran", id);
+    m.insert_or_assign("kapasitas", Value::number(static_cast<double>(capacity.value_or(0))));
+    return NewChannel{id, Value::map(std::move(m))};
+}
+
+Result<std::shared_ptr<ChannelState>, ControlFlow> lookup_channel(uint64_t id, Span span) {
+    std::shared_ptr<ChannelState> state = channels().find(id);
+    if (!state) return runtime_err(fmt::format("Saluran dengan ID {} tidak ditemukan", id), span);
+    return state;
+}
+
+namespace {
+
+// With the channel's lock held.
+void append_locked(ChannelState& ch, SendValue value) {
+    ch.queue.push_back(std::move(value));
+    if (ch.waiting > 0) ch.ready.notify_one();
+}
+
+}  // namespace
+
+bool channel_send(ChannelState& ch, SendValue value) {
+    std::lock_guard<std::mutex> lock(ch.lock);
+    if (ch.closed) return false;
+    append_locked(ch, std::move(value));
+    return true;
+}
+
+TrySend channel_try_send(ChannelState& ch, SendValue value) {
+    std::lock_guard<std::mutex> lock(ch.lock);
+    if (ch.closed) return TrySend::Closed;
+    if (ch.capacity && *ch.capacity > 0 && ch.queue.size() >= *ch.capacity) return TrySend::Full;
+    append_locked(ch, std::move(value));
+    return TrySend::Accepted;
+}
+
+std::optional<SendValue> channel_receive_blocking(ChannelState& ch) {
+    std::unique_lock<std::mutex> lock(ch.lock);
+    const auto deadline = std::chrono::steady_clock::now() + kReceiveBound;
+    for (;;) {
+        if (!ch.queue.empty()) {
+            SendValue v = std::move(ch.queue.front());
+            ch.queue.pop_front();
+            return v;
+        }
+        if (ch.closed || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        ++ch.waiting;
+        ch.ready.wait_until(lock, deadline);
+        --ch.waiting;
+    }
+}
+
+TryReceive channel_try_receive(ChannelState& ch) {
+    std::lock_guard<std::mutex> lock(ch.lock);
+    if (!ch.queue.empty()) {
+        TryReceive r{TryReceive::Message, std::move(ch.queue.front())};
+        ch.queue.pop_front();
+        return r;
+    }
+    return TryReceive{ch.closed ? TryReceive::Closed : TryReceive::Empty, SendValue{}};
+}
+
+void channel_close(ChannelState& ch) {
+    std::lock_guard<std::mutex> lock(ch.lock);
+    ch.closed = true;
+    ch.ready.notify_all();
+}
+
+uint64_t channel_len(ChannelState& ch) {
+    std::lock_guard<std::mutex> lock(ch.lock);
+    return ch.queue.size();
+}
+
+uint64_t channel_capacity(const ChannelState& ch) { return ch.capacity.value_or(0); }
+
+bool channel_is_closed(ChannelState& ch) {
+    std::lock_guard<std::mutex> lock(ch.lock);
+    return ch.closed;
+}
+
+// --- builtins -------------------------------------------------------------------
+
+EvalResult builtin_buat_saluran(std::span<const Value> args, Span) {
+    std::optional<uint64_t> capacity;
+    if (!args.empty() && args[0].is_number() && args[0].as_number() > 0) capacity = to_address(args[0].as_number());
+    return new_channel(capacity).handle;
+}
+
+EvalResult builtin_saluran_kirim(std::span<const Value> args, Span span) {
+    if (args.size() < 2) return runtime_err("saluran_kirim memerlukan 2 argumen (saluran, nilai)", span);
+    std::shared_ptr<ChannelState> ch = TRY(channel_argument(args[0], span));
+    SendValue message = TRY(to_send_value(args[1], span));
+    if (!channel_send(*ch, std::move(message))) return runtime_err(kSendOnClosedMessage, span);
+    return Value::boolean(true);
+}
+
+namespace {
+
+// The receive shared by saluran_terima and saluran_terima_ok.
+Result<std::optional<SendValue>, ControlFlow> receive_argument(std::span<const Value> args, const char* missing,
+                                                               Span span) {
+    if (args.empty()) return runtime_err(missing, span);
+    std::shared_ptr<ChannelState> ch = TRY(channel_argument(args[0], span));
+    return channel_receive_blocking(*ch);
+}
+
+}  // namespace
+
+EvalResult builtin_saluran_terima(std::span<const Value> args, Span span) {
+    std::optional<SendValue> got = TRY(receive_argument(args, "saluran_terima memerlukan 1 argumen (saluran)", span));
+    return got ? from_send_value(*got) : Value();
+}
+
+EvalResult builtin_saluran_terima_ok(std::span<const Value> args, Span span) {
+    std::optional<SendValue> got =
+        TRY(receive_argument(args, "saluran_terima_ok memerlukan 1 argumen (saluran)", span));
+    std::vector<Value> pair;
+    pair.reserve(2);
+    pair.push_back(got ? from_send_value(*got) : Value());
+    pair.push_back(Value::boolean(got.has_value()));
+    return Value::list(std::move(pair));
+}
+
+EvalResult builtin_tutup_saluran(std::span<const Value> args, Span span) {
+    if (args.empty()) return runtime_err("tutup_saluran memerlukan 1 argumen (saluran)", span);
+    std::shared_ptr<ChannelState> ch = TRY(channel_argument(args[0], span));
+    channel_close(*ch);
+    return Value();
+}
+
+}  // namespace tarvo

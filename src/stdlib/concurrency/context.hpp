@@ -1,0 +1,42 @@
+// Contexts: cancellation and request-scoped values carried across language
+// threads.  A context is a root or the child of another; cancelling one
+// records a reason, puts it once on the context's done channel (capacity 1),
+// closes that channel and cancels every child, recursively.  A deadline is a
+// detached timer thread that cancels with "context deadline exceeded".
+//
+// The cancel function handed to programs is a builtin named
+// "__batal_konteks::" followed by the id; its handler does nothing, and
+// `call_value` recognises the name and calls `cancel_context` itself.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "lang/span.hpp"
+#include "runtime/control_flow.hpp"
+#include "runtime/value.hpp"
+
+namespace tarvo {
+
+inline constexpr std::string_view kCancelFunctionPrefix = "__batal_konteks::";
+inline constexpr const char* kContextCanceled = "context canceled";
+inline constexpr const char* kContextDeadlineExceeded = "context deadline exceeded";
+
+// Cancels the context and its children with `reason`; the first cancellation
+// of a context wins.  An unknown id does nothing.
+void cancel_context(uint64_t id, const std::string& reason);
+// The reason as a `teks`, or nihil while the context is active or unknown.
+Value context_error(uint64_t id);
+bool context_is_done(uint64_t id);
+// The value under `key` in the context (its ancestors' pairs were copied into
+// it when it was made), or nihil.
+Value context_value(uint64_t id, std::string_view key);
+
+EvalResult builtin_konteks_latar(std::span<const Value> args, Span span);
+EvalResult builtin_konteks_dengan_batal(std::span<const Value> args, Span span);
+EvalResult builtin_konteks_dengan_batas_waktu(std::span<const Value> args, Span span);
+EvalResult builtin_konteks_dengan_nilai(std::span<const Value> args, Span span);
+
+}  // namespace tarvo

@@ -1,0 +1,174 @@
+// Starting and joining language threads.
+//
+// A thread gets deep copies (SendValue) of every binding visible from the
+// function's defining scope, defines them in the global scope of its own
+// interpreter, runs the body there and hands its result back as a copy.  The
+// OS thread is detached from the start, so that its stack is returned when it
+// ends whether or not the program joins it; the join waits on the thread's
+// record instead.  A failure of the body, and even a C++ exception escaping
+// the interpreter, ends only that thread: the join reports it.
+#include "stdlib/concurrency/threads.hpp"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "runtime/concurrency.hpp"
+#include "runtime/environment.hpp"
+#include "runtime/interpreter.hpp"
+#include "stdlib/concurrency/handles.hpp"
+#include "stdlib/concurrency/send_value.hpp"
+
+namespace tarvo {
+
+namespace {
+
+struct ThreadOutcome {
+    enum Kind { Returned, Failed, Panicked } kind = Panicked;
+    SendValue value;    // Returned
+    std::string error;  // Failed: the display text of the failure
+};
+
+struct ThreadState {
+    std::mutex lock;
+    std::condition_variable ended_signal;
+    bool ended = false;
+    ThreadOutcome outcome;
+};
+
+Registry<ThreadState>& threads() {
+    static auto* registry = new Registry<ThreadState>();
+    return *registry;
+}
+
+using CapturedVariables = std::vector<std::pair<Symbol, SendValue>>;
+
+struct ThreadStart {
+    CapturedVariables captured;
+    FunctionBody body;
+    std::shared_ptr<ThreadState> state;
+};
+
+ThreadOutcome run_thread(const ThreadStart& start) {
+    Interpreter interp = create_interpreter();
+    SharedBaseline baseline;
+    baseline.reserve(start.captured.size());
+    for (const auto& [sym, copy] : start.captured) {
+        // Functions received here close over the thread's global scope, where
+        // their free names are found.
+        interp.globals->define(sym, from_send_value(copy, interp.globals), false);
+        baseline.insert_or_assign(sym, copy);
+    }
+    ThreadInterpreterScope thread_interpreter(interp, std::move(baseline));
+    EvalResult r = start.body ? run_function_body(interp, *start.body) : EvalResult(Value());
+    publish_shared_variables(interp);
+
+    ThreadOutcome outcome;
+    if (!r.is_ok()) {
+        outcome.kind = ThreadOutcome::Failed;
+        outcome.error = control_flow_display_fmt(r.error());
+        return outcome;
+    }
+    Result<SendValue, ControlFlow> copy = to_send_value(r.value(), Span{0, 0});
+    if (!copy.is_ok()) {
+        outcome.kind = ThreadOutcome::Failed;
+        outcome.error = control_flow_display_fmt(copy.error());
+        return outcome;
+    }
+    outcome.kind = ThreadOutcome::Returned;
+    outcome.value = copy.release_value();
+    return outcome;
+}
+
+void thread_main(void* raw) {
+    std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(raw));
+    ThreadOutcome outcome;
+    try {
+        outcome = run_thread(*start);
+    } catch (...) {
+        // Out of memory and the like: the thread ends, the process goes on.
+        outcome = ThreadOutcome{};
+    }
+    std::shared_ptr<ThreadState> state = start->state;
+    start.reset();
+    std::lock_guard<std::mutex> lock(state->lock);
+    state->outcome = std::move(outcome);
+    state->ended = true;
+    state->ended_signal.notify_all();
+}
+
+// Every binding visible from the function's defining scope, outer scopes first
+// and inner names hiding outer ones.  Builtins stay behind (the thread's
+// interpreter has its own), and so does the `std` namespace map, which holds
+// builtins and would arrive as a map of their display texts.
+Result<CapturedVariables, ControlFlow> capture_visible(const EnvRef& closure, Span span) {
+    static const Symbol std_sym = intern("std");
+    std::vector<Environment*> chain;
+    for (Environment* e = closure.get(); e; e = e->parent().get()) chain.push_back(e);
+    CapturedVariables captured;
+    std::unordered_map<Symbol, size_t> position;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        Environment* scope = *it;
+        for (auto& [sym, value] : scope->own_program_bindings()) {
+            if (value.is_builtin() || (scope->has_builtins() && sym == std_sym)) continue;
+            SendValue copy = TRY(to_send_value(value, span));
+            auto [at, fresh] = position.try_emplace(sym, captured.size());
+            if (fresh) {
+                captured.emplace_back(sym, std::move(copy));
+            } else {
+                captured[at->second].second = std::move(copy);
+            }
+        }
+    }
+    return captured;
+}
+
+}  // namespace
+
+EvalResult builtin_buat_utas(std::span<const Value> args, Span span) {
+    if (args.empty() || !args[0].is_function()) {
+        return runtime_err(fmt::format("'buat_utas' / 'jalan' memerlukan fungsi, ditemukan '{}'",
+                                       args.empty() ? "nihil" : value_type_name(args[0])),
+                           span);
+    }
+    const UserFunction& fn = args[0].as_function();
+    auto start = std::make_unique<ThreadStart>();
+    start->captured = TRY(capture_visible(fn.closure, span));
+    start->body = fn.body;
+    start->state = std::make_shared<ThreadState>();
+
+    uint64_t id = threads().next_id();
+    threads().insert(id, start->state);
+    ThreadStart* raw = start.release();
+    if (!start_detached_thread(kLanguageThreadStackBytes, thread_main, raw)) {
+        delete raw;
+        (void)threads().take(id);
+        return runtime_err("Gagal memulai utas: sistem operasi menolak membuat utas baru", span);
+    }
+    return Value::map(handle_entries("Utas", id));
+}
+
+EvalResult builtin_gabung_utas(std::span<const Value> args, Span span) {
+    if (args.empty()) return runtime_err("gabung_utas memerlukan 1 argumen (utas)", span);
+    uint64_t id = TRY(handle_id_from_value(args[0], "Utas", span));
+    std::shared_ptr<ThreadState> state = threads().take(id);
+    if (!state) return runtime_err(fmt::format("Utas dengan ID {} tidak ditemukan atau sudah digabung", id), span);
+    std::unique_lock<std::mutex> lock(state->lock);
+    state->ended_signal.wait(lock, [&] { return state->ended; });
+    const ThreadOutcome& outcome = state->outcome;
+    switch (outcome.kind) {
+        case ThreadOutcome::Returned: return from_send_value(outcome.value);
+        case ThreadOutcome::Failed: return runtime_err("Galat pada utas: " + outcome.error, span);
+        case ThreadOutcome::Panicked: break;
+    }
+    return runtime_err("Utas (thread) mengalami kepanikan (panicked)", span);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,151 @@
+// Wait-group counters and language mutexes.
+//
+// Both waits sleep on the state's condition variable, woken by the counter
+// reaching zero or by an unlock, and re-check their deadline on every wake.
+#include "stdlib/concurrency/waitgroup_mutex.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include <fmt/core.h>
+
+#include "runtime/numeric.hpp"
+#include "stdlib/concurrency/handles.hpp"
+
+namespace tarvo {
+
+namespace {
+
+constexpr auto kWaitBound = std::chrono::seconds(10);
+
+struct WaitGroupState {
+    std::mutex lock;
+    int64_t counter = 0;  // never below 0
+    std::condition_variable zero;
+};
+
+struct MutexState {
+    std::mutex lock;
+    bool locked = false;
+    std::condition_variable released;
+};
+
+Registry<WaitGroupState>& wait_groups() {
+    static auto* registry = new Registry<WaitGroupState>();
+    return *registry;
+}
+
+Registry<MutexState>& mutexes() {
+    static auto* registry = new Registry<MutexState>();
+    return *registry;
+}
+
+Result<std::shared_ptr<WaitGroupState>, ControlFlow> wait_group_argument(std::span<const Value> args,
+                                                                         const char* name, Span span) {
+    if (args.empty()) return runtime_err(fmt::format("{} memerlukan 1 argumen (grup_tunggu)", name), span);
+    uint64_t id = TRY(handle_id_from_value(args[0], "GrupTunggu", span));
+    std::shared_ptr<WaitGroupState> state = wait_groups().find(id);
+    if (!state) return runtime_err("GrupTunggu tidak ditemukan", span);
+    return state;
+}
+
+Result<std::shared_ptr<MutexState>, ControlFlow> mutex_argument(std::span<const Value> args, const char* name,
+                                                                Span span) {
+    if (args.empty()) return runtime_err(fmt::format("{} memerlukan 1 argumen (mutex)", name), span);
+    uint64_t id = TRY(handle_id_from_value(args[0], "KunciMutex", span));
+    std::shared_ptr<MutexState> state = mutexes().find(id);
+    if (!state) return runtime_err("KunciMutex tidak ditemukan", span);
+    return state;
+}
+
+// Adds `amount` (saturating); at zero or below the counter is 0 and the
+// waiters wake.
+void waitgroup_add(WaitGroupState& wg, int64_t amount) {
+    std::lock_guard<std::mutex> lock(wg.lock);
+    int64_t sum;
+    if (__builtin_add_overflow(wg.counter, amount, &sum)) sum = amount > 0 ? INT64_MAX : INT64_MIN;
+    if (sum <= 0) {
+        wg.counter = 0;
+        wg.zero.notify_all();
+    } else {
+        wg.counter = sum;
+    }
+}
+
+void waitgroup_wait(WaitGroupState& wg) {
+    std::unique_lock<std::mutex> lock(wg.lock);
+    wg.zero.wait_until(lock, std::chrono::steady_clock::now() + kWaitBound, [&] { return wg.counter <= 0; });
+}
+
+// False when the mutex stayed locked for the whole bound.
+bool mutex_state_lock(MutexState& m) {
+    std::unique_lock<std::mutex> lock(m.lock);
+    if (!m.released.wait_until(lock, std::chrono::steady_clock::now() + kWaitBound, [&] { return !m.locked; }))
+        return false;
+    m.locked = true;
+    return true;
+}
+
+void mutex_state_unlock(MutexState& m) {
+    std::lock_guard<std::mutex> lock(m.lock);
+    m.locked = false;
+    m.released.notify_one();
+}
+
+}  // namespace
+
+EvalResult builtin_grup_tunggu(std::span<const Value>, Span) {
+    uint64_t id = wait_groups().next_id();
+    wait_groups().insert(id, std::make_shared<WaitGroupState>());
+    return Value::map(handle_entries("GrupTunggu", id));
+}
+
+EvalResult builtin_wg_tambah(std::span<const Value> args, Span span) {
+    std::shared_ptr<WaitGroupState> wg = TRY(wait_group_argument(args, "wg_tambah", span));
+    int64_t amount = args.size() >= 2 && args[1].is_number() ? double_to_int64_saturating(args[1].as_number()) : 1;
+    waitgroup_add(*wg, amount);
+    return Value();
+}
+
+EvalResult builtin_wg_selesai(std::span<const Value> args, Span span) {
+    std::shared_ptr<WaitGroupState> wg = TRY(wait_group_argument(args, "wg_selesai", span));
+    waitgroup_add(*wg, -1);
+    return Value();
+}
+
+EvalResult builtin_wg_tunggu(std::span<const Value> args, Span span) {
+    std::shared_ptr<WaitGroupState> wg = TRY(wait_group_argument(args, "wg_tunggu", span));
+    waitgroup_wait(*wg);
+    return Value();
+}
+
+EvalResult builtin_kunci_mutex(std::span<const Value> args, Span) {
+    uint64_t id = mutexes().next_id();
+    mutexes().insert(id, std::make_shared<MutexState>());
+    ValueMap m = handle_entries("KunciMutex", id);
+    if (!args.empty()) {
+        m.insert_or_assign("_punya_nilai", Value::boolean(true));
+        m.insert_or_assign("nilai", clone_value(args[0]));
+    }
+    return Value::map(std::move(m));
+}
+
+EvalResult builtin_mutex_kunci(std::span<const Value> args, Span span) {
+    std::shared_ptr<MutexState> m = TRY(mutex_argument(args, "mutex_kunci", span));
+    if (!mutex_state_lock(*m)) {
+        uint64_t id = TRY(handle_id_from_value(args[0], "KunciMutex", span));
+        return runtime_err(fmt::format("KunciMutex {} masih terkunci setelah menunggu 10 detik", id), span);
+    }
+    return Value();
+}
+
+EvalResult builtin_mutex_buka(std::span<const Value> args, Span span) {
+    std::shared_ptr<MutexState> m = TRY(mutex_argument(args, "mutex_buka", span));
+    mutex_state_unlock(*m);
+    return Value();
+}
+
+}  // namespace tarvo

@@ -1,0 +1,19 @@
+// The memory and pointer builtins and the volatile-memory entry points of the
+// input and output module, over the raw memory model of sys/raw_memory.
+#pragma once
+
+#include <span>
+
+#include "lang/span.hpp"
+#include "runtime/builtin.hpp"
+#include "runtime/control_flow.hpp"
+#include "runtime/value.hpp"
+
+namespace tarvo {
+
+// `baca_volatil` (address) and `tulis_volatil` (address, value): the address
+// must be an `angka` ("Alamat memori harus berupa angka").
+EvalResult baca_volatil(std::span<const Value> args, Span span);
+EvalResult tulis_volatil(std::span<const Value> args, Span span);
+
+}  // namespace tarvo

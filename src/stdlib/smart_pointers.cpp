@@ -1,0 +1,91 @@
+// Smart pointers and vectors as plain value builders: a box, a reference cell
+// and a counted pointer are tagged maps holding the wrapped value (shared, not
+// copied) under "nilai"; `vektor` builds a list.  Two helpers serve generated
+// code: `_ulang_elemen` is the repeat form of a list literal («[0; 3]») and
+// `_klon_instans` the copy method that the clone attribute derives.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/builtin.hpp"
+#include "runtime/operators.hpp"
+#include "stdlib/args.hpp"
+#include "stdlib/concurrency/waitgroup_mutex.hpp"
+#include "stdlib/registrar.hpp"
+
+namespace tarvo {
+
+namespace {
+
+Value tagged(const char* type, const Value& value) {
+    ValueMap m;
+    m.insert_or_assign("_tipe", Value::text(type));
+    m.insert_or_assign("nilai", value);
+    return Value::map(std::move(m));
+}
+
+EvalResult kotak(std::span<const Value> args, Span) { return tagged("Kotak", args[0]); }
+
+EvalResult sel_ref(std::span<const Value> args, Span) {
+    Value cell = tagged("SelRef", args[0]);
+    cell.as_map().insert_or_assign("_pembaca", Value::number(0));
+    cell.as_map().insert_or_assign("_penulis", Value::boolean(false));
+    return cell;
+}
+
+EvalResult rc(std::span<const Value> args, Span) {
+    Value pointer = tagged("Rc", args[0]);
+    pointer.as_map().insert_or_assign("_strong_count", Value::number(1));
+    return pointer;
+}
+
+EvalResult vektor(std::span<const Value> args, Span) {
+    return Value::list(std::vector<Value>(args.begin(), args.end()));
+}
+
+// The count is an `angka` or a `boolean`; NaN and negative counts give an
+// empty list.  A list beyond kMaxListElements is refused rather than
+// attempted.
+EvalResult ulang_elemen(std::span<const Value> args, Span span) {
+    const Value& count_arg = args[1];
+    uint64_t count;
+    if (count_arg.is_bool()) {
+        count = count_arg.as_bool() ? 1 : 0;
+    } else {
+        count = to_address(TRY(expect_number_argument(count_arg, span)));
+    }
+    if (count > kMaxListElements) return runtime_err(kTooLargeMessage, span);
+    return Value::list(std::vector<Value>(static_cast<size_t>(count), args[0]));
+}
+
+// A new instance of the same definition whose field map is new: assigning a
+// field of the copy leaves the source alone, while lists and maps held in
+// fields stay shared.
+EvalResult klon_instans(std::span<const Value> args, Span) {
+    const Value& source = args[0];
+    if (!source.is_struct_instance()) return source;
+    const StructInstance& inst = source.as_struct_instance();
+    return Value::struct_instance(inst.definition, ValueMap(inst.fields));
+}
+
+constexpr BuiltinRow kSmartPointerBuiltins[] = {
+    {"_klon_instans", 1, klon_instans},
+    {"_ulang_elemen", 2, ulang_elemen},
+    {"Kotak", 1, kotak},
+    {"Box", 1, kotak},
+    {"kotak_baru", 1, kotak},
+    {"SelRef", 1, sel_ref},
+    {"RefCell", 1, sel_ref},
+    {"sel_ref_baru", 1, sel_ref},
+    {"Rc", 1, rc},
+    {"Arc", 1, rc},
+    {"MutexRust", 1, builtin_kunci_mutex},
+    {"vektor", kAnyArity, vektor},
+    {"vec", kAnyArity, vektor},
+};
+
+}  // namespace
+
+void register_smart_pointer_builtins(BuiltinTable& t) { register_builtins(t, kSmartPointerBuiltins); }
+
+}  // namespace tarvo
