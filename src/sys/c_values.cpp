@@ -33,23 +33,8 @@ uint64_t get_le(std::span<const uint8_t> bytes, uint64_t offset, unsigned width)
 
 // How many bytes an integer or float kind takes; 0 for the other kinds.
 unsigned scalar_width(CTypeKind k) {
-    switch (k) {
-        case CTypeKind::Bool:
-        case CTypeKind::U8:
-        case CTypeKind::I8: return 1;
-        case CTypeKind::U16:
-        case CTypeKind::I16: return 2;
-        case CTypeKind::U32:
-        case CTypeKind::I32:
-        case CTypeKind::F32: return 4;
-        case CTypeKind::U64:
-        case CTypeKind::I64:
-        case CTypeKind::Usize:
-        case CTypeKind::Isize:
-        case CTypeKind::Pointer:
-        case CTypeKind::F64: return 8;
-        default: return 0;
-    }
+    if (k == CTypeKind::Void || k >= CTypeKind::Array) return 0;
+    return static_cast<unsigned>(c_type_size(CType(k)));
 }
 
 // Decodes `width` bytes of a scalar kind.
