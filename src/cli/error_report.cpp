@@ -1,18 +1,13 @@
 // Rendering of the language error report, and reading source files as UTF-8 text.
 #include "cli/error_report.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include <fmt/core.h>
 
 #include "base/colour.hpp"
+#include "base/file_io.hpp"
 #include "base/utf8.hpp"
 
 namespace tarvo {
@@ -39,10 +34,6 @@ std::string_view hint_for(std::string_view message) {
     return {};
 }
 
-std::string os_error_text(int err) {
-    char buf[256];
-    return std::string(strerror_r(err, buf, sizeof buf));
-}
 
 bool read_or_report(const std::string& path, std::string& out, bool with_mark) {
     std::string error;
@@ -107,36 +98,6 @@ void print_error_report(std::string_view report) {
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-bool read_utf8_file(const std::string& path, std::string& out, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = os_error_text(errno);
-        return false;
-    }
-    out.clear();
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        out.reserve(static_cast<size_t>(st.st_size));
-    }
-    char buf[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = os_error_text(errno);
-            ::close(fd);
-            return false;
-        }
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    if (!utf8_is_valid(out)) {
-        error = "isi berkas bukan teks UTF-8 yang valid";
-        return false;
-    }
-    return true;
-}
 
 bool read_source_file(const std::string& path, std::string& out) { return read_or_report(path, out, true); }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_io.hpp"
 #include "lang/span.hpp"
 
 namespace tarvo {
@@ -25,10 +26,6 @@ std::string render_syntax_error(const SyntaxError& error, std::string_view sourc
 
 // Writes a rendered report to stderr in bright red, followed by a line break.
 void print_error_report(std::string_view report);
-
-// Reads the whole file as UTF-8 text.  On failure returns false and sets `error` to
-// the operating system's description (or the reason the bytes are not UTF-8).
-bool read_utf8_file(const std::string& path, std::string& out, std::string& error);
 
 // Reading for the run road: on failure writes "❌ Gagal membuka berkas '{}': {}"
 // (the mark bright red) to stderr and returns false.

@@ -1,15 +1,11 @@
 // Header imports and declared C calls, for the builtins and the interpreter.
 #include "ffi/c_header_import.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include <fmt/core.h>
 
+#include "base/file_io.hpp"
 #include "base/utf8.hpp"
 #include "ffi/c_calls.hpp"
 #include "ffi/c_decl_reader.hpp"
@@ -24,22 +20,9 @@ namespace {
 
 // The whole file, or the system's description of why it cannot be read.
 Result<std::string, std::string> read_whole_file(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Err(std::string(std::strerror(errno)));
     std::string content;
-    char buffer[65536];
-    while (true) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            return Err(std::string(std::strerror(err)));
-        }
-        if (n == 0) break;
-        content.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
+    int err = 0;
+    if (!read_file_bytes(path, content, err)) return Err(os_error_text(err));
     if (!utf8_is_valid(content)) return Err(std::string("isi berkas bukan teks UTF-8 yang sah"));
     return content;
 }

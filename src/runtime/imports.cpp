@@ -16,7 +16,7 @@
 
 #include <fmt/core.h>
 
-#include "cli/error_report.hpp"
+#include "base/file_io.hpp"
 #include "lang/parser.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/interpreter_internal.hpp"

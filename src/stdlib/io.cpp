@@ -22,6 +22,7 @@
 
 #include <fmt/format.h>
 
+#include "base/file_io.hpp"
 #include "base/utf8.hpp"
 #include "runtime/output_capture.hpp"
 #include "stdlib/args.hpp"
@@ -34,7 +35,6 @@ namespace tarvo {
 
 namespace {
 
-std::string os_error_text(int err) { return std::strerror(err); }
 
 // The display texts of all arguments joined by one space.
 Result<std::string, ControlFlow> joined_display(std::span<const Value> args, Span span) {
@@ -82,67 +82,12 @@ EvalResult baca(std::span<const Value> args, Span span) {
 // at the NUL), so such paths and commands are refused instead.
 bool has_nul(const std::string& s) { return s.find('\0') != std::string::npos; }
 
-// Reads a whole file; false with errno set on failure.
-bool read_whole_file(const std::string& path, std::string& out) {
-    if (has_nul(path)) {
-        errno = EINVAL;
-        return false;
-    }
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        errno = EISDIR;
-        return false;
-    }
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            errno = err;
-            return false;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return true;
-}
-
-// Creates or truncates the file and writes the bytes; false with errno set on failure.
-bool write_whole_file(const std::string& path, std::string_view bytes) {
-    if (has_nul(path)) {
-        errno = EINVAL;
-        return false;
-    }
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            errno = err;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) return false;
-    return true;
-}
-
 EvalResult baca_berkas(std::span<const Value> args, Span span) {
     if (!args[0].is_text()) return runtime_err("Fungsi 'baca_berkas' memerlukan path berkas berupa teks", span);
     const std::string& path = args[0].as_text();
     std::string content;
-    if (!read_whole_file(path, content))
-        return runtime_err(fmt::format("Gagal membaca berkas '{}': {}", path, os_error_text(errno)), span);
+    if (int err = 0; !read_file_bytes(path, content, err))
+        return runtime_err(fmt::format("Gagal membaca berkas '{}': {}", path, os_error_text(err)), span);
     if (!utf8_is_valid(content))
         return runtime_err(fmt::format("Gagal membaca berkas '{}': isi berkas bukan UTF-8 yang valid", path), span);
     return Value::text(std::move(content));
@@ -152,8 +97,8 @@ EvalResult tulis_berkas(std::span<const Value> args, Span span) {
     if (!args[0].is_text() || !args[1].is_text())
         return runtime_err("Fungsi 'tulis_berkas' memerlukan (path_teks, isi_teks)", span);
     const std::string& path = args[0].as_text();
-    if (!write_whole_file(path, args[1].as_text()))
-        return runtime_err(fmt::format("Gagal menulis berkas '{}': {}", path, os_error_text(errno)), span);
+    if (int err = 0; !write_file_bytes(path, args[1].as_text(), err))
+        return runtime_err(fmt::format("Gagal menulis berkas '{}': {}", path, os_error_text(err)), span);
     return Value::boolean(true);
 }
 
@@ -175,8 +120,8 @@ EvalResult tulis_biner(std::span<const Value> args, Span span) {
         if (!item.is_number()) return runtime_err("Array byte harus berisi angka (0-255)", span);
         bytes += byte_of(item.as_number());
     }
-    if (!write_whole_file(path, bytes))
-        return runtime_err(fmt::format("Gagal menulis berkas biner '{}': {}", path, os_error_text(errno)), span);
+    if (int err = 0; !write_file_bytes(path, bytes, err))
+        return runtime_err(fmt::format("Gagal menulis berkas biner '{}': {}", path, os_error_text(err)), span);
     return Value::boolean(true);
 }
 
@@ -184,8 +129,8 @@ EvalResult baca_biner(std::span<const Value> args, Span span) {
     if (!args[0].is_text()) return runtime_err("Fungsi 'baca_biner' memerlukan path berkas berupa teks", span);
     const std::string& path = args[0].as_text();
     std::string content;
-    if (!read_whole_file(path, content))
-        return runtime_err(fmt::format("Gagal membaca berkas biner '{}': {}", path, os_error_text(errno)), span);
+    if (int err = 0; !read_file_bytes(path, content, err))
+        return runtime_err(fmt::format("Gagal membaca berkas biner '{}': {}", path, os_error_text(err)), span);
     std::vector<Value> bytes;
     bytes.reserve(content.size());
     for (unsigned char b : content) bytes.push_back(Value::number(b));

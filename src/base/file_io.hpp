@@ -1,0 +1,27 @@
+// Whole-file reads and writes through the system calls, with the system's own
+// description of a failure.  Every part that reads a source file, a module, a
+// header or a data file goes through here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvo {
+
+// The system's description of an error number.
+std::string os_error_text(int err);
+
+// The file's bytes in `out` (replacing its content).  False with the error
+// number in `err` on failure; a path holding a NUL byte is EINVAL (the system
+// would cut it short and open another file) and a folder is EISDIR.
+bool read_file_bytes(const std::string& path, std::string& out, int& err);
+
+// The file as UTF-8 text; on failure `error` holds the system's description,
+// or "isi berkas bukan teks UTF-8 yang valid" for bytes that are not UTF-8.
+bool read_utf8_file(const std::string& path, std::string& out, std::string& error);
+
+// Creates or truncates the file and writes the bytes.  False with the error
+// number in `err` on failure (EINVAL for a path holding a NUL byte).
+bool write_file_bytes(const std::string& path, std::string_view bytes, int& err);
+
+}  // namespace tarvo
