@@ -282,7 +282,7 @@ TEST(CommandTable, OnlyBuiltSubsystemsHaveHandlers) {
         {K::Repl, handle_repl},         {K::Inisialisasi, handle_project_init}, {K::Dap, handle_dap},
         {K::Embedded, handle_firmware}, {K::Profile, handle_profile},  {K::Dok, handle_docgen},
         {K::Doc, handle_doc_site},      {K::TolakUkur, handle_benchmark}, {K::Tonton, handle_watch},
-        {K::Pasok, handle_vendor},
+        {K::Pasok, handle_vendor},      {K::Tambah, handle_add_module}, {K::Hapus, handle_remove_dependency},
     };
     for (const auto& e : cli_entries()) {
         CliHandler expected = nullptr;
