@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "lang/lexer.hpp"
+#include "runtime/stack_guard.hpp"
 
 namespace tarvo {
 
@@ -89,7 +90,9 @@ SyntaxError Parser::error_here(const char* message) const {
 }
 
 ParseResult<Parser::DepthGuard> Parser::enter() {
-    if (depth_ >= kMaxNestingDepth) return Err(error_here(kNestingTooDeepMessage));
+    // The stack check covers threads started with less stack than the depth
+    // bound assumes (and frames made larger by instrumented builds).
+    if (depth_ >= kMaxNestingDepth || stack_nearly_exhausted()) return Err(error_here(kNestingTooDeepMessage));
     ++depth_;
     return DepthGuard(this);
 }
@@ -157,25 +160,41 @@ bool Parser::is_match_ahead() const {
         if (j + 1 >= n || tokens_[j + 1].kind != TokenKind::LeftBrace) return false;
         brace = j + 1;
     } else {
+        // The outcome from a position at depth 0 depends on that position
+        // alone, so every depth-0 position this walk passes shares it.
+        constexpr size_t kUnknown = 0, kNoBody = 1;
+        if (match_scan_memo_.size() != n) match_scan_memo_.assign(n, kUnknown);
+        std::vector<size_t> passed;
+        size_t outcome = kNoBody;
         int depth = 0;
-        size_t j = i;
-        for (; j < n; ++j) {
+        for (size_t j = i; j < n; ++j) {
+            if (depth == 0) {
+                if (match_scan_memo_[j] != kUnknown) {
+                    outcome = match_scan_memo_[j];
+                    break;
+                }
+                passed.push_back(j);
+            }
             TokenKind k = tokens_[j].kind;
             if (k == TokenKind::LeftParen || k == TokenKind::LeftBracket) {
                 ++depth;
             } else if (k == TokenKind::RightParen || k == TokenKind::RightBracket) {
-                if (depth == 0) return false;
+                if (depth == 0) break;
                 --depth;
             } else if (depth == 0) {
                 if (k == TokenKind::Equals || k == TokenKind::EqualEquals ||
                     k == TokenKind::BangEquals || k == TokenKind::Comma ||
                     k == TokenKind::Semicolon)
-                    return false;
-                if (k == TokenKind::LeftBrace) break;
+                    break;
+                if (k == TokenKind::LeftBrace) {
+                    outcome = j + 2;
+                    break;
+                }
             }
         }
-        if (j >= n) return false;
-        brace = j;
+        for (size_t p : passed) match_scan_memo_[p] = outcome;
+        if (outcome == kNoBody) return false;
+        brace = outcome - 2;
     }
 
     int depth = 1;

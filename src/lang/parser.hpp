@@ -182,6 +182,15 @@ private:
     std::vector<Token> tokens_;
     size_t current_ = 0;
     int depth_ = 0;
+    // The lookahead scans remember what they found, so that a source with
+    // many statements that start a scan (each running to the end of the
+    // file) parses in linear time, not quadratic.
+    // Outcome of the unparenthesised match-target scan from each position:
+    // 0 unknown, 1 no match body, k + 2 the body's «{» at k.
+    mutable std::vector<size_t> match_scan_memo_;
+    // The last run of module-path tokens seen after "dari": [start, end).
+    mutable size_t from_path_start_ = 0;
+    mutable size_t from_path_end_ = 0;
 };
 
 // Lexes and parses a whole source text: the one front door for every road that

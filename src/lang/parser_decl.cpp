@@ -280,14 +280,21 @@ ParseResult<Stmt> Parser::parse_declaration() {
     // "dari" starts a from-import only when a module path and "impor" follow, so
     // it stays usable as an ordinary name.
     if (is_word(peek(), "dari") || is_word(peek(), "from")) {
+        // A start inside the run found last time ends where that run ended.
         size_t i = current_ + 1;
-        while (i < tokens_.size()) {
-            TokenKind kind = tokens_[i].kind;
-            if (kind != TokenKind::Identifier && kind != TokenKind::String && kind != TokenKind::Colon &&
-                kind != TokenKind::Dot) {
-                break;
+        if (i >= from_path_start_ && i < from_path_end_) {
+            i = from_path_end_;
+        } else {
+            from_path_start_ = i;
+            while (i < tokens_.size()) {
+                TokenKind kind = tokens_[i].kind;
+                if (kind != TokenKind::Identifier && kind != TokenKind::String && kind != TokenKind::Colon &&
+                    kind != TokenKind::Dot) {
+                    break;
+                }
+                ++i;
             }
-            ++i;
+            from_path_end_ = i;
         }
         if (i < tokens_.size() && tokens_[i].kind == TokenKind::Impor) return parse_from_import();
     }

@@ -48,7 +48,7 @@ uintptr_t CallDepthGuard::find_stack_floor() {
     return t_stack_floor;
 }
 
-Result<CallDepthGuard, ControlFlow> CallDepthGuard::refuse(Span span) { return runtime_err(kRecursionTooDeepMessage, span); }
+ErrValue<ControlFlow> CallDepthGuard::refusal(Span span) { return runtime_err(kRecursionTooDeepMessage, span); }
 
 // --- keyword arguments ------------------------------------------------------------
 
@@ -121,17 +121,12 @@ Symbol strip_rest_marker(const std::string& name) {
 }
 
 // Binds parameters in `scope`: positional arguments by position (missing ones
-// nihil), the rest parameter as a list, then every keyword argument by name.
+// nihil), the rest parameter (at `rest`, or params.size() for none) as a list,
+// then every keyword argument by name.
 Result<Unit, ControlFlow> bind_parameters(Environment& scope, std::span<const std::string> params,
-                                          std::span<const Symbol> symbols, std::span<const Value> positional,
-                                          const Keywords& keywords, std::string_view function_name, Span span) {
-    size_t rest = params.size();
-    for (size_t i = 0; i < params.size(); ++i) {
-        if (!params[i].empty() && params[i][0] == '*') {
-            rest = i;
-            break;
-        }
-    }
+                                          std::span<const Symbol> symbols, size_t rest,
+                                          std::span<const Value> positional, const Keywords& keywords,
+                                          std::string_view function_name, Span span) {
     if (rest == params.size()) {
         if (positional.size() > params.size()) {
             return runtime_err(fmt::format("Fungsi '{}' mengharapkan paling banyak {} argumen, tetapi menerima {}",
@@ -154,21 +149,34 @@ Result<Unit, ControlFlow> bind_parameters(Environment& scope, std::span<const st
     return Unit{};
 }
 
-// At the end of a call: frees the call's scope from the functions declared in
-// the body that captured it, unless something else still holds it.
-class FrameScopeRelease {
+// Makes a call's scope current for the run of its body, and on every path
+// puts the caller's scope back, ends the ownership states of the names the
+// call's scope binds, and frees the scope from the functions declared in the
+// body that captured it (a cycle that counting never frees), unless
+// something else still holds it.
+class FrameScope {
 public:
-    explicit FrameScopeRelease(const EnvRef& scope) : scope_(scope) {}
-    ~FrameScopeRelease() {
-        // Runs after the scope stopped being current: this handle is the one
-        // reference left unless something kept the scope.
-        if (scope_.use_count() > 1) scope_->break_self_cycles(1);
+    FrameScope(Interpreter& interp, EnvRef scope) noexcept
+        : interp_(interp), frame_(*scope), caller_(std::move(interp.environment)) {
+        interp.environment = std::move(scope);
     }
-    FrameScopeRelease(const FrameScopeRelease&) = delete;
-    FrameScopeRelease& operator=(const FrameScopeRelease&) = delete;
+    ~FrameScope() {
+        // Every change of scope inside the body has been undone by now, so
+        // this is the call's scope: the one reference left unless something
+        // kept it.
+        EnvRef ended = std::move(interp_.environment);
+        interp_.environment = std::move(caller_);
+        if (interp_.borrow_checker.tracks_variables()) [[unlikely]]
+            interp_.borrow_checker.forget_names_of(frame_);
+        if (ended.use_count() > 1) ended->break_self_cycles(1);
+    }
+    FrameScope(const FrameScope&) = delete;
+    FrameScope& operator=(const FrameScope&) = delete;
 
 private:
-    EnvRef scope_;
+    Interpreter& interp_;
+    Environment& frame_;
+    EnvRef caller_;
 };
 
 // The value of a `kembalikan` statement.
@@ -178,46 +186,31 @@ EvalResult returned_value(Interpreter& interp, const Stmt& stmt) {
     return evaluate_expression(interp, *ret.value);
 }
 
-// Runs a function or method body in `scope` with a frame of deferred calls of
-// its own; catches `kembalikan`; lets the deferred calls recover a failure.
-EvalResult run_frame(Interpreter& interp, const std::vector<Stmt>& body, EnvRef scope, Span span) {
-    // Declared before the scope swap, so that it runs after the call's scope
-    // is no longer current.
-    FrameScopeRelease release(scope);
-    FrameOwnershipEnd ownership_end(interp.borrow_checker, *scope);
-    ScopeSwap swap(interp, std::move(scope));
-    interp.push_defer_frame();
-    Value result;
-    std::optional<ControlFlow> pending;
+// The statements of a body: the value of the `kembalikan` that ends them
+// (nihil when none does), or the failure that stopped them.
+EvalResult run_body_statements(Interpreter& interp, const std::vector<Stmt>& body) {
     for (const Stmt& stmt : body) {
         // A `kembalikan` of the body itself gives its value directly instead
         // of travelling as a control flow.
-        const bool is_return = stmt.kind == StmtKind::Return;
-        EvalResult r = is_return ? returned_value(interp, stmt) : execute_statement(interp, stmt);
-        if (r.is_ok()) {
-            if (!is_return) continue;
-            result = r.release_value();
-            break;
-        }
-        ControlFlow cf = r.release_error();
-        if (cf.is_kembalikan()) {
-            result = cf.take_returned_value();
-        } else {
-            pending = std::move(cf);
-        }
-        break;
+        if (stmt.kind == StmtKind::Return) return returned_value(interp, stmt);
+        EvalResult r = execute_statement(interp, stmt);
+        if (!r.is_ok()) return r;
     }
+    return Value();
+}
 
-    if (interp.deferred.size() == interp.defer_frames.back()) {
-        // Nothing deferred: the common case.
-        interp.defer_frames.pop_back();
-        if (pending) return Err(std::move(*pending));
-        return result;
-    }
-
+// The calls a body deferred, newest first, once the body has ended with
+// `outcome`; a deferred call may recover a failure (`pulihkan`), and the first
+// value a deferred call gives becomes the result of a body that gave none.
+[[gnu::noinline]] EvalResult run_deferred_calls(Interpreter& interp, EvalResult outcome, Span span) {
     std::vector<Value> entries = interp.take_defer_frame(false);
+    Value result;
+    std::optional<ControlFlow> pending;
     std::optional<std::string> saved_panic;
-    if (pending) {
+    if (outcome.is_ok()) {
+        result = outcome.release_value();
+    } else {
+        pending = outcome.release_error();
         saved_panic = std::move(interp.panic_message);
         interp.panic_message = control_flow_message(*pending);
     }
@@ -232,14 +225,61 @@ EvalResult run_frame(Interpreter& interp, const std::vector<Stmt>& body, EnvRef 
     return Err(std::move(*pending));
 }
 
+// Runs a function or method body in `scope` with a frame of deferred calls of
+// its own; catches `kembalikan`; lets the deferred calls recover a failure.
+EvalResult run_frame(Interpreter& interp, const std::vector<Stmt>& body, EnvRef scope, Span span) {
+    FrameScope frame(interp, std::move(scope));
+    interp.push_defer_frame();
+    EvalResult outcome = run_body_statements(interp, body);
+    if (!outcome.is_ok() && outcome.error().is_kembalikan()) outcome = outcome.error().take_returned_value();
+    if (interp.deferred.size() == interp.defer_frames.back()) {
+        // Nothing deferred: the common case.
+        interp.defer_frames.pop_back();
+        return outcome;
+    }
+    return run_deferred_calls(interp, std::move(outcome), span);
+}
+
 EvalResult call_function(Interpreter& interp, const UserFunction& fn, std::span<const Value> positional,
                          const Keywords& keywords, Span span) {
-    CallDepthGuard depth = TRY(CallDepthGuard::enter(span));
+    CallDepthGuard depth;
+    if (!depth.entered()) [[unlikely]]
+        return CallDepthGuard::refusal(span);
     EnvRef scope = Environment::create_child(fn.closure);
-    TRY(bind_parameters(*scope, fn.params, fn.param_syms, positional, keywords,
-                        fn.name ? std::string_view(*fn.name) : std::string_view("anonim"), span));
+    const size_t param_count = fn.params.size();
+    if (fn.plain_params && keywords.empty() && positional.size() <= param_count) {
+        // The common call: every argument by position.
+        const Symbol* symbols = fn.param_syms.data();
+        for (size_t i = 0; i < param_count; ++i)
+            scope->define_new(symbols[i], i < positional.size() ? Value(positional[i]) : Value(), false);
+    } else {
+        TRY(bind_parameters(*scope, fn.params, fn.param_syms, fn.rest_param, positional, keywords,
+                            fn.name ? std::string_view(*fn.name) : std::string_view("anonim"), span));
+    }
     if (!fn.body) return Value();
     return run_frame(interp, *fn.body, std::move(scope), span);
+}
+
+}  // namespace
+
+namespace {
+
+// A call whose arguments turned out to hold a keyword-argument marker: the
+// arguments before it are the first `given` bindings of `scope` (bound in
+// order to distinct names), `marker` is the one just evaluated, and the rest
+// are evaluated now; then the general road binds them.
+[[gnu::noinline]] EvalResult call_with_marker_argument(Interpreter& interp, const Value& callee,
+                                                       const std::vector<Expr>& arguments, Environment& scope,
+                                                       size_t given, Value marker, Span span) {
+    std::vector<Value> args;
+    args.reserve(arguments.size());
+    for (auto& [sym, value] : scope.own_program_bindings()) {
+        if (args.size() == given) break;
+        args.push_back(std::move(value));
+    }
+    args.push_back(std::move(marker));
+    for (size_t i = given + 1; i < arguments.size(); ++i) args.push_back(TRY(evaluate_expression(interp, arguments[i])));
+    return call_value(interp, callee, args, span);
 }
 
 }  // namespace
@@ -248,29 +288,32 @@ EvalResult call_function_with_arguments(Interpreter& interp, const Value& callee
                                         Span span) {
     const UserFunction& fn = callee.as_function();
     const size_t n = arguments.size();
-    const std::string* params = fn.params.data();
     const size_t param_count = fn.params.size();
-    bool simple = fn.body && !fn.body->empty() && n <= param_count;
-    for (size_t i = 0; simple && i < param_count; ++i)
-        if (!params[i].empty() && params[i][0] == '*') simple = false;
-
-    ArgBuffer args;
-    args.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        args.push_back(TRY(evaluate_expression(interp, arguments[i])));
-        const Value& v = args.span().back();
-        if (v.is_map() && is_marker(v)) simple = false;
+    // Repeated or rest parameters, too many arguments or an enum constructor
+    // (an empty body) take the general road.
+    if (!fn.plain_params || n > param_count || !fn.body || fn.body->empty()) [[unlikely]] {
+        ArgBuffer args;
+        args.reserve(n);
+        for (const Expr& arg : arguments) args.push_back(TRY(evaluate_expression(interp, arg)));
+        return call_value(interp, callee, args.span(), span);
     }
-    // Keyword arguments, a rest parameter, too many arguments or an enum
-    // constructor: the general road.
-    if (!simple) return call_value(interp, callee, args.span(), span);
 
-    CallDepthGuard depth = TRY(CallDepthGuard::enter(span));
+    // Each argument goes straight into the call's scope, which nothing sees
+    // before the body runs.
     EnvRef scope = Environment::create_child(fn.closure);
-    scope->reserve(param_count);
-    std::span<const Value> given = args.span();
+    Environment& frame = *scope;
     const Symbol* symbols = fn.param_syms.data();
-    for (size_t i = 0; i < param_count; ++i) scope->define(symbols[i], i < n ? given[i] : Value(), false);
+    for (size_t i = 0; i < n; ++i) {
+        Value v = TRY(evaluate_expression(interp, arguments[i]));
+        if (v.is_map() && is_marker(v)) [[unlikely]]
+            return call_with_marker_argument(interp, callee, arguments, frame, i, std::move(v), span);
+        frame.define_new(symbols[i], std::move(v), false);
+    }
+    for (size_t i = n; i < param_count; ++i) frame.define_new(symbols[i], Value(), false);
+
+    CallDepthGuard depth;
+    if (!depth.entered()) [[unlikely]]
+        return CallDepthGuard::refusal(span);
     return run_frame(interp, *fn.body, std::move(scope), span);
 }
 
@@ -315,7 +358,9 @@ bool defaults_in_progress(const StructDefinition* def) {
 
 EvalResult construct_struct(Interpreter& interp, const Value& definition, std::span<const Value> args,
                             std::span<const Value> positional, const Keywords& keywords, Span span) {
-    CallDepthGuard depth = TRY(CallDepthGuard::enter(span));
+    CallDepthGuard depth;
+    if (!depth.entered()) [[unlikely]]
+        return CallDepthGuard::refusal(span);
     const StructDefinition& def = definition.as_struct_definition();
     ValueMap fields;
     fields.reserve(def.field_names.size());
@@ -514,7 +559,9 @@ EvalResult call_user_function(Interpreter& interp, const Value& instance, const 
         split = bind_keyword_arguments(args);
         positional = split.positional;
     }
-    CallDepthGuard depth = TRY(CallDepthGuard::enter(span));
+    CallDepthGuard depth;
+    if (!depth.entered()) [[unlikely]]
+        return CallDepthGuard::refusal(span);
     EnvRef scope = Environment::create_child(instance.as_struct_instance().def().environment);
     scope->define(known_symbols().ini, instance, false);
     // A receiver written out as the first parameter (`fungsi f(ini, n)`, also
@@ -527,7 +574,8 @@ EvalResult call_user_function(Interpreter& interp, const Value& instance, const 
         params = params.subspan(1);
         symbols = symbols.subspan(1);
     }
-    TRY(bind_parameters(*scope, params, symbols, positional, split.keywords, method.name, span));
+    TRY(bind_parameters(*scope, params, symbols, find_rest_parameter(params), positional, split.keywords,
+                        method.name, span));
     if (!method.body) return Value();
     return run_frame(interp, *method.body, std::move(scope), span);
 }

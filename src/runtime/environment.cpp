@@ -2,6 +2,8 @@
 // definition walks, and the views that tools take of a scope.
 #include "runtime/environment.hpp"
 
+#include <algorithm>
+
 #include <fmt/core.h>
 
 #include "runtime/builtin.hpp"
@@ -29,46 +31,27 @@ ErrValue<ControlFlow> constant_error(Symbol sym, Span span) {
 
 }  // namespace
 
-// Scopes dropped on this thread wait here to be reused by the next block or
-// call.  The pool is reached through a plain thread-local pointer (no
-// initialisation check on the hot path); its owner, made with it, frees the
-// pooled scopes when the thread ends, after which scopes are freed directly.
-struct EnvironmentPool {
-    std::vector<Environment*> free;
-};
-
+// Scopes dropped on this thread wait in the pool to be reused by the next
+// block or call.  The pool opens at the first scope dropped on a thread; its
+// owner, made then, frees the pooled scopes when the thread ends, after which
+// scopes are freed directly.
 namespace {
 
-thread_local EnvironmentPool* t_pool = nullptr;
-thread_local bool t_pool_closed = false;
-
-struct EnvironmentPoolOwner {
-    EnvironmentPool pool;
-    ~EnvironmentPoolOwner() {
-        t_pool = nullptr;
-        t_pool_closed = true;
-        for (Environment* e : pool.free) delete e;
-    }
-};
-
-EnvironmentPool* pool() {
-    if (t_pool || t_pool_closed) return t_pool;
-    thread_local EnvironmentPoolOwner owner;
-    t_pool = &owner.pool;
-    return t_pool;
-}
-
-Environment* take_from_pool() {
-    EnvironmentPool* p = t_pool;
-    if (p && !p->free.empty()) {
-        Environment* e = p->free.back();
-        p->free.pop_back();
-        return e;
-    }
-    return nullptr;
-}
+enum class PoolState : uint8_t { Unopened, Open, Closed };
+constinit thread_local PoolState t_pool_state = PoolState::Unopened;
 
 }  // namespace
+
+struct EnvironmentPoolOwner {
+    ~EnvironmentPoolOwner() {
+        t_pool_state = PoolState::Closed;
+        Environment::t_pool_room = 0;
+        while (Environment* e = Environment::t_free_scopes) {
+            Environment::t_free_scopes = e->next_free_;
+            delete e;
+        }
+    }
+};
 
 EnvRef Environment::create_root() {
     auto* env = new Environment();
@@ -83,11 +66,27 @@ EnvRef Environment::create_global() {
     return EnvRef(env);
 }
 
-EnvRef Environment::create_child(const EnvRef& parent) {
-    Environment* env = take_from_pool();
-    if (!env) env = new Environment();
-    env->parent_ = parent;
-    return EnvRef(env);
+void Environment::recycle(Environment* env) noexcept {
+    if (t_pool_room != 0 && !env->indexed_ && env->bindings_.capacity() <= kPooledCapacity) [[likely]] {
+        env->next_free_ = t_free_scopes;
+        t_free_scopes = env;
+        --t_pool_room;
+        return;
+    }
+    recycle_slowly(env);
+}
+
+void Environment::recycle_slowly(Environment* env) noexcept {
+    if (t_pool_room == 0 && t_pool_state == PoolState::Unopened) {
+        thread_local EnvironmentPoolOwner owner;
+        t_pool_state = PoolState::Open;
+        t_pool_room = kPoolLimit;
+        recycle(env);
+        return;
+    }
+    // A root scope, one that grew large, a full pool, or a thread that is
+    // ending.
+    delete env;
 }
 
 void destroy_environment(EnvCounted* raw) noexcept {
@@ -97,19 +96,28 @@ void destroy_environment(EnvCounted* raw) noexcept {
     while (env) {
         EnvCounted* parent = env->parent_.release_raw();
         env->bindings_.clear();
-        EnvironmentPool* p = pool();
-        if (p && !env->indexed_ && env->bindings_.capacity() <= kPooledCapacity && p->free.size() < kPoolLimit) {
-            p->free.push_back(env);
-        } else {
-            delete env;
-        }
+        Environment::recycle(env);
         env = nullptr;
         if (parent && --parent->env_refs == 0) env = static_cast<Environment*>(parent);
     }
 }
 
+void BindingList::grow(size_t n) {
+    const size_t count = size();
+    const size_t room = std::max(n, count == 0 ? size_t{4} : capacity() * 2);
+    auto* fresh = static_cast<Binding*>(::operator new(room * sizeof(Binding)));
+    for (size_t i = 0; i < count; ++i) {
+        new (fresh + i) Binding(std::move(begin_[i]));
+        begin_[i].~Binding();
+    }
+    ::operator delete(begin_);
+    begin_ = fresh;
+    end_ = fresh + count;
+    limit_ = fresh + room;
+}
+
 Binding& Environment::insert_own(Symbol sym, Value value, bool is_const) {
-    bindings_.emplace_back(sym, is_const, std::move(value));
+    bindings_.push_back(Binding{sym, is_const, std::move(value)});
     if (indexed_) {
         if (sym >= index_.size()) index_.resize(static_cast<size_t>(sym) + 1 + index_.size() / 2, 0);
         index_[sym] = static_cast<uint32_t>(bindings_.size());
@@ -199,7 +207,7 @@ std::vector<std::pair<Symbol, Value>> Environment::own_program_bindings() const 
 
 void Environment::clear() noexcept {
     // Moved out first: releasing a value may run code that looks at this scope.
-    std::vector<Binding> old;
+    BindingList old;
     old.swap(bindings_);
     index_.clear();
 }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +37,58 @@ struct Binding {
     Value value;
 };
 
+// The bindings of one scope, in the order they were first defined.  Its own
+// small vector rather than std::vector, so that appending a binding (every
+// call does so for each parameter) is inline code when there is room.
+class BindingList {
+public:
+    BindingList() noexcept = default;
+    BindingList(const BindingList&) = delete;
+    BindingList& operator=(const BindingList&) = delete;
+    ~BindingList() {
+        clear();
+        ::operator delete(begin_);
+    }
+
+    Binding* begin() noexcept { return begin_; }
+    Binding* end() noexcept { return end_; }
+    const Binding* begin() const noexcept { return begin_; }
+    const Binding* end() const noexcept { return end_; }
+    size_t size() const noexcept { return static_cast<size_t>(end_ - begin_); }
+    size_t capacity() const noexcept { return static_cast<size_t>(limit_ - begin_); }
+    Binding& operator[](size_t i) noexcept { return begin_[i]; }
+    Binding& back() noexcept { return end_[-1]; }
+
+    void push_back(Binding b) { emplace_back(b.symbol, b.is_const, std::move(b.value)); }
+    void emplace_back(Symbol sym, bool is_const, Value&& value) {
+        if (end_ == limit_) [[unlikely]]
+            grow(size() + 1);
+        new (end_) Binding{sym, is_const, std::move(value)};
+        ++end_;
+    }
+    void reserve(size_t n) {
+        if (n > capacity()) [[unlikely]]
+            grow(n);
+    }
+    void clear() noexcept {
+        for (Binding* b = begin_; b != end_; ++b) b->~Binding();
+        end_ = begin_;
+    }
+    void swap(BindingList& o) noexcept {
+        std::swap(begin_, o.begin_);
+        std::swap(end_, o.end_);
+        std::swap(limit_, o.limit_);
+    }
+
+private:
+    // Room for at least `n` bindings (at least double the present room).
+    void grow(size_t n);
+
+    Binding* begin_ = nullptr;
+    Binding* end_ = nullptr;
+    Binding* limit_ = nullptr;
+};
+
 class Environment : public EnvCounted {
 public:
     // An empty root scope (indexed, no builtins).
@@ -43,8 +96,19 @@ public:
     // The global scope of an interpreter: a root scope that reads through to
     // the builtin table.
     static EnvRef create_global();
-    // An empty child of `parent`.
-    static EnvRef create_child(const EnvRef& parent);
+    // An empty child of `parent`, taken from this thread's pool of dropped
+    // scopes when it has one (the call and block path: no allocation).
+    static EnvRef create_child(const EnvRef& parent) {
+        Environment* env = t_free_scopes;
+        if (env) [[likely]] {
+            t_free_scopes = env->next_free_;
+            ++t_pool_room;
+        } else {
+            env = new Environment();
+        }
+        env->parent_ = parent;
+        return EnvRef(env);
+    }
 
     const EnvRef& parent() const noexcept { return parent_; }
     bool is_root() const noexcept { return indexed_; }
@@ -59,6 +123,9 @@ public:
         }
         insert_own(sym, std::move(value), is_const);
     }
+    // Adds the binding to a child scope that the caller knows does not bind
+    // the name yet (the distinct parameters of a fresh call scope).
+    void define_new(Symbol sym, Value&& value, bool is_const) { bindings_.emplace_back(sym, is_const, std::move(value)); }
     // Room for `n` bindings, so that binding parameters does not reallocate.
     void reserve(size_t n) { bindings_.reserve(n); }
 
@@ -69,6 +136,19 @@ public:
         do {
             if (Binding* b = e->find_own(sym)) return &b->value;
             if (e->builtins_) return e->lookup_builtin(sym);
+            e = e->parent_.get();
+        } while (e);
+        return nullptr;
+    }
+    // The nearest binding of the name when an assignment may simply replace
+    // its value: a variable (not a constant) that some scope binds itself.
+    // Null in every other case (a constant, a builtin, no binding), which
+    // `assign` decides.  Valid until the next change to any scope of the chain.
+    Binding* assignable(Symbol sym) noexcept {
+        Environment* e = this;
+        do {
+            if (Binding* b = e->find_own(sym)) return b->is_const ? nullptr : b;
+            if (e->builtins_) return nullptr;
             e = e->parent_.get();
         } while (e);
         return nullptr;
@@ -112,6 +192,7 @@ public:
 
 private:
     friend void destroy_environment(EnvCounted* env) noexcept;
+    friend struct EnvironmentPoolOwner;
 
     Binding* find_own(Symbol sym) noexcept {
         if (indexed_) {
@@ -129,11 +210,23 @@ private:
     const Value* lookup_builtin(Symbol sym);
     Binding& insert_own(Symbol sym, Value value, bool is_const);
 
+    // Puts a dropped child scope (already emptied) into this thread's pool,
+    // or frees it; the second form is everything but the common case.
+    static void recycle(Environment* env) noexcept;
+    [[gnu::noinline]] static void recycle_slowly(Environment* env) noexcept;
+
     EnvRef parent_;
-    std::vector<Binding> bindings_;
+    BindingList bindings_;
     std::vector<uint32_t> index_;  // root scopes: symbol -> position + 1
     bool indexed_ = false;
     bool builtins_ = false;
+    Environment* next_free_ = nullptr;  // the next scope of the pool, while pooled
+
+    // This thread's pool of dropped child scopes: a list linked through
+    // next_free_, and how many more scopes it takes (none before the pool
+    // opens and after it closes; see environment.cpp).
+    static inline constinit thread_local Environment* t_free_scopes = nullptr;
+    static inline constinit thread_local uint32_t t_pool_room = 0;
 };
 
 // --- the operations by their names, for the rest of the system ----------------

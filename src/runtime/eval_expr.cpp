@@ -54,27 +54,10 @@ inline bool quick_operand(Interpreter& interp, const Expr& e, Value& out) {
     return false;
 }
 
-// The number of a number literal or of a variable bound to a number; false
-// for every other operand.  Reading a variable has no effect, so a caller may
-// fall back to evaluating the operand in full.
-inline bool quick_number(Interpreter& interp, const Expr& e, double& out) {
-    if (e.kind == ExprKind::Number) {
-        out = payload<NumberExpr>(e).value;
-        return true;
-    }
-    if (e.kind == ExprKind::Identifier) {
-        const Value* v = interp.environment->lookup(payload<IdentifierExpr>(e).symbol);
-        if (v && v->is_number()) {
-            out = v->as_number();
-            return true;
-        }
-    }
-    return false;
-}
-
-// An operator on two numbers, when the result needs no error: false for a
-// division by zero (the full road reports it) and for the logical operators.
-inline bool number_operation(BinaryOp op, double l, double r, Value& out) {
+// `l op r` for two numbers into `out`, when the result needs no error: false
+// for a division by zero (the full road reports it), `^` and the logical
+// operators.
+[[gnu::always_inline]] inline bool number_operation(BinaryOp op, double l, double r, Value& out) {
     switch (op) {
         case BinaryOp::Add: out = Value::number(l + r); return true;
         case BinaryOp::Subtract: out = Value::number(l - r); return true;
@@ -97,17 +80,17 @@ inline bool number_operation(BinaryOp op, double l, double r, Value& out) {
     }
 }
 
-[[gnu::noinline]] EvalResult evaluate_binary(Interpreter& interp, const Expr& expr) {
-    const auto& b = payload<BinaryExpr>(expr);
-    Value out;
-    double l, r;
-    if (b.op != BinaryOp::And && b.op != BinaryOp::Or && quick_number(interp, *b.left, l) &&
-        quick_number(interp, *b.right, r)) {
-        if (number_operation(b.op, l, r, out)) return out;
-        return binary_operation(b.op, Value::number(l), Value::number(r), expr.span);
-    }
+// A binary operator whose operands are not both plain numbers (read without
+// effects by quick_number), and the cases that number_operation leaves.
+// `left_number` is the left operand when quick_number has read it already.
+[[gnu::noinline]] EvalResult evaluate_binary_general(Interpreter& interp, const Expr& expr, const BinaryExpr& b,
+                                                     const double* left_number) {
     Value left;
-    if (!quick_operand(interp, *b.left, left)) left = TRY(evaluate_expression(interp, *b.left));
+    if (left_number) {
+        left = Value::number(*left_number);
+    } else if (!quick_operand(interp, *b.left, left)) {
+        left = TRY(evaluate_expression(interp, *b.left));
+    }
     if (b.op == BinaryOp::And) {
         if (!value_is_truthy(left)) return left;
         return evaluate_expression(interp, *b.right);
@@ -118,30 +101,29 @@ inline bool number_operation(BinaryOp op, double l, double r, Value& out) {
     }
     Value right;
     if (!quick_operand(interp, *b.right, right)) right = TRY(evaluate_expression(interp, *b.right));
+    Value out;
     if (left.is_number() && right.is_number() && number_operation(b.op, left.as_number(), right.as_number(), out))
         return out;
     return binary_operation(b.op, left, right, expr.span);
 }
 
+// Operators on two numbers that are literals or variables (the usual loop
+// counter and index work) are done here without making an operand Value;
+// everything else takes evaluate_binary_general.
+[[gnu::noinline]] EvalResult evaluate_binary(Interpreter& interp, const Expr& expr) {
+    const auto& b = payload<BinaryExpr>(expr);
+    double l, r;
+    if (!quick_number(interp, *b.left, l)) return evaluate_binary_general(interp, expr, b, nullptr);
+    if (!quick_number(interp, *b.right, r)) return evaluate_binary_general(interp, expr, b, &l);
+    Value out;
+    if (number_operation(b.op, l, r, out)) return out;
+    return evaluate_binary_general(interp, expr, b, &l);
+}
+
 }  // namespace
 
 Result<bool, ControlFlow> evaluate_condition(Interpreter& interp, const Expr& expr) {
-    // A comparison of two numbers, the usual loop and branch condition, is
-    // decided without making a boolean value first.
-    if (expr.kind == ExprKind::Binary) {
-        const auto& b = payload<BinaryExpr>(expr);
-        if (b.op >= BinaryOp::Less && b.op <= BinaryOp::GreaterEqual) {
-            double l, r;
-            if (quick_number(interp, *b.left, l) && quick_number(interp, *b.right, r)) {
-                switch (b.op) {
-                    case BinaryOp::Less: return l < r;
-                    case BinaryOp::LessEqual: return l <= r;
-                    case BinaryOp::Greater: return l > r;
-                    default: return l >= r;
-                }
-            }
-        }
-    }
+    if (std::optional<bool> quick = quick_condition(interp, expr)) return *quick;
     Value v = TRY(evaluate_expression(interp, expr));
     if (v.is_bool()) return v.as_bool();
     return value_is_truthy(v);

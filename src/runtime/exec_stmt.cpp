@@ -144,6 +144,10 @@ void bind_destructured(Interpreter& interp, Symbol sym, Value value, bool is_con
             value = TRY(apply_compound_assignment(old, value, assign.op, stmt.span));
         }
     }
+    if (Binding* binding = interp.environment->assignable(sym)) [[likely]] {
+        binding->value = value;
+        return value;
+    }
     TRY(interp.environment->assign(sym, value, stmt.span));
     return value;
 }
@@ -151,6 +155,7 @@ void bind_destructured(Interpreter& interp, Symbol sym, Value value, bool is_con
 // --- conditionals ---------------------------------------------------------------
 
 inline Result<bool, ControlFlow> condition_holds(Interpreter& interp, const Expr& condition) {
+    if (std::optional<bool> quick = quick_condition(interp, condition)) return *quick;
     return evaluate_condition(interp, condition);
 }
 

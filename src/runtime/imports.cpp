@@ -347,7 +347,8 @@ EvalResult import_module_file(Interpreter& interp, const ImportStmt& import, Spa
     ParseResult<Program> parsed = parse_source(source);
     if (!parsed.is_ok()) return Err(ControlFlow::from_syntax_error(parsed.release_error()));
 
-    CallDepthGuard depth = TRY(CallDepthGuard::enter(span));
+    CallDepthGuard depth;
+    if (!depth.entered()) return CallDepthGuard::refusal(span);
     EnvRef scope = create_child_environment(interp.environment);
     interp.loaded_modules.insert_or_assign(key, LoadedModule{scope, false});
     EvalResult run = run_module(interp, parsed.value(), scope, *found);

@@ -4,6 +4,7 @@
 #include "runtime/interpreter.hpp"
 
 #include <iterator>
+#include <optional>
 
 #include "runtime/builtin.hpp"
 #include "runtime/concurrency.hpp"
@@ -199,7 +200,7 @@ void release_guard(Interpreter& interp, const Value& guard, std::string_view typ
 // The end of a block's scope: destructor methods of the struct instances and
 // releases of the guard objects declared in it, newest first.  Nothing here
 // can fail the block.
-void end_block(Interpreter& interp, Environment& scope, Span span) {
+[[gnu::noinline]] void end_block(Interpreter& interp, Environment& scope, Span span) {
     release_block_borrows(interp);
     size_t start = interp.scope_local_frames.back();
     interp.scope_local_frames.pop_back();
@@ -246,81 +247,69 @@ namespace {
 // scope: an empty scope of its own would change nothing a program can see,
 // and making one per iteration is the main cost of a small loop.
 bool block_binds_names(const std::vector<Stmt>& statements) {
+    // The statement kinds that always bind a name, as a mask of kind bits.
+    constexpr uint32_t kBinding = 1u << static_cast<unsigned>(StmtKind::VarDecl) |
+                                  1u << static_cast<unsigned>(StmtKind::DestructureDecl) |
+                                  1u << static_cast<unsigned>(StmtKind::FunctionDecl) |
+                                  1u << static_cast<unsigned>(StmtKind::StructDecl) |
+                                  1u << static_cast<unsigned>(StmtKind::TraitDecl) |
+                                  1u << static_cast<unsigned>(StmtKind::ImplDecl) |
+                                  1u << static_cast<unsigned>(StmtKind::EnumDecl) |
+                                  1u << static_cast<unsigned>(StmtKind::Import) |
+                                  1u << static_cast<unsigned>(StmtKind::ExternalBlock);
+    static_assert(static_cast<unsigned>(StmtKind::Continue) < 32);
     for (const Stmt& stmt : statements) {
-        switch (stmt.kind) {
-            case StmtKind::VarDecl:
-            case StmtKind::DestructureDecl:
-            case StmtKind::FunctionDecl:
-            case StmtKind::StructDecl:
-            case StmtKind::TraitDecl:
-            case StmtKind::ImplDecl:
-            case StmtKind::EnumDecl:
-            case StmtKind::Import:
-            case StmtKind::ExternalBlock:
-                return true;
-            case StmtKind::Expression: {
-                // Calls that the parser made (select, deferred calls ...) and the
-                // C header import may define names in the current scope.
-                const Expr& e = *std::get_if<ExpressionStmt>(&stmt.data)->expr;
-                if (e.kind == ExprKind::Call) {
-                    const auto& call = *std::get_if<CallExpr>(&e.data);
-                    if (call.builtin) return true;
-                    if (call.callee->kind == ExprKind::Identifier) {
-                        Symbol name = std::get_if<IdentifierExpr>(&call.callee->data)->symbol;
-                        const KnownSymbols& k = known_symbols();
-                        if (name == k.impor_header_c || name == k.urai_header_c) return true;
-                    }
-                }
-                break;
+        if ((kBinding >> static_cast<unsigned>(stmt.kind)) & 1u) return true;
+        if (stmt.kind != StmtKind::Expression) continue;
+        // Calls that the parser made (select, deferred calls ...) and the C
+        // header import may define names in the current scope.
+        const Expr& e = *std::get_if<ExpressionStmt>(&stmt.data)->expr;
+        if (e.kind == ExprKind::Call) {
+            const auto& call = *std::get_if<CallExpr>(&e.data);
+            if (call.builtin) return true;
+            if (call.callee->kind == ExprKind::Identifier) {
+                Symbol name = std::get_if<IdentifierExpr>(&call.callee->data)->symbol;
+                const KnownSymbols& k = known_symbols();
+                if (name == k.impor_header_c || name == k.urai_header_c) return true;
             }
-            default:
-                break;
         }
     }
     return false;
 }
 
+// The statements in order: the value of the last one, or the first failure.
+EvalResult run_statements(Interpreter& interp, const std::vector<Stmt>& statements) {
+    if (statements.empty()) return Value();
+    const Stmt* last = &statements.back();
+    for (const Stmt* stmt = statements.data(); stmt != last; ++stmt) {
+        EvalResult r = execute_statement(interp, *stmt);
+        if (!r.is_ok()) return r;
+    }
+    return execute_statement(interp, *last);
+}
+
 }  // namespace
 
 EvalResult execute_block(Interpreter& interp, const std::vector<Stmt>& statements, Span span) {
-    if (!block_binds_names(statements)) {
-        // Declarations of function bodies called from here note their names in
-        // this block's frame; with no scope of its own the block ends them all
-        // unseen, as a block whose scope lacks those names would.
-        size_t frame = interp.scope_locals.size();
-        interp.scope_local_frames.push_back(frame);
-        Value last;
-        for (const Stmt& stmt : statements) {
-            EvalResult r = execute_statement(interp, stmt);
-            if (!r.is_ok()) {
-                release_block_borrows(interp);
-                interp.scope_locals.resize(frame);
-                interp.scope_local_frames.pop_back();
-                return r;
-            }
-            last = r.release_value();
-        }
+    // A block that binds no name runs in the enclosing scope.  It still has a
+    // frame of its own: declarations of function bodies called from here note
+    // their names in it, and with no scope of its own the block ends them all
+    // unseen, as a block whose scope lacks those names would.
+    const bool own_scope = block_binds_names(statements);
+    std::optional<ScopeSwap> swap;
+    if (own_scope) swap.emplace(interp, Environment::create_child(interp.environment));
+    Environment& block_scope = *interp.environment;
+    const size_t frame = interp.scope_locals.size();
+    interp.scope_local_frames.push_back(frame);
+    EvalResult r = run_statements(interp, statements);
+    if (own_scope) {
+        end_block(interp, block_scope, span);
+    } else {
         release_block_borrows(interp);
         interp.scope_locals.resize(frame);
         interp.scope_local_frames.pop_back();
-        return last;
     }
-
-    EnvRef scope = Environment::create_child(interp.environment);
-    Environment& block_scope = *scope;
-    ScopeSwap swap(interp, std::move(scope));
-    interp.scope_local_frames.push_back(interp.scope_locals.size());
-    Value last;
-    for (const Stmt& stmt : statements) {
-        EvalResult r = execute_statement(interp, stmt);
-        if (!r.is_ok()) {
-            end_block(interp, block_scope, span);
-            return r;
-        }
-        last = r.release_value();
-    }
-    end_block(interp, block_scope, span);
-    return last;
+    return r;
 }
 
 }  // namespace tarvo

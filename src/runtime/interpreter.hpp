@@ -157,27 +157,32 @@ inline constexpr int kMaxCallDepth = 8000;
 // interpreter use it too, so the bound holds across interpreters.
 class CallDepthGuard {
 public:
-    static Result<CallDepthGuard, ControlFlow> enter(Span span) {
+    // Counts one level when there is room for it, which entered() tells; a
+    // guard that did not enter counts nothing.  Used as
+    //   CallDepthGuard depth;
+    //   if (!depth.entered()) return CallDepthGuard::refusal(span);
+    CallDepthGuard() noexcept {
         char probe;
-        if (t_depth >= kMaxCallDepth || reinterpret_cast<uintptr_t>(&probe) < stack_floor()) return refuse(span);
-        ++t_depth;
-        return CallDepthGuard();
+        entered_ = t_depth < kMaxCallDepth && reinterpret_cast<uintptr_t>(&probe) >= stack_floor();
+        if (entered_) ++t_depth;
     }
-    CallDepthGuard(CallDepthGuard&& o) noexcept : active_(o.active_) { o.active_ = false; }
     CallDepthGuard(const CallDepthGuard&) = delete;
+    CallDepthGuard& operator=(const CallDepthGuard&) = delete;
     ~CallDepthGuard() {
-        if (active_) --t_depth;
+        if (entered_) --t_depth;
     }
 
+    bool entered() const noexcept { return entered_; }
+    // The failure of a call that found no room (kRecursionTooDeepMessage).
+    static ErrValue<ControlFlow> refusal(Span span);
+
 private:
-    CallDepthGuard() = default;
     static uintptr_t stack_floor() { return t_stack_floor != 0 ? t_stack_floor : find_stack_floor(); }
     static uintptr_t find_stack_floor();
-    static Result<CallDepthGuard, ControlFlow> refuse(Span span);
 
     static inline constinit thread_local int t_depth = 0;
     static inline constinit thread_local uintptr_t t_stack_floor = 0;  // lowest usable address; 0 until known
-    bool active_ = true;
+    bool entered_;
 };
 
 // --- patterns, indexing, methods ---------------------------------------------

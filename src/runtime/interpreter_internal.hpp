@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <new>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -41,6 +42,42 @@ const KnownSymbols& known_symbols();
 // Whether `value` offers every method that `trait` (a trait's name or a trait
 // map) requires (traits.cpp).  Never fails.
 bool check_implements_trait(Interpreter& interp, const Value& value, const Value& trait);
+
+// The number of a number literal or of a variable bound to a number; false
+// for every other operand.  Reading a variable has no effect, so a caller may
+// fall back to evaluating the operand in full.
+inline bool quick_number(Interpreter& interp, const Expr& e, double& out) {
+    if (e.kind == ExprKind::Number) {
+        out = std::get_if<NumberExpr>(&e.data)->value;
+        return true;
+    }
+    if (e.kind == ExprKind::Identifier) {
+        const Value* v = interp.environment->lookup(std::get_if<IdentifierExpr>(&e.data)->symbol);
+        if (v && v->is_number()) {
+            out = v->as_number();
+            return true;
+        }
+    }
+    return false;
+}
+
+// The truth of a comparison of two numbers read by quick_number, the usual
+// loop and branch condition, decided without making a boolean value;
+// nothing for any other condition.  Inline, so that a statement that tests
+// a condition saves the call.
+inline std::optional<bool> quick_condition(Interpreter& interp, const Expr& expr) {
+    if (expr.kind != ExprKind::Binary) return std::nullopt;
+    const auto& b = *std::get_if<BinaryExpr>(&expr.data);
+    if (b.op < BinaryOp::Less || b.op > BinaryOp::GreaterEqual) return std::nullopt;
+    double l, r;
+    if (!quick_number(interp, *b.left, l) || !quick_number(interp, *b.right, r)) return std::nullopt;
+    switch (b.op) {
+        case BinaryOp::Less: return l < r;
+        case BinaryOp::LessEqual: return l <= r;
+        case BinaryOp::Greater: return l > r;
+        default: return l >= r;
+    }
+}
 
 // The truth of a condition (value_is_truthy of its value).
 Result<bool, ControlFlow> evaluate_condition(Interpreter& interp, const Expr& expr);
@@ -94,6 +131,8 @@ public:
     }
     size_t size() const noexcept { return size_; }
     std::span<const Value> span() const noexcept { return {data(), size_}; }
+    // Moves the value at `i` out (leaving nihil in its place).
+    Value take(size_t i) noexcept { return std::move(data()[i]); }
 
 private:
     Value* data() noexcept { return heap_ ? heap_ : std::launder(reinterpret_cast<Value*>(inline_)); }

@@ -27,7 +27,22 @@ Value Value::list(std::vector<Value> items) {
     return Value(ValueKind::Daftar, new ListObject(std::move(items)));
 }
 Value Value::map(ValueMap entries) { return Value(ValueKind::Kamus, new MapObject(std::move(entries))); }
+size_t find_rest_parameter(std::span<const std::string> params) noexcept {
+    for (size_t i = 0; i < params.size(); ++i)
+        if (!params[i].empty() && params[i][0] == '*') return i;
+    return params.size();
+}
+
 Value Value::function(UserFunction fn) {
+    fn.rest_param = find_rest_parameter(fn.params);
+    // Past a few dozen parameters the check is not worth its cost: such a
+    // function's calls take the general road.
+    constexpr size_t kPlainParamLimit = 32;
+    fn.plain_params = fn.rest_param == fn.params.size() && fn.param_syms.size() == fn.params.size() &&
+                      fn.params.size() <= kPlainParamLimit;
+    for (size_t i = 0; fn.plain_params && i < fn.param_syms.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (fn.param_syms[j] == fn.param_syms[i]) fn.plain_params = false;
     return Value(ValueKind::Fungsi, new FunctionObject(std::move(fn)));
 }
 Value Value::struct_definition(StructDefinition def) {

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -319,7 +320,18 @@ struct UserFunction {
     std::shared_ptr<std::vector<Stmt>> body;
     std::optional<std::string> name;  // absent for a function expression
     EnvRef closure;                   // may be null (no captured scope)
+    // Set by Value::function, so that a call does not scan the parameter
+    // names again: the position of the rest parameter (written `*nama`), or
+    // params.size() when there is none; and whether the parameters are plain
+    // (no rest parameter, no name twice), which lets a call bind each
+    // argument to a fresh name without looking for an earlier binding.
+    size_t rest_param = 0;
+    bool plain_params = false;
 };
+
+// The position of the first rest parameter (`*nama`) among `params`, or
+// params.size() when there is none.
+size_t find_rest_parameter(std::span<const std::string> params) noexcept;
 
 struct StructMethodEntry {
     std::string name;

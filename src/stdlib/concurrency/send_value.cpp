@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "runtime/environment.hpp"
+#include "runtime/stack_guard.hpp"
 
 namespace tarvo {
 
@@ -65,7 +66,7 @@ private:
         RcObject* p = cell.payload();
         if (std::find(path_.begin(), path_.end(), p) != path_.end())
             return runtime_err("Nilai yang memuat dirinya sendiri tidak dapat dikirim ke utas lain", span_);
-        if (path_.size() >= kMaxValueNesting)
+        if (path_.size() >= kMaxValueNesting || stack_nearly_exhausted())
             return runtime_err("Nilai bersarang terlalu dalam untuk dikirim ke utas lain", span_);
         path_.push_back(p);
         return Unit{};

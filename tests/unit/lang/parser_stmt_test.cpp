@@ -10,6 +10,7 @@
 
 #include "lang/ast.hpp"
 #include "lang/parser.hpp"
+#include "../small_stack.hpp"
 
 namespace tarvo {
 namespace {
@@ -244,6 +245,23 @@ TEST(ParserStmt, DeepNestingEndsInSyntaxErrorNotCrash) {
     }
 }
 
+// The depth bound assumes the 32 MiB stack of the program's threads; a parse on
+// a smaller stack stops at the stack guard with the same error.
+TEST(ParserStmt, NestingStopsBeforeASmallThreadStackRunsOut) {
+    const std::string nested[] = {
+        std::string(kMaxNestingDepth - 10, '(') + "1" + std::string(kMaxNestingDepth - 10, ')'),
+        std::string(kMaxNestingDepth - 10, '{'),
+    };
+    for (const auto& source : nested) {
+        std::string message;
+        run_on_small_stack(512 * 1024, [&] {
+            auto result = parse_source(source);
+            message = result.is_ok() ? "ok" : result.error().pesan;
+        });
+        EXPECT_EQ(message, kNestingTooDeepMessage) << source.substr(0, 20);
+    }
+}
+
 // The unsafe marker is skipped in a loop, so any number of them is no nesting.
 TEST(ParserStmt, ManyUnsafeMarkersAreSkipped) {
     std::string source;
@@ -251,6 +269,34 @@ TEST(ParserStmt, ManyUnsafeMarkersAreSkipped) {
     Program p = parse_ok(source + "x = 1");
     ASSERT_EQ(p.statements.size(), 1u);
     EXPECT_EQ(p.statements[0].kind, StmtKind::Assignment);
+}
+
+// "cocokkan" and "dari" start lookahead scans that may run to the end of the
+// file; a long run of statements that each start one must still parse in
+// linear time (the scans once took minutes on these), and the remembered scans
+// must give the same answers as fresh ones.
+TEST(ParserStmt, LookaheadScansStayLinearOverManyStatements) {
+    constexpr size_t kCount = 200000;
+    struct Case {
+        const char* line;
+        ExprKind kind;
+    } cases[] = {{"cocokkan a\n", ExprKind::Identifier}, {"dari a\n", ExprKind::Identifier}};
+    for (const Case& c : cases) {
+        std::string source;
+        for (size_t i = 0; i < kCount; ++i) source += c.line;
+        Program p = parse_ok(source + ";cocokkan b { _ => 1 };dari \"m\" impor *");
+        ASSERT_EQ(p.statements.size(), 2 * kCount + 2) << c.line;
+        EXPECT_EQ(p.statements[0].as<ExpressionStmt>().expr->kind, c.kind) << c.line;
+        EXPECT_EQ(p.statements[2 * kCount].as<ExpressionStmt>().expr->kind, ExprKind::Match) << c.line;
+        EXPECT_EQ(p.statements[2 * kCount + 1].kind, StmtKind::Import) << c.line;
+    }
+    // A later scan that starts inside brackets the earlier one counted finds
+    // the body the earlier one could not see.
+    Program nested = parse_ok("cocokkan a [cocokkan b { _ => 1 }]");
+    ASSERT_EQ(nested.statements.size(), 2u);
+    const Expr& index = *nested.statements[1].as<ExpressionStmt>().expr;
+    ASSERT_EQ(index.kind, ExprKind::Index);
+    EXPECT_EQ(index.as<IndexExpr>().index->kind, ExprKind::Match);
 }
 
 }  // namespace

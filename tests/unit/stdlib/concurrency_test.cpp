@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "../small_stack.hpp"
 #include "builtin_call.hpp"
 #include "lang/parser.hpp"
 #include "runtime/builtin.hpp"
@@ -153,6 +154,19 @@ TEST(SendValue, ValuesWithoutAFiniteCopyAreErrors) {
     Result<SendValue, ControlFlow> r = to_send_value(deep, Span{2, 2});
     ASSERT_FALSE(r.is_ok());
     EXPECT_EQ(r.error().pesan(), "Nilai bersarang terlalu dalam untuk dikirim ke utas lain");
+}
+
+// The copy for another thread stops at the stack guard too, not only at the
+// depth bound, so a sender on a small stack gets the error instead of a crash.
+TEST(SendValue, DeepValuesStopBeforeASmallThreadStackRunsOut) {
+    Value deep = list({});
+    for (size_t i = 0; i + 10 < kMaxValueNesting; ++i) deep = list({deep});
+    std::string message;
+    run_on_small_stack(512 * 1024, [&] {
+        Result<SendValue, ControlFlow> r = to_send_value(deep, Span{1, 1});
+        message = r.is_ok() ? "ok" : r.error().pesan();
+    });
+    EXPECT_EQ(message, "Nilai bersarang terlalu dalam untuk dikirim ke utas lain");
 }
 
 TEST(ConcurrencyHandles, IdsAreReadFromNumbersAndMaps) {
