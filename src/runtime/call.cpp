@@ -35,6 +35,7 @@ constexpr uintptr_t kMinStackReserve = 256 * 1024;
 }  // namespace
 
 uintptr_t CallDepthGuard::find_stack_floor() {
+    if (t_stack_floor != UINTPTR_MAX) return t_stack_floor;
     pthread_attr_t attr;
     void* base = nullptr;
     size_t size = 0;
@@ -183,7 +184,7 @@ private:
 EvalResult returned_value(Interpreter& interp, const Stmt& stmt) {
     const auto& ret = *std::get_if<ReturnStmt>(&stmt.data);
     if (!ret.value) return Value();
-    return evaluate_expression(interp, *ret.value);
+    return evaluate_expression_inline(interp, *ret.value);
 }
 
 // The statements of a body: the value of the `kembalikan` that ends them
@@ -193,8 +194,12 @@ EvalResult run_body_statements(Interpreter& interp, const std::vector<Stmt>& bod
         // A `kembalikan` of the body itself gives its value directly instead
         // of travelling as a control flow.
         if (stmt.kind == StmtKind::Return) return returned_value(interp, stmt);
-        EvalResult r = execute_statement(interp, stmt);
-        if (!r.is_ok()) return r;
+        EvalResult r = execute_statement_inline(interp, stmt);
+        if (!r.is_ok()) {
+            // A `kembalikan` inside a nested statement ends the body here.
+            if (r.error().is_kembalikan()) return r.error().take_returned_value();
+            return r;
+        }
     }
     return Value();
 }
@@ -247,7 +252,7 @@ EvalResult call_function(Interpreter& interp, const UserFunction& fn, std::span<
         return CallDepthGuard::refusal(span);
     EnvRef scope = Environment::create_child(fn.closure);
     const size_t param_count = fn.params.size();
-    if (fn.plain_params && keywords.empty() && positional.size() <= param_count) {
+    if (fn.direct_call && keywords.empty() && positional.size() <= param_count) {
         // The common call: every argument by position.
         const Symbol* symbols = fn.param_syms.data();
         for (size_t i = 0; i < param_count; ++i)
@@ -291,7 +296,7 @@ EvalResult call_function_with_arguments(Interpreter& interp, const Value& callee
     const size_t param_count = fn.params.size();
     // Repeated or rest parameters, too many arguments or an enum constructor
     // (an empty body) take the general road.
-    if (!fn.plain_params || n > param_count || !fn.body || fn.body->empty()) [[unlikely]] {
+    if (!fn.direct_call || n > param_count) [[unlikely]] {
         ArgBuffer args;
         args.reserve(n);
         for (const Expr& arg : arguments) args.push_back(TRY(evaluate_expression(interp, arg)));
@@ -304,7 +309,7 @@ EvalResult call_function_with_arguments(Interpreter& interp, const Value& callee
     Environment& frame = *scope;
     const Symbol* symbols = fn.param_syms.data();
     for (size_t i = 0; i < n; ++i) {
-        Value v = TRY(evaluate_expression(interp, arguments[i]));
+        Value v = TRY(evaluate_expression_inline(interp, arguments[i]));
         if (v.is_map() && is_marker(v)) [[unlikely]]
             return call_with_marker_argument(interp, callee, arguments, frame, i, std::move(v), span);
         frame.define_new(symbols[i], std::move(v), false);
@@ -433,17 +438,20 @@ EvalResult map_or_filter(Interpreter& interp, const BuiltinFunction& b, std::spa
     }
     std::vector<Value> items = list->as_list();
     Value callback = *fn;
-    std::vector<Value> out;
-    out.reserve(items.size());
+    // Made full size at once and filled by position: appending one by one
+    // costs more per element than the callback's own work.
+    std::vector<Value> out(items.size());
+    size_t kept = 0;
     for (Value& item : items) {
         Value one[1] = {item};
         Value r = TRY(call_value(interp, callback, one, span));
         if (!filter) {
-            out.push_back(std::move(r));
+            out[kept++] = std::move(r);
         } else if (value_is_truthy(r)) {
-            out.push_back(std::move(item));
+            out[kept++] = std::move(item);
         }
     }
+    out.resize(kept);
     return Value::list(std::move(out));
 }
 
@@ -513,7 +521,12 @@ EvalResult call_interpreter_builtin(Interpreter& interp, const BuiltinFunction& 
 
 }  // namespace
 
-EvalResult call_value(Interpreter& interp, const Value& callee, std::span<const Value> args, Span span) {
+namespace {
+
+// call_value for every callee but a user function with a body called without
+// keyword arguments.
+[[gnu::noinline]] EvalResult call_value_general(Interpreter& interp, const Value& callee, std::span<const Value> args,
+                                                Span span) {
     switch (callee.kind()) {
         case ValueKind::Fungsi: {
             const UserFunction& fn = callee.as_function();
@@ -549,6 +562,33 @@ EvalResult call_value(Interpreter& interp, const Value& callee, std::span<const 
             break;
     }
     return runtime_err(fmt::format("Tipe '{}' tidak dapat dipanggil sebagai fungsi", value_type_name(callee)), span);
+}
+
+}  // namespace
+
+EvalResult call_value(Interpreter& interp, const Value& callee, std::span<const Value> args, Span span) {
+    // The common call first (callbacks of builtins such as `peta` come this
+    // way once per element): a user function with plain parameters, given at
+    // most one argument per parameter, none of them a keyword argument.  An
+    // empty body may be an enum constructor.
+    if (callee.is_function()) {
+        const UserFunction& fn = callee.as_function();
+        if (fn.direct_call && args.size() <= fn.params.size() &&
+            !has_keyword_marker(args)) {
+            CallDepthGuard depth;
+            if (!depth.entered()) [[unlikely]]
+                return CallDepthGuard::refusal(span);
+            EnvRef scope = Environment::create_child(fn.closure);
+            const Symbol* symbols = fn.param_syms.data();
+            for (size_t i = 0; i < fn.params.size(); ++i)
+                scope->define_new(symbols[i], i < args.size() ? Value(args[i]) : Value(), false);
+            return run_frame(interp, *fn.body, std::move(scope), span);
+        }
+    } else if (callee.is_builtin()) {
+        const BuiltinFunction& b = callee.as_builtin();
+        if (!b.handled_by_interpreter && !has_keyword_marker(args)) return call_builtin_handler(b, args, span);
+    }
+    return call_value_general(interp, callee, args, span);
 }
 
 EvalResult call_user_function(Interpreter& interp, const Value& instance, const StructMethod& method,

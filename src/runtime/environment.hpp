@@ -132,13 +132,16 @@ public:
     // The nearest binding's value, or null.  The pointer is valid until the
     // next change to any scope of the chain.
     const Value* lookup(Symbol sym) {
+        // Child scopes first, then the root that ends every chain (a root
+        // scope has no parent; only the global one reads the builtins).
         Environment* e = this;
-        do {
-            if (Binding* b = e->find_own(sym)) return &b->value;
-            if (e->builtins_) return e->lookup_builtin(sym);
+        while (!e->indexed_) {
+            if (Binding* b = e->find_listed(sym)) return &b->value;
             e = e->parent_.get();
-        } while (e);
-        return nullptr;
+            if (!e) return nullptr;
+        }
+        if (Binding* b = e->find_indexed(sym)) return &b->value;
+        return e->builtins_ ? e->lookup_builtin(sym) : nullptr;
     }
     // The nearest binding of the name when an assignment may simply replace
     // its value: a variable (not a constant) that some scope binds itself.
@@ -146,12 +149,14 @@ public:
     // `assign` decides.  Valid until the next change to any scope of the chain.
     Binding* assignable(Symbol sym) noexcept {
         Environment* e = this;
-        do {
-            if (Binding* b = e->find_own(sym)) return b->is_const ? nullptr : b;
-            if (e->builtins_) return nullptr;
+        Binding* b;
+        while (!e->indexed_) {
+            if ((b = e->find_listed(sym))) return b->is_const ? nullptr : b;
             e = e->parent_.get();
-        } while (e);
-        return nullptr;
+            if (!e) return nullptr;
+        }
+        b = e->find_indexed(sym);
+        return b && !b->is_const ? b : nullptr;
     }
     // A copy of the nearest binding's value, or "Variabel '{}' belum
     // didefinisikan" at `span`.
@@ -194,11 +199,12 @@ private:
     friend void destroy_environment(EnvCounted* env) noexcept;
     friend struct EnvironmentPoolOwner;
 
-    Binding* find_own(Symbol sym) noexcept {
-        if (indexed_) {
-            if (sym >= index_.size() || index_[sym] == 0) return nullptr;
-            return &bindings_[index_[sym] - 1];
-        }
+    Binding* find_own(Symbol sym) noexcept { return indexed_ ? find_indexed(sym) : find_listed(sym); }
+    Binding* find_indexed(Symbol sym) noexcept {
+        if (sym >= index_.size() || index_[sym] == 0) return nullptr;
+        return &bindings_[index_[sym] - 1];
+    }
+    Binding* find_listed(Symbol sym) noexcept {
         for (Binding& b : bindings_)
             if (b.symbol == sym) return &b;
         return nullptr;

@@ -89,7 +89,7 @@ inline bool quick_operand(Interpreter& interp, const Expr& e, Value& out) {
     if (left_number) {
         left = Value::number(*left_number);
     } else if (!quick_operand(interp, *b.left, left)) {
-        left = TRY(evaluate_expression(interp, *b.left));
+        left = TRY(evaluate_expression_inline(interp, *b.left));
     }
     if (b.op == BinaryOp::And) {
         if (!value_is_truthy(left)) return left;
@@ -100,12 +100,14 @@ inline bool quick_operand(Interpreter& interp, const Expr& e, Value& out) {
         return evaluate_expression(interp, *b.right);
     }
     Value right;
-    if (!quick_operand(interp, *b.right, right)) right = TRY(evaluate_expression(interp, *b.right));
+    if (!quick_operand(interp, *b.right, right)) right = TRY(evaluate_expression_inline(interp, *b.right));
     Value out;
     if (left.is_number() && right.is_number() && number_operation(b.op, left.as_number(), right.as_number(), out))
         return out;
     return binary_operation(b.op, left, right, expr.span);
 }
+
+}  // namespace
 
 // Operators on two numbers that are literals or variables (the usual loop
 // counter and index work) are done here without making an operand Value;
@@ -119,8 +121,6 @@ inline bool quick_operand(Interpreter& interp, const Expr& e, Value& out) {
     if (number_operation(b.op, l, r, out)) return out;
     return evaluate_binary_general(interp, expr, b, &l);
 }
-
-}  // namespace
 
 Result<bool, ControlFlow> evaluate_condition(Interpreter& interp, const Expr& expr) {
     if (std::optional<bool> quick = quick_condition(interp, expr)) return *quick;
@@ -296,12 +296,24 @@ Result<Unit, ControlFlow> evaluate_arguments(Interpreter& interp, const std::vec
     return call_value(interp, target, args.span(), expr.span);
 }
 
-[[gnu::noinline]] EvalResult evaluate_call(Interpreter& interp, const Expr& expr) {
-    const auto& call = payload<CallExpr>(expr);
+// Calls `callee` (anything but a user function) with the values of `arguments`.
+[[gnu::noinline]] EvalResult call_with_arguments(Interpreter& interp, const Value& callee,
+                                                 const std::vector<Expr>& arguments, Span span) {
+    ArgBuffer args;
+    TRY(evaluate_arguments(interp, arguments, args));
+    return call_value(interp, callee, args.span(), span);
+}
+
+// A call whose callee is not a variable bound to a user function; `named`
+// is the callee's value when it is a variable whose binding was found.
+[[gnu::noinline]] EvalResult evaluate_call_general(Interpreter& interp, const Expr& expr, const CallExpr& call,
+                                                   const Value* named) {
     if (call.callee->kind == ExprKind::Index) return evaluate_method_call(interp, expr, call);
 
     Value callee;
-    if (call.builtin && call.callee->kind == ExprKind::Identifier) {
+    if (named) {
+        callee = *named;
+    } else if (call.builtin && call.callee->kind == ExprKind::Identifier) {
         // A lowering's call names a builtin whatever the program has bound to
         // that name.
         const auto& id = payload<IdentifierExpr>(*call.callee);
@@ -314,10 +326,28 @@ Result<Unit, ControlFlow> evaluate_arguments(Interpreter& interp, const std::vec
         callee = TRY(evaluate_expression(interp, *call.callee));
     }
     if (callee.is_function()) return call_function_with_arguments(interp, callee, call.arguments, expr.span);
-    ArgBuffer args;
-    TRY(evaluate_arguments(interp, call.arguments, args));
-    return call_value(interp, callee, args.span(), expr.span);
+    return call_with_arguments(interp, callee, call.arguments, expr.span);
 }
+
+}  // namespace
+
+[[gnu::noinline]] EvalResult evaluate_call(Interpreter& interp, const Expr& expr) {
+    const auto& call = payload<CallExpr>(expr);
+    // The common call, a variable bound to a user function, on the shortest road.
+    if (call.callee->kind == ExprKind::Identifier && !call.builtin) {
+        const Value* named = interp.environment->lookup(payload<IdentifierExpr>(*call.callee).symbol);
+        if (named && (named->is_function() || named->is_builtin())) {
+            // A copy: evaluating the arguments may rebind the name.
+            Value callee = *named;
+            if (callee.is_function()) return call_function_with_arguments(interp, callee, call.arguments, expr.span);
+            return call_with_arguments(interp, callee, call.arguments, expr.span);
+        }
+        return evaluate_call_general(interp, expr, call, named);
+    }
+    return evaluate_call_general(interp, expr, call, nullptr);
+}
+
+namespace {
 
 [[gnu::noinline]] EvalResult evaluate_unary(Interpreter& interp, const Expr& expr) {
     const auto& u = payload<UnaryExpr>(expr);
@@ -350,11 +380,15 @@ Result<Unit, ControlFlow> evaluate_arguments(Interpreter& interp, const std::vec
     return runtime_err(fmt::format("Variabel '{}' belum didefinisikan", symbol_name(sym)), span);
 }
 
+}  // namespace
+
 [[gnu::noinline]] EvalResult evaluate_identifier(Interpreter& interp, const Expr& expr) {
     Symbol sym = payload<IdentifierExpr>(expr).symbol;
     if (const Value* v = interp.environment->lookup(sym)) return *v;
     return undefined_variable(sym, expr.span);
 }
+
+namespace {
 
 [[gnu::noinline]] EvalResult evaluate_this(Interpreter& interp, const Expr& expr) {
     return interp.environment->get(known_symbols().ini, expr.span);

@@ -47,6 +47,8 @@ void note_scope_local(Interpreter& interp, Symbol sym) {
     interp.borrow_scopes.push_back(ScopeBorrow{borrow->name, borrow->field, interp.scope_local_frames.size()});
 }
 
+}  // namespace
+
 [[gnu::noinline]] EvalResult execute_var_decl(Interpreter& interp, const Stmt& stmt) {
     const auto& decl = payload<VarDeclStmt>(stmt);
     Value value;
@@ -59,6 +61,8 @@ void note_scope_local(Interpreter& interp, Symbol sym) {
         note_bound_borrow(interp, *decl.initializer);
     return Value();
 }
+
+namespace {
 
 // The binding rule of a destructuring: a constant is defined here; otherwise
 // an existing variable is assigned where it lives, and only a name that no
@@ -118,9 +122,11 @@ void bind_destructured(Interpreter& interp, Symbol sym, Value value, bool is_con
         stmt.span);
 }
 
+}  // namespace
+
 [[gnu::noinline]] EvalResult execute_assignment(Interpreter& interp, const Stmt& stmt) {
     const auto& assign = payload<AssignmentStmt>(stmt);
-    Value value = TRY(evaluate_expression(interp, *assign.value));
+    Value value = TRY(evaluate_expression_inline(interp, *assign.value));
     if (assign.target.kind == AssignTargetKind::Index) {
         const auto& target = *std::get_if<IndexTarget>(&assign.target.data);
         Value container = TRY(evaluate_expression(interp, *target.target));
@@ -152,6 +158,8 @@ void bind_destructured(Interpreter& interp, Symbol sym, Value value, bool is_con
     return value;
 }
 
+namespace {
+
 // --- conditionals ---------------------------------------------------------------
 
 inline Result<bool, ControlFlow> condition_holds(Interpreter& interp, const Expr& condition) {
@@ -165,14 +173,25 @@ inline EvalResult execute_branch(Interpreter& interp, const Stmt& branch) {
     return execute_statement(interp, branch);
 }
 
-[[gnu::noinline]] EvalResult execute_if(Interpreter& interp, const Stmt& stmt) {
-    const auto& s = payload<IfStmt>(stmt);
-    if (TRY(condition_holds(interp, *s.condition))) return execute_branch(interp, *s.then_branch);
+// The `atau jika` branches and the `lainnya` branch of an if statement whose
+// first condition did not hold.
+[[gnu::noinline]] EvalResult execute_other_branches(Interpreter& interp, const IfStmt& s) {
     for (const auto& [condition, branch] : s.elif_branches)
         if (TRY(condition_holds(interp, condition))) return execute_branch(interp, branch);
     if (s.else_branch) return execute_branch(interp, *s.else_branch);
     return Value();
 }
+
+}  // namespace
+
+[[gnu::noinline]] EvalResult execute_if(Interpreter& interp, const Stmt& stmt) {
+    const auto& s = payload<IfStmt>(stmt);
+    if (TRY(condition_holds(interp, *s.condition))) return execute_branch(interp, *s.then_branch);
+    if (s.elif_branches.empty() && !s.else_branch) return Value();
+    return execute_other_branches(interp, s);
+}
+
+namespace {
 
 [[gnu::noinline]] EvalResult execute_if_let(Interpreter& interp, const Stmt& stmt) {
     const auto& s = payload<IfLetStmt>(stmt);
@@ -211,7 +230,7 @@ inline Result<LoopStep, ControlFlow> loop_outcome(EvalResult&& r, Value& loop_va
     const auto& s = payload<WhileStmt>(stmt);
     Value loop_value;
     while (TRY(condition_holds(interp, *s.condition))) {
-        if (TRY(loop_outcome(execute_statement(interp, *s.body), loop_value)) == LoopStep::Stop) break;
+        if (TRY(loop_outcome(execute_statement_inline(interp, *s.body), loop_value)) == LoopStep::Stop) break;
     }
     return loop_value;
 }
@@ -220,7 +239,7 @@ inline Result<LoopStep, ControlFlow> loop_outcome(EvalResult&& r, Value& loop_va
     const auto& s = payload<LoopStmt>(stmt);
     Value loop_value;
     for (;;) {
-        if (TRY(loop_outcome(execute_statement(interp, *s.body), loop_value)) == LoopStep::Stop) break;
+        if (TRY(loop_outcome(execute_statement_inline(interp, *s.body), loop_value)) == LoopStep::Stop) break;
     }
     return loop_value;
 }
@@ -282,7 +301,7 @@ bool is_channel(const Value& v) {
     Value loop_value;
     auto run_one = [&](Value item) -> Result<LoopStep, ControlFlow> {
         loop_scope.define(s.var_symbol, std::move(item), false);
-        return loop_outcome(execute_statement(interp, *s.body), loop_value);
+        return loop_outcome(execute_statement_inline(interp, *s.body), loop_value);
     };
     if (is_range) {
         const bool up = range_start <= range_end;
@@ -315,12 +334,16 @@ bool is_channel(const Value& v) {
     return runtime_err(std::move(message), stmt.span);
 }
 
+}  // namespace
+
 [[gnu::noinline]] EvalResult execute_return(Interpreter& interp, const Stmt& stmt) {
     const auto& s = payload<ReturnStmt>(stmt);
     if (!s.value) return Err(ControlFlow::kembalikan(Value()));
-    Value v = TRY(evaluate_expression(interp, *s.value));
+    Value v = TRY(evaluate_expression_inline(interp, *s.value));
     return Err(ControlFlow::kembalikan(std::move(v)));
 }
+
+namespace {
 
 [[gnu::noinline, gnu::cold]] EvalResult execute_volatile_write(Interpreter& interp, const Stmt& stmt) {
     const auto& write = payload<VolatileWriteStmt>(stmt);
@@ -330,11 +353,11 @@ bool is_channel(const Value& v) {
     return volatile_write_value(to_address(address.as_number()), value, stmt.span);
 }
 
-[[gnu::noinline]] EvalResult execute_expression(Interpreter& interp, const Stmt& stmt) {
-    return evaluate_expression(interp, *payload<ExpressionStmt>(stmt).expr);
-}
-
 }  // namespace
+
+[[gnu::noinline]] EvalResult execute_expression(Interpreter& interp, const Stmt& stmt) {
+    return evaluate_expression_inline(interp, *payload<ExpressionStmt>(stmt).expr);
+}
 
 EvalResult execute_statement(Interpreter& interp, const Stmt& stmt) {
     switch (stmt.kind) {

@@ -282,10 +282,10 @@ EvalResult run_statements(Interpreter& interp, const std::vector<Stmt>& statemen
     if (statements.empty()) return Value();
     const Stmt* last = &statements.back();
     for (const Stmt* stmt = statements.data(); stmt != last; ++stmt) {
-        EvalResult r = execute_statement(interp, *stmt);
+        EvalResult r = execute_statement_inline(interp, *stmt);
         if (!r.is_ok()) return r;
     }
-    return execute_statement(interp, *last);
+    return execute_statement_inline(interp, *last);
 }
 
 }  // namespace

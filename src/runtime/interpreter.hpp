@@ -163,7 +163,10 @@ public:
     //   if (!depth.entered()) return CallDepthGuard::refusal(span);
     CallDepthGuard() noexcept {
         char probe;
-        entered_ = t_depth < kMaxCallDepth && reinterpret_cast<uintptr_t>(&probe) >= stack_floor();
+        // Until this thread's floor is known it is the highest address, so
+        // that the first call takes the slow road, which finds it.
+        entered_ = t_depth < kMaxCallDepth && (reinterpret_cast<uintptr_t>(&probe) >= t_stack_floor ||
+                                               reinterpret_cast<uintptr_t>(&probe) >= find_stack_floor());
         if (entered_) ++t_depth;
     }
     CallDepthGuard(const CallDepthGuard&) = delete;
@@ -177,11 +180,12 @@ public:
     static ErrValue<ControlFlow> refusal(Span span);
 
 private:
-    static uintptr_t stack_floor() { return t_stack_floor != 0 ? t_stack_floor : find_stack_floor(); }
+    // Reads this thread's floor (once) and gives it.
     static uintptr_t find_stack_floor();
 
     static inline constinit thread_local int t_depth = 0;
-    static inline constinit thread_local uintptr_t t_stack_floor = 0;  // lowest usable address; 0 until known
+    // The lowest usable address of this thread's stack, once known.
+    static inline constinit thread_local uintptr_t t_stack_floor = UINTPTR_MAX;
     bool entered_;
 };
 

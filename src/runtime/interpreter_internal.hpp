@@ -79,6 +79,45 @@ inline std::optional<bool> quick_condition(Interpreter& interp, const Expr& expr
     }
 }
 
+// The most frequent kinds of expression, evaluated by eval_expr.cpp.
+EvalResult evaluate_identifier(Interpreter& interp, const Expr& expr);
+EvalResult evaluate_binary(Interpreter& interp, const Expr& expr);
+EvalResult evaluate_call(Interpreter& interp, const Expr& expr);
+
+// evaluate_expression with the most frequent kinds dispatched inline: the
+// interpreter's hot paths (operands, arguments, returned values) save a call
+// per expression this way.
+inline EvalResult evaluate_expression_inline(Interpreter& interp, const Expr& expr) {
+    switch (expr.kind) {
+        case ExprKind::Number: return Value::number(std::get_if<NumberExpr>(&expr.data)->value);
+        case ExprKind::Identifier: return evaluate_identifier(interp, expr);
+        case ExprKind::Binary: return evaluate_binary(interp, expr);
+        case ExprKind::Call: return evaluate_call(interp, expr);
+        default: return evaluate_expression(interp, expr);
+    }
+}
+
+// The most frequent kinds of statement, executed by exec_stmt.cpp.
+EvalResult execute_expression(Interpreter& interp, const Stmt& stmt);
+EvalResult execute_var_decl(Interpreter& interp, const Stmt& stmt);
+EvalResult execute_assignment(Interpreter& interp, const Stmt& stmt);
+EvalResult execute_if(Interpreter& interp, const Stmt& stmt);
+EvalResult execute_return(Interpreter& interp, const Stmt& stmt);
+
+// execute_statement with the most frequent kinds dispatched inline, for the
+// loops that run statements (blocks, function bodies, loop bodies).
+inline EvalResult execute_statement_inline(Interpreter& interp, const Stmt& stmt) {
+    switch (stmt.kind) {
+        case StmtKind::Expression: return execute_expression(interp, stmt);
+        case StmtKind::VarDecl: return execute_var_decl(interp, stmt);
+        case StmtKind::Assignment: return execute_assignment(interp, stmt);
+        case StmtKind::If: return execute_if(interp, stmt);
+        case StmtKind::Return: return execute_return(interp, stmt);
+        case StmtKind::Block: return execute_block(interp, std::get_if<BlockStmt>(&stmt.data)->statements, stmt.span);
+        default: return execute_statement(interp, stmt);
+    }
+}
+
 // The truth of a condition (value_is_truthy of its value).
 Result<bool, ControlFlow> evaluate_condition(Interpreter& interp, const Expr& expr);
 

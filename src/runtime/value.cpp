@@ -38,11 +38,11 @@ Value Value::function(UserFunction fn) {
     // Past a few dozen parameters the check is not worth its cost: such a
     // function's calls take the general road.
     constexpr size_t kPlainParamLimit = 32;
-    fn.plain_params = fn.rest_param == fn.params.size() && fn.param_syms.size() == fn.params.size() &&
-                      fn.params.size() <= kPlainParamLimit;
-    for (size_t i = 0; fn.plain_params && i < fn.param_syms.size(); ++i)
+    fn.direct_call = fn.body && !fn.body->empty() && fn.rest_param == fn.params.size() &&
+                     fn.param_syms.size() == fn.params.size() && fn.params.size() <= kPlainParamLimit;
+    for (size_t i = 0; fn.direct_call && i < fn.param_syms.size(); ++i)
         for (size_t j = 0; j < i; ++j)
-            if (fn.param_syms[j] == fn.param_syms[i]) fn.plain_params = false;
+            if (fn.param_syms[j] == fn.param_syms[i]) fn.direct_call = false;
     return Value(ValueKind::Fungsi, new FunctionObject(std::move(fn)));
 }
 Value Value::struct_definition(StructDefinition def) {

@@ -320,13 +320,14 @@ struct UserFunction {
     std::shared_ptr<std::vector<Stmt>> body;
     std::optional<std::string> name;  // absent for a function expression
     EnvRef closure;                   // may be null (no captured scope)
-    // Set by Value::function, so that a call does not scan the parameter
+    // Set by Value::function, so that a call does not look at the parameter
     // names again: the position of the rest parameter (written `*nama`), or
-    // params.size() when there is none; and whether the parameters are plain
-    // (no rest parameter, no name twice), which lets a call bind each
-    // argument to a fresh name without looking for an earlier binding.
+    // params.size() when there is none; and whether a call by position may
+    // take the direct road: plain parameters (no rest parameter, no name
+    // twice), each bound to a fresh name without looking for an earlier
+    // binding, and a body to run (an empty one may be an enum constructor).
     size_t rest_param = 0;
-    bool plain_params = false;
+    bool direct_call = false;
 };
 
 // The position of the first rest parameter (`*nama`) among `params`, or
