@@ -472,7 +472,7 @@ ParseResult<Expr> Parser::parse_map_comprehension(Expr key, Expr value, Span spa
 
 // ---------------------------------------------------------------- format strings
 
-// f"teks {ekspresi:spesifikasi} teks" becomes "teks " + ke_teks(ekspresi) + " teks":
+// f"teks {ekspresi:format} teks" becomes "teks " + ke_teks(ekspresi) + " teks":
 // the pieces joined from the left, every node at the token's position.  The
 // interpolated expressions are lexed and parsed afresh, positions counted
 // within their braces.
@@ -500,7 +500,7 @@ ParseResult<Expr> Parser::parse_format_string(std::string_view text, Span span) 
                 else if (d == '{') ++depth;
                 inner.push_back(d);
             }
-            // A format specification after the first colon is dropped, unless a
+            // A format suffix after the first colon is dropped, unless a
             // brace or a quote before that colon says it belongs to the expression.
             const size_t colon = inner.find(':');
             if (colon != std::string::npos && inner.find_first_of("{\"") > colon) inner.resize(colon);
