@@ -245,29 +245,34 @@ EvalResult run_frame(Interpreter& interp, const std::vector<Stmt>& body, EnvRef 
     return run_deferred_calls(interp, std::move(outcome), span);
 }
 
-EvalResult call_function(Interpreter& interp, const UserFunction& fn, std::span<const Value> positional,
-                         const Keywords& keywords, Span span) {
+// The direct road of a call (UserFunction::direct_call) given at most one
+// argument per parameter, all by position: each argument is bound to its
+// fresh name, then the body runs.
+[[gnu::always_inline]] inline EvalResult call_directly(Interpreter& interp, const UserFunction& fn,
+                                                       std::span<const Value> args, Span span) {
     CallDepthGuard depth;
     if (!depth.entered()) [[unlikely]]
         return CallDepthGuard::refusal(span);
     EnvRef scope = Environment::create_child(fn.closure);
-    const size_t param_count = fn.params.size();
-    if (fn.direct_call && keywords.empty() && positional.size() <= param_count) {
-        // The common call: every argument by position.
-        const Symbol* symbols = fn.param_syms.data();
-        for (size_t i = 0; i < param_count; ++i)
-            scope->define_new(symbols[i], i < positional.size() ? Value(positional[i]) : Value(), false);
-    } else {
-        TRY(bind_parameters(*scope, fn.params, fn.param_syms, fn.rest_param, positional, keywords,
-                            fn.name ? std::string_view(*fn.name) : std::string_view("anonim"), span));
-    }
-    if (!fn.body) return Value();
+    const Symbol* symbols = fn.param_syms.data();
+    for (size_t i = 0; i < fn.params.size(); ++i)
+        scope->define_new(symbols[i], i < args.size() ? Value(args[i]) : Value(), false);
     return run_frame(interp, *fn.body, std::move(scope), span);
 }
 
-}  // namespace
-
-namespace {
+EvalResult call_function(Interpreter& interp, const UserFunction& fn, std::span<const Value> positional,
+                         const Keywords& keywords, Span span) {
+    if (fn.direct_call && keywords.empty() && positional.size() <= fn.params.size())
+        return call_directly(interp, fn, positional, span);
+    CallDepthGuard depth;
+    if (!depth.entered()) [[unlikely]]
+        return CallDepthGuard::refusal(span);
+    EnvRef scope = Environment::create_child(fn.closure);
+    TRY(bind_parameters(*scope, fn.params, fn.param_syms, fn.rest_param, positional, keywords,
+                        fn.name ? std::string_view(*fn.name) : std::string_view("anonim"), span));
+    if (!fn.body) return Value();
+    return run_frame(interp, *fn.body, std::move(scope), span);
+}
 
 // A call whose arguments turned out to hold a keyword-argument marker: the
 // arguments before it are the first `given` bindings of `scope` (bound in
@@ -519,12 +524,7 @@ EvalResult call_interpreter_builtin(Interpreter& interp, const BuiltinFunction& 
     return call_builtin_handler(b, args, span);
 }
 
-}  // namespace
-
-namespace {
-
-// call_value for every callee but a user function with a body called without
-// keyword arguments.
+// call_value for every call that its common roads leave.
 [[gnu::noinline]] EvalResult call_value_general(Interpreter& interp, const Value& callee, std::span<const Value> args,
                                                 Span span) {
     switch (callee.kind()) {
@@ -567,23 +567,14 @@ namespace {
 }  // namespace
 
 EvalResult call_value(Interpreter& interp, const Value& callee, std::span<const Value> args, Span span) {
-    // The common call first (callbacks of builtins such as `peta` come this
-    // way once per element): a user function with plain parameters, given at
-    // most one argument per parameter, none of them a keyword argument.  An
-    // empty body may be an enum constructor.
+    // The common calls first, without a further call (callbacks of builtins
+    // such as `peta` come this way once per element): a user function on its
+    // direct road, and a builtin that the interpreter does not carry out
+    // itself, neither given keyword arguments.
     if (callee.is_function()) {
         const UserFunction& fn = callee.as_function();
-        if (fn.direct_call && args.size() <= fn.params.size() &&
-            !has_keyword_marker(args)) {
-            CallDepthGuard depth;
-            if (!depth.entered()) [[unlikely]]
-                return CallDepthGuard::refusal(span);
-            EnvRef scope = Environment::create_child(fn.closure);
-            const Symbol* symbols = fn.param_syms.data();
-            for (size_t i = 0; i < fn.params.size(); ++i)
-                scope->define_new(symbols[i], i < args.size() ? Value(args[i]) : Value(), false);
-            return run_frame(interp, *fn.body, std::move(scope), span);
-        }
+        if (fn.direct_call && args.size() <= fn.params.size() && !has_keyword_marker(args))
+            return call_directly(interp, fn, args, span);
     } else if (callee.is_builtin()) {
         const BuiltinFunction& b = callee.as_builtin();
         if (!b.handled_by_interpreter && !has_keyword_marker(args)) return call_builtin_handler(b, args, span);

@@ -54,39 +54,24 @@ struct EnvironmentPoolOwner {
 };
 
 EnvRef Environment::create_root() {
-    auto* env = new Environment();
+    auto* env = new Environment;
     env->indexed_ = true;
     return EnvRef(env);
 }
 
 EnvRef Environment::create_global() {
-    auto* env = new Environment();
+    auto* env = new Environment;
     env->indexed_ = true;
     env->builtins_ = true;
     return EnvRef(env);
 }
 
-void Environment::recycle(Environment* env) noexcept {
-    if (t_pool_room != 0 && !env->indexed_ && env->bindings_.capacity() <= kPooledCapacity) [[likely]] {
-        env->next_free_ = t_free_scopes;
-        t_free_scopes = env;
-        --t_pool_room;
-        return;
-    }
-    recycle_slowly(env);
-}
-
-void Environment::recycle_slowly(Environment* env) noexcept {
-    if (t_pool_room == 0 && t_pool_state == PoolState::Unopened) {
-        thread_local EnvironmentPoolOwner owner;
-        t_pool_state = PoolState::Open;
-        t_pool_room = kPoolLimit;
-        recycle(env);
-        return;
-    }
-    // A root scope, one that grew large, a full pool, or a thread that is
-    // ending.
-    delete env;
+bool Environment::open_pool() noexcept {
+    if (t_pool_state != PoolState::Unopened) return false;
+    thread_local EnvironmentPoolOwner owner;
+    t_pool_state = PoolState::Open;
+    t_pool_room = kPoolLimit;
+    return true;
 }
 
 void destroy_environment(EnvCounted* raw) noexcept {
@@ -96,7 +81,16 @@ void destroy_environment(EnvCounted* raw) noexcept {
     while (env) {
         EnvCounted* parent = env->parent_.release_raw();
         env->bindings_.clear();
-        Environment::recycle(env);
+        // Into this thread's pool; a root scope, one that grew large, or one
+        // that finds the pool full or closed (the thread is ending) is freed.
+        if (!env->indexed_ && env->bindings_.capacity() <= kPooledCapacity &&
+            (Environment::t_pool_room != 0 || Environment::open_pool())) [[likely]] {
+            env->next_free_ = Environment::t_free_scopes;
+            Environment::t_free_scopes = env;
+            --Environment::t_pool_room;
+        } else {
+            delete env;
+        }
         env = nullptr;
         if (parent && --parent->env_refs == 0) env = static_cast<Environment*>(parent);
     }
@@ -110,7 +104,7 @@ void BindingList::grow(size_t n) {
         new (fresh + i) Binding(std::move(begin_[i]));
         begin_[i].~Binding();
     }
-    ::operator delete(begin_);
+    if (begin_) ::operator delete(begin_);
     begin_ = fresh;
     end_ = fresh + count;
     limit_ = fresh + room;
@@ -131,7 +125,9 @@ const Value* Environment::builtin_value(Symbol sym, bool* is_const) {
         *is_const = false;
         return &b.value;
     }
-    const BuiltinEntry* e = builtin_table().find(sym);
+    // Read once: the table is made on the process's first use.
+    static const BuiltinTable& table = builtin_table();
+    const BuiltinEntry* e = table.find(sym);
     if (!e) return nullptr;
     *is_const = e->is_const;
     return &e->value;

@@ -47,7 +47,7 @@ public:
     BindingList& operator=(const BindingList&) = delete;
     ~BindingList() {
         clear();
-        ::operator delete(begin_);
+        if (begin_) ::operator delete(begin_);
     }
 
     Binding* begin() noexcept { return begin_; }
@@ -104,7 +104,7 @@ public:
             t_free_scopes = env->next_free_;
             ++t_pool_room;
         } else {
-            env = new Environment();
+            env = new Environment;
         }
         env->parent_ = parent;
         return EnvRef(env);
@@ -216,16 +216,15 @@ private:
     const Value* lookup_builtin(Symbol sym);
     Binding& insert_own(Symbol sym, Value value, bool is_const);
 
-    // Puts a dropped child scope (already emptied) into this thread's pool,
-    // or frees it; the second form is everything but the common case.
-    static void recycle(Environment* env) noexcept;
-    [[gnu::noinline]] static void recycle_slowly(Environment* env) noexcept;
+    // Opens this thread's pool at its first use; false once it has closed.
+    [[gnu::noinline]] static bool open_pool() noexcept;
 
+    // The flags first, where they fit beside the count: a scope is small.
+    bool indexed_ = false;
+    bool builtins_ = false;
     EnvRef parent_;
     BindingList bindings_;
     std::vector<uint32_t> index_;  // root scopes: symbol -> position + 1
-    bool indexed_ = false;
-    bool builtins_ = false;
     Environment* next_free_ = nullptr;  // the next scope of the pool, while pooled
 
     // This thread's pool of dropped child scopes: a list linked through

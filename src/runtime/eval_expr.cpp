@@ -40,7 +40,7 @@ Result<std::string, ControlFlow> key_text(const Value& v, Span span) {
 
 // The value of a number literal or of a bound variable, without the detour
 // through a Result; false for every other operand (evaluate it in full).
-inline bool quick_operand(Interpreter& interp, const Expr& e, Value& out) {
+[[gnu::always_inline]] inline bool quick_operand(Interpreter& interp, const Expr& e, Value& out) {
     if (e.kind == ExprKind::Number) {
         out = Value::number(payload<NumberExpr>(e).value);
         return true;
@@ -80,11 +80,20 @@ inline bool quick_operand(Interpreter& interp, const Expr& e, Value& out) {
     }
 }
 
+// A text literal joined to a value ("k" + i): the literal needs no value of
+// its own.
+[[gnu::noinline]] EvalResult join_literal(Interpreter& interp, const Expr& expr, const BinaryExpr& b) {
+    Value right;
+    if (!quick_operand(interp, *b.right, right)) right = TRY(evaluate_expression_inline(interp, *b.right));
+    return join_to_text(payload<StringExpr>(*b.left).value, right, expr.span);
+}
+
 // A binary operator whose operands are not both plain numbers (read without
 // effects by quick_number), and the cases that number_operation leaves.
 // `left_number` is the left operand when quick_number has read it already.
 [[gnu::noinline]] EvalResult evaluate_binary_general(Interpreter& interp, const Expr& expr, const BinaryExpr& b,
                                                      const double* left_number) {
+    if (b.op == BinaryOp::Add && b.left->kind == ExprKind::String) return join_literal(interp, expr, b);
     Value left;
     if (left_number) {
         left = Value::number(*left_number);
@@ -333,7 +342,8 @@ Result<Unit, ControlFlow> evaluate_arguments(Interpreter& interp, const std::vec
 
 [[gnu::noinline]] EvalResult evaluate_call(Interpreter& interp, const Expr& expr) {
     const auto& call = payload<CallExpr>(expr);
-    // The common call, a variable bound to a user function, on the shortest road.
+    // The common call, a variable bound to a user function or a builtin, on
+    // the shortest road.
     if (call.callee->kind == ExprKind::Identifier && !call.builtin) {
         const Value* named = interp.environment->lookup(payload<IdentifierExpr>(*call.callee).symbol);
         if (named && (named->is_function() || named->is_builtin())) {

@@ -226,20 +226,41 @@ inline Result<LoopStep, ControlFlow> loop_outcome(EvalResult&& r, Value& loop_va
     return Err(r.release_error());
 }
 
+// A loop's body, looked at once per run of the loop: a block that binds no
+// name (the usual body) then runs each time without being looked at again.
+class LoopBody {
+public:
+    explicit LoopBody(const Stmt& body) : body_(body) {
+        if (body.kind == StmtKind::Block) {
+            const std::vector<Stmt>& statements = payload<BlockStmt>(body).statements;
+            if (!block_binds_names(statements)) in_place_ = &statements;
+        }
+    }
+    EvalResult run(Interpreter& interp) const {
+        return in_place_ ? execute_block_in_place(interp, *in_place_) : execute_statement_inline(interp, body_);
+    }
+
+private:
+    const Stmt& body_;
+    const std::vector<Stmt>* in_place_ = nullptr;
+};
+
 [[gnu::noinline]] EvalResult execute_while(Interpreter& interp, const Stmt& stmt) {
     const auto& s = payload<WhileStmt>(stmt);
+    const LoopBody body(*s.body);
     Value loop_value;
     while (TRY(condition_holds(interp, *s.condition))) {
-        if (TRY(loop_outcome(execute_statement_inline(interp, *s.body), loop_value)) == LoopStep::Stop) break;
+        if (TRY(loop_outcome(body.run(interp), loop_value)) == LoopStep::Stop) break;
     }
     return loop_value;
 }
 
 [[gnu::noinline]] EvalResult execute_loop(Interpreter& interp, const Stmt& stmt) {
     const auto& s = payload<LoopStmt>(stmt);
+    const LoopBody body(*s.body);
     Value loop_value;
     for (;;) {
-        if (TRY(loop_outcome(execute_statement_inline(interp, *s.body), loop_value)) == LoopStep::Stop) break;
+        if (TRY(loop_outcome(body.run(interp), loop_value)) == LoopStep::Stop) break;
     }
     return loop_value;
 }
@@ -299,9 +320,10 @@ bool is_channel(const Value& v) {
     Environment& loop_scope = *scope;
     ScopeSwap swap(interp, std::move(scope));
     Value loop_value;
+    const LoopBody body(*s.body);
     auto run_one = [&](Value item) -> Result<LoopStep, ControlFlow> {
         loop_scope.define(s.var_symbol, std::move(item), false);
-        return loop_outcome(execute_statement_inline(interp, *s.body), loop_value);
+        return loop_outcome(body.run(interp), loop_value);
     };
     if (is_range) {
         const bool up = range_start <= range_end;

@@ -238,15 +238,11 @@ void release_guard(Interpreter& interp, const Value& guard, std::string_view typ
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Whether running these statements can bind a name in the block's own scope.
 // A block that cannot (the usual loop or branch body) runs in the enclosing
 // scope: an empty scope of its own would change nothing a program can see,
 // and making one per iteration is the main cost of a small loop.
-bool block_binds_names(const std::vector<Stmt>& statements) {
+[[gnu::always_inline]] inline bool binds_names(const std::vector<Stmt>& statements) {
     // The statement kinds that always bind a name, as a mask of kind bits.
     constexpr uint32_t kBinding = 1u << static_cast<unsigned>(StmtKind::VarDecl) |
                                   1u << static_cast<unsigned>(StmtKind::DestructureDecl) |
@@ -278,7 +274,7 @@ bool block_binds_names(const std::vector<Stmt>& statements) {
 }
 
 // The statements in order: the value of the last one, or the first failure.
-EvalResult run_statements(Interpreter& interp, const std::vector<Stmt>& statements) {
+[[gnu::always_inline]] inline EvalResult run_statements(Interpreter& interp, const std::vector<Stmt>& statements) {
     if (statements.empty()) return Value();
     const Stmt* last = &statements.back();
     for (const Stmt* stmt = statements.data(); stmt != last; ++stmt) {
@@ -288,26 +284,45 @@ EvalResult run_statements(Interpreter& interp, const std::vector<Stmt>& statemen
     return execute_statement_inline(interp, *last);
 }
 
+// A block that binds no name runs in the enclosing scope.  It still has a
+// frame of its own: declarations of function bodies called from here note
+// their names in it, and with no scope of its own the block ends them all
+// unseen, as a block whose scope lacks those names would.  These two open
+// and close that frame.
+inline size_t open_block_frame(Interpreter& interp) {
+    const size_t frame = interp.scope_locals.size();
+    interp.scope_local_frames.push_back(frame);
+    return frame;
+}
+inline void close_block_frame(Interpreter& interp, size_t frame) {
+    release_block_borrows(interp);
+    interp.scope_locals.resize(frame);
+    interp.scope_local_frames.pop_back();
+}
+
 }  // namespace
 
+bool block_binds_names(const std::vector<Stmt>& statements) { return binds_names(statements); }
+
+EvalResult execute_block_in_place(Interpreter& interp, const std::vector<Stmt>& statements) {
+    const size_t frame = open_block_frame(interp);
+    EvalResult r = run_statements(interp, statements);
+    close_block_frame(interp, frame);
+    return r;
+}
+
 EvalResult execute_block(Interpreter& interp, const std::vector<Stmt>& statements, Span span) {
-    // A block that binds no name runs in the enclosing scope.  It still has a
-    // frame of its own: declarations of function bodies called from here note
-    // their names in it, and with no scope of its own the block ends them all
-    // unseen, as a block whose scope lacks those names would.
-    const bool own_scope = block_binds_names(statements);
+    // One result object on both roads, so that it is built in place.
+    const bool own_scope = binds_names(statements);
     std::optional<ScopeSwap> swap;
     if (own_scope) swap.emplace(interp, Environment::create_child(interp.environment));
     Environment& block_scope = *interp.environment;
-    const size_t frame = interp.scope_locals.size();
-    interp.scope_local_frames.push_back(frame);
+    const size_t frame = open_block_frame(interp);
     EvalResult r = run_statements(interp, statements);
     if (own_scope) {
         end_block(interp, block_scope, span);
     } else {
-        release_block_borrows(interp);
-        interp.scope_locals.resize(frame);
-        interp.scope_local_frames.pop_back();
+        close_block_frame(interp, frame);
     }
     return r;
 }

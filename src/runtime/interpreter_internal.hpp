@@ -118,6 +118,13 @@ inline EvalResult execute_statement_inline(Interpreter& interp, const Stmt& stmt
     }
 }
 
+// Whether running these statements can bind a name in the block's own
+// scope (interpreter.cpp).
+bool block_binds_names(const std::vector<Stmt>& statements);
+// A block whose statements bind no name (block_binds_names is false): run in
+// the enclosing scope, as execute_block runs such a block.
+EvalResult execute_block_in_place(Interpreter& interp, const std::vector<Stmt>& statements);
+
 // The truth of a condition (value_is_truthy of its value).
 Result<bool, ControlFlow> evaluate_condition(Interpreter& interp, const Expr& expr);
 
@@ -170,8 +177,6 @@ public:
     }
     size_t size() const noexcept { return size_; }
     std::span<const Value> span() const noexcept { return {data(), size_}; }
-    // Moves the value at `i` out (leaving nihil in its place).
-    Value take(size_t i) noexcept { return std::move(data()[i]); }
 
 private:
     Value* data() noexcept { return heap_ ? heap_ : std::launder(reinterpret_cast<Value*>(inline_)); }

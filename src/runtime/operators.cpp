@@ -17,27 +17,19 @@ namespace {
 
 // Display text of `v` appended to `out`, refused past the text limit.
 Result<Unit, ControlFlow> append_display(std::string& out, const Value& v, Span span) {
-    TRY(append_display_checked(out, v, span));
+    // A number holds nothing to walk (the usual case: a text joined to a count).
+    if (v.is_number()) {
+        append_number_display(out, v.as_number());
+    } else {
+        TRY(append_display_checked(out, v, span));
+    }
     if (out.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
     return Unit{};
 }
 
 EvalResult join_texts(const Value& left, const Value& right, Span span) {
+    if (left.is_text()) return join_to_text(left.as_text(), right, span);
     std::string out;
-    if (left.is_text()) {
-        const std::string& l = left.as_text();
-        if (right.is_text()) {
-            const std::string& r = right.as_text();
-            if (l.size() + r.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
-            out.reserve(l.size() + r.size());
-            out.append(l);
-            out.append(r);
-            return Value::text(std::move(out));
-        }
-        out = l;
-        TRY(append_display(out, right, span));
-        return Value::text(std::move(out));
-    }
     TRY(append_display(out, left, span));
     if (out.size() + right.as_text().size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
     out.append(right.as_text());
@@ -116,6 +108,21 @@ EvalResult comparison(BinaryOp op, const Value& left, const Value& right, Span s
 }
 
 }  // namespace
+
+EvalResult join_to_text(std::string_view left, const Value& right, Span span) {
+    std::string out;
+    if (right.is_text()) {
+        const std::string& r = right.as_text();
+        if (left.size() + r.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
+        out.reserve(left.size() + r.size());
+        out.append(left);
+        out.append(r);
+        return Value::text(std::move(out));
+    }
+    out = left;
+    TRY(append_display(out, right, span));
+    return Value::text(std::move(out));
+}
 
 EvalResult binary_operation(BinaryOp op, const Value& left, const Value& right, Span span) {
     switch (op) {

@@ -4,6 +4,8 @@
 // operand is evaluated at all.
 #pragma once
 
+#include <string_view>
+
 #include "lang/ast.hpp"
 #include "lang/span.hpp"
 #include "runtime/control_flow.hpp"
@@ -14,6 +16,9 @@ namespace tarvo {
 // Every binary operator except And and Or; errors are Runtime errors at `span`.
 EvalResult binary_operation(BinaryOp op, const Value& left, const Value& right, Span span);
 EvalResult unary_operation(UnaryOp op, const Value& operand, Span span);
+// `+` with a text on the left, given as its characters: the evaluator joins a
+// text literal this way without making a value of it first.
+EvalResult join_to_text(std::string_view left, const Value& right, Span span);
 
 // The new value of `current` combined with `operand` by a compound `op`
 // (never Assign); `current` itself is never changed in place.

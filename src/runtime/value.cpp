@@ -27,6 +27,7 @@ Value Value::list(std::vector<Value> items) {
     return Value(ValueKind::Daftar, new ListObject(std::move(items)));
 }
 Value Value::map(ValueMap entries) { return Value(ValueKind::Kamus, new MapObject(std::move(entries))); }
+
 size_t find_rest_parameter(std::span<const std::string> params) noexcept {
     for (size_t i = 0; i < params.size(); ++i)
         if (!params[i].empty() && params[i][0] == '*') return i;
@@ -35,16 +36,17 @@ size_t find_rest_parameter(std::span<const std::string> params) noexcept {
 
 Value Value::function(UserFunction fn) {
     fn.rest_param = find_rest_parameter(fn.params);
-    // Past a few dozen parameters the check is not worth its cost: such a
-    // function's calls take the general road.
-    constexpr size_t kPlainParamLimit = 32;
+    // The look for a name written twice is quadratic: past a few dozen
+    // parameters a function's calls take the general road instead.
+    constexpr size_t kDirectCallParamLimit = 32;
     fn.direct_call = fn.body && !fn.body->empty() && fn.rest_param == fn.params.size() &&
-                     fn.param_syms.size() == fn.params.size() && fn.params.size() <= kPlainParamLimit;
+                     fn.param_syms.size() == fn.params.size() && fn.params.size() <= kDirectCallParamLimit;
     for (size_t i = 0; fn.direct_call && i < fn.param_syms.size(); ++i)
         for (size_t j = 0; j < i; ++j)
             if (fn.param_syms[j] == fn.param_syms[i]) fn.direct_call = false;
     return Value(ValueKind::Fungsi, new FunctionObject(std::move(fn)));
 }
+
 Value Value::struct_definition(StructDefinition def) {
     return Value(ValueKind::DefinisiStruktur, new StructDefinitionObject(std::move(def)));
 }
@@ -88,6 +90,16 @@ void free_payload(RcObject* obj) noexcept {
 }  // namespace
 
 void Value::release_payload(RcObject* obj) noexcept {
+    // A text or a range holds no values, so freeing it releases nothing else:
+    // it needs no place in the list.
+    if (obj->kind == ValueKind::Teks) {
+        delete static_cast<TextObject*>(obj);
+        return;
+    }
+    if (obj->kind == ValueKind::Rentang) {
+        delete static_cast<RangeObject*>(obj);
+        return;
+    }
     obj->next_dead = t_dead_list;
     t_dead_list = obj;
     if (t_freeing) return;
