@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.hpp"
 #include "cli/args/render.hpp"
 
 namespace tarvo::args {
@@ -175,7 +176,12 @@ private:
                 std::vector<std::string> tips;
                 if (value_expected)
                     tips.push_back(fmt::format("to pass '{}' as a value, use '-- {}'", w, w));
-                return fail(error(ErrorKind::UnknownArgument, fmt::format("unexpected argument '-{}' found", c), tips));
+                // Short forms are single ASCII letters; any other character is
+                // named whole, so that the message stays valid UTF-8.
+                std::string shown;
+                utf8_append(shown, utf8_decode(w, j).code_point);
+                return fail(
+                    error(ErrorKind::UnknownArgument, fmt::format("unexpected argument '-{}' found", shown), tips));
             }
             std::string_view rest = std::string_view(w).substr(j + 1);
             if (def->is_flag()) {

@@ -87,8 +87,11 @@ void run_child(const std::string& path) {
     std::fflush(stderr);
     std::string arg0 = *executable;
     std::string arg1 = "run";
-    std::string arg2 = path;
-    char* argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
+    // "--" keeps a path such as "-x.trv" or "--help" a path for the child's
+    // command line rather than an option of `run`.
+    std::string arg2 = "--";
+    std::string arg3 = path;
+    char* argv[] = {arg0.data(), arg1.data(), arg2.data(), arg3.data(), nullptr};
     pid_t pid = 0;
     if (::posix_spawn(&pid, executable->c_str(), nullptr, nullptr, argv, environ) != 0) return;
     int status = 0;

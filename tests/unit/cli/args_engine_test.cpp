@@ -211,6 +211,9 @@ TEST(ArgsParser, UsageErrorTexts) {
          "error: unexpected argument '--levl' found\n\n  tip: a similar argument exists: '--level'\n" + usage},
         {{"alat", "olah", "-x"},
          "error: unexpected argument '-x' found\n\n  tip: to pass '-x' as a value, use '-- -x'\n" + usage},
+        // A character that is no short form is named whole, never cut mid-sequence.
+        {{"alat", "olah", "a", "b", "-vé"}, "error: unexpected argument '-é' found\n" + usage},
+        {{"alat", "olah", "a", "b", "-\xC3"}, "error: unexpected argument '-\xEF\xBF\xBD' found\n" + usage},
         {{"alat", "olah", "a", "-v=1"},
          "error: unexpected value '1' for '--verbose' found; no more were expected\n" + usage},
         {{"alat", "olah", "a", "-l"}, "error: a value is required for '--level <LEVEL>' but none was supplied\n" + usage},

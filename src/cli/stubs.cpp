@@ -1,8 +1,0 @@
-// Roads whose implementation has not landed yet.
-#include <cstdio>
-
-#include "cli/driver.hpp"
-
-namespace tarvo {
-
-}  // namespace tarvo
