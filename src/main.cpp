@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,10 @@ namespace {
 
 constexpr size_t kMainStackBytes = 33554432;
 
+// A broken internal invariant (an exception nothing caught, such as running out
+// of memory) ends the process with the status of a panic, after one report.
+constexpr int kPanicStatus = 101;
+
 struct MainArgs {
     std::vector<std::string> args;
     int status = 0;
@@ -21,7 +27,17 @@ struct MainArgs {
 
 void* main_thread(void* raw) {
     auto* a = static_cast<MainArgs*>(raw);
-    a->status = tarvo::driver_main(a->args);
+    try {
+        a->status = tarvo::driver_main(a->args);
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "thread 'tarvo-main' panicked: %s\n", e.what());
+        a->status = kPanicStatus;
+    } catch (...) {
+        std::fflush(stdout);
+        std::fputs("thread 'tarvo-main' panicked\n", stderr);
+        a->status = kPanicStatus;
+    }
     return nullptr;
 }
 
@@ -36,10 +52,12 @@ int main(int argc, char** argv) {
 
     pthread_attr_t attr;
     pthread_t thread;
-    if (pthread_attr_init(&attr) != 0 || pthread_attr_setstacksize(&attr, kMainStackBytes) != 0 ||
-        pthread_create(&thread, &attr, main_thread, &a) != 0) {
-        std::fputs("Gagal menginisialisasi thread utama Tarvo-Lang\n", stderr);
-        return 1;
+    int err = pthread_attr_init(&attr);
+    if (err == 0) err = pthread_attr_setstacksize(&attr, kMainStackBytes);
+    if (err == 0) err = pthread_create(&thread, &attr, main_thread, &a);
+    if (err != 0) {
+        std::fprintf(stderr, "Gagal menginisialisasi thread utama Tarvo-Lang: %s\n", std::strerror(err));
+        return kPanicStatus;
     }
     pthread_setname_np(thread, "tarvo-main");
     pthread_attr_destroy(&attr);

@@ -74,6 +74,8 @@ EvalResult baca(std::span<const Value> args, Span span) {
     }
     text.assign(line, static_cast<size_t>(n));
     std::free(line);
+    // Texts are UTF-8 everywhere; a line that is not cannot become one.
+    if (!utf8_is_valid(text)) return runtime_err("Gagal membaca input: masukan bukan UTF-8 yang valid", span);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return Value::text(std::move(text));
 }
