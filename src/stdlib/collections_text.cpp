@@ -16,6 +16,7 @@
 
 #include "base/unicode_case.hpp"
 #include "base/utf8.hpp"
+#include "runtime/operators.hpp"
 #include "stdlib/args.hpp"
 #include "stdlib/collections_internal.hpp"
 
@@ -126,6 +127,9 @@ EvalResult gabung(Args args, Span span) {
     for (size_t i = 0; i < items.size(); ++i) {
         if (i) out += separator;
         TRY(append_display_checked(out, items[i], span));
+        // One list element shown many times over must not grow past the size
+        // texts may have.
+        if (out.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
     }
     return Value::text(std::move(out));
 }

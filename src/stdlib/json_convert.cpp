@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/utf8.hpp"
+#include "runtime/operators.hpp"
 #include "runtime/stack_guard.hpp"
 
 namespace tarvo {
@@ -91,11 +92,22 @@ json number_to_json(double x) {
     return x;
 }
 
+// What one node of a document costs in memory, its share of its container's
+// storage included.
+constexpr size_t kNodeBytes = 2 * sizeof(json);
+
+// The converter walks a value twice: first it only measures, so that a
+// document too large to hold (a list or text held many times over, or a list
+// doubled level by level) is refused before any of it is built; then it
+// builds.  Both walks refuse values that contain themselves or nest too deep.
 class ToJson {
 public:
-    explicit ToJson(Span span) : span_(span) {}
+    enum class Mode { Measure, Build };
+    ToJson(Span span, Mode mode) : span_(span), build_(mode == Mode::Build) {}
 
     Result<json, ControlFlow> convert(const Value& v) {
+        if (!build_) TRY(charge(kNodeBytes + (v.is_text() ? v.as_text().size() : 0)));
+        if (!build_ && !v.is_list() && !v.is_map() && !v.is_struct_instance()) return json();
         switch (v.kind()) {
             case ValueKind::Nihil: return json(nullptr);
             case ValueKind::Boolean: return json(v.as_bool());
@@ -128,33 +140,55 @@ public:
 
 private:
     Result<json, ControlFlow> convert_list(const std::vector<Value>& items) {
+        if (!build_) {
+            for (const Value& item : items) TRY(convert(item));
+            return json();
+        }
         json out = json::array();
         for (const Value& item : items) out.push_back(TRY(convert(item)));
         return out;
     }
 
     Result<json, ControlFlow> convert_fields(const ValueMap& entries) {
+        if (!build_) {
+            for (const auto& [key, value] : entries) {
+                TRY(charge(key.size()));
+                TRY(convert(value));
+            }
+            return json();
+        }
         json out = json::object();
         for (const auto& [key, value] : entries) out[key] = TRY(convert(value));
         return out;
     }
 
+    // A document's nodes and text bytes are bounded like any text the
+    // language builds.
+    Result<Unit, ControlFlow> charge(size_t bytes) {
+        if (bytes > kMaxTextBytes - used_) return runtime_err(kTooLargeMessage, span_);
+        used_ += bytes;
+        return Unit{};
+    }
+
     Span span_;
+    bool build_;
     // The lists, maps and instances the walk is inside: meeting one again
     // means the value contains itself.
     std::vector<const RcObject*> path_;
     size_t deepest_ = 0;
+    size_t used_ = 0;
 };
 
 }  // namespace
 
 Result<json, ControlFlow> value_to_json(const Value& v, Span span) {
-    ToJson walk(span);
-    return walk.convert(v);
+    TRY(ToJson(span, ToJson::Mode::Measure).convert(v));
+    return ToJson(span, ToJson::Mode::Build).convert(v);
 }
 
 Result<std::string, ControlFlow> write_json_text(const Value& v, bool pretty, Span span) {
-    ToJson walk(span);
+    TRY(ToJson(span, ToJson::Mode::Measure).convert(v));
+    ToJson walk(span, ToJson::Mode::Build);
     json doc = TRY(walk.convert(v));
     // The writer recurses once per level too; a level of it takes well under
     // this much stack.

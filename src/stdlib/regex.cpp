@@ -16,6 +16,7 @@
 
 #include "base/utf8.hpp"
 #include "runtime/builtin.hpp"
+#include "runtime/operators.hpp"
 #include "stdlib/registrar.hpp"
 
 namespace tarvo {
@@ -43,7 +44,7 @@ Result<Call, ControlFlow> prepare(std::span<const Value> args, Span span) {
 }
 
 // Walks the successive non-overlapping matches of `re` in `text`, calling
-// visit(groups) for each; groups[0] is the whole match.
+// visit(groups) for each until it answers false; groups[0] is the whole match.
 template <typename Visit>
 void each_match(const RE2& re, std::string_view text, Visit visit) {
     const int n = re.NumberOfCapturingGroups() + 1;
@@ -61,7 +62,7 @@ void each_match(const RE2& re, std::string_view text, Visit visit) {
             pos = end;
         }
         last_end = end;
-        visit(groups);
+        if (!visit(groups)) return;
     }
 }
 
@@ -87,12 +88,21 @@ std::string_view group_text(const RE2& re, const std::vector<re2::StringPiece>& 
     return groups[static_cast<size_t>(it->second)];
 }
 
+// Appends `piece` unless the text would outgrow the size texts may have.
+bool append_bounded(std::string& out, std::string_view piece) {
+    if (piece.size() > kMaxTextBytes - out.size()) return false;
+    out.append(piece);
+    return true;
+}
+
 // Appends the replacement with its references expanded: "$1", "${1}",
 // "$name", "${name}" (the longest run of letters, digits and '_' after a bare
 // "$"), and "$$" for one "$".  A "$" that starts no reference stays as it is.
-void expand(std::string& out, std::string_view replacement, const RE2& re,
+// False when the result would be too large.
+bool expand(std::string& out, std::string_view replacement, const RE2& re,
             const std::vector<re2::StringPiece>& groups) {
     for (size_t i = 0; i < replacement.size();) {
+        if (out.size() >= kMaxTextBytes) return false;
         char c = replacement[i];
         if (c != '$' || i + 1 == replacement.size()) {
             out += c;
@@ -111,7 +121,7 @@ void expand(std::string& out, std::string_view replacement, const RE2& re,
                 ++i;
                 continue;
             }
-            out += group_text(re, groups, replacement.substr(i + 2, close - i - 2));
+            if (!append_bounded(out, group_text(re, groups, replacement.substr(i + 2, close - i - 2)))) return false;
             i = close + 1;
             continue;
         }
@@ -122,9 +132,10 @@ void expand(std::string& out, std::string_view replacement, const RE2& re,
             ++i;
             continue;
         }
-        out += group_text(re, groups, replacement.substr(i + 1, end - i - 1));
+        if (!append_bounded(out, group_text(re, groups, replacement.substr(i + 1, end - i - 1)))) return false;
         i = end;
     }
+    return true;
 }
 
 EvalResult regex_cocok(std::span<const Value> args, Span span) {
@@ -152,6 +163,7 @@ EvalResult regex_tangkap(std::span<const Value> args, Span span) {
     std::vector<Value> found;
     each_match(*call.re, call.texts[1], [&](const std::vector<re2::StringPiece>& groups) {
         found.push_back(Value::text(std::string(groups[0].data(), groups[0].size())));
+        return true;
     });
     return Value::list(std::move(found));
 }
@@ -162,13 +174,14 @@ EvalResult regex_ganti(std::span<const Value> args, Span span) {
     std::string_view text = call.texts[2];
     std::string out;
     size_t copied = 0;  // text before this offset is already in `out`
+    bool fits = true;
     each_match(*call.re, text, [&](const std::vector<re2::StringPiece>& groups) {
         size_t start = static_cast<size_t>(groups[0].data() - text.data());
-        out.append(text.substr(copied, start - copied));
-        expand(out, replacement, *call.re, groups);
+        fits = append_bounded(out, text.substr(copied, start - copied)) && expand(out, replacement, *call.re, groups);
         copied = start + groups[0].size();
+        return fits;
     });
-    out.append(text.substr(copied));
+    if (!fits || !append_bounded(out, text.substr(copied))) return runtime_err(kTooLargeMessage, span);
     return Value::text(std::move(out));
 }
 

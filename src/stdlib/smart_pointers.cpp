@@ -1,8 +1,9 @@
 // Smart pointers and vectors as plain value builders: a box, a reference cell
 // and a counted pointer are tagged maps holding the wrapped value (shared, not
-// copied) under "nilai"; `vektor` builds a list.  Two helpers serve generated
-// code: `_ulang_elemen` is the repeat form of a list literal («[0; 3]») and
-// `_klon_instans` the copy method that the clone attribute derives.
+// copied) under "nilai"; `vektor` builds a list.  Helpers serve generated
+// code: `_ulang_elemen` is the repeat form of a list literal («[0; 3]»), and
+// `_klon_instans` and `_sama_instans` serve the copy and equality methods that
+// the clone and eq attributes derive.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -68,8 +69,15 @@ EvalResult klon_instans(std::span<const Value> args, Span) {
     return Value::struct_instance(inst.definition, ValueMap(inst.fields));
 }
 
+// The derived equality method compares like `==`, so a value that contains
+// itself is reported rather than answered with salah.
+EvalResult sama_instans(std::span<const Value> args, Span span) {
+    return Value::boolean(TRY(values_equal_checked(args[0], args[1], span)));
+}
+
 constexpr BuiltinRow kSmartPointerBuiltins[] = {
     {"_klon_instans", 1, klon_instans},
+    {"_sama_instans", 2, sama_instans},
     {"_ulang_elemen", 2, ulang_elemen},
     {"Kotak", 1, kotak},
     {"Box", 1, kotak},
