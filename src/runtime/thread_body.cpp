@@ -82,8 +82,7 @@ void publish_shared_variables(Interpreter& interp) {
 }
 
 void refresh_shared_variables(Interpreter& interp) {
-    load_shared_variables(*interp.environment);
-    if (SharedBaseline* baseline = baseline_of(interp)) refresh_baseline_from_store(*baseline);
+    load_shared_variables(*interp.environment, baseline_of(interp));
 }
 
 }  // namespace tarvo

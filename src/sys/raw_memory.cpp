@@ -109,7 +109,7 @@ Result<uint64_t, std::string> RawMemory::allocate_block(uint64_t size) {
     void* p = std::calloc(static_cast<size_t>(n), 1);
     if (!p) return Err(allocation_failure(n));
     uint64_t address = reinterpret_cast<uintptr_t>(p);
-    allocations_.insert_or_assign(address, Block{static_cast<unsigned char*>(p), n, 0, {}});
+    allocations_.insert_or_assign(address, Block{static_cast<unsigned char*>(p), n});
     return address;
 }
 
@@ -119,30 +119,17 @@ Result<uint64_t, std::string> RawMemory::reallocate_block(uint64_t address, uint
     if (old == allocations_.end()) return fresh;
     Block& block = allocations_.find(fresh)->second;
     std::memcpy(block.data, old->second.data, static_cast<size_t>(std::min(block.size, old->second.size)));
-    if (old->second.extra_holders > 0) {
-        // Another holder of a shared `alamat_dari` block keeps it.
-        --old->second.extra_holders;
-    } else {
-        release(old);
-    }
+    release(old);
     return fresh;
 }
 
 void RawMemory::free_block(uint64_t address) {
     auto it = allocations_.find(address);
     if (it == allocations_.end()) return;
-    if (it->second.extra_holders > 0) {
-        --it->second.extra_holders;
-        return;
-    }
     release(it);
 }
 
 void RawMemory::release(std::map<uint64_t, Block>::iterator it) {
-    if (!it->second.intern_key.empty()) {
-        auto interned = interned_.find(it->second.intern_key);
-        if (interned != interned_.end() && interned->second == it->first) interned_.erase(interned);
-    }
     std::free(it->second.data);
     allocations_.erase(it);
 }
@@ -247,20 +234,9 @@ Result<Unit, std::string> RawMemory::checked_memset(uint64_t dst, uint8_t byte, 
 }
 
 Result<uint64_t, std::string> RawMemory::address_of_bytes(std::string_view bytes) {
-    auto interned = interned_.find(std::string(bytes));
-    if (interned != interned_.end()) {
-        auto it = allocations_.find(interned->second);
-        if (it != allocations_.end() && it->second.size == bytes.size() &&
-            std::memcmp(it->second.data, bytes.data(), bytes.size()) == 0) {
-            ++it->second.extra_holders;
-            return it->first;
-        }
-    }
     uint64_t address = TRY(allocate_block(bytes.size()));
     Block& block = allocations_.find(address)->second;
     std::memcpy(block.data, bytes.data(), bytes.size());
-    block.intern_key = std::string(bytes);
-    interned_.insert_or_assign(block.intern_key, address);
     return address;
 }
 

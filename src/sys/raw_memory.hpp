@@ -62,10 +62,9 @@ public:
     Result<int, std::string> checked_memcmp(uint64_t a, uint64_t b, uint64_t len) const;
     Result<Unit, std::string> checked_memset(uint64_t dst, uint8_t byte, uint64_t len);
 
-    // The address of a block holding exactly `bytes` (`alamat_dari`).  A block
-    // that an earlier call made for the same bytes serves again while it is
-    // live and still holds them; it then counts one more holder, and `free`
-    // releases it only when its last holder frees it.
+    // The address of a new block holding exactly `bytes` (`alamat_dari`).  Every
+    // call takes its own block, so writes through one address never show
+    // through another; the program frees it like any other block.
     Result<uint64_t, std::string> address_of_bytes(std::string_view bytes);
 
     size_t live_blocks() const noexcept { return allocations_.size(); }
@@ -74,8 +73,6 @@ private:
     struct Block {
         unsigned char* data = nullptr;
         uint64_t size = 0;
-        uint64_t extra_holders = 0;  // further `alamat_dari` calls sharing the block
-        std::string intern_key;      // the bytes `alamat_dari` made it for; empty otherwise
     };
 
     // The bytes of [address, address + length) inside one live block, or null.
@@ -85,7 +82,6 @@ private:
     // Keyed by start address; blocks never overlap.
     std::map<uint64_t, Block> allocations_;
     std::unordered_map<uint64_t, int64_t> unmapped_cells_;
-    std::unordered_map<std::string, uint64_t> interned_;
 };
 
 // The process-wide RawMemory, locked for as long as the guard lives.

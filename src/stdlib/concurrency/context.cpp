@@ -6,11 +6,12 @@
 // the parent already cancelled: it is never missed.
 #include "stdlib/concurrency/context.hpp"
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,10 @@ struct ContextState {
     std::optional<std::string> reason;
     ContextValues values;
     bool cancelled = false;
+    // Wakes the deadline timer when the context is cancelled first: its own
+    // cancellation would change nothing then, and a program that cancels the
+    // contexts it is done with must not keep one sleeping thread per context.
+    std::condition_variable cancelled_signal;
 };
 
 Registry<ContextState>& contexts() {
@@ -112,7 +117,13 @@ struct TimerStart {
 
 void deadline_timer(void* raw) {
     std::unique_ptr<TimerStart> start(static_cast<TimerStart*>(raw));
-    std::this_thread::sleep_for(clamped_wait_ms(start->ms));
+    std::shared_ptr<ContextState> ctx = contexts().find(start->context);
+    if (!ctx) return;
+    {
+        std::unique_lock<std::mutex> lock(ctx->lock);
+        if (ctx->cancelled_signal.wait_until(lock, deadline_after_ms(start->ms), [&] { return ctx->cancelled; }))
+            return;
+    }
     cancel_context(start->context, kContextDeadlineExceeded);
 }
 
@@ -136,6 +147,7 @@ void cancel_context(uint64_t id, const std::string& reason) {
             ctx->reason = reason;
             children = ctx->children;
             done_channel = ctx->done_channel;
+            ctx->cancelled_signal.notify_all();
         }
         Result<std::shared_ptr<ChannelState>, ControlFlow> done = lookup_channel(done_channel, Span{0, 0});
         if (done.is_ok()) {

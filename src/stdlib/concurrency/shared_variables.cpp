@@ -20,12 +20,15 @@ SharedStore& store() {
 
 }  // namespace
 
-void load_shared_variables(Environment& scope) {
+void load_shared_variables(Environment& scope, SharedBaseline* baseline) {
     SharedStore& s = store();
     std::lock_guard<std::mutex> lock(s.lock);
     for (const auto& [sym, copy] : s.entries) {
         Value v = from_send_value(copy);
         if (!assign_variable(scope, sym, v, Span{0, 0}).is_ok()) define_variable(scope, sym, std::move(v), false);
+        if (!baseline) continue;
+        auto known = baseline->find(sym);
+        if (known != baseline->end()) known->second = copy;
     }
 }
 
@@ -34,15 +37,6 @@ void publish_to_shared_store(std::vector<std::pair<Symbol, SendValue>> entries) 
     SharedStore& s = store();
     std::lock_guard<std::mutex> lock(s.lock);
     for (auto& [sym, copy] : entries) s.entries.insert_or_assign(sym, std::move(copy));
-}
-
-void refresh_baseline_from_store(SharedBaseline& baseline) {
-    SharedStore& s = store();
-    std::lock_guard<std::mutex> lock(s.lock);
-    for (const auto& [sym, copy] : s.entries) {
-        auto it = baseline.find(sym);
-        if (it != baseline.end()) it->second = copy;
-    }
 }
 
 }  // namespace tarvo

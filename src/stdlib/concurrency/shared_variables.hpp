@@ -29,13 +29,14 @@ using SharedBaseline = std::unordered_map<Symbol, SendValue>;
 
 // Copies every entry of the store into `scope`: assigned through the scope
 // chain, or defined in `scope` itself (not constant) when no scope binds the
-// name or binds it as a constant.
-void load_shared_variables(Environment& scope);
+// name or binds it as a constant.  A thread interpreter passes its baseline,
+// whose names take the stored copies under the same hold of the lock: were
+// another thread to publish between the two, the scope would keep the older
+// value while the baseline took the newer one, and the next publish would
+// write the older value back over the newer.
+void load_shared_variables(Environment& scope, SharedBaseline* baseline = nullptr);
 
 // Writes the entries into the store, replacing earlier ones of the same names.
 void publish_to_shared_store(std::vector<std::pair<Symbol, SendValue>> entries);
-
-// Replaces the baseline's copy of every name that the store also holds.
-void refresh_baseline_from_store(SharedBaseline& baseline);
 
 }  // namespace tarvo

@@ -133,28 +133,19 @@ TEST(RawMemory, HeapFailuresAreMessagesNotCrashes) {
     EXPECT_EQ(m->live_blocks(), before);
 }
 
-TEST(RawMemory, AddressOfSharesAnUnchangedBlockUntilItsLastHolderFrees) {
+TEST(RawMemory, AddressOfTakesItsOwnBlockEachCall) {
     RawMemoryLock m = lock_raw_memory();
     size_t before = m->live_blocks();
     std::string hi("hi\0", 3);
     uint64_t a = m->address_of_bytes(hi).value();
     uint64_t b = m->address_of_bytes(hi).value();
-    EXPECT_EQ(a, b);
-    EXPECT_EQ(m->live_blocks(), before + 1);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(m->live_blocks(), before + 2);
+    m->checked_pointer_write(a, 72, CTypeKind::U8);
+    EXPECT_EQ(shown(m->checked_pointer_read(b, CTypeKind::U8)), "104");  // a write through one shows through no other
     m->free_block(a);
-    EXPECT_EQ(shown(m->checked_pointer_read(b, CTypeKind::U8)), "104");  // b still holds it
+    EXPECT_EQ(shown(m->checked_pointer_read(b, CTypeKind::U8)), "104");
     m->free_block(b);
-    EXPECT_EQ(m->live_blocks(), before);
-
-    uint64_t c = m->address_of_bytes(hi).value();
-    m->checked_pointer_write(c, 72, CTypeKind::U8);  // changed: no longer shared
-    uint64_t d = m->address_of_bytes(hi).value();
-    EXPECT_NE(c, d);
-    EXPECT_EQ(shown(m->checked_pointer_read(d, CTypeKind::U8)), "104");
-    uint64_t e = m->reallocate_block(d, 8).value();  // leaves the table with its block
-    uint64_t f = m->address_of_bytes(hi).value();
-    EXPECT_NE(f, e);
-    for (uint64_t x : {c, e, f}) m->free_block(x);
     EXPECT_EQ(m->live_blocks(), before);
 }
 

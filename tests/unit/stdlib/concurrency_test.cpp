@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <thread>
@@ -268,6 +269,39 @@ TEST(Contexts, CancelFunctionsReadTheIdFromTheirName) {
     EXPECT_FALSE(context_is_done(b));
 }
 
+namespace {
+
+// The threads of this process, as the kernel counts them.
+int thread_count() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    return -1;
+}
+
+}  // namespace
+
+TEST(Contexts, CancellingAContextEndsItsDeadlineTimer) {
+    const int before = thread_count();
+    Value root = call("konteks_latar", {}).value();
+    std::vector<uint64_t> ids;
+    for (int i = 0; i < 20; ++i) {
+        Value pair = call("konteks_dengan_batas_waktu", {root, num(600000)}).value();
+        const Value& handle = pair.as_list()[0];
+        ids.push_back(static_cast<uint64_t>(handle.as_map().find(std::string_view("id"))->second.as_number()));
+    }
+    EXPECT_GE(thread_count(), before + 20);
+    for (uint64_t id : ids) cancel_context(id, kContextCanceled);
+    // A program that cancels the contexts it is done with keeps no sleeping
+    // timer per context, so a loop of them cannot run out of threads.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (thread_count() > before && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_LE(thread_count(), before);
+    for (uint64_t id : ids) EXPECT_EQ(value_to_display_string(context_error(id)), kContextCanceled);
+}
+
 TEST(SharedVariables, LoadingAssignsThroughTheChainOrDefinesLocally) {
     EnvRef globals = Environment::create_global();
     globals->define(intern("uji_bersama_var"), num(1), false);
@@ -284,9 +318,11 @@ TEST(SharedVariables, LoadingAssignsThroughTheChainOrDefinesLocally) {
     EXPECT_EQ(value_to_display_string(*inner->own_value(intern("uji_bersama_tetap"))), "20");
     EXPECT_EQ(value_to_display_string(*inner->own_value(intern("uji_bersama_baru"))), "baru");
 
+    // A thread interpreter's baseline takes the stored copies of its own
+    // names in the same load, and gains no other names.
     SharedBaseline baseline;
     baseline.emplace(intern("uji_bersama_var"), SendValue{1.0});
-    refresh_baseline_from_store(baseline);
+    load_shared_variables(*inner, &baseline);
     EXPECT_EQ(baseline.size(), 1u);
     EXPECT_TRUE(send_value_eq(baseline.at(intern("uji_bersama_var")), SendValue{10.0}));
 }
