@@ -48,8 +48,10 @@ bool read_or_report(const std::string& path, std::string& out, bool with_mark) {
 }  // namespace
 
 std::string render_error_report(std::string_view kind_label, std::string_view message, uint64_t line,
-                                uint64_t column, std::string_view source) {
-    std::string out = fmt::format("❌ [{}] pada baris {}, kolom {}:\n   {}\n", kind_label, line, column, message);
+                                uint64_t column, std::string_view source, std::string_view file) {
+    std::string out = fmt::format("❌ [{}] pada baris {}, kolom {}", kind_label, line, column);
+    if (!file.empty()) out += fmt::format(" di berkas '{}'", file);
+    out += fmt::format(":\n   {}\n", message);
 
     // Lines end at "\n" (a "\r" before it dropped); a last line without a line
     // break counts, an empty remainder after the final break does not.  Only the

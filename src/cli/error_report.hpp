@@ -18,8 +18,11 @@
 
 namespace tarvo {
 
+// `file` names the file the source text came from when it is not the one
+// the user ran (a module file); the header then says so after the column:
+//   "❌ [Galat Runtime] pada baris 3, kolom 9 di berkas 'alat.trv':"
 std::string render_error_report(std::string_view kind_label, std::string_view message, uint64_t line,
-                                 uint64_t column, std::string_view source);
+                                uint64_t column, std::string_view source, std::string_view file = {});
 
 // A lexical or syntax error, reported as "Galat Sintaks".
 std::string render_syntax_error(const SyntaxError& error, std::string_view source);

@@ -7,6 +7,7 @@
 #include "cli/driver.hpp"
 #include "cli/error_report.hpp"
 #include "lang/parser.hpp"
+#include "runtime/imports.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/output_capture.hpp"
 
@@ -31,11 +32,14 @@ int report_failure(const ControlFlow& failure, std::string_view source) {
 }  // namespace
 
 std::string render_language_error(const ControlFlow& failure, std::string_view source) {
-    if (failure.is_sintaks())
-        return render_error_report("Galat Sintaks", failure.pesan(), failure.baris(), failure.kolom(), source);
-    if (failure.is_runtime())
-        return render_error_report("Galat Runtime", failure.pesan(), failure.baris(), failure.kolom(), source);
-    return control_flow_debug_fmt(failure);
+    if (!failure.is_error()) return control_flow_debug_fmt(failure);
+    const std::string_view label = failure.is_sintaks() ? "Galat Sintaks" : "Galat Runtime";
+    // An error raised in a module file is shown against that file's lines.
+    if (const ModuleSource* module = find_module_source(failure.source())) {
+        return render_error_report(label, failure.pesan(), failure.baris(), failure.kolom(), module->text,
+                                   module->path);
+    }
+    return render_error_report(label, failure.pesan(), failure.baris(), failure.kolom(), source);
 }
 
 Result<Unit, ControlFlow> check_function_profiles(const Program& program, const std::optional<std::string>& profile) {

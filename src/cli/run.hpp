@@ -13,7 +13,9 @@
 namespace tarvo {
 
 // The error report of a failure: "Galat Sintaks" / "Galat Runtime" reports for
-// errors, the bare debug form (e.g. "Berhenti") for a stray exit.
+// errors, the bare debug form (e.g. "Berhenti") for a stray exit.  `source` is
+// the text that was run; an error whose position is in a module file is shown
+// with that file's lines and named path instead.
 std::string render_language_error(const ControlFlow& failure, std::string_view source);
 
 // With an active profile, refuses the first top-level function whose `profil`

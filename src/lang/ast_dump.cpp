@@ -184,7 +184,7 @@ void dump_value(std::string& out, const T& value, int level) {
         out += value ? "true" : "false";
     } else if constexpr (std::is_same_v<T, double>) {
         dump_number(out, value);
-    } else if constexpr (std::is_same_v<T, uint64_t>) {
+    } else if constexpr (std::is_same_v<T, uint64_t> || std::is_same_v<T, uint32_t>) {
         out += std::to_string(value);
     } else {
         out += op_name(value);

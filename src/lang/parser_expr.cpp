@@ -508,6 +508,7 @@ ParseResult<Expr> Parser::parse_format_string(std::string_view text, Span span) 
             if (expression.empty()) continue;
 
             auto tokens = TRY(Lexer(expression).tokenize());
+            for (Token& token : tokens) token.source = span.source;  // a module's f-string stays the module's
             Parser inner_parser(std::move(tokens));
             inner_parser.depth_ = depth_;
             Expr value = TRY(inner_parser.parse_expression());

@@ -117,6 +117,7 @@ struct Token {
     std::string lexeme;   // the source characters as written
     uint64_t line = 0;    // line on which the token ends
     uint64_t column = 0;  // column of the token's first character
+    uint32_t source = 0;  // the text the token was read from (see Span)
 };
 
 // The display text of a kind without its value: "misal", "+", "<akhir berkas>";
@@ -131,7 +132,12 @@ std::string token_kind_display(const Token& token);
 // numbers under IEEE equality, so NaN equals nothing and 0 equals -0).
 bool token_kind_eq(const Token& a, const Token& b);
 
-inline Span token_span(const Token& token) { return Span{token.line, token.column}; }
+// A column past 32 bits (a line of more than four billion characters) is
+// shown as the largest one.
+inline Span token_span(const Token& token) {
+    const uint32_t column = token.column > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(token.column);
+    return Span{token.line, column, token.source};
+}
 
 // The shortest decimal text that reads back to the same double, in positional
 // notation without exponent and without a fractional part for whole values:

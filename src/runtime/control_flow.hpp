@@ -24,11 +24,12 @@ enum class ControlFlowKind : uint8_t { Sintaks, Runtime, Kembalikan, Berhenti, L
 
 class ControlFlow {
 public:
-    static ControlFlow sintaks(std::string pesan, uint64_t baris, uint64_t kolom) {
-        return ControlFlow(ControlFlowKind::Sintaks, std::move(pesan), baris, kolom);
+    // `source` names the text the position is in (see Span::source).
+    static ControlFlow sintaks(std::string pesan, uint64_t baris, uint64_t kolom, uint32_t source = 0) {
+        return ControlFlow(ControlFlowKind::Sintaks, std::move(pesan), baris, kolom, source);
     }
-    static ControlFlow runtime(std::string pesan, uint64_t baris, uint64_t kolom) {
-        return ControlFlow(ControlFlowKind::Runtime, std::move(pesan), baris, kolom);
+    static ControlFlow runtime(std::string pesan, uint64_t baris, uint64_t kolom, uint32_t source = 0) {
+        return ControlFlow(ControlFlowKind::Runtime, std::move(pesan), baris, kolom, source);
     }
     static ControlFlow kembalikan(Value v) noexcept {
         ControlFlow cf(ControlFlowKind::Kembalikan);
@@ -37,8 +38,8 @@ public:
     }
     static ControlFlow berhenti() noexcept { return ControlFlow(ControlFlowKind::Berhenti); }
     static ControlFlow lanjut() noexcept { return ControlFlow(ControlFlowKind::Lanjut); }
-    static ControlFlow from_syntax_error(SyntaxError e) {
-        return sintaks(std::move(e.pesan), e.baris, e.kolom);
+    static ControlFlow from_syntax_error(SyntaxError e, uint32_t source = 0) {
+        return sintaks(std::move(e.pesan), e.baris, e.kolom, source);
     }
 
     ControlFlow(const ControlFlow& o)
@@ -64,6 +65,9 @@ public:
     const std::string& pesan() const noexcept { return error_->pesan; }
     uint64_t baris() const noexcept { return error_->baris; }
     uint64_t kolom() const noexcept { return error_->kolom; }
+    // The text the position is in: 0 for the text at hand, otherwise a
+    // registered module file (see Span::source).
+    uint32_t source() const noexcept { return error_->source; }
     // Only for Kembalikan.
     const Value& returned_value() const& noexcept { return returned_; }
     Value take_returned_value() noexcept { return std::move(returned_); }
@@ -73,11 +77,12 @@ private:
         std::string pesan;
         uint64_t baris;
         uint64_t kolom;
+        uint32_t source;
     };
 
     explicit ControlFlow(ControlFlowKind k) noexcept : kind_(k) {}
-    ControlFlow(ControlFlowKind k, std::string pesan, uint64_t baris, uint64_t kolom)
-        : kind_(k), error_(std::make_unique<ErrorDetail>(ErrorDetail{std::move(pesan), baris, kolom})) {}
+    ControlFlow(ControlFlowKind k, std::string pesan, uint64_t baris, uint64_t kolom, uint32_t source)
+        : kind_(k), error_(std::make_unique<ErrorDetail>(ErrorDetail{std::move(pesan), baris, kolom, source})) {}
 
     ControlFlowKind kind_;
     Value returned_;
@@ -87,9 +92,9 @@ private:
 // The result of every evaluation step and of every builtin handler.
 using EvalResult = Result<Value, ControlFlow>;
 
-// A Runtime error at the span's line and column.  Callers format the text first.
+// A Runtime error at the span's position.  Callers format the text first.
 inline ControlFlow runtime_error_new(std::string pesan, Span span) {
-    return ControlFlow::runtime(std::move(pesan), span.line, span.column);
+    return ControlFlow::runtime(std::move(pesan), span.line, span.column, span.source);
 }
 inline ControlFlow runtime_error_at(std::string pesan, uint64_t baris, uint64_t kolom) {
     return ControlFlow::runtime(std::move(pesan), baris, kolom);

@@ -187,6 +187,14 @@ public:
     // Drops every binding of this scope (used when an interpreter ends, to
     // break the cycles between its globals and the closures stored in them).
     void clear() noexcept;
+    // Drops the bindings and the link to the parent.  A module scope needs
+    // both when its interpreter ends: the importing scope it links to may be
+    // a call's scope that holds the module's functions, which hold the
+    // module scope.
+    void clear_and_detach() noexcept {
+        clear();
+        parent_.reset();
+    }
 
     // A function or struct declared in a function body captures the call's
     // scope and is stored in it: a cycle that reference counting never frees.

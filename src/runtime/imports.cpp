@@ -6,17 +6,23 @@
 // file, looked for in the importing file's folder, the working folder and the
 // package folders, run once per interpreter in a scope of its own (a child of
 // the importing scope) and then bound in the importing scope: each top-level
-// name on its own, or all of them in one map under the alias.
+// name on its own, or all of them in one map under the alias.  A module
+// file's text is registered under a number that every position in it
+// carries, so that its errors are reported against its own lines.
 #include "runtime/imports.hpp"
 
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include <fmt/core.h>
 
 #include "base/file_io.hpp"
+#include "lang/lexer.hpp"
 #include "lang/parser.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/interpreter_internal.hpp"
@@ -223,7 +229,53 @@ std::optional<BuiltinModule> import_builtin_module(Environment& globals, std::st
     return BuiltinModule{*module, std::move(members)};
 }
 
+// --- module sources ---------------------------------------------------------------
+
 namespace {
+
+struct ModuleSourceRegistry {
+    std::mutex mutex;
+    std::deque<ModuleSource> entries;  // number i + 1; a deque keeps entries in place
+    std::unordered_map<std::string, std::vector<uint32_t>> by_path;
+};
+
+ModuleSourceRegistry& module_source_registry() {
+    static ModuleSourceRegistry registry;
+    return registry;
+}
+
+}  // namespace
+
+uint32_t register_module_source(const std::string& path, const std::string& text) {
+    ModuleSourceRegistry& registry = module_source_registry();
+    std::lock_guard lock(registry.mutex);
+    std::vector<uint32_t>& ids = registry.by_path[path];
+    for (uint32_t id : ids)
+        if (registry.entries[id - 1].text == text) return id;
+    if (registry.entries.size() >= UINT32_MAX) return 0;
+    registry.entries.push_back(ModuleSource{path, text});
+    const auto id = static_cast<uint32_t>(registry.entries.size());
+    ids.push_back(id);
+    return id;
+}
+
+const ModuleSource* find_module_source(uint32_t id) {
+    if (id == 0) return nullptr;
+    ModuleSourceRegistry& registry = module_source_registry();
+    std::lock_guard lock(registry.mutex);
+    return id <= registry.entries.size() ? &registry.entries[id - 1] : nullptr;
+}
+
+namespace {
+
+// Lexes and parses a module's text with every position marked as being in
+// the module (`source`), so that its errors, at load time and whenever its
+// functions run later, are reported against the module's own lines.
+ParseResult<Program> parse_module_source(std::string_view text, uint32_t source) {
+    auto tokens = TRY(Lexer(text).tokenize());
+    for (Token& token : tokens) token.source = source;
+    return Parser(std::move(tokens)).parse_program();
+}
 
 // --- module files ---------------------------------------------------------------
 
@@ -344,8 +396,9 @@ EvalResult import_module_file(Interpreter& interp, const ImportStmt& import, Spa
     std::string source, error;
     if (!read_utf8_file(found_text, source, error))
         return runtime_err(fmt::format("Gagal membaca berkas modul '{}': {}", found_text, error), span);
-    ParseResult<Program> parsed = parse_source(source);
-    if (!parsed.is_ok()) return Err(ControlFlow::from_syntax_error(parsed.release_error()));
+    const uint32_t source_id = register_module_source(found_text, source);
+    ParseResult<Program> parsed = parse_module_source(source, source_id);
+    if (!parsed.is_ok()) return Err(ControlFlow::from_syntax_error(parsed.release_error(), source_id));
 
     CallDepthGuard depth;
     if (!depth.entered()) return CallDepthGuard::refusal(span);

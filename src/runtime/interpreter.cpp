@@ -15,15 +15,23 @@ namespace tarvo {
 Interpreter::Interpreter()
     : globals(Environment::create_global()), environment(globals), defer_frames{0}, scope_local_frames{0} {}
 
-Interpreter::~Interpreter() {
-    if (globals) globals->clear();
-    for (auto& [key, module] : loaded_modules) module.scope->clear();
+namespace {
+
+// What an ending interpreter leaves in reference cycles: the globals and the
+// functions declared in them, and each module scope with its functions and
+// its link to the importing scope.
+void release_scopes(Interpreter& interp) noexcept {
+    if (interp.globals) interp.globals->clear();
+    for (auto& [key, module] : interp.loaded_modules) module.scope->clear_and_detach();
 }
+
+}  // namespace
+
+Interpreter::~Interpreter() { release_scopes(*this); }
 
 Interpreter& Interpreter::operator=(Interpreter&& other) noexcept {
     if (this == &other) return *this;
-    if (globals) globals->clear();
-    for (auto& [key, module] : loaded_modules) module.scope->clear();
+    release_scopes(*this);
     globals = std::move(other.globals);
     environment = std::move(other.environment);
     imported_modules = std::move(other.imported_modules);

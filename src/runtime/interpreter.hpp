@@ -53,8 +53,9 @@ public:
     Interpreter& operator=(Interpreter&& other) noexcept;
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
-    // Drops the global bindings, which breaks the cycles between the global
-    // scope and the functions declared in it.
+    // Drops the global bindings and empties and detaches the module scopes,
+    // which breaks the cycles between those scopes and the functions
+    // declared in them.
     ~Interpreter();
 
     // The global scope: every builtin (read through from the process table)
@@ -70,8 +71,8 @@ public:
     std::vector<std::string> module_paths;
     // The scope each module file ran in, by the same key: a later import under
     // an alias binds the top-level names of a module that completed.  The
-    // scopes are emptied when the interpreter ends, since the functions a
-    // module declares hold its scope.
+    // scopes are emptied and cut from their parents when the interpreter
+    // ends, since the functions a module declares hold its scope.
     std::unordered_map<std::string, LoadedModule> loaded_modules;
 
     // The deferred callables of every running function, innermost frame last:

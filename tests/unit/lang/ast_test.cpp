@@ -13,7 +13,7 @@
 namespace tarvo {
 namespace {
 
-Span at(uint64_t line, uint64_t column) { return Span{line, column}; }
+Span at(uint64_t line, uint32_t column) { return Span{line, column}; }
 
 Expr num(double v, Span s = at(1, 1)) { return Expr::make_number(v, s); }
 Expr ident(const char* name, Span s = at(1, 1)) { return Expr::make_identifier(name, s); }

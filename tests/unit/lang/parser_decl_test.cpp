@@ -17,7 +17,7 @@
 namespace tarvo {
 namespace {
 
-Span at(uint64_t line, uint64_t column) { return Span{line, column}; }
+Span at(uint64_t line, uint32_t column) { return Span{line, column}; }
 
 Program parse_program_ok(std::string_view source) {
     auto result = parse_source(source);

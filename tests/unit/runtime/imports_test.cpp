@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -201,4 +202,84 @@ TEST_F(ModuleFolders, ImportsRestoreTheSearchFoldersAndScopeOnFailure) {
     EXPECT_EQ(interp.environment.get(), interp.globals.get());
     EXPECT_EQ(interp.globals->lookup(intern("asal")), nullptr);
     EXPECT_EQ(interp.imported_modules.size(), 2u);
+}
+
+TEST_F(ModuleFolders, AnEndingInterpreterFreesItsModuleScopes) {
+    // The module's function holds the module scope, and the module scope holds
+    // the scope it was imported into: inside a function (a from-import is
+    // one) that scope holds the function again.
+    write("m.trv", "misal nilai = 5\nfungsi dua() {\n    kembalikan nilai * 2\n}\n");
+    const char* programs[] = {
+        "dari \"m\" impor dua\nmisal hasil = dua()",
+        "impor \"m\"\nmisal hasil = dua()",
+        "impor \"m\" sebagai mm\nmisal hasil = mm[\"dua\"]()",
+        "fungsi f() {\n    impor \"m\"\n    kembalikan dua()\n}\nmisal hasil = f()",
+        "fungsi f() {\n    impor \"m\" sebagai mm\n    kembalikan mm[\"dua\"]()\n}\nmisal hasil = f()",
+    };
+    for (const char* source : programs) {
+        SCOPED_TRACE(source);
+        EnvRef module_scope;
+        {
+            Interpreter interp = create_interpreter();
+            ParseResult<Program> parsed = parse_source(source);
+            ASSERT_TRUE(parsed.is_ok());
+            EvalResult result = run_program(interp, parsed.value().statements);
+            ASSERT_TRUE(result.is_ok()) << control_flow_message(result.error());
+            const Value* hasil = interp.globals->lookup(intern("hasil"));
+            ASSERT_TRUE(hasil && hasil->is_number());
+            EXPECT_EQ(hasil->as_number(), 10);
+            ASSERT_EQ(interp.loaded_modules.size(), 1u);
+            module_scope = interp.loaded_modules.begin()->second.scope;
+        }
+        EXPECT_EQ(module_scope.use_count(), 1u);
+    }
+}
+
+TEST_F(ModuleFolders, ErrorsInAModuleNameTheModuleSource) {
+    write("lib/hitung.trv", "misal nol = 0\nfungsi bagi(x) {\n    kembalikan x / nol\n}\n");
+    write("lib/rusak.trv", "misal a = 1\nmisal = 2\n");
+    struct Case {
+        const char* program;
+        uint64_t line;
+        const char* file;  // null: the program's own text
+    };
+    const Case cases[] = {
+        {"impor \"lib/hitung\"\ncetak(bagi(4))", 3, "lib/hitung.trv"},
+        {"impor \"lib/rusak\"", 2, "lib/rusak.trv"},
+        {"impor \"lib/hitung\"\nmisal x = 1 / nol", 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        Interpreter interp = create_interpreter();
+        ParseResult<Program> parsed = parse_source(c.program);
+        ASSERT_TRUE(parsed.is_ok());
+        EvalResult result = run_program(interp, parsed.value().statements);
+        ASSERT_FALSE(result.is_ok());
+        EXPECT_EQ(result.error().baris(), c.line);
+        const ModuleSource* source = find_module_source(result.error().source());
+        if (!c.file) {
+            EXPECT_EQ(source, nullptr);
+            continue;
+        }
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(source->path, c.file);
+        std::ifstream in(c.file);
+        EXPECT_EQ(source->text, std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+}
+
+TEST(ModuleSources, TheSameFileAndTextKeepTheirNumber) {
+    const uint32_t first = register_module_source("sumber/a.trv", "misal a = 1");
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(register_module_source("sumber/a.trv", "misal a = 1"), first);
+    const uint32_t changed = register_module_source("sumber/a.trv", "misal a = 2");
+    const uint32_t other = register_module_source("sumber/b.trv", "misal a = 1");
+    EXPECT_NE(changed, first);
+    EXPECT_NE(other, first);
+    EXPECT_NE(other, changed);
+    ASSERT_NE(find_module_source(changed), nullptr);
+    EXPECT_EQ(find_module_source(changed)->text, "misal a = 2");
+    EXPECT_EQ(find_module_source(first)->text, "misal a = 1");
+    EXPECT_EQ(find_module_source(0), nullptr);
+    EXPECT_EQ(find_module_source(UINT32_MAX), nullptr);
 }
