@@ -8,21 +8,11 @@
 #include <fmt/core.h>
 
 #include "runtime/environment.hpp"
+#include "runtime/interpreter_internal.hpp"
 
 namespace tarvo {
 
 namespace {
-
-struct LoweringNames {
-    Symbol move = intern("_pindah_rust");
-    Symbol borrow = intern("_pinjam_rust");
-    Symbol borrow_field = intern("_pinjam_field_rust");
-};
-
-const LoweringNames& lowering_names() {
-    static const LoweringNames names;
-    return names;
-}
 
 // The callee of a call that the parser made, when it is a name.
 Symbol lowered_callee(const CallExpr& call) {
@@ -41,15 +31,15 @@ std::optional<BorrowTarget> borrow_lowering(const Expr& initializer) {
     const auto& call = initializer.as<CallExpr>();
     Symbol callee = lowered_callee(call);
     if (callee == kNoSymbol) return std::nullopt;
-    const LoweringNames& n = lowering_names();
+    const KnownSymbols& n = known_symbols();
     const std::vector<Expr>& args = call.arguments;
     // «&x»: ("x", mutable, x); «&obj.f»: ("obj", "f", mutable, obj.f).
-    if (callee == n.borrow && args.size() == 3 && args[1].kind == ExprKind::Boolean) {
+    if (callee == n.pinjam_rust && args.size() == 3 && args[1].kind == ExprKind::Boolean) {
         const std::string* name = string_literal(args[0]);
         if (!name) return std::nullopt;
         return BorrowTarget{intern(*name), kNoSymbol, args[1].as<BooleanExpr>().value};
     }
-    if (callee == n.borrow_field && args.size() == 4 && args[2].kind == ExprKind::Boolean) {
+    if (callee == n.pinjam_field_rust && args.size() == 4 && args[2].kind == ExprKind::Boolean) {
         const std::string* name = string_literal(args[0]);
         const std::string* field = string_literal(args[1]);
         if (!name || !field) return std::nullopt;
@@ -195,7 +185,7 @@ void BorrowChecker::report_use_after_move(const Expr& expr) {
             const auto& call = expr.as<CallExpr>();
             report_use_after_move(*call.callee);
             for (const Expr& e : call.arguments) report_use_after_move(e);
-            if (lowered_callee(call) == lowering_names().move && !call.arguments.empty()) {
+            if (lowered_callee(call) == known_symbols().pindah_rust && !call.arguments.empty()) {
                 if (const std::string* name = string_literal(call.arguments[0])) record_move(intern(*name));
             }
             return;

@@ -13,6 +13,7 @@
 #include "runtime/builtin.hpp"
 #include "runtime/concurrency.hpp"
 #include "runtime/interpreter.hpp"
+#include "runtime/interpreter_internal.hpp"
 #include "runtime/methods.hpp"
 #include "stdlib/concurrency/channels.hpp"
 #include "stdlib/concurrency/context.hpp"
@@ -22,22 +23,6 @@
 namespace tarvo {
 
 namespace {
-
-struct RoutedNames {
-    Symbol gabung_utas = intern("gabung_utas");
-    Symbol mutex_kunci = intern("mutex_kunci");
-    Symbol wg_tunggu = intern("wg_tunggu");
-    Symbol saluran_terima = intern("saluran_terima");
-    Symbol saluran_terima_ok = intern("saluran_terima_ok");
-    Symbol mutex_buka = intern("mutex_buka");
-    Symbol wg_selesai = intern("wg_selesai");
-    Symbol pilih_saluran = intern("_eksekusi_pilih_saluran");
-};
-
-const RoutedNames& routed_names() {
-    static const RoutedNames names;
-    return names;
-}
 
 // The id in the name of a cancel function: an optional "+" and decimal digits
 // that fit in 64 bits.
@@ -70,13 +55,13 @@ EvalResult publish_then_release(Interpreter& interp, BuiltinHandler handler, std
 
 std::optional<EvalResult> call_concurrency_builtin(Interpreter& interp, const BuiltinFunction& b,
                                                    std::span<const Value> args, Span span) {
-    const RoutedNames& n = routed_names();
+    const KnownSymbols& n = known_symbols();
     const Symbol s = b.symbol;
     if (s == n.gabung_utas || s == n.mutex_kunci || s == n.wg_tunggu || s == n.saluran_terima ||
         s == n.saluran_terima_ok)
         return acquire_then_refresh(interp, b.handler, args, span);
     if (s == n.mutex_buka || s == n.wg_selesai) return publish_then_release(interp, b.handler, args, span);
-    if (s == n.pilih_saluran) return execute_select(interp, args, span);
+    if (s == n.eksekusi_pilih_saluran) return execute_select(interp, args, span);
     if (b.name.starts_with(kCancelFunctionPrefix)) {
         if (std::optional<uint64_t> id = cancel_function_id(b.name)) cancel_context(*id, kContextCanceled);
         return EvalResult(Value());

@@ -99,17 +99,6 @@ EvalResult run_program(Interpreter& interp, const std::vector<Stmt>& statements)
 
 namespace {
 
-struct BlockNames {
-    Symbol hancurkan = intern("hancurkan");
-    Symbol drop = intern("drop");
-    Symbol mutex_buka = intern("mutex_buka");
-};
-
-const BlockNames& block_names() {
-    static const BlockNames names;
-    return names;
-}
-
 const Value* map_entry(const Value& map, std::string_view key) {
     ValueMap& m = map.as_map();
     auto it = m.find(key);
@@ -197,7 +186,7 @@ void release_guard(Interpreter& interp, const Value& guard, std::string_view typ
         // What this thread changed under the lock must be visible to the next
         // holder, so it is published before the lock goes.
         publish_shared_variables(interp);
-        const Value* unlock = builtin_lookup(block_names().mutex_buka);
+        const Value* unlock = builtin_lookup(known_symbols().mutex_buka);
         if (unlock && unlock->is_builtin()) {
             const Value args[1] = {mutex};
             (void)unlock->as_builtin().handler(std::span<const Value>(args), span);
@@ -229,7 +218,7 @@ void release_guard(Interpreter& interp, const Value& guard, std::string_view typ
     }
     interp.scope_locals.resize(start);
 
-    const BlockNames& names = block_names();
+    const KnownSymbols& names = known_symbols();
     for (const Value& v : ending) {
         if (v.is_struct_instance()) {
             const StructDefinition& def = v.as_struct_instance().def();

@@ -36,6 +36,17 @@ struct KnownSymbols {
     Symbol type_assert = intern("type_assert");
     Symbol pastikan_sifat = intern("pastikan_sifat");
     Symbol pindah_rust = intern("_pindah_rust");
+    Symbol pinjam_rust = intern("_pinjam_rust");
+    Symbol pinjam_field_rust = intern("_pinjam_field_rust");
+    Symbol hancurkan = intern("hancurkan");
+    Symbol drop = intern("drop");
+    Symbol mutex_kunci = intern("mutex_kunci");
+    Symbol mutex_buka = intern("mutex_buka");
+    Symbol wg_tunggu = intern("wg_tunggu");
+    Symbol wg_selesai = intern("wg_selesai");
+    Symbol saluran_terima = intern("saluran_terima");
+    Symbol saluran_terima_ok = intern("saluran_terima_ok");
+    Symbol eksekusi_pilih_saluran = intern("_eksekusi_pilih_saluran");
 };
 const KnownSymbols& known_symbols();
 
