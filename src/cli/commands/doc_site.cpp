@@ -1,9 +1,10 @@
 // The documentation page of `doc` and its server.
 //
-// The server answers every connection with the same page and never looks at
-// the request, but it does read the request head (bounded in size and time)
-// before answering: closing a socket with unread input makes the kernel reset
-// the connection, and the client may then lose the answer.
+// The server answers every request with the same page and never looks at the
+// method or path, but it does read the request head (bounded in size and time)
+// before answering, and drains what follows before closing: closing a socket
+// with unread input makes the kernel reset the connection, and the client may
+// then lose the answer.
 #include "cli/commands/doc_site.hpp"
 
 #include <arpa/inet.h>
@@ -15,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,9 +33,6 @@ namespace tarvo {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr size_t kMaxRequestHead = 64 * 1024;
-constexpr int kConnectionTimeoutSeconds = 5;
 
 bool opens_block(std::string_view trimmed) {
     return trimmed.size() >= 3 && (trimmed.starts_with("///") || trimmed.starts_with("/**"));
@@ -90,18 +89,6 @@ constexpr std::string_view kPageTail = R"PAGE(
     </script>
 </body>
 </html>)PAGE";
-
-bool write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -170,8 +157,15 @@ Result<Unit, std::string> doc_generate_html(const DocSite& site, const fs::path&
     std::error_code ec;
     fs::create_directories(output, ec);
     if (ec) return Err("Failed to create output directory: " + ec.message());
-    std::FILE* file = std::fopen((output / "index.html").c_str(), "wb");
-    if (!file) return Err(fmt::format("Failed to create index.html: {}", std::strerror(errno)));
+    // A link planted at index.html (a cloned repository can carry one) would
+    // otherwise have the page written over whatever file it points at.
+    const int fd = ::open((output / "index.html").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+    if (!file) {
+        const int open_errno = errno;
+        if (fd >= 0) ::close(fd);
+        return Err(fmt::format("Failed to create index.html: {}", std::strerror(open_errno)));
+    }
     const std::string page = doc_page_html(site);
     const bool written = std::fwrite(page.data(), 1, page.size(), file) == page.size();
     const int write_errno = errno;
@@ -182,12 +176,148 @@ Result<Unit, std::string> doc_generate_html(const DocSite& site, const fs::path&
 
 // --- the server ------------------------------------------------------------------
 
-Result<std::unique_ptr<DocServer>, std::string> DocServer::start(std::string page, uint16_t port) {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Accepting fails while the process is out of descriptors; the listener stays
+// readable then, so it is left out of the poll for this long instead of spinning.
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+
+std::string http_response(std::string_view status, std::string_view content_type, std::string_view body) {
+    return fmt::format("HTTP/1.1 {}\r\nContent-Type: {}\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}",
+                       status, content_type, body.size(), body);
+}
+
+enum class Refusal { Timeout, UriTooLong, HeadTooLarge };
+
+// The answers to a head that cannot be taken; built once, they outlive every
+// connection that points into them.
+std::string_view refusal(Refusal why) {
+    static const std::string timeout =
+        http_response("408 Request Timeout", "text/plain; charset=UTF-8", "408 Request Timeout\n");
+    static const std::string uri_too_long =
+        http_response("414 URI Too Long", "text/plain; charset=UTF-8", "414 URI Too Long\n");
+    static const std::string head_too_large = http_response(
+        "431 Request Header Fields Too Large", "text/plain; charset=UTF-8", "431 Request Header Fields Too Large\n");
+    switch (why) {
+        case Refusal::Timeout: return timeout;
+        case Refusal::UriTooLong: return uri_too_long;
+        case Refusal::HeadTooLarge: break;
+    }
+    return head_too_large;
+}
+
+// One client, through three phases: reading the request head, sending the
+// answer, and lingering (reading and dropping whatever else the client sends)
+// until it closes, so that closing does not reset the connection under an
+// answer the client has not read yet.
+struct Connection {
+    enum class Phase { Head, Answer, Linger };
+    int fd = -1;
+    Phase phase = Phase::Head;
+    Clock::time_point deadline;
+    size_t received = 0;
+    // Where the head scan stands: 0 inside a line, 1 just after a line feed,
+    // 2 after a line feed and a carriage return.  A line feed in state 1 or 2
+    // ends an empty line, and with it the head.
+    int blank = 0;
+    bool line_ended = false;
+    std::string_view answer;
+    size_t sent = 0;
+};
+
+enum class HeadScan { More, Complete, TooLarge };
+
+HeadScan scan_head(Connection& c, std::string_view data, size_t cap) {
+    for (const char ch : data) {
+        if (++c.received > cap) return HeadScan::TooLarge;
+        if (ch == '\n') {
+            if (c.blank != 0) return HeadScan::Complete;
+            c.blank = 1;
+            c.line_ended = true;
+        } else if (ch == '\r') {
+            c.blank = c.blank == 1 ? 2 : 0;
+        } else {
+            c.blank = 0;
+        }
+    }
+    return HeadScan::More;
+}
+
+void close_connection(Connection& c) {
+    ::close(c.fd);
+    c.fd = -1;
+}
+
+void begin_linger(Connection& c, const DocServerLimits& limits) {
+    ::shutdown(c.fd, SHUT_WR);
+    c.phase = Connection::Phase::Linger;
+    c.deadline = Clock::now() + limits.timeout;
+    c.received = 0;
+}
+
+// Sends what the socket takes now; the rest waits for the next poll.
+void send_some(Connection& c, const DocServerLimits& limits) {
+    while (c.sent < c.answer.size()) {
+        const ssize_t n = ::send(c.fd, c.answer.data() + c.sent, c.answer.size() - c.sent, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+            close_connection(c);
+            return;
+        }
+        c.sent += static_cast<size_t>(n);
+        // While the client keeps reading, a large page may take longer than
+        // one timeout; only a client that stops reading is cut off.
+        c.deadline = Clock::now() + limits.timeout;
+    }
+    begin_linger(c, limits);
+}
+
+void begin_answer(Connection& c, std::string_view answer, const DocServerLimits& limits) {
+    c.phase = Connection::Phase::Answer;
+    c.answer = answer;
+    c.sent = 0;
+    c.deadline = Clock::now() + limits.timeout;
+    send_some(c, limits);
+}
+
+void read_some(Connection& c, const DocServerLimits& limits, std::string_view page_response) {
+    char buffer[16 * 1024];
+    const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+    if (n < 0) {
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) close_connection(c);
+        return;
+    }
+    if (c.phase == Connection::Phase::Linger) {
+        c.received += static_cast<size_t>(n);
+        if (n == 0 || c.received > limits.max_drain) close_connection(c);
+        return;
+    }
+    // A client that stops sending before the blank line still gets the page:
+    // what it asked for never matters.
+    if (n == 0) return begin_answer(c, page_response, limits);
+    switch (scan_head(c, std::string_view(buffer, static_cast<size_t>(n)), limits.max_request_head)) {
+        case HeadScan::More: return;
+        case HeadScan::Complete: return begin_answer(c, page_response, limits);
+        case HeadScan::TooLarge:
+            // No line end within the cap: the request line alone is too long.
+            return begin_answer(c, refusal(c.line_ended ? Refusal::HeadTooLarge : Refusal::UriTooLong), limits);
+    }
+}
+
+}  // namespace
+
+Result<std::unique_ptr<DocServer>, std::string> DocServer::start(std::string page, uint16_t port,
+                                                                 DocServerLimits limits) {
     auto server = std::unique_ptr<DocServer>(new DocServer());
-    server->page_ = std::move(page);
+    server->response_ = http_response("200 OK", "text/html; charset=UTF-8", page);
+    server->limits_ = limits;
+    if (server->limits_.max_connections == 0) server->limits_.max_connections = 1;
     auto bind_error = [port](int err) { return fmt::format("Gagal mengikat port {}: {}", port, std::strerror(err)); };
 
-    server->listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    server->listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (server->listener_ < 0) return Err(bind_error(errno));
     int yes = 1;
     ::setsockopt(server->listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -225,39 +355,66 @@ void DocServer::stop() {
 }
 
 void DocServer::accept_loop() {
+    std::vector<Connection> connections;
+    std::vector<pollfd> fds;
+    Clock::time_point accept_paused_until{};
+
     while (true) {
-        pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
+        const Clock::time_point now = Clock::now();
+        const bool accepting = connections.size() < limits_.max_connections && now >= accept_paused_until;
+        Clock::time_point wake_at = Clock::time_point::max();
+        if (!accepting && connections.size() < limits_.max_connections) wake_at = accept_paused_until;
+        for (const Connection& c : connections) wake_at = std::min(wake_at, c.deadline);
+
+        fds.clear();
+        fds.push_back({wake_[0], POLLIN, 0});
+        fds.push_back({accepting ? listener_ : -1, POLLIN, 0});
+        for (const Connection& c : connections)
+            fds.push_back({c.fd, static_cast<short>(c.phase == Connection::Phase::Answer ? POLLOUT : POLLIN), 0});
+
+        int wait_ms = -1;
+        if (wake_at != Clock::time_point::max()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake_at - now).count();
+            wait_ms = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
         }
-        if (fds[1].revents != 0) return;
-        if ((fds[0].revents & POLLIN) == 0) continue;
-        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) continue;
-        answer(connection);
-        ::close(connection);
+        if (::poll(fds.data(), fds.size(), wait_ms) < 0 && errno != EINTR) break;
+        if (fds[0].revents != 0) break;
+
+        for (size_t i = 0; i < connections.size(); ++i) {
+            Connection& c = connections[i];
+            if (fds[i + 2].revents == 0) continue;
+            if (c.phase == Connection::Phase::Answer)
+                send_some(c, limits_);
+            else
+                read_some(c, limits_, response_);
+        }
+
+        const Clock::time_point later = Clock::now();
+        for (Connection& c : connections) {
+            if (c.fd < 0 || later < c.deadline) continue;
+            if (c.phase == Connection::Phase::Head)
+                begin_answer(c, refusal(Refusal::Timeout), limits_);
+            else
+                close_connection(c);
+        }
+        std::erase_if(connections, [](const Connection& c) { return c.fd < 0; });
+
+        if (!accepting || fds[1].revents == 0) continue;
+        while (connections.size() < limits_.max_connections) {
+            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0) {
+                if (errno == EINTR || errno == ECONNABORTED) continue;
+                // Out of descriptors or memory: wait for connections to end.
+                if (errno != EAGAIN && errno != EWOULDBLOCK) accept_paused_until = Clock::now() + kAcceptPause;
+                break;
+            }
+            Connection c;
+            c.fd = fd;
+            c.deadline = Clock::now() + limits_.timeout;
+            connections.push_back(c);
+        }
     }
-}
-
-void DocServer::answer(int connection) const {
-    timeval timeout{kConnectionTimeoutSeconds, 0};
-    ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-
-    std::string head;
-    char buffer[4096];
-    while (head.size() < kMaxRequestHead && head.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        head.append(buffer, static_cast<size_t>(n));
-    }
-
-    const std::string response = fmt::format(
-        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\nContent-Length: {}\r\nConnection: close\r\n\r\n",
-        page_.size());
-    if (write_all(connection, response) && write_all(connection, page_)) ::shutdown(connection, SHUT_WR);
+    for (Connection& c : connections) close_connection(c);
 }
 
 Result<std::unique_ptr<DocServer>, std::string> doc_server_run(const DocSite& site, uint16_t port,

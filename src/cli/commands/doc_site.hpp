@@ -3,6 +3,8 @@
 // small server that hands that page to every request until it is stopped.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -36,26 +38,44 @@ std::string doc_page_html(const DocSite& site);
 // Writes the page as `index.html` into `output`, creating the folder.
 Result<Unit, std::string> doc_generate_html(const DocSite& site, const std::filesystem::path& output);
 
-// Serves one fixed page on 127.0.0.1 from a thread of its own, one connection
-// after another: whatever the request, the answer is the page.
+// What one client may cost the server.  The whole request head must arrive
+// within `timeout` (a client that sends nothing, or one byte at a time, gets
+// 408); the answer is dropped once the client has read nothing for `timeout`;
+// lingering after the answer ends after `timeout` too.
+struct DocServerLimits {
+    size_t max_request_head = 64 * 1024;
+    std::chrono::milliseconds timeout{5000};
+    // Connections beyond this wait in the listen queue until one ends.
+    size_t max_connections = 512;
+    // Input drained after the answer (a request body, say) before closing:
+    // closing with unread input would reset the connection and could destroy
+    // the answer before the client reads it.
+    size_t max_drain = 1024 * 1024;
+};
+
+// Serves one fixed page on 127.0.0.1 from a thread of its own.  Whatever the
+// method and path, a complete request head gets the page; an oversized head
+// gets 414 or 431 and a head that does not arrive in time gets 408.  The one
+// thread multiplexes its connections, so a slow client delays nobody.
 class DocServer {
 public:
     // Binds the port (0: any free port) and starts serving.
-    static Result<std::unique_ptr<DocServer>, std::string> start(std::string page, uint16_t port);
+    static Result<std::unique_ptr<DocServer>, std::string> start(std::string page, uint16_t port,
+                                                                 DocServerLimits limits = {});
     ~DocServer();
     DocServer(const DocServer&) = delete;
     DocServer& operator=(const DocServer&) = delete;
 
     uint16_t port() const noexcept { return port_; }
-    // Stops accepting, finishes the connection in hand and joins the thread.
+    // Stops accepting, drops the open connections and joins the thread.
     void stop();
 
 private:
     DocServer() = default;
     void accept_loop();
-    void answer(int connection) const;
 
-    std::string page_;
+    std::string response_;
+    DocServerLimits limits_;
     uint16_t port_ = 0;
     int listener_ = -1;
     int wake_[2] = {-1, -1};
