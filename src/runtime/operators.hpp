@@ -24,11 +24,8 @@ EvalResult join_to_text(std::string_view left, const Value& right, Span span);
 // (never Assign); `current` itself is never changed in place.
 EvalResult apply_compound_assignment(const Value& current, const Value& operand, AssignOp op, Span span);
 
-// The largest text (in bytes) and list (in elements) that repetition and
-// joining may build; beyond them the operation is a Runtime error rather than
-// an allocation that cannot succeed.
-inline constexpr size_t kMaxTextBytes = size_t{1} << 31;
+// The largest list (in elements) that repetition and joining may build; the
+// largest text, kMaxTextBytes, is in runtime/value.hpp.
 inline constexpr size_t kMaxListElements = size_t{1} << 27;
-inline constexpr const char* kTooLargeMessage = "Hasil operasi terlalu besar untuk memori";
 
 }  // namespace tarvo

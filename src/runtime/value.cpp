@@ -5,14 +5,18 @@
 // marks every cell it is inside (RcObject::walk_marks), so meeting a marked
 // cell again means the value contains itself; a walk also stops past
 // kMaxValueNesting levels, or earlier when the thread's stack runs low, so
-// that deep but finite nesting cannot exhaust the stack.  The unchecked operations show a marker there (or answer "not
-// equal"); the checked ones report a Runtime error.
+// that deep but finite nesting cannot exhaust the stack.  A display also
+// stops before its text passes kMaxTextBytes (append_bounded).  The unchecked
+// operations show a marker there (or answer "not equal"); the checked ones
+// report a Runtime error.
 #include "runtime/value.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <unordered_map>
 
 #include "runtime/builtin.hpp"
 #include "runtime/control_flow.hpp"
@@ -193,15 +197,56 @@ std::string number_to_display_string(double x) {
 
 namespace {
 
-enum class WalkFailure : uint8_t { None, Cycle, TooDeep };
+// TooLarge: the text would pass kMaxTextBytes.  Unmeasured: the text is to
+// be counted before it is built (append_bounded).
+enum class WalkFailure : uint8_t { None, Cycle, TooDeep, TooLarge, Unmeasured };
 
 constexpr uint8_t kMarkFirst = 1;   // display, and the left side of an equality
 constexpr uint8_t kMarkSecond = 2;  // the right side of an equality
+
+// A display is built straight away until it is this long; a longer one with
+// shared parts is counted first (append_bounded).  Small enough that a
+// hopeless text is found out quickly, large enough that ordinary texts are
+// never walked twice.
+constexpr size_t kCountAfterBytes = size_t{1} << 20;
+
+// Stands in for the text when a display is only counted: the walk writes to
+// it exactly what it would write to a string.
+struct TextCounter {
+    size_t n = 0;
+    size_t size() const noexcept { return n; }
+    TextCounter& operator+=(char) noexcept {
+        ++n;
+        return *this;
+    }
+    TextCounter& operator+=(std::string_view s) noexcept {
+        n += s.size();
+        return *this;
+    }
+    TextCounter& operator+=(const TextCounter& t) noexcept {
+        n += t.n;
+        return *this;
+    }
+};
+
+using CellSizes = std::unordered_map<const RcObject*, size_t>;
 
 struct Walk {
     bool checked;  // stop at the first failure instead of writing a marker
     WalkFailure failure = WalkFailure::None;
     size_t depth = 0;
+    // Display only.  The text so far is the part written to `out` plus the
+    // `held` bytes of enclosing map entries (built apart to be sorted); once
+    // it passes `limit`, past_limit decides whether the walk goes on.
+    size_t held = 0;
+    size_t limit = kMaxTextBytes;
+    // Whether the walk met a part that more than one place holds.
+    bool shared = false;
+    // Counting only: the length of every finished cell (list, map, instance,
+    // enum variant) and of every shared quoted text, so that a part shared
+    // many times over is walked once.  Exact for a value that contains no
+    // cycle, which is the only kind a checked walk counts.
+    CellSizes* sizes = nullptr;
 };
 
 // Marks a cell for the duration of a walk step inside it.
@@ -217,9 +262,18 @@ private:
     uint8_t bit_;
 };
 
-void append_repr(std::string& out, const Value& v, Walk& w);
+template <typename Out>
+bool append_value(Out& out, const Value& v, bool repr, Walk& w);
 
-void append_quoted_text(std::string& out, const std::string& s) {
+void append_number(std::string& out, double x) { append_number_display(out, x); }
+void append_number(TextCounter& out, double x) {
+    std::string digits;
+    append_number_display(digits, x);
+    out += digits;
+}
+
+void append_quoted_text(std::string& out, const Value& v, Walk&) {
+    const std::string& s = v.as_text();
     out += '"';
     for (char c : s) {
         if (c == '"') out += '\\';
@@ -227,9 +281,21 @@ void append_quoted_text(std::string& out, const std::string& s) {
     }
     out += '"';
 }
+void append_quoted_text(TextCounter& out, const Value& v, Walk& w) {
+    const std::string& s = v.as_text();
+    auto quoted = [&s] { return s.size() + 2 + static_cast<size_t>(std::count(s.begin(), s.end(), '"')); };
+    if (v.payload()->refs == 1) {
+        out.n += quoted();
+        return;
+    }
+    auto [known, fresh] = w.sizes->try_emplace(v.payload(), 0);
+    if (fresh) known->second = quoted();
+    out.n += known->second;
+}
 
-void append_sorted_entries(std::string& out, std::vector<std::string>& entries) {
-    std::sort(entries.begin(), entries.end());
+template <typename Out>
+void append_sorted_entries(Out& out, std::vector<Out>& entries) {
+    if constexpr (std::is_same_v<Out, std::string>) std::sort(entries.begin(), entries.end());
     for (size_t i = 0; i < entries.size(); ++i) {
         if (i) out += ", ";
         out += entries[i];
@@ -237,7 +303,8 @@ void append_sorted_entries(std::string& out, std::vector<std::string>& entries) 
 }
 
 // Writes what stands for a cell that cannot be walked; false when the walk stops.
-bool cell_unwalkable(std::string& out, const Value& v, Walk& w, WalkFailure why) {
+template <typename Out>
+bool cell_unwalkable(Out& out, const Value& v, Walk& w, WalkFailure why) {
     if (w.checked) {
         w.failure = why;
         return false;
@@ -245,6 +312,12 @@ bool cell_unwalkable(std::string& out, const Value& v, Walk& w, WalkFailure why)
     switch (v.kind()) {
         case ValueKind::Daftar: out += "[...]"; break;
         case ValueKind::Kamus: out += "{...}"; break;
+        case ValueKind::VarianEnum:
+            out += v.as_enum_variant().enum_name;
+            out += "::";
+            out += v.as_enum_variant().variant_name;
+            out += "(...)";
+            break;
         default:
             out += v.as_struct_instance().def().name;
             out += " {...}";
@@ -253,17 +326,18 @@ bool cell_unwalkable(std::string& out, const Value& v, Walk& w, WalkFailure why)
     return true;
 }
 
-// Returns false only for a checked walk that failed (w.failure says why).
-bool append_display(std::string& out, const Value& v, Walk& w) {
+// False when the walk stopped (w.failure says why).
+template <typename Out>
+bool append_display(Out& out, const Value& v, Walk& w) {
     switch (v.kind()) {
         case ValueKind::Nihil: out += "nihil"; return true;
         case ValueKind::Boolean: out += v.as_bool() ? "benar" : "salah"; return true;
-        case ValueKind::Angka: append_number_display(out, v.as_number()); return true;
+        case ValueKind::Angka: append_number(out, v.as_number()); return true;
         case ValueKind::Teks: out += v.as_text(); return true;
         case ValueKind::Fungsi: {
             const auto& name = v.as_function().name;
             out += "<fungsi ";
-            out += name ? *name : std::string("anonim");
+            out += name ? std::string_view(*name) : std::string_view("anonim");
             out += '>';
             return true;
         }
@@ -284,28 +358,27 @@ bool append_display(std::string& out, const Value& v, Walk& w) {
             out += std::to_string(r.end);
             return true;
         }
-        case ValueKind::VarianEnum: {
-            const auto& ev = v.as_enum_variant();
-            out += ev.enum_name;
+        case ValueKind::VarianEnum:
+            if (!v.as_enum_variant().values.empty()) break;
+            out += v.as_enum_variant().enum_name;
             out += "::";
-            out += ev.variant_name;
-            if (!ev.values.empty()) {
-                out += '(';
-                for (size_t i = 0; i < ev.values.size(); ++i) {
-                    if (i) out += ", ";
-                    append_repr(out, ev.values[i], w);
-                    if (w.failure != WalkFailure::None) return false;
-                }
-                out += ')';
-            }
+            out += v.as_enum_variant().variant_name;
             return true;
-        }
         case ValueKind::Daftar:
         case ValueKind::Kamus:
         case ValueKind::ObjekStruktur: break;
     }
 
+    // A list, map, instance or enum variant with values: a cell that the walk
+    // may meet again inside itself or far below.
     RcObject* cell = v.payload();
+    const size_t begin = out.size();
+    if constexpr (std::is_same_v<Out, TextCounter>) {
+        if (auto known = w.sizes->find(cell); known != w.sizes->end()) {
+            out.n += known->second;
+            return true;
+        }
+    }
     if (cell->walk_marks & kMarkFirst) return cell_unwalkable(out, v, w, WalkFailure::Cycle);
     if (w.depth >= kMaxValueNesting || stack_nearly_exhausted())
         return cell_unwalkable(out, v, w, WalkFailure::TooDeep);
@@ -317,16 +390,28 @@ bool append_display(std::string& out, const Value& v, Walk& w) {
         const auto& items = v.as_list();
         for (size_t i = 0; i < items.size() && ok; ++i) {
             if (i) out += ", ";
-            append_repr(out, items[i], w);
-            ok = w.failure == WalkFailure::None;
+            ok = append_value(out, items[i], true, w);
         }
         out += ']';
+    } else if (v.is_enum_variant()) {
+        const auto& ev = v.as_enum_variant();
+        out += ev.enum_name;
+        out += "::";
+        out += ev.variant_name;
+        out += '(';
+        for (size_t i = 0; i < ev.values.size() && ok; ++i) {
+            if (i) out += ", ";
+            ok = append_value(out, ev.values[i], true, w);
+        }
+        out += ')';
     } else {
         const ValueMap& entries = v.is_map() ? v.as_map() : v.as_struct_instance().fields;
-        std::vector<std::string> texts;
+        std::vector<Out> texts;
         texts.reserve(entries.size());
+        const size_t held = w.held;
+        w.held += out.size();
         for (const auto& [key, value] : entries) {
-            std::string t;
+            Out t;
             if (v.is_map()) {
                 t += '"';
                 t += key;
@@ -335,13 +420,14 @@ bool append_display(std::string& out, const Value& v, Walk& w) {
                 t += key;
                 t += ": ";
             }
-            append_repr(t, value, w);
-            if (w.failure != WalkFailure::None) {
+            if (!append_value(t, value, true, w)) {
                 ok = false;
                 break;
             }
+            w.held += t.size();
             texts.push_back(std::move(t));
         }
+        w.held = held;
         if (v.is_struct_instance()) {
             out += v.as_struct_instance().def().name;
             out += ' ';
@@ -351,12 +437,88 @@ bool append_display(std::string& out, const Value& v, Walk& w) {
         out += '}';
     }
     --w.depth;
+    if constexpr (std::is_same_v<Out, TextCounter>) {
+        if (ok) w.sizes->emplace(cell, out.size() - begin);
+    }
     return ok;
 }
 
-void append_repr(std::string& out, const Value& v, Walk& w) {
-    if (v.is_text()) append_quoted_text(out, v.as_text());
-    else append_display(out, v, w);
+// Whether the walk may go on with `used` bytes of text.  Without shared
+// parts every part is shown once, so the text grows no faster than the value
+// is large and is built to the very limit; with them it is counted first.
+[[gnu::noinline]] bool past_limit(size_t used, Walk& w) {
+    if (used > kMaxTextBytes) w.failure = WalkFailure::TooLarge;
+    else if (w.shared) w.failure = WalkFailure::Unmeasured;
+    return w.failure == WalkFailure::None;
+}
+
+// The display text of `v`, or with `repr` its repr text (a text quoted).
+template <typename Out>
+[[gnu::always_inline]] inline bool append_part(Out& out, const Value& v, bool repr, Walk& w) {
+    if (repr && v.is_text()) append_quoted_text(out, v, w);
+    else if (!append_display(out, v, w)) return false;
+    const size_t used = out.size() + w.held;
+    return used <= w.limit || past_limit(used, w);
+}
+
+// A part inside another: one that more than one place holds may be shown
+// any number of times over.
+template <typename Out>
+bool append_value(Out& out, const Value& v, bool repr, Walk& w) {
+    constexpr uint32_t kMayRepeat = (1u << static_cast<uint8_t>(ValueKind::Teks)) |
+                                    (1u << static_cast<uint8_t>(ValueKind::Daftar)) |
+                                    (1u << static_cast<uint8_t>(ValueKind::Kamus)) |
+                                    (1u << static_cast<uint8_t>(ValueKind::ObjekStruktur)) |
+                                    (1u << static_cast<uint8_t>(ValueKind::VarianEnum));
+    if ((kMayRepeat >> static_cast<uint8_t>(v.kind()) & 1u) && v.payload()->refs > 1) w.shared = true;
+    return append_part(out, v, repr, w);
+}
+
+// The text built from `start` on is dropped, counted, and built again when
+// it fits.
+[[gnu::noinline]] WalkFailure append_counted(std::string& out, size_t start, const Value& v, bool repr,
+                                             bool checked) {
+    out.resize(start);
+    CellSizes sizes;
+    Walk w{checked};
+    TextCounter count{start};
+    w.sizes = &sizes;
+    if (!append_part(count, v, repr, w)) return w.failure;
+    out.reserve(count.n);
+    w = Walk{checked};
+    append_part(out, v, repr, w);
+    return w.failure;
+}
+
+// Appends the display (or repr) text of `v` to `out`, keeping `out` within
+// kMaxTextBytes.  Shared parts are shown again wherever they occur, so a
+// small value can have a text of many gigabytes; building it until it passes
+// the limit would take that memory and time first.  So a text with shared
+// parts that grows past kCountAfterBytes is counted first, each shared part
+// once.
+WalkFailure append_bounded(std::string& out, const Value& v, bool repr, bool checked) {
+    const size_t start = out.size();
+    Walk w{checked};
+    w.limit = std::min(start + kCountAfterBytes, kMaxTextBytes);
+    if (append_part(out, v, repr, w)) [[likely]]
+        return WalkFailure::None;
+    if (w.failure != WalkFailure::Unmeasured) return w.failure;
+    return append_counted(out, start, v, repr, checked);
+}
+
+// The unchecked display: a value whose text would be too long shows as its
+// outermost marker.
+void append_unchecked(std::string& out, const Value& v, bool repr) {
+    const size_t start = out.size();
+    if (append_bounded(out, v, repr, false) == WalkFailure::None) return;
+    out.resize(start);
+    Walk w{false};
+    if (v.is_list() || v.is_map() || v.is_struct_instance() || v.is_enum_variant()) {
+        cell_unwalkable(out, v, w, WalkFailure::TooLarge);
+    } else {
+        w.limit = SIZE_MAX;  // a text, shown as long as it is
+        append_part(out, v, repr, w);
+    }
 }
 
 bool maps_equal(const ValueMap& a, const ValueMap& b, Walk& w);
@@ -379,9 +541,18 @@ bool equal_walk(const Value& a, const Value& b, Walk& w) {
             if (x.enum_name != y.enum_name || x.variant_name != y.variant_name ||
                 x.values.size() != y.values.size())
                 return false;
-            for (size_t i = 0; i < x.values.size(); ++i)
-                if (!equal_walk(x.values[i], y.values[i], w)) return false;
-            return true;
+            if (x.values.empty()) return true;
+            // A variant never changes, so only a list, map or instance inside
+            // it can lead back to it; but variants nest.
+            if (w.depth >= kMaxValueNesting || stack_nearly_exhausted()) {
+                w.failure = WalkFailure::TooDeep;
+                return false;
+            }
+            ++w.depth;
+            bool eq = true;
+            for (size_t i = 0; eq && i < x.values.size(); ++i) eq = equal_walk(x.values[i], y.values[i], w);
+            --w.depth;
+            return eq;
         }
         case ValueKind::Daftar:
         case ValueKind::Kamus:
@@ -428,6 +599,7 @@ bool maps_equal(const ValueMap& a, const ValueMap& b, Walk& w) {
 }
 
 ControlFlow walk_error(WalkFailure why, bool comparing, Span span) {
+    if (why == WalkFailure::TooLarge) return runtime_error_new(kTooLargeMessage, span);
     if (why == WalkFailure::Cycle)
         return runtime_error_new(comparing ? "Tidak dapat membandingkan nilai yang memuat dirinya sendiri"
                                            : "Tidak dapat menampilkan nilai yang memuat dirinya sendiri",
@@ -441,21 +613,17 @@ ControlFlow walk_error(WalkFailure why, bool comparing, Span span) {
 
 // --- the public operations ---------------------------------------------------------
 
-void append_display_string(std::string& out, const Value& v) {
-    Walk w{false};
-    append_display(out, v, w);
-}
+void append_display_string(std::string& out, const Value& v) { append_unchecked(out, v, false); }
 
 std::string value_to_display_string(const Value& v) {
     std::string out;
-    append_display_string(out, v);
+    append_unchecked(out, v, false);
     return out;
 }
 
 std::string value_to_repr_string(const Value& v) {
     std::string out;
-    Walk w{false};
-    append_repr(out, v, w);
+    append_unchecked(out, v, true);
     return out;
 }
 
@@ -465,8 +633,8 @@ bool values_equal(const Value& a, const Value& b) {
 }
 
 Result<Unit, ControlFlow> append_display_checked(std::string& out, const Value& v, Span span) {
-    Walk w{true};
-    if (!append_display(out, v, w)) return Err(walk_error(w.failure, false, span));
+    WalkFailure failure = append_bounded(out, v, false, true);
+    if (failure != WalkFailure::None) return Err(walk_error(failure, false, span));
     return Unit{};
 }
 
@@ -478,9 +646,8 @@ Result<std::string, ControlFlow> value_to_display_checked(const Value& v, Span s
 
 Result<std::string, ControlFlow> value_to_repr_checked(const Value& v, Span span) {
     std::string out;
-    Walk w{true};
-    append_repr(out, v, w);
-    if (w.failure != WalkFailure::None) return Err(walk_error(w.failure, false, span));
+    WalkFailure failure = append_bounded(out, v, true, true);
+    if (failure != WalkFailure::None) return Err(walk_error(failure, false, span));
     return out;
 }
 

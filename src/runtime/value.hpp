@@ -432,13 +432,22 @@ bool value_is_truthy(const Value& v) noexcept;
 // as copying the Value (no allocation).
 inline Value clone_value(const Value& v) noexcept { return v; }
 
+// The largest text (in bytes) that any operation may build, display included;
+// beyond it the operation is a Runtime error with kTooLargeMessage rather than
+// an allocation that cannot succeed.
+inline constexpr size_t kMaxTextBytes = size_t{1} << 31;
+inline constexpr const char* kTooLargeMessage = "Hasil operasi terlalu besar untuk memori";
+
 // Display and repr texts, and structural equality.  These never fail.  A list,
-// map or instance that contains itself, or nesting deeper than
-// kMaxValueNesting (or than the thread's stack allows), cannot be walked to
-// the end: display and repr then show "[...]" (or "{...}", "Nama {...}") in
-// its place and equality answers false.  Where a program can reach the result
-// (printing, conversion, `==`), use the checked forms below, which report
-// those cases as a Runtime error instead.
+// map or instance that contains itself, or nesting (enum variants included)
+// deeper than kMaxValueNesting or than the thread's stack allows, cannot be
+// walked to the end: display and repr then show "[...]" (or "{...}",
+// "Nama {...}", "Enum::Varian(...)") in its place and equality answers false.
+// A value whose text would pass kMaxTextBytes (shared parts shown again at
+// every place they occur can make it exponentially long) shows as its
+// outermost marker alone.  Where a program can reach the result (printing,
+// conversion, `==`), use the checked forms below, which report those cases as
+// a Runtime error instead.
 inline constexpr size_t kMaxValueNesting = 10000;
 
 std::string value_to_display_string(const Value& v);
@@ -454,7 +463,8 @@ void append_display_string(std::string& out, const Value& v);
 // for a value that contains itself, and
 //   "Nilai bersarang terlalu dalam untuk ditampilkan" /
 //   "Nilai bersarang terlalu dalam untuk dibandingkan"
-// for nesting that is too deep.
+// for nesting that is too deep, and kTooLargeMessage for a text that would
+// pass kMaxTextBytes (counting what `out` already holds).
 Result<std::string, ControlFlow> value_to_display_checked(const Value& v, Span span);
 Result<std::string, ControlFlow> value_to_repr_checked(const Value& v, Span span);
 Result<bool, ControlFlow> values_equal_checked(const Value& a, const Value& b, Span span);

@@ -244,20 +244,63 @@ TEST(Value, SharedButNotCyclicValuesAreNotMistakenForCycles) {
 }
 
 TEST(Value, DeepNestingIsBoundedAndDropsWithoutRecursion) {
-    Value deep = list({});
-    for (size_t i = 0; i < kMaxValueNesting + 5; ++i) deep = list({deep});
-    auto shown = value_to_display_checked(deep, Span{2, 3});
-    ASSERT_TRUE(shown.is_err());
-    EXPECT_EQ(shown.error().pesan(), "Nilai bersarang terlalu dalam untuk ditampilkan");
-    auto compared = values_equal_checked(deep, deep, Span{2, 3});
-    ASSERT_TRUE(compared.is_err());
-    EXPECT_EQ(compared.error().pesan(), "Nilai bersarang terlalu dalam untuk dibandingkan");
+    // Enum variants nest like lists, far past what the stack could walk.
+    const std::vector<Value (*)(Value)> wrappers = {
+        [](Value inner) { return list({inner}); },
+        [](Value inner) { return Value::enum_variant("Pohon", "Cabang", {inner}); },
+    };
+    for (auto wrap : wrappers) {
+        Value deep = list({});
+        for (size_t i = 0; i < 20 * kMaxValueNesting; ++i) deep = wrap(deep);
+        auto shown = value_to_display_checked(deep, Span{2, 3});
+        ASSERT_TRUE(shown.is_err());
+        EXPECT_EQ(shown.error().pesan(), "Nilai bersarang terlalu dalam untuk ditampilkan");
+        auto compared = values_equal_checked(deep, deep, Span{2, 3});
+        ASSERT_TRUE(compared.is_err());
+        EXPECT_EQ(compared.error().pesan(), "Nilai bersarang terlalu dalam untuk dibandingkan");
+        EXPECT_FALSE(values_equal(deep, deep));
+    }
 
     // Dropping a million nested lists must not recurse once per level.
     Value huge = list({});
     for (int i = 0; i < 1000000; ++i) huge = list({huge});
     huge = Value::nihil();
     SUCCEED();
+}
+
+TEST(Value, SharedPartsThatWouldMakeATextTooLargeStopTheDisplayEarly) {
+    // Each level holds the one below twice: 2^40 copies of [1] when shown.
+    Value doubled = list({num(1)});
+    for (int i = 0; i < 40; ++i) doubled = list({doubled, doubled});
+    Value variant = Value::enum_variant("Pohon", "Cabang", {doubled, num(1)});
+    Value inst = instance(struct_def("Kotak"), {{"isi", doubled}});
+    for (const Value& v : {doubled, variant, inst, Value::map(ValueMap{{"k", doubled}})}) {
+        auto shown = value_to_display_checked(v, Span{3, 4});
+        ASSERT_TRUE(shown.is_err());
+        EXPECT_EQ(shown.error().pesan(), kTooLargeMessage);
+        EXPECT_TRUE(value_to_repr_checked(v, Span{3, 4}).is_err());
+    }
+    // The forms that cannot fail show the outermost marker alone.
+    EXPECT_EQ(value_to_display_string(doubled), "[...]");
+    EXPECT_EQ(value_to_repr_string(variant), "Pohon::Cabang(...)");
+    EXPECT_EQ(value_to_display_string(inst), "Kotak {...}");
+    EXPECT_EQ(fmt::format("<{}>", list({doubled})), "<[...]>");
+
+    // Shared parts that fit are shown whole, also past the size at which the
+    // text is counted before it is built.
+    Value fits = list({txt("a\"b")});
+    size_t length = 8;  // ["a\"b"]
+    for (int i = 0; i < 18; ++i) {
+        fits = list({fits, Value::map(ValueMap{{"k", fits}})});
+        length = 2 * length + 11;  // [L, {"k": L}]
+    }
+    std::string text = value_to_display_checked(fits, Span{1, 1}).value();
+    EXPECT_EQ(text.size(), length);
+    EXPECT_GT(length, size_t{1} << 22);
+    EXPECT_EQ(text.substr(0, 26), std::string(19, '[') + "\"a\\\"b\"]");
+    std::string closing;
+    for (int i = 0; i < 18; ++i) closing += "}]";
+    EXPECT_EQ(text.substr(text.size() - 43), "\"a\\\"b\"]" + closing);
 }
 
 TEST(Value, WalksStopBeforeASmallThreadStackRunsOut) {
