@@ -178,6 +178,13 @@ void drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err) {
     }
 }
 
+// getenv, setenv and the spawn of a child (which reads the whole environment)
+// race with each other; the module's own calls take this lock.
+std::mutex& environment_mutex() {
+    static std::mutex m;
+    return m;
+}
+
 EvalResult eksekusi(std::span<const Value> args, Span span) {
     if (!args[0].is_text()) return runtime_err("Fungsi 'eksekusi' memerlukan teks perintah shell", span);
     const std::string& command = args[0].as_text();
@@ -204,7 +211,11 @@ EvalResult eksekusi(std::span<const Value> args, Span span) {
     std::string text = command;
     char* argv[] = {shell.data(), flag.data(), text.data(), nullptr};
     pid_t pid;
-    int rc = posix_spawn(&pid, shell.c_str(), &actions, nullptr, argv, environ);
+    int rc;
+    {
+        std::lock_guard<std::mutex> lock(environment_mutex());
+        rc = posix_spawn(&pid, shell.c_str(), &actions, nullptr, argv, environ);
+    }
     posix_spawn_file_actions_destroy(&actions);
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
@@ -230,12 +241,6 @@ EvalResult eksekusi(std::span<const Value> args, Span span) {
     result.insert_or_assign("stdout", Value::text(utf8_lossy(out)));
     result.insert_or_assign("stderr", Value::text(utf8_lossy(err)));
     return Value::map(std::move(result));
-}
-
-// getenv and setenv race with each other; the module's own calls take this lock.
-std::mutex& environment_mutex() {
-    static std::mutex m;
-    return m;
 }
 
 EvalResult baca_env(std::span<const Value> args, Span span) {
