@@ -75,9 +75,10 @@ void waitgroup_add(WaitGroupState& wg, int64_t amount) {
     }
 }
 
-void waitgroup_wait(WaitGroupState& wg) {
+// False when the counter stayed above zero for the whole bound.
+bool waitgroup_wait(WaitGroupState& wg) {
     std::unique_lock<std::mutex> lock(wg.lock);
-    wg.zero.wait_until(lock, std::chrono::steady_clock::now() + kWaitBound, [&] { return wg.counter <= 0; });
+    return wg.zero.wait_until(lock, std::chrono::steady_clock::now() + kWaitBound, [&] { return wg.counter <= 0; });
 }
 
 // False when the mutex stayed locked for the whole bound.
@@ -118,7 +119,12 @@ EvalResult builtin_wg_selesai(std::span<const Value> args, Span span) {
 
 EvalResult builtin_wg_tunggu(std::span<const Value> args, Span span) {
     std::shared_ptr<WaitGroupState> wg = TRY(wait_group_argument(args, "wg_tunggu", span));
-    waitgroup_wait(*wg);
+    // Going on as if the group were done would let the program read results
+    // its workers have not written yet.
+    if (!waitgroup_wait(*wg)) {
+        uint64_t id = TRY(handle_id_from_value(args[0], "GrupTunggu", span));
+        return runtime_err(fmt::format("GrupTunggu {} belum selesai setelah menunggu 10 detik", id), span);
+    }
     return Value();
 }
 
