@@ -17,6 +17,7 @@
 #include "runtime/interpreter_internal.hpp"
 #include "ffi/c_header_import.hpp"
 #include "sys/c_union_call.hpp"
+#include "sys/c_values.hpp"
 
 namespace tarvo {
 
@@ -400,6 +401,11 @@ EvalResult construct_struct(Interpreter& interp, const Value& definition, std::s
                 }
             }
         }
+        // A field with a C type holds what that type holds, from the start as
+        // after an assignment.
+        if (value.is_number())
+            if (auto stored = c_struct_field_number(def.name, field, value.as_number()))
+                value = Value::number(*stored);
         fields.insert_or_assign(field, std::move(value));
     }
     in_progress.end();

@@ -13,6 +13,7 @@
 #include "runtime/interpreter_internal.hpp"
 #include "runtime/numeric.hpp"
 #include "runtime/operators.hpp"
+#include "runtime/text_length.hpp"
 #include "sys/c_values.hpp"
 
 namespace tarvo {
@@ -30,24 +31,18 @@ Result<std::string, ControlFlow> key_text(const Value& v, Span span) {
     return value_to_display_checked(v, span);
 }
 
-size_t character_count(const std::string& text) {
-    size_t count = 0;
-    for (size_t i = 0; i < text.size(); i += utf8_decode(text, i).length) ++count;
-    return count;
-}
-
-EvalResult text_index(const std::string& text, const Value& index, Span span) {
-    if (is_length_name(index)) return Value::number(static_cast<double>(character_count(text)));
+EvalResult text_index(const Value& text, const Value& index, Span span) {
+    if (is_length_name(index)) return Value::number(static_cast<double>(text_length(text)));
     if (!index.is_number()) return runtime_err("Indeks teks harus berupa angka", span);
     int64_t given = double_to_int64_saturating(index.as_number());
-    size_t count = character_count(text);
+    size_t count = text_length(text);
     int64_t i = given;
     if (i < 0) i += static_cast<int64_t>(count);
     if (i < 0 || static_cast<uint64_t>(i) >= count)
         return runtime_err(fmt::format("Indeks {} di luar jangkauan teks (panjang: {})", given, count), span);
-    size_t pos = 0;
-    for (int64_t n = 0; n < i; ++n) pos += utf8_decode(text, pos).length;
-    return Value::text(text.substr(pos, utf8_decode(text, pos).length));
+    const std::string& s = text.as_text();
+    size_t pos = text_byte_position(text, static_cast<size_t>(i));
+    return Value::text(s.substr(pos, utf8_decode(s, pos).length));
 }
 
 // The position a list index stands for, or the out-of-range error.
@@ -106,7 +101,7 @@ EvalResult index_get(Interpreter& interp, const Value& target, const Value& inde
             size_t pos = TRY(list_position(index, items.size(), span));
             return items[pos];
         }
-        case ValueKind::Teks: return text_index(target.as_text(), index, span);
+        case ValueKind::Teks: return text_index(target, index, span);
         case ValueKind::Kamus: {
             ValueMap& m = target.as_map();
             if (index.is_text()) {

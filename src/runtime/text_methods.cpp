@@ -20,6 +20,7 @@
 #include "runtime/methods.hpp"
 #include "runtime/numeric.hpp"
 #include "runtime/operators.hpp"
+#include "runtime/text_length.hpp"
 
 namespace tarvo {
 
@@ -294,9 +295,10 @@ size_t count_occurrences(std::string_view s, std::string_view needle) {
     return n;
 }
 
-EvalResult run_text_method(TextMethod method, const std::string& s, std::span<const Value> args, Span span) {
+EvalResult run_text_method(TextMethod method, const Value& receiver, std::span<const Value> args, Span span) {
+    const std::string& s = receiver.as_text();
     switch (method) {
-        case TextMethod::Len: return Value::number(static_cast<double>(utf8_length(s)));
+        case TextMethod::Len: return Value::number(static_cast<double>(text_length(receiver)));
         case TextMethod::Upper: return Value::text(map_case(s, true));
         case TextMethod::Lower: return Value::text(map_case(s, false));
         case TextMethod::Trim: {
@@ -373,7 +375,7 @@ std::optional<EvalResult> call_text_method(const Value& receiver, std::string_vi
     const auto& names = text_method_names();
     const auto it = names.find(name);
     if (it == names.end()) return std::nullopt;
-    return run_text_method(it->second, receiver.as_text(), args, span);
+    return run_text_method(it->second, receiver, args, span);
 }
 
 }  // namespace tarvo

@@ -369,7 +369,12 @@ struct EnumVariantValue {
 
 // Heap boxes: the header plus the record.
 struct TextObject : RcObject {
+    static constexpr size_t kLengthUnknown = SIZE_MAX;
     std::string text;
+    // Its number of characters, counted on first need (runtime/text_length.hpp):
+    // a text never changes, and loops ask a long text for its length or for one
+    // character after another.
+    mutable size_t length = kLengthUnknown;
     explicit TextObject(std::string s) : RcObject(ValueKind::Teks), text(std::move(s)) {}
 };
 struct ListObject : RcObject {

@@ -28,6 +28,7 @@
 #include "base/utf8.hpp"
 #include "runtime/builtin.hpp"
 #include "runtime/numeric.hpp"
+#include "runtime/text_length.hpp"
 #include "stdlib/args.hpp"
 #include "stdlib/collections_internal.hpp"
 #include "stdlib/registrar.hpp"
@@ -112,7 +113,7 @@ std::vector<size_t> slice_indices(int64_t n, int64_t step, const int64_t* start_
 EvalResult panjang(Args args, Span span) {
     const Value& v = args[0];
     switch (v.kind()) {
-        case ValueKind::Teks: return Value::number(static_cast<double>(utf8_length(v.as_text())));
+        case ValueKind::Teks: return Value::number(static_cast<double>(text_length(v)));
         case ValueKind::Daftar: return Value::number(static_cast<double>(v.as_list().size()));
         case ValueKind::Kamus: return Value::number(static_cast<double>(v.as_map().size()));
         case ValueKind::Rentang: {

@@ -17,6 +17,7 @@
 #include "base/unicode_case.hpp"
 #include "base/utf8.hpp"
 #include "runtime/operators.hpp"
+#include "runtime/text_length.hpp"
 #include "stdlib/args.hpp"
 #include "stdlib/collections_internal.hpp"
 
@@ -153,7 +154,7 @@ EvalResult panjang_byte(Args args, Span span) {
 EvalResult panjang_karakter(Args args, Span span) {
     if (!args[0].is_text())
         return runtime_err(with_kind("'panjang_karakter' memerlukan teks, ditemukan '{}'", args[0]), span);
-    return Value::number(static_cast<double>(utf8_length(args[0].as_text())));
+    return Value::number(static_cast<double>(text_length(args[0])));
 }
 
 EvalResult potong_karakter(Args args, Span span) {
