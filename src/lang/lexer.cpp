@@ -226,8 +226,12 @@ SyntaxError Lexer::error_at(std::string message, uint64_t line) const {
 
 Result<std::vector<Token>, SyntaxError> Lexer::tokenize() {
     // Source text runs at four or more bytes a token; growing the list by
-    // copying is a large share of the time otherwise.
-    tokens_.reserve(source_.size() / 4 + 1);
+    // copying is a large share of the time otherwise.  The guess is capped: it
+    // costs some 26 bytes of list per source byte, so a large source that is
+    // mostly a comment or one long text would otherwise ask for many times its
+    // own size before a single token is read.
+    constexpr size_t kMaxReservedTokens = size_t{1} << 20;
+    tokens_.reserve(std::min(source_.size() / 4 + 1, kMaxReservedTokens));
     while (current_ < source_.size()) {
         // Runs of blanks are the commonest "no token" case; skip them here.
         const char c = source_[current_];

@@ -167,6 +167,19 @@ TEST(Lexer, CommentsAndWhitespaceGiveNoTokens) {
     EXPECT_EQ(shapes("/* /* */ x */"), "pengenal('x') * /");
 }
 
+// A large source of few tokens (here one long comment) keeps the token list
+// near its own size: asking up front for room as if every few bytes were a
+// token took some 26 times the source, enough to fail a source of a gigabyte.
+TEST(Lexer, FewTokensInALargeSourceTakeLittleRoom) {
+    const std::string source = "x = 1 // " + std::string(size_t{64} << 20, 'k') + "\ny";
+    auto r = Lexer(source).tokenize();
+    ASSERT_TRUE(r.is_ok());
+    const std::vector<Token>& tokens = r.value();
+    ASSERT_EQ(tokens.size(), 5u);
+    EXPECT_EQ(tokens[3].lexeme, "y");
+    EXPECT_LT(tokens.capacity() * sizeof(Token), 2 * source.size());
+}
+
 TEST(Lexer, Numbers) {
     struct Case {
         const char* source;
