@@ -124,8 +124,117 @@ void bind_destructured(Interpreter& interp, Symbol sym, Value value, bool is_con
 
 }  // namespace
 
+namespace {
+
+// The loop, innermost first, whose body ends with an assignment statement: the
+// body's value, and so the next value of the loop, is that statement's.  While
+// the statement runs, the loop's value may still hold what the same statement
+// assigned in the previous run; the statement's own value is about to replace
+// it, so it does not count as another owner of that text or list (see
+// owned_alone).  Set by LoopBody for the time the loop runs.
+struct TailAssignment {
+    const Stmt* statement = nullptr;
+    const Value* loop_value = nullptr;
+};
+constinit thread_local TailAssignment t_tail_assignment;
+
+// Whether the text or list bound to a variable (`bound`, in its binding) has
+// no owner but the binding, the `copies` values the running assignment holds
+// and the value of the loop that `stmt` ends.  Only then may the assignment
+// change it in place: nothing else can see the change.
+bool owned_alone(const Value& bound, size_t copies, const Stmt& stmt) {
+    size_t owners = 1 + copies;
+    if (t_tail_assignment.statement == &stmt && t_tail_assignment.loop_value->same_payload(bound)) ++owners;
+    return bound.payload()->refs == owners;
+}
+
+// Gives `value` to the variable `sym` (after the check of the borrow rules).
+EvalResult store_variable(Interpreter& interp, const Stmt& stmt, Symbol sym, Value value) {
+    if (interp.borrow_checker.tracks_variables()) [[unlikely]]
+        TRY(interp.borrow_checker.check_mutation_allowed(sym, stmt.span));
+    if (Binding* binding = interp.environment->assignable(sym)) [[likely]] {
+        binding->value = value;
+        return value;
+    }
+    TRY(interp.environment->assign(sym, value, stmt.span));
+    return value;
+}
+
+// The right operand of an assigned value `x + e` whose left operand is the
+// variable `sym` itself; null for any other value.
+const Expr* self_join_operand(const Expr& value, Symbol sym) {
+    if (value.kind != ExprKind::Binary) return nullptr;
+    const auto& b = *std::get_if<BinaryExpr>(&value.data);
+    if (b.op != BinaryOp::Add || b.left->kind != ExprKind::Identifier) return nullptr;
+    return std::get_if<IdentifierExpr>(&b.left->data)->symbol == sym ? b.right.get() : nullptr;
+}
+
+// `x = x + e`.  A number is added to without looking the variable up more
+// often than the general road does (a number literal, the loop counter, is
+// added where the variable is bound).  A text joined to anything, or a list
+// joined to a list, is extended in place when the variable is its only owner
+// once `e` has been evaluated: a loop that grows a text or list this way then
+// takes linear time instead of copying the whole of it on every run.
+// Evaluation order, results and errors are those of evaluating `x + e` and
+// then assigning it.
+[[gnu::noinline]] EvalResult assign_self_join(Interpreter& interp, const Stmt& stmt, Symbol sym, const Expr& joined,
+                                              const Expr& operand) {
+    Binding* binding = interp.environment->assignable(sym);
+    if (binding && binding->value.is_number()) {
+        const double left = binding->value.as_number();
+        if (operand.kind == ExprKind::Number) {
+            Value value = Value::number(left + std::get_if<NumberExpr>(&operand.data)->value);
+            if (interp.borrow_checker.tracks_variables()) [[unlikely]]
+                TRY(interp.borrow_checker.check_mutation_allowed(sym, stmt.span));
+            binding->value = value;
+            return value;
+        }
+        double quick;
+        Value value;
+        if (quick_number(interp, operand, quick)) {
+            value = Value::number(left + quick);
+        } else {
+            Value right = TRY(evaluate_expression_inline(interp, operand));
+            value = right.is_number() ? Value::number(left + right.as_number())
+                                      : TRY(binary_operation(BinaryOp::Add, Value::number(left), right, joined.span));
+        }
+        return store_variable(interp, stmt, sym, std::move(value));
+    }
+    // Under the borrow rules a refused change must come after the join's own
+    // errors: the general road keeps that order.
+    if (!binding || !(binding->value.is_text() || binding->value.is_list()) ||
+        interp.borrow_checker.tracks_variables()) {
+        Value value = TRY(evaluate_expression_inline(interp, joined));
+        return store_variable(interp, stmt, sym, std::move(value));
+    }
+    Value left = binding->value;
+    Value right = TRY(evaluate_expression_inline(interp, operand));
+    // `e` may have run any code: the binding is looked up again, and it must
+    // still hold the same text or list.
+    binding = interp.environment->assignable(sym);
+    if (binding && binding->value.same_payload(left) && (left.is_text() || right.is_list()) &&
+        owned_alone(binding->value, 1, stmt)) {
+        left = Value();
+        if (binding->value.is_text()) {
+            TRY(append_to_unshared_text(binding->value, right, joined.span));
+        } else {
+            TRY(append_to_unshared_list(binding->value, right, joined.span));
+        }
+        return binding->value;
+    }
+    Value value = TRY(binary_operation(BinaryOp::Add, left, right, joined.span));
+    return store_variable(interp, stmt, sym, std::move(value));
+}
+
+}  // namespace
+
 [[gnu::noinline]] EvalResult execute_assignment(Interpreter& interp, const Stmt& stmt) {
     const auto& assign = payload<AssignmentStmt>(stmt);
+    if (assign.target.kind == AssignTargetKind::Variable && assign.op == AssignOp::Assign) {
+        Symbol sym = std::get_if<VariableTarget>(&assign.target.data)->symbol;
+        if (const Expr* operand = self_join_operand(*assign.value, sym))
+            return assign_self_join(interp, stmt, sym, *assign.value, *operand);
+    }
     Value value = TRY(evaluate_expression_inline(interp, *assign.value));
     if (assign.target.kind == AssignTargetKind::Index) {
         const auto& target = *std::get_if<IndexTarget>(&assign.target.data);
@@ -134,23 +243,34 @@ void bind_destructured(Interpreter& interp, Symbol sym, Value value, bool is_con
         return index_set(interp, container, std::move(index), std::move(value), assign.op, stmt.span);
     }
     Symbol sym = std::get_if<VariableTarget>(&assign.target.data)->symbol;
+    if (assign.op == AssignOp::Assign) return store_variable(interp, stmt, sym, std::move(value));
     if (interp.borrow_checker.tracks_variables()) [[unlikely]]
         TRY(interp.borrow_checker.check_mutation_allowed(sym, stmt.span));
-    if (assign.op != AssignOp::Assign) {
-        const Value* current = interp.environment->lookup(sym);
-        if (!current)
-            return runtime_err(fmt::format("Variabel '{}' belum didefinisikan", symbol_name(sym)), stmt.span);
-        if (current->is_number() && value.is_number() && assign.op != AssignOp::SlashAssign) {
-            double a = current->as_number(), b = value.as_number();
-            value = Value::number(assign.op == AssignOp::PlusAssign    ? a + b
-                                  : assign.op == AssignOp::MinusAssign ? a - b
-                                                                       : a * b);
+    // The binding to change when a scope binds the name as a variable; the
+    // value of a constant or a builtin is read for the error of the store.
+    Binding* binding = interp.environment->assignable(sym);
+    const Value* current = binding ? &binding->value : interp.environment->lookup(sym);
+    if (!current) return runtime_err(fmt::format("Variabel '{}' belum didefinisikan", symbol_name(sym)), stmt.span);
+    if (current->is_number() && value.is_number() && assign.op != AssignOp::SlashAssign) {
+        double a = current->as_number(), b = value.as_number();
+        value = Value::number(assign.op == AssignOp::PlusAssign    ? a + b
+                              : assign.op == AssignOp::MinusAssign ? a - b
+                                                                   : a * b);
+    } else if (binding && assign.op == AssignOp::PlusAssign &&
+               (current->is_text() || (current->is_list() && value.is_list())) && owned_alone(*current, 0, stmt)) {
+        // `x += e` on a text or list that only the variable holds: extended in
+        // place (see assign_self_join).
+        if (current->is_text()) {
+            TRY(append_to_unshared_text(*current, value, stmt.span));
         } else {
-            Value old = *current;
-            value = TRY(apply_compound_assignment(old, value, assign.op, stmt.span));
+            TRY(append_to_unshared_list(*current, value, stmt.span));
         }
+        return *current;
+    } else {
+        Value old = *current;
+        value = TRY(apply_compound_assignment(old, value, assign.op, stmt.span));
     }
-    if (Binding* binding = interp.environment->assignable(sym)) [[likely]] {
+    if (binding) [[likely]] {
         binding->value = value;
         return value;
     }
@@ -228,14 +348,22 @@ inline Result<LoopStep, ControlFlow> loop_outcome(EvalResult&& r, Value& loop_va
 
 // A loop's body, looked at once per run of the loop: a block that binds no
 // name (the usual body) then runs each time without being looked at again.
+// A body that ends with an assignment is made known, with `loop_value`, as
+// the innermost TailAssignment for as long as the loop runs.
 class LoopBody {
 public:
-    explicit LoopBody(const Stmt& body) : body_(body) {
+    LoopBody(const Stmt& body, const Value& loop_value) : body_(body), outer_tail_(t_tail_assignment) {
         if (body.kind == StmtKind::Block) {
             const std::vector<Stmt>& statements = payload<BlockStmt>(body).statements;
             if (!block_binds_names(statements)) in_place_ = &statements;
+            if (!statements.empty() && statements.back().kind == StmtKind::Assignment)
+                t_tail_assignment = TailAssignment{&statements.back(), &loop_value};
         }
     }
+    ~LoopBody() { t_tail_assignment = outer_tail_; }
+    LoopBody(const LoopBody&) = delete;
+    LoopBody& operator=(const LoopBody&) = delete;
+
     EvalResult run(Interpreter& interp) const {
         return in_place_ ? execute_block_in_place(interp, *in_place_) : execute_statement_inline(interp, body_);
     }
@@ -243,12 +371,13 @@ public:
 private:
     const Stmt& body_;
     const std::vector<Stmt>* in_place_ = nullptr;
+    TailAssignment outer_tail_;
 };
 
 [[gnu::noinline]] EvalResult execute_while(Interpreter& interp, const Stmt& stmt) {
     const auto& s = payload<WhileStmt>(stmt);
-    const LoopBody body(*s.body);
     Value loop_value;
+    const LoopBody body(*s.body, loop_value);
     while (TRY(condition_holds(interp, *s.condition))) {
         if (TRY(loop_outcome(body.run(interp), loop_value)) == LoopStep::Stop) break;
     }
@@ -257,8 +386,8 @@ private:
 
 [[gnu::noinline]] EvalResult execute_loop(Interpreter& interp, const Stmt& stmt) {
     const auto& s = payload<LoopStmt>(stmt);
-    const LoopBody body(*s.body);
     Value loop_value;
+    const LoopBody body(*s.body, loop_value);
     for (;;) {
         if (TRY(loop_outcome(body.run(interp), loop_value)) == LoopStep::Stop) break;
     }
@@ -277,22 +406,16 @@ bool is_channel(const Value& v) {
     Value iterable = TRY(evaluate_expression(interp, *s.iterable));
 
     // The items are fixed before the first iteration: changes to a list inside
-    // the loop do not change what is iterated.  Ranges are walked without
-    // building their list, which gives the same items.
+    // the loop do not change what is iterated.  Ranges and texts are walked
+    // without building their list, which gives the same items (a text never
+    // changes, and `iterable` holds it): a long text would otherwise cost a
+    // value per character before the first run of the body.
     std::vector<Value> items;
     bool is_range = false;
     int64_t range_start = 0, range_end = 0;
     switch (iterable.kind()) {
         case ValueKind::Daftar: items = iterable.as_list(); break;
-        case ValueKind::Teks: {
-            const std::string& text = iterable.as_text();
-            for (size_t i = 0; i < text.size();) {
-                size_t len = utf8_decode(text, i).length;
-                items.push_back(Value::text(text.substr(i, len)));
-                i += len;
-            }
-            break;
-        }
+        case ValueKind::Teks: break;
         case ValueKind::Kamus: {
             if (is_channel(iterable)) return execute_channel_loop(interp, iterable, s.var_symbol, *s.body, stmt.span);
             std::vector<std::string> keys;
@@ -320,7 +443,7 @@ bool is_channel(const Value& v) {
     Environment& loop_scope = *scope;
     ScopeSwap swap(interp, std::move(scope));
     Value loop_value;
-    const LoopBody body(*s.body);
+    const LoopBody body(*s.body, loop_value);
     auto run_one = [&](Value item) -> Result<LoopStep, ControlFlow> {
         loop_scope.define(s.var_symbol, std::move(item), false);
         return loop_outcome(body.run(interp), loop_value);
@@ -330,6 +453,14 @@ bool is_channel(const Value& v) {
         for (int64_t i = range_start;; up ? ++i : --i) {
             if (TRY(run_one(Value::number(static_cast<double>(i)))) == LoopStep::Stop) break;
             if (i == range_end) break;
+        }
+    } else if (iterable.is_text()) {
+        const std::string& text = iterable.as_text();
+        for (size_t i = 0; i < text.size();) {
+            const size_t len = utf8_decode(text, i).length;
+            Value item = Value::text(std::string_view(text).substr(i, len));
+            i += len;
+            if (TRY(run_one(std::move(item))) == LoopStep::Stop) break;
         }
     } else {
         for (Value& item : items)

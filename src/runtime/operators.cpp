@@ -9,6 +9,7 @@
 
 #include <fmt/core.h>
 
+#include "base/utf8.hpp"
 #include "runtime/numeric.hpp"
 
 namespace tarvo {
@@ -122,6 +123,53 @@ EvalResult join_to_text(std::string_view left, const Value& right, Span span) {
     out = left;
     TRY(append_display(out, right, span));
     return Value::text(std::move(out));
+}
+
+namespace {
+
+// Keeps the character count of a text (runtime/text_length.hpp) right after
+// bytes were appended at `old_size`.  The count grows by the characters of the
+// appended bytes unless the old text ends in a cut-off sequence, which those
+// bytes may complete; then it is counted again when next asked.
+void count_appended_characters(TextObject& obj, size_t old_size) {
+    if (obj.length == TextObject::kLengthUnknown) return;
+    const std::string& s = obj.text;
+    for (size_t i = old_size > 3 ? old_size - 3 : 0; i < old_size; ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const size_t extra = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : 0;
+        if (extra != 0 && i + extra >= old_size) {
+            obj.length = TextObject::kLengthUnknown;
+            return;
+        }
+    }
+    obj.length += utf8_length(std::string_view(s).substr(old_size));
+}
+
+}  // namespace
+
+Result<Unit, ControlFlow> append_to_unshared_text(const Value& text, const Value& right, Span span) {
+    auto& obj = *static_cast<TextObject*>(text.payload());
+    std::string& out = obj.text;
+    const size_t old_size = out.size();
+    if (right.is_text()) {
+        const std::string& r = right.as_text();
+        if (old_size + r.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
+        out.append(r);
+    } else if (Result<Unit, ControlFlow> appended = append_display(out, right, span); !appended.is_ok()) {
+        out.resize(old_size);
+        out.shrink_to_fit();  // a display that grew too large may have left a huge buffer
+        return appended;
+    }
+    count_appended_characters(obj, old_size);
+    return Unit{};
+}
+
+Result<Unit, ControlFlow> append_to_unshared_list(const Value& list, const Value& right, Span span) {
+    std::vector<Value>& l = list.as_list();
+    const std::vector<Value>& r = right.as_list();
+    if (l.size() + r.size() > kMaxListElements) return runtime_err(kTooLargeMessage, span);
+    l.insert(l.end(), r.begin(), r.end());
+    return Unit{};
 }
 
 EvalResult binary_operation(BinaryOp op, const Value& left, const Value& right, Span span) {

@@ -24,6 +24,16 @@ EvalResult join_to_text(std::string_view left, const Value& right, Span span);
 // (never Assign); `current` itself is never changed in place.
 EvalResult apply_compound_assignment(const Value& current, const Value& operand, AssignOp op, Span span);
 
+// `+` (and `+=`) done on the left operand itself, for the one caller that
+// holds it as the only reference, so that no other value can see the change
+// (the assignment of a variable to itself joined with something).  The
+// result and the errors are those of the operator; on an error the operand
+// is left as it was.
+// A text `text` gets the display text of `right` (whatever its kind).
+Result<Unit, ControlFlow> append_to_unshared_text(const Value& text, const Value& right, Span span);
+// A list `list` gets the elements of the list `right`, which is not `list`.
+Result<Unit, ControlFlow> append_to_unshared_list(const Value& list, const Value& right, Span span);
+
 // The largest list (in elements) that repetition and joining may build; the
 // largest text, kMaxTextBytes, is in runtime/value.hpp.
 inline constexpr size_t kMaxListElements = size_t{1} << 27;

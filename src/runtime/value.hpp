@@ -372,8 +372,10 @@ struct TextObject : RcObject {
     static constexpr size_t kLengthUnknown = SIZE_MAX;
     std::string text;
     // Its number of characters, counted on first need (runtime/text_length.hpp):
-    // a text never changes, and loops ask a long text for its length or for one
-    // character after another.
+    // loops ask a long text for its length or for one character after another.
+    // A text that a program can see never changes; only a text that one
+    // variable holds alone is extended in place, by `x = x + e` and `x += e`
+    // (append_to_unshared_text, which keeps this count right).
     mutable size_t length = kLengthUnknown;
     explicit TextObject(std::string s) : RcObject(ValueKind::Teks), text(std::move(s)) {}
 };
