@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "base/utf8.hpp"
@@ -16,7 +17,7 @@ std::string os_error_text(int err) {
     return std::string(strerror_r(err, buf, sizeof buf));
 }
 
-bool read_file_bytes(const std::string& path, std::string& out, int& err) {
+bool read_file_bytes(const std::string& path, std::string& out, int& err, size_t max_bytes) {
     out.clear();
     if (path.find('\0') != std::string::npos) {
         err = EINVAL;
@@ -34,6 +35,11 @@ bool read_file_bytes(const std::string& path, std::string& out, int& err) {
             err = EISDIR;
             return false;
         }
+        if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > max_bytes) {
+            ::close(fd);
+            err = EFBIG;
+            return false;
+        }
         if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
     }
     char buf[65536];
@@ -44,6 +50,12 @@ bool read_file_bytes(const std::string& path, std::string& out, int& err) {
             if (errno == EINTR) continue;
             err = errno;
             ::close(fd);
+            return false;
+        }
+        if (static_cast<size_t>(n) > max_bytes - out.size()) {
+            ::close(fd);
+            out.clear();
+            err = EFBIG;
             return false;
         }
         out.append(buf, static_cast<size_t>(n));
@@ -65,12 +77,12 @@ bool read_utf8_file(const std::string& path, std::string& out, std::string& erro
     return true;
 }
 
-bool write_file_bytes(const std::string& path, std::string_view bytes, int& err) {
+bool write_file_bytes(const std::string& path, std::string_view bytes, int& err, bool follow_link) {
     if (path.find('\0') != std::string::npos) {
         err = EINVAL;
         return false;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW), 0666);
     if (fd < 0) {
         err = errno;
         return false;

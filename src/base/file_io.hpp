@@ -3,6 +3,8 @@
 // header or a data file goes through here.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,15 +15,17 @@ std::string os_error_text(int err);
 
 // The file's bytes in `out` (replacing its content).  False with the error
 // number in `err` on failure; a path holding a NUL byte is EINVAL (the system
-// would cut it short and open another file) and a folder is EISDIR.
-bool read_file_bytes(const std::string& path, std::string& out, int& err);
+// would cut it short and open another file), a folder is EISDIR, and a file
+// of more than `max_bytes` (a device that never ends included) is EFBIG.
+bool read_file_bytes(const std::string& path, std::string& out, int& err, size_t max_bytes = SIZE_MAX);
 
 // The file as UTF-8 text; on failure `error` holds the system's description,
 // or "isi berkas bukan teks UTF-8 yang valid" for bytes that are not UTF-8.
 bool read_utf8_file(const std::string& path, std::string& out, std::string& error);
 
 // Creates or truncates the file and writes the bytes.  False with the error
-// number in `err` on failure (EINVAL for a path holding a NUL byte).
-bool write_file_bytes(const std::string& path, std::string_view bytes, int& err);
+// number in `err` on failure (EINVAL for a path holding a NUL byte).  Without
+// `follow_link`, a symbolic link at the path itself is refused (ELOOP).
+bool write_file_bytes(const std::string& path, std::string_view bytes, int& err, bool follow_link = true);
 
 }  // namespace tarvo

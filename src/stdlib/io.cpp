@@ -6,6 +6,7 @@
 // the prompt of `baca` goes straight to standard output.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,6 +25,7 @@
 
 #include "base/file_io.hpp"
 #include "base/utf8.hpp"
+#include "runtime/operators.hpp"
 #include "runtime/output_capture.hpp"
 #include "stdlib/args.hpp"
 #include "stdlib/memory.hpp"
@@ -59,21 +61,26 @@ EvalResult tulis(std::span<const Value> args, Span span) {
 EvalResult baca(std::span<const Value> args, Span span) {
     if (!args.empty()) write_stdout(TRY(value_to_display_checked(args[0], span)));
     flush_stdout();
-    char* line = nullptr;
-    size_t capacity = 0;
-    errno = 0;
-    ssize_t n = getline(&line, &capacity, stdin);
+    // One line, up to and including its line end; a line longer than any text
+    // may be (input that never ends a line) is refused once it passes that.
     std::string text;
-    if (n < 0) {
-        int err = errno;
-        bool failed = std::ferror(stdin) != 0;
-        std::clearerr(stdin);
-        std::free(line);
-        if (failed) return runtime_err("Gagal membaca input: " + os_error_text(err), span);
-        return Value::text(std::string());  // end of input
+    bool too_long = false;
+    errno = 0;
+    flockfile(stdin);
+    for (int c; (c = getc_unlocked(stdin)) != EOF;) {
+        if (text.size() == kMaxTextBytes && c != '\n') {
+            too_long = true;
+            break;
+        }
+        text += static_cast<char>(c);
+        if (c == '\n') break;
     }
-    text.assign(line, static_cast<size_t>(n));
-    std::free(line);
+    const int err = errno;
+    const bool failed = ferror_unlocked(stdin) != 0;
+    clearerr_unlocked(stdin);
+    funlockfile(stdin);
+    if (too_long) return runtime_err("Gagal membaca input: " + os_error_text(EFBIG), span);
+    if (failed) return runtime_err("Gagal membaca input: " + os_error_text(err), span);
     // Texts are UTF-8 everywhere; a line that is not cannot become one.
     if (!utf8_is_valid(text)) return runtime_err("Gagal membaca input: masukan bukan UTF-8 yang valid", span);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -88,7 +95,7 @@ EvalResult baca_berkas(std::span<const Value> args, Span span) {
     if (!args[0].is_text()) return runtime_err("Fungsi 'baca_berkas' memerlukan path berkas berupa teks", span);
     const std::string& path = args[0].as_text();
     std::string content;
-    if (int err = 0; !read_file_bytes(path, content, err))
+    if (int err = 0; !read_file_bytes(path, content, err, kMaxTextBytes))
         return runtime_err(fmt::format("Gagal membaca berkas '{}': {}", path, os_error_text(err)), span);
     if (!utf8_is_valid(content))
         return runtime_err(fmt::format("Gagal membaca berkas '{}': isi berkas bukan UTF-8 yang valid", path), span);
@@ -130,8 +137,9 @@ EvalResult tulis_biner(std::span<const Value> args, Span span) {
 EvalResult baca_biner(std::span<const Value> args, Span span) {
     if (!args[0].is_text()) return runtime_err("Fungsi 'baca_biner' memerlukan path berkas berupa teks", span);
     const std::string& path = args[0].as_text();
+    // One list element per byte: no larger than any other list may grow.
     std::string content;
-    if (int err = 0; !read_file_bytes(path, content, err))
+    if (int err = 0; !read_file_bytes(path, content, err, kMaxListElements))
         return runtime_err(fmt::format("Gagal membaca berkas biner '{}': {}", path, os_error_text(err)), span);
     std::vector<Value> bytes;
     bytes.reserve(content.size());
@@ -153,8 +161,9 @@ std::string utf8_lossy(std::string_view s) {
 }
 
 // Reads both pipes to their end at once, so a child that fills one of them
-// cannot block while we wait on the other.
-void drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err) {
+// cannot block while we wait on the other.  False when one of them brings
+// more than a text may hold (a command whose output never ends).
+bool drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err) {
     struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
     std::string* sinks[2] = {&out, &err};
     int open_count = 2;
@@ -173,9 +182,11 @@ void drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err) {
                 --open_count;
                 continue;
             }
+            if (static_cast<size_t>(n) > kMaxTextBytes - sinks[i]->size()) return false;
             sinks[i]->append(buf, static_cast<size_t>(n));
         }
     }
+    return true;
 }
 
 // getenv, setenv and the spawn of a child (which reads the whole environment)
@@ -226,12 +237,14 @@ EvalResult eksekusi(std::span<const Value> args, Span span) {
     }
     std::string out;
     std::string err;
-    drain_pipes(out_pipe[0], err_pipe[0], out, err);
+    const bool drained = drain_pipes(out_pipe[0], err_pipe[0], out, err);
     ::close(out_pipe[0]);
     ::close(err_pipe[0]);
+    if (!drained) ::kill(pid, SIGKILL);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (!drained) return failure(EFBIG);
     // A child ended by a signal reports 128 plus the signal number, as shells do.
     int32_t code = WIFEXITED(status) ? static_cast<int32_t>(WEXITSTATUS(status))
                                      : 128 + static_cast<int32_t>(WTERMSIG(status));

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.hpp"
 #include "runtime/builtin.hpp"
+#include "runtime/operators.hpp"
 #include "runtime/output_capture.hpp"
 #include "stdlib/registrar.hpp"
 
@@ -135,6 +139,36 @@ TEST_F(IoFiles, ByteFiles) {
     EXPECT_TRUE(fs::exists(empty));
     EXPECT_EQ(value_to_display_string(call("baca_biner", {txt(empty)}).value()), "[]");
     EXPECT_NE(error_of(call("baca_biner", {txt(path("x"))})).find("Gagal membaca berkas biner '"), std::string::npos);
+}
+
+// A file too large for a text (or, read as bytes, for a list) is refused
+// before it is read; a device that never ends is refused once past the limit.
+TEST_F(IoFiles, ReadsStopAtTheLargestTextAndList) {
+    const std::string too_large = os_error_text(EFBIG);
+    struct Case {
+        const char* builtin;
+        uint64_t size;
+        const char* message;
+    } cases[] = {
+        {"baca_berkas", uint64_t{kMaxTextBytes} + 1, "Gagal membaca berkas '"},
+        {"baca_biner", uint64_t{kMaxListElements} + 1, "Gagal membaca berkas biner '"},
+    };
+    for (const Case& c : cases) {
+        std::string p = path(c.builtin);
+        std::ofstream(p) << "x";
+        fs::resize_file(p, c.size);  // sparse: takes no room on the disk
+        EXPECT_EQ(error_of(call(c.builtin, {txt(p)})),
+                  "Galat Runtime [baris 3, kolom 5]: " + std::string(c.message) + p + "': " + too_large);
+    }
+
+    std::string out;
+    int err = 0;
+    EXPECT_FALSE(read_file_bytes("/dev/zero", out, err, 1 << 20));
+    EXPECT_EQ(err, EFBIG);
+    EXPECT_TRUE(out.empty());
+    std::ofstream(path("kecil")) << "abc";
+    EXPECT_TRUE(read_file_bytes(path("kecil"), out, err, 3));
+    EXPECT_EQ(out, "abc");
 }
 
 TEST_F(IoFiles, ExistenceAndRemoval) {
