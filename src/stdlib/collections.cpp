@@ -47,6 +47,10 @@ std::vector<size_t> character_starts(std::string_view s) {
     return starts;
 }
 
+TextCharacters::TextCharacters(const Value& text) : text_(text.as_text()) {
+    if (text_length(text) != text_.size()) starts_ = character_starts(text_);
+}
+
 std::string with_kind(std::string_view message, const Value& v) {
     return fmt::format(fmt::runtime(message), value_type_name(v));
 }
@@ -195,11 +199,9 @@ EvalResult iris(Args args, Span span) {
         for (size_t i : positions) out.push_back(items[i]);
         return Value::list(std::move(out));
     }
-    const std::string& s = target.as_text();
-    std::vector<size_t> starts = character_starts(s);
-    const auto n = static_cast<int64_t>(starts.size() - 1);
+    const TextCharacters chars(target);
     std::string out;
-    for (size_t i : slice_indices(n, step, start, stop)) out += character_range(s, starts, i, i + 1);
+    for (size_t i : slice_indices(static_cast<int64_t>(chars.count()), step, start, stop)) out += chars.range(i, i + 1);
     return Value::text(std::move(out));
 }
 
@@ -210,11 +212,10 @@ EvalResult potong(Args args, Span span) {
     uint64_t last = to_address(args[2].as_number());
     const Value& target = args[0];
     if (target.is_text()) {
-        const std::string& s = target.as_text();
-        std::vector<size_t> starts = character_starts(s);
-        last = std::min<uint64_t>(last, starts.size() - 1);
+        const TextCharacters chars(target);
+        last = std::min<uint64_t>(last, chars.count());
         if (first > last) return Value::text(std::string());
-        return Value::text(std::string(character_range(s, starts, first, last)));
+        return Value::text(std::string(chars.range(first, last)));
     }
     if (target.is_list()) {
         const std::vector<Value>& items = target.as_list();
@@ -239,10 +240,9 @@ EvalResult take_or_skip(Args args, Span span, bool take) {
         return take ? std::pair<size_t, size_t>{0, k} : std::pair<size_t, size_t>{k, length};
     };
     if (target.is_text()) {
-        const std::string& s = target.as_text();
-        std::vector<size_t> starts = character_starts(s);
-        auto [first, last] = split(starts.size() - 1);
-        return Value::text(std::string(character_range(s, starts, first, last)));
+        const TextCharacters chars(target);
+        auto [first, last] = split(chars.count());
+        return Value::text(std::string(chars.range(first, last)));
     }
     if (target.is_list()) {
         auto [first, last] = split(target.as_list().size());

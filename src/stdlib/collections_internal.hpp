@@ -80,6 +80,25 @@ inline std::string_view character_range(std::string_view s, const std::vector<si
     return s.substr(starts[first], starts[last] - starts[first]);
 }
 
+// The characters of a `teks` value, for builtins that cut parts out of it.  A
+// text of one byte per character (the usual ASCII text) is cut by byte
+// position directly, so cutting it again and again in a loop costs only the
+// part taken; any other text has its character boundaries listed once.
+class TextCharacters {
+public:
+    explicit TextCharacters(const Value& text);
+    size_t count() const noexcept { return starts_.empty() ? text_.size() : starts_.size() - 1; }
+    // Characters [first, last), first <= last <= count().
+    std::string_view range(size_t first, size_t last) const {
+        if (starts_.empty()) return std::string_view(text_).substr(first, last - first);
+        return character_range(text_, starts_, first, last);
+    }
+
+private:
+    const std::string& text_;
+    std::vector<size_t> starts_;  // empty for a text of one byte per character
+};
+
 // `message` with the kind name of `v` put in place of its "{}".
 std::string with_kind(std::string_view message, const Value& v);
 

@@ -168,12 +168,11 @@ EvalResult potong_karakter(Args args, Span span) {
         return runtime_err(
             with_kind("'potong_karakter' argumen 3 (panjang) memerlukan angka, ditemukan '{}'", args[2]), span);
     }
-    const std::string& s = args[0].as_text();
-    std::vector<size_t> starts = character_starts(s);
-    const uint64_t count = starts.size() - 1;
+    const TextCharacters chars(args[0]);
+    const uint64_t count = chars.count();
     const uint64_t first = std::min(count, to_address(args[1].as_number()));
     const uint64_t last = first + std::min(count - first, to_address(args[2].as_number()));
-    return Value::text(std::string(character_range(s, starts, first, last)));
+    return Value::text(std::string(chars.range(first, last)));
 }
 
 EvalResult ke_bytes_utf8(Args args, Span span) {
