@@ -84,7 +84,10 @@ void execute_instruction(const std::string& instruction, uint64_t& acc, uint64_t
         if (is_second_register(source)) {
             acc = second;
         } else if (source.starts_with("0x")) {
-            if (auto v = parse_i64(source.substr(2), 16)) acc = static_cast<uint64_t>(*v);
+            // Hexadecimal digits only: no sign after the prefix.
+            std::string_view digits = source.substr(2);
+            if (digits.starts_with('+') || digits.starts_with('-')) return;
+            if (auto v = parse_i64(digits, 16)) acc = static_cast<uint64_t>(*v);
         } else if (auto v = parse_i64(source, 10)) {
             acc = static_cast<uint64_t>(*v);
         }

@@ -2,9 +2,12 @@
 //
 // The reader tries its rules in a fixed order (pointer, "[T; N]", "T[N]",
 // keywords, registered names) and falls back to `I32` for anything else, so a
-// type text never fails.  Its recursion is shallow whatever the text: the
-// element of "[T; N]" holds no ";" and that of "T[N]" no "[", so neither can
-// nest another array of its own form.
+// type text never fails.  Arrays nest shallowly whatever the text: the element
+// of "[T; N]" holds no ";" and that of "T[N]" no "[", so neither can nest
+// another array of its own form.  Pointer levels written apart ("* * * int")
+// each take one level of the reader; past `kMaxPointerDepth` of them the
+// pointee is left as `void`, so a hostile text cannot exhaust the stack (a
+// pointer is 8 bytes whatever it points to).
 #include "sys/c_types.hpp"
 
 #include <array>
@@ -131,27 +134,31 @@ constexpr std::array kKeywords{
     Keyword{"desimal", CTypeKind::F64},
 };
 
-CType parse_text(std::string_view text);
+// Far beyond any real declaration.
+constexpr unsigned kMaxPointerDepth = 256;
 
-CType parse_pointer(std::string_view text) {
+CType parse_text(std::string_view text, unsigned depth);
+
+CType parse_pointer(std::string_view text, unsigned depth) {
     while (!text.empty() && text.front() == '*') text.remove_prefix(1);
     while (!text.empty() && text.back() == '*') text.remove_suffix(1);
     std::string_view rest = trim_c_text(text);
     if (rest.empty() || rest == "void" || rest == "char" || rest == "const char")
         return CType::pointer_to(CTypeKind::U8);
-    return CType::pointer_to(parse_text(rest));
+    if (depth >= kMaxPointerDepth) return CType::pointer_to(CTypeKind::Void);
+    return CType::pointer_to(parse_text(rest, depth + 1));
 }
 
-CType parse_text(std::string_view text) {
+CType parse_text(std::string_view text, unsigned depth) {
     text = trim_c_text(text);
-    if (!text.empty() && (text.front() == '*' || text.back() == '*')) return parse_pointer(text);
+    if (!text.empty() && (text.front() == '*' || text.back() == '*')) return parse_pointer(text, depth);
 
     // [T; N]
     if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
         std::string_view inside = text.substr(1, text.size() - 2);
         size_t semicolon = inside.find(';');
         if (semicolon != std::string_view::npos) {
-            CType element = parse_text(inside.substr(0, semicolon));
+            CType element = parse_text(inside.substr(0, semicolon), depth);
             uint64_t count = parse_decimal_u64(trim_c_text(inside.substr(semicolon + 1))).value_or(1);
             return CType::array_of(count, std::move(element));
         }
@@ -162,7 +169,7 @@ CType parse_text(std::string_view text) {
     if (open != std::string_view::npos && open + 1 < text.size() && text.back() == ']') {
         std::string_view count_text = trim_c_text(text.substr(open + 1, text.size() - open - 2));
         if (std::optional<uint64_t> count = parse_decimal_u64(count_text))
-            return CType::array_of(*count, parse_text(text.substr(0, open)));
+            return CType::array_of(*count, parse_text(text.substr(0, open), depth));
     }
 
     for (const Keyword& k : kKeywords)
@@ -176,7 +183,7 @@ CType parse_text(std::string_view text) {
 
 }  // namespace
 
-CType parse_c_type(std::string_view text) { return parse_text(text); }
+CType parse_c_type(std::string_view text) { return parse_text(text, 0); }
 
 uint64_t c_type_size(const CType& t) {
     switch (t.kind()) {

@@ -31,6 +31,11 @@ uint64_t get_le(std::span<const uint8_t> bytes, uint64_t offset, unsigned width)
     return bits;
 }
 
+bool is_signed_integer(CTypeKind k) {
+    return k == CTypeKind::I8 || k == CTypeKind::I16 || k == CTypeKind::I32 || k == CTypeKind::I64 ||
+           k == CTypeKind::Isize;
+}
+
 // How many bytes an integer or float kind takes; 0 for the other kinds.
 unsigned scalar_width(CTypeKind k) {
     if (k == CTypeKind::Void || k >= CTypeKind::Array) return 0;
@@ -230,8 +235,14 @@ std::optional<double> c_struct_field_number(std::string_view struct_name, std::s
     if (!f) return std::nullopt;
     double converted = normalize_c_scalar(f->kind, x);
     if (!f->bit_width) return converted;
-    uint64_t bits = static_cast<uint64_t>(double_to_int64_saturating(converted));
-    if (*f->bit_width < 64) bits &= (uint64_t{1} << *f->bit_width) - 1;
+    const unsigned width = *f->bit_width;
+    if (width >= 64) return converted;
+    if (width == 0) return 0.0;
+    const uint64_t mask = (uint64_t{1} << width) - 1;
+    const uint64_t bits = static_cast<uint64_t>(double_to_int64_saturating(converted)) & mask;
+    // A signed bitfield reads its top bit as the sign, as in C.
+    if (is_signed_integer(f->kind) && (bits >> (width - 1)) != 0)
+        return static_cast<double>(static_cast<int64_t>(bits | ~mask));
     return static_cast<double>(bits);
 }
 

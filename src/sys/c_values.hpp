@@ -57,8 +57,9 @@ bool c_union_member_write(ValueMap& map, std::string_view field, const Value& va
 double normalize_c_scalar(CTypeKind kind, double x);
 
 // The number that a struct field registered in the layout registry holds once
-// `x` is assigned to it (a bitfield keeps its low bits), or nothing when it
-// holds `x` unchanged (no such struct or field, or no conversion applies).
+// `x` is assigned to it (a bitfield keeps its low bits, a signed one reading
+// its top bit as the sign), or nothing when it holds `x` unchanged (no such
+// struct or field, or no conversion applies).
 std::optional<double> c_struct_field_number(std::string_view struct_name, std::string_view field, double x);
 
 }  // namespace tarvo

@@ -71,6 +71,19 @@ TEST(CTypeText, HugeArraysSaturate) {
     EXPECT_EQ(describe(parse_c_type("u8[18446744073709551616]")), "i32");
 }
 
+TEST(CTypeText, PointerLevelsWrittenApartStayWithinTheStack) {
+    EXPECT_EQ(describe(parse_c_type("* * int")), "**i32");
+    EXPECT_EQ(describe(parse_c_type("[* * u16; 2]")), "[**u16; 2]");
+    std::string deep;
+    for (int i = 0; i < 200000; ++i) deep += "* ";
+    for (const std::string& text : {deep + "int", "[" + deep + "u8; 3]", deep + "u8[4]"}) {
+        CType t = parse_c_type(text);
+        CType copy = t;
+        EXPECT_EQ(c_type_size(copy), text.front() == '[' ? 24u : 8u);
+        EXPECT_EQ(c_type_align(copy), 8u);
+    }
+}
+
 TEST(CTypeText, RegisteredNamesFollowTheRegistry) {
     EXPECT_EQ(describe(parse_c_type("UjiTipeA")), "i32");
     register_c_struct_layout(build_c_struct_layout("UjiTipeA", {{CTypeKind::I32, "a", {}}}, false));
@@ -276,11 +289,27 @@ TEST(CScalarBuffer, NormalizedNumbersMatchTheStoredOnes) {
 }
 
 TEST(CStructField, AssignedNumbersTakeTheFieldsType) {
-    register_c_struct_layout(build_c_struct_layout(
-        "UjiField", {{CTypeKind::U8, "kecil", {}}, {CTypeKind::I32, "bit", 3}, {CTypeKind::F64, "nilai", {}}}, false));
+    register_c_struct_layout(build_c_struct_layout("UjiField",
+                                                   {{CTypeKind::U8, "kecil", {}},
+                                                    {CTypeKind::I32, "bit", 3},
+                                                    {CTypeKind::U32, "ubit", 3},
+                                                    {CTypeKind::I64, "lebar", 63},
+                                                    {CTypeKind::I64, "penuh", 64},
+                                                    {CTypeKind::I16, "nol", 0},
+                                                    {CTypeKind::F64, "nilai", {}}},
+                                                   false));
     EXPECT_EQ(c_struct_field_number("UjiField", "kecil", 300), 44);
-    EXPECT_EQ(c_struct_field_number("UjiField", "bit", 13), 5);
-    EXPECT_EQ(c_struct_field_number("UjiField", "bit", -1), 7);
+    // A bitfield keeps its low bits; a signed one reads the top one as the sign.
+    struct Case {
+        const char* field;
+        double in;
+        double out;
+    };
+    for (Case c : {Case{"bit", 13, -3}, Case{"bit", -1, -1}, Case{"bit", 3, 3}, Case{"bit", 4, -4},
+                   Case{"ubit", 13, 5}, Case{"ubit", -1, 7}, Case{"lebar", -1, -1},
+                   Case{"lebar", 9223372036854775807.0, -1}, Case{"lebar", 4611686018427387904.0, -4611686018427387904.0},
+                   Case{"penuh", -5, -5}, Case{"nol", 7, 0}})
+        EXPECT_EQ(c_struct_field_number("UjiField", c.field, c.in), c.out) << c.field << " " << c.in;
     EXPECT_EQ(c_struct_field_number("UjiField", "nilai", 2.5), 2.5);
     EXPECT_FALSE(c_struct_field_number("UjiField", "lain", 1));
     EXPECT_FALSE(c_struct_field_number("UjiFieldTidakAda", "kecil", 1));
