@@ -218,7 +218,14 @@ std::optional<ParsedDateTime> parse_plain_date_time(std::string_view text) {
     return p;
 }
 
-std::optional<std::string> format_time_pattern(std::string_view pattern, Instant instant, int32_t offset_seconds) {
+namespace {
+
+RenderedPattern malformed() { return RenderedPattern{RenderedPattern::Malformed, {}}; }
+
+}  // namespace
+
+RenderedPattern format_time_pattern(std::string_view pattern, Instant instant, int32_t offset_seconds,
+                                    size_t max_bytes) {
     const int32_t offset = usable_offset_seconds(offset_seconds);
     const CivilDateTime c = civil_at_offset(instant, offset);
     const unsigned hour12 = c.hour % 12 == 0 ? 12 : c.hour % 12;
@@ -240,16 +247,18 @@ std::optional<std::string> format_time_pattern(std::string_view pattern, Instant
     auto time_hms = [&] { out += fmt::format("{:02}:{:02}:{:02}", c.hour, c.minute, c.second); };
 
     for (size_t i = 0; i < pattern.size(); ++i) {
+        // Checked before every step; one step adds a few dozen bytes at most.
+        if (out.size() > max_bytes) return RenderedPattern{RenderedPattern::TooLarge, {}};
         char ch = pattern[i];
         if (ch != '%') {
             out += ch;
             continue;
         }
-        if (++i == pattern.size()) return std::nullopt;
+        if (++i == pattern.size()) return malformed();
         char flag = 0;
         if (pattern[i] == '-' || pattern[i] == '_' || pattern[i] == '0') {
             flag = pattern[i];
-            if (++i == pattern.size()) return std::nullopt;
+            if (++i == pattern.size()) return malformed();
         }
         switch (pattern[i]) {
             case 'Y': number(c.year, 4, '0', flag); break;
@@ -278,7 +287,7 @@ std::optional<std::string> format_time_pattern(std::string_view pattern, Instant
             case 'z': out += offset_sign + offset_hh + offset_mm; break;
             case 'Z': out += offset_sign + offset_hh + ":" + offset_mm; break;
             case ':':
-                if (i + 1 == pattern.size() || pattern[i + 1] != 'z') return std::nullopt;
+                if (i + 1 == pattern.size() || pattern[i + 1] != 'z') return malformed();
                 ++i;
                 out += offset_sign + offset_hh + ":" + offset_mm;
                 break;
@@ -296,10 +305,11 @@ std::optional<std::string> format_time_pattern(std::string_view pattern, Instant
             case 'n': out += '\n'; break;
             case 't': out += '\t'; break;
             case '%': out += '%'; break;
-            default: return std::nullopt;
+            default: return malformed();
         }
     }
-    return out;
+    if (out.size() > max_bytes) return RenderedPattern{RenderedPattern::TooLarge, {}};
+    return RenderedPattern{RenderedPattern::Rendered, std::move(out)};
 }
 
 }  // namespace tarvo

@@ -79,11 +79,17 @@ std::optional<ParsedDateTime> parse_rfc3339(std::string_view text);
 std::optional<ParsedDateTime> parse_plain_date_time(std::string_view text);
 
 // Renders a strftime-style pattern for an instant (in the calendar) at a fixed
-// offset.  Nothing when the pattern is malformed (a lone "%" at the end or an
-// unknown specifier).  Specifiers: %Y %C %y %m %d %e %j %H %k %I %l %M %S %p %P
+// offset.  Malformed: a lone "%" at the end or an unknown specifier.  TooLarge:
+// the text would pass `max_bytes` (a short pattern can render to a text many
+// times its length).  Specifiers: %Y %C %y %m %d %e %j %H %k %I %l %M %S %p %P
 // %a %A %b %h %B %u %w %s %z %:z %Z (the offset as "+07:00") %F %T %R %D %r %c
 // %x %X %n %t %%; numeric ones take the padding flags "-" (none), "_" (spaces)
 // and "0" (zeros).
-std::optional<std::string> format_time_pattern(std::string_view pattern, Instant instant, int32_t offset_seconds);
+struct RenderedPattern {
+    enum Outcome { Rendered, Malformed, TooLarge } outcome;
+    std::string text;  // Rendered
+};
+RenderedPattern format_time_pattern(std::string_view pattern, Instant instant, int32_t offset_seconds,
+                                    size_t max_bytes);
 
 }  // namespace tarvo

@@ -323,15 +323,20 @@ EvalResult format_waktu_zona(std::span<const Value> args, Span span) {
     std::string_view pattern = args[1].is_text() ? std::string_view(args[1].as_text()) : "%Y-%m-%d %H:%M:%S";
     std::string_view name = args.size() >= 3 && args[2].is_text() ? std::string_view(args[2].as_text()) : "WIB";
     const TimeZoneInfo& zone = resolve_time_zone(name);
-    std::optional<std::string> rendered = format_time_pattern(pattern, at, zone.offset_seconds);
-    if (!rendered) return runtime_err(fmt::format("Pola format waktu tidak valid: '{}'", pattern), span);
-    // A "%Z" left after rendering (written "%%Z") names the zone by its abbreviation.
+    RenderedPattern rendered = format_time_pattern(pattern, at, zone.offset_seconds, kMaxTextBytes);
+    if (rendered.outcome == RenderedPattern::Malformed)
+        return runtime_err(fmt::format("Pola format waktu tidak valid: '{}'", pattern), span);
+    if (rendered.outcome == RenderedPattern::TooLarge) return runtime_err(kTooLargeMessage, span);
+    // A "%Z" left after rendering (written "%%Z") names the zone by its
+    // abbreviation, which may be longer than the two bytes it replaces.
     std::string out;
-    std::string_view rest = *rendered;
+    std::string_view rest = rendered.text;
     for (size_t at_z; (at_z = rest.find("%Z")) != std::string_view::npos; rest.remove_prefix(at_z + 2)) {
         out.append(rest.substr(0, at_z));
         out.append(zone.abbreviation);
+        if (out.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
     }
+    if (rest.size() > kMaxTextBytes - out.size()) return runtime_err(kTooLargeMessage, span);
     out.append(rest);
     return Value::text(std::move(out));
 }

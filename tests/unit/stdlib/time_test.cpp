@@ -11,6 +11,7 @@
 
 #include "runtime/builtin.hpp"
 #include "stdlib/registrar.hpp"
+#include "stdlib/time/civil_time.hpp"
 #include "stdlib/time/time_builtins.hpp"
 #include "stdlib/time/timezone_table.hpp"
 
@@ -399,6 +400,19 @@ TEST(TimeFormat, MalformedPatternsAndMissingArgumentsFail) {
         EXPECT_EQ(error_of(time_call("format_waktu_zona", {num(0), txt(pattern)})),
                   std::string("Pola format waktu tidak valid: '") + pattern + "'");
     }
+}
+
+// A two-byte specifier can render to two dozen bytes, so a pattern well below
+// the text limit can render past it: the renderer stops at its bound.
+TEST(TimeFormat, RenderingStopsAtItsByteBound) {
+    const Instant epoch{0, 0};
+    RenderedPattern fits = format_time_pattern("%c|%c", epoch, 0, 49);
+    ASSERT_EQ(fits.outcome, RenderedPattern::Rendered);
+    EXPECT_EQ(fits.text, "Thu Jan  1 00:00:00 1970|Thu Jan  1 00:00:00 1970");
+    EXPECT_EQ(format_time_pattern("%c|%c", epoch, 0, 48).outcome, RenderedPattern::TooLarge);
+    EXPECT_EQ(format_time_pattern(std::string(100, 'x') + "%c", epoch, 0, 50).outcome, RenderedPattern::TooLarge);
+    // A malformed pattern is reported as such while it is still within the bound.
+    EXPECT_EQ(format_time_pattern("%c%Q", epoch, 0, 1000).outcome, RenderedPattern::Malformed);
 }
 
 TEST(TimeFormat, EpochsOutsideTheCalendarAndNonNumbersMeanNow) {
