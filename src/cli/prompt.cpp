@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "base/colour.hpp"
+#include "base/utf8.hpp"
 #include "cli/commands/command_text.hpp"
 #include "cli/error_report.hpp"
 #include "cli/run.hpp"
@@ -316,6 +317,13 @@ public:
                     return false;
                 case ReadStatus::Line:
                     break;
+            }
+            if (!utf8_is_valid(read.text)) {
+                // Texts are UTF-8 throughout, as for source files: a line that is
+                // not is a failure of the input, like any other read failure.
+                flush_stdout();
+                fmt::print(stderr, "Galat REPL: Utf8 {{ pesan: \"baris masukan bukan teks UTF-8 yang valid\" }}\n");
+                return false;
             }
             if (pending_.empty()) {
                 std::string_view command = trim_space(read.text);

@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fmt/format.h>
+
+#include "base/file_io.hpp"
+
 namespace tarvo {
 
 namespace fs = std::filesystem;
@@ -27,13 +31,14 @@ std::optional<std::string> path_outside_folder(const fs::path& base, std::string
 }
 
 Result<Unit, std::string> write_text_file(const fs::path& path, std::string_view text) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return Err(std::string(std::strerror(errno)));
-    size_t written = std::fwrite(text.data(), 1, text.size(), f);
-    int write_errno = errno;
-    if (std::fclose(f) != 0 && written == text.size()) return Err(std::string(std::strerror(errno)));
-    if (written != text.size()) return Err(std::string(std::strerror(write_errno)));
-    return Unit{};
+    // A link planted where a generated file goes (a cloned repository can carry
+    // one) would carry the write to wherever it points; the file is written only
+    // as a file of its own.
+    int err = 0;
+    if (write_file_bytes(path.string(), text, err, /*follow_link=*/false)) return Unit{};
+    if (err == ELOOP)
+        return Err(fmt::format("'{}' adalah tautan simbolik; berkas tidak ditulis melaluinya", path.string()));
+    return Err(os_error_text(err));
 }
 
 }  // namespace tarvo

@@ -18,8 +18,8 @@ namespace tarvo {
 // through links, to somewhere outside `base`.
 std::optional<std::string> path_outside_folder(const std::filesystem::path& base, std::string_view relative);
 
-// Writes `text` to `path`, replacing any file there.  The error is the operating
-// system's text.
+// Writes `text` to `path`, replacing any file there.  A symbolic link at `path`
+// is refused, not followed.  The error is the operating system's text.
 Result<Unit, std::string> write_text_file(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace tarvo

@@ -161,6 +161,22 @@ TEST_F(Firmware, RefusesFoldersOutsideAndNamesWithSlashes) {
     EXPECT_FALSE(fs::exists(work_ / "fw"));
 }
 
+TEST_F(Firmware, LinksPlantedInTheOutputFolderAreNotWrittenThrough) {
+    // A cloned repository can carry links where the generated files go.
+    const fs::path dir = work_ / "target" / "embedded";
+    fs::create_directories(dir);
+    std::ofstream(outside_ / "korban") << "milik pengguna";
+    fs::create_symlink(outside_ / "korban", dir / "startup.c");
+    fs::create_symlink(outside_ / "baru", dir / "firmware_tarvo.ld");
+
+    auto written = embedded_write_firmware(dir, "firmware_tarvo", FirmwareTarget::CortexM4);
+    ASSERT_TRUE(written.is_err());
+    EXPECT_NE(written.error().find("tautan simbolik"), std::string::npos) << written.error();
+    EXPECT_EQ(run_firmware_command(work_, "firmware_tarvo", "cortex-m4", "target/embedded"), 0);
+    EXPECT_EQ(read(outside_ / "korban"), "milik pengguna");
+    EXPECT_FALSE(fs::exists(outside_ / "baru"));
+}
+
 TEST_F(Firmware, WriteFailureIsReportedNotFatal) {
     std::ofstream(work_ / "bukan-folder") << "x";
     EXPECT_EQ(run_firmware_command(work_, "fw", "cortex-m4", "bukan-folder"), 0);
