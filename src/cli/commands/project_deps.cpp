@@ -317,15 +317,29 @@ Result<Unit, std::string> replace_file_atomically(const fs::path& path, std::str
     return Unit{};
 }
 
-int run_add_module_command(const fs::path& folder, const std::string& package) {
-    if (!accepted_name(package)) return 1;
-    const fs::path manifest = folder / kManifestName;
+namespace {
+
+// The manifest's text, before `tambah`/`hapus` change it; nothing (with the
+// command's status in `status`) when the name is refused, the manifest is
+// missing (a ❌ line, status 0) or cannot be read.
+std::optional<std::string> manifest_to_edit(const fs::path& manifest, const std::string& package, int& status) {
+    status = 1;
+    if (!accepted_name(package)) return std::nullopt;
     if (!manifest_exists(manifest)) {
         print_error_line("Berkas 'tarvo.toml' tidak ditemukan di direktori saat ini!");
-        return 0;
+        status = 0;
+        return std::nullopt;
     }
-    auto text = read_manifest(manifest);
-    if (!text) return 1;
+    return read_manifest(manifest);
+}
+
+}  // namespace
+
+int run_add_module_command(const fs::path& folder, const std::string& package) {
+    const fs::path manifest = folder / kManifestName;
+    int status = 0;
+    auto text = manifest_to_edit(manifest, package, status);
+    if (!text) return status;
     auto updated = manifest_with_dependency(*text, package, kDefaultDependencyVersion);
     if (!updated) {
         print_warning_line(fmt::format("Paket '{}' sudah terdaftar di tarvo.toml; tidak ada yang diubah.",
@@ -341,14 +355,10 @@ int run_add_module_command(const fs::path& folder, const std::string& package) {
 }
 
 int run_remove_dependency_command(const fs::path& folder, const std::string& package) {
-    if (!accepted_name(package)) return 1;
     const fs::path manifest = folder / kManifestName;
-    if (!manifest_exists(manifest)) {
-        print_error_line("Berkas 'tarvo.toml' tidak ditemukan di direktori saat ini!");
-        return 0;
-    }
-    auto text = read_manifest(manifest);
-    if (!text) return 1;
+    int status = 0;
+    auto text = manifest_to_edit(manifest, package, status);
+    if (!text) return status;
     auto updated = manifest_without_dependency(*text, package);
     if (!updated) {
         print_warning_line(fmt::format("Paket '{}' tidak terdaftar sebagai dependensi di tarvo.toml; tidak ada yang "
