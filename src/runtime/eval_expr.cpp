@@ -91,8 +91,10 @@ Result<std::string, ControlFlow> key_text(const Value& v, Span span) {
 // A binary operator whose operands are not both plain numbers (read without
 // effects by quick_number), and the cases that number_operation leaves.
 // `left_number` is the left operand when quick_number has read it already.
-[[gnu::noinline]] EvalResult evaluate_binary_general(Interpreter& interp, const Expr& expr, const BinaryExpr& b,
-                                                     const double* left_number) {
+// Flattened: the value moves and releases it makes on every run must not be
+// left as calls, whatever else this file holds.
+[[gnu::noinline, gnu::flatten]] EvalResult evaluate_binary_general(Interpreter& interp, const Expr& expr,
+                                                                   const BinaryExpr& b, const double* left_number) {
     if (b.op == BinaryOp::Add && b.left->kind == ExprKind::String) return join_literal(interp, expr, b);
     Value left;
     if (left_number) {
@@ -249,10 +251,19 @@ const CallExpr* arm_guard(const Expr& body) {
     return v;
 }
 
-Result<Unit, ControlFlow> evaluate_arguments(Interpreter& interp, const std::vector<Expr>& arguments,
-                                             ArgBuffer& out) {
+[[gnu::noinline]] Result<Unit, ControlFlow> evaluate_arguments(Interpreter& interp, const std::vector<Expr>& arguments,
+                                                               ArgBuffer& out) {
     out.reserve(arguments.size());
-    for (const Expr& arg : arguments) out.push_back(TRY(evaluate_expression(interp, arg)));
+    for (const Expr& arg : arguments) {
+        // A variable's value is copied straight from its binding.
+        if (arg.kind == ExprKind::Identifier) {
+            if (const Value* v = interp.environment->lookup(payload<IdentifierExpr>(arg).symbol)) {
+                out.push_back(*v);
+                continue;
+            }
+        }
+        out.push_back(TRY(evaluate_expression(interp, arg)));
+    }
     return Unit{};
 }
 
@@ -313,6 +324,23 @@ Result<Unit, ControlFlow> evaluate_arguments(Interpreter& interp, const std::vec
     return call_value(interp, callee, args.span(), span);
 }
 
+// Calls a builtin that the interpreter does not carry out itself with the
+// values of `arguments`.  With no map among the arguments (so no keyword
+// argument) and the right number of them, its handler is called here, as
+// call_value would; anything else takes call_value.
+[[gnu::noinline]] EvalResult call_plain_builtin(Interpreter& interp, const Value& callee,
+                                                const std::vector<Expr>& arguments, Span span) {
+    ArgBuffer args;
+    TRY(evaluate_arguments(interp, arguments, args));
+    const BuiltinFunction& b = callee.as_builtin();
+    std::span<const Value> given = args.span();
+    bool plain = !b.arity || *b.arity == given.size();
+    for (const Value& v : given) plain = plain && !v.is_map();
+    if (plain) [[likely]]
+        return b.handler(given, span);
+    return call_value(interp, callee, given, span);
+}
+
 // A call whose callee is not a variable bound to a user function; `named`
 // is the callee's value when it is a variable whose binding was found.
 [[gnu::noinline]] EvalResult evaluate_call_general(Interpreter& interp, const Expr& expr, const CallExpr& call,
@@ -350,6 +378,8 @@ Result<Unit, ControlFlow> evaluate_arguments(Interpreter& interp, const std::vec
             // A copy: evaluating the arguments may rebind the name.
             Value callee = *named;
             if (callee.is_function()) return call_function_with_arguments(interp, callee, call.arguments, expr.span);
+            if (!callee.as_builtin().handled_by_interpreter)
+                return call_plain_builtin(interp, callee, call.arguments, expr.span);
             return call_with_arguments(interp, callee, call.arguments, expr.span);
         }
         return evaluate_call_general(interp, expr, call, named);

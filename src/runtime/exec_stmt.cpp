@@ -28,6 +28,10 @@ template <typename T>
 const T& payload(const Stmt& s) {
     return *std::get_if<T>(&s.data);
 }
+template <typename T>
+const T& payload(const Expr& e) {
+    return *std::get_if<T>(&e.data);
+}
 
 // Records a declared name in the innermost block's frame (the end of the block
 // looks at these names for destructors and guards).
@@ -149,15 +153,15 @@ bool owned_alone(const Value& bound, size_t copies, const Stmt& stmt) {
 }
 
 // Gives `value` to the variable `sym` (after the check of the borrow rules).
-EvalResult store_variable(Interpreter& interp, const Stmt& stmt, Symbol sym, Value value) {
+EvalResult store_variable(Interpreter& interp, const Stmt& stmt, Symbol sym, Value&& value) {
     if (interp.borrow_checker.tracks_variables()) [[unlikely]]
         TRY(interp.borrow_checker.check_mutation_allowed(sym, stmt.span));
     if (Binding* binding = interp.environment->assignable(sym)) [[likely]] {
         binding->value = value;
-        return value;
+        return std::move(value);
     }
     TRY(interp.environment->assign(sym, value, stmt.span));
-    return value;
+    return std::move(value);
 }
 
 // The right operand of an assigned value `x + e` whose left operand is the
@@ -177,29 +181,21 @@ const Expr* self_join_operand(const Expr& value, Symbol sym) {
 // takes linear time instead of copying the whole of it on every run.
 // Evaluation order, results and errors are those of evaluating `x + e` and
 // then assigning it.
-[[gnu::noinline]] EvalResult assign_self_join(Interpreter& interp, const Stmt& stmt, Symbol sym, const Expr& joined,
-                                              const Expr& operand) {
-    Binding* binding = interp.environment->assignable(sym);
-    if (binding && binding->value.is_number()) {
-        const double left = binding->value.as_number();
-        if (operand.kind == ExprKind::Number) {
-            Value value = Value::number(left + std::get_if<NumberExpr>(&operand.data)->value);
-            if (interp.borrow_checker.tracks_variables()) [[unlikely]]
-                TRY(interp.borrow_checker.check_mutation_allowed(sym, stmt.span));
-            binding->value = value;
-            return value;
-        }
-        double quick;
-        Value value;
-        if (quick_number(interp, operand, quick)) {
-            value = Value::number(left + quick);
-        } else {
-            Value right = TRY(evaluate_expression_inline(interp, operand));
-            value = right.is_number() ? Value::number(left + right.as_number())
-                                      : TRY(binary_operation(BinaryOp::Add, Value::number(left), right, joined.span));
-        }
-        return store_variable(interp, stmt, sym, std::move(value));
-    }
+// The number road of assign_self_join when `e` is neither a number literal
+// nor a variable bound to a number: `e` may run any code, so the variable is
+// looked up again to store the sum.
+EvalResult add_to_number_variable(Interpreter& interp, const Stmt& stmt, Symbol sym, const Expr& joined,
+                                  const Expr& operand, double left) {
+    Value right = TRY(evaluate_expression_inline(interp, operand));
+    Value value = right.is_number() ? Value::number(left + right.as_number())
+                                    : TRY(binary_operation(BinaryOp::Add, Value::number(left), right, joined.span));
+    return store_variable(interp, stmt, sym, std::move(value));
+}
+
+// assign_self_join for a variable that holds no number (or that no scope
+// binds as a variable: `binding` is null then).
+[[gnu::noinline]] EvalResult join_to_variable(Interpreter& interp, const Stmt& stmt, Symbol sym, const Expr& joined,
+                                              const Expr& operand, Binding* binding) {
     // Under the borrow rules a refused change must come after the join's own
     // errors: the general road keeps that order.
     if (!binding || !(binding->value.is_text() || binding->value.is_list()) ||
@@ -224,6 +220,24 @@ const Expr* self_join_operand(const Expr& value, Symbol sym) {
     }
     Value value = TRY(binary_operation(BinaryOp::Add, left, right, joined.span));
     return store_variable(interp, stmt, sym, std::move(value));
+}
+
+[[gnu::noinline]] EvalResult assign_self_join(Interpreter& interp, const Stmt& stmt, Symbol sym, const Expr& joined,
+                                              const Expr& operand) {
+    Binding* binding = interp.environment->assignable(sym);
+    if (!binding || !binding->value.is_number()) [[unlikely]]
+        return join_to_variable(interp, stmt, sym, joined, operand, binding);
+    const double left = binding->value.as_number();
+    double right;
+    // A number literal or a variable bound to a number (the loop counter, a
+    // running sum): reading it runs no code and changes no scope, so the sum
+    // is stored where the variable is bound.
+    if (!quick_number(interp, operand, right)) return add_to_number_variable(interp, stmt, sym, joined, operand, left);
+    if (interp.borrow_checker.tracks_variables()) [[unlikely]]
+        TRY(interp.borrow_checker.check_mutation_allowed(sym, stmt.span));
+    const Value sum = Value::number(left + right);
+    binding->value = sum;
+    return sum;
 }
 
 }  // namespace
@@ -401,6 +415,91 @@ bool is_channel(const Value& v) {
     return it != m.end() && it.value().is_text() && it.value().as_text() == "Saluran";
 }
 
+// --- loop bodies that cannot change a list ----------------------------------------
+
+// Whether evaluating, or running, the node cannot change any list in place,
+// decided from its syntax alone: no call of any kind (a builtin may change a
+// list it is given, a function may do anything), no assignment to an element,
+// no declaration (the end of a block that declares names may run
+// destructors), and nothing else that runs code.  Assigning a variable with
+// `+=` or `x = x + e` extends a list in place only when the variable holds it
+// alone, which a list being iterated never is (the loop holds it too).
+// `budget` bounds the nodes looked at (and so the depth); running out answers
+// false.
+bool expr_leaves_lists(const Expr& e, int& budget);
+
+bool exprs_leave_lists(const std::vector<Expr>& exprs, int& budget) {
+    for (const Expr& e : exprs)
+        if (!expr_leaves_lists(e, budget)) return false;
+    return true;
+}
+
+bool expr_leaves_lists(const Expr& e, int& budget) {
+    if (--budget < 0) return false;
+    switch (e.kind) {
+        case ExprKind::Number:
+        case ExprKind::String:
+        case ExprKind::Boolean:
+        case ExprKind::Nil:
+        case ExprKind::Identifier:
+        case ExprKind::This: return true;
+        case ExprKind::Binary: {
+            const auto& b = payload<BinaryExpr>(e);
+            return expr_leaves_lists(*b.left, budget) && expr_leaves_lists(*b.right, budget);
+        }
+        case ExprKind::Unary: return expr_leaves_lists(*payload<UnaryExpr>(e).right, budget);
+        case ExprKind::Grouping: return expr_leaves_lists(*payload<GroupingExpr>(e).inner, budget);
+        case ExprKind::Array: return exprs_leave_lists(payload<ArrayExpr>(e).elements, budget);
+        case ExprKind::Index: {
+            const auto& ix = payload<IndexExpr>(e);
+            return expr_leaves_lists(*ix.target, budget) && expr_leaves_lists(*ix.index, budget);
+        }
+        case ExprKind::Range: {
+            const auto& r = payload<RangeExpr>(e);
+            return expr_leaves_lists(*r.start, budget) && expr_leaves_lists(*r.end, budget);
+        }
+        default: return false;
+    }
+}
+
+bool stmt_leaves_lists(const Stmt& s, int& budget) {
+    if (--budget < 0) return false;
+    switch (s.kind) {
+        case StmtKind::Expression: return expr_leaves_lists(*payload<ExpressionStmt>(s).expr, budget);
+        case StmtKind::Assignment: {
+            const auto& a = payload<AssignmentStmt>(s);
+            return a.target.kind == AssignTargetKind::Variable && expr_leaves_lists(*a.value, budget);
+        }
+        case StmtKind::Block:
+            for (const Stmt& inner : payload<BlockStmt>(s).statements)
+                if (!stmt_leaves_lists(inner, budget)) return false;
+            return true;
+        case StmtKind::If: {
+            const auto& i = payload<IfStmt>(s);
+            if (!expr_leaves_lists(*i.condition, budget) || !stmt_leaves_lists(*i.then_branch, budget)) return false;
+            for (const auto& [condition, branch] : i.elif_branches)
+                if (!expr_leaves_lists(condition, budget) || !stmt_leaves_lists(branch, budget)) return false;
+            return !i.else_branch || stmt_leaves_lists(*i.else_branch, budget);
+        }
+        case StmtKind::While: {
+            const auto& w = payload<WhileStmt>(s);
+            return expr_leaves_lists(*w.condition, budget) && stmt_leaves_lists(*w.body, budget);
+        }
+        case StmtKind::Return: {
+            const auto& r = payload<ReturnStmt>(s);
+            return !r.value || expr_leaves_lists(*r.value, budget);
+        }
+        case StmtKind::Break:
+        case StmtKind::Continue: return true;
+        default: return false;
+    }
+}
+
+// Lists shorter than this are copied before a loop over them without looking
+// at the body: the copy costs less than the look.
+constexpr size_t kLongList = 64;
+constexpr int kBodyLookBudget = 256;
+
 [[gnu::noinline]] EvalResult execute_for_in(Interpreter& interp, const Stmt& stmt) {
     const auto& s = payload<ForInStmt>(stmt);
     Value iterable = TRY(evaluate_expression(interp, *s.iterable));
@@ -409,12 +508,23 @@ bool is_channel(const Value& v) {
     // the loop do not change what is iterated.  Ranges and texts are walked
     // without building their list, which gives the same items (a text never
     // changes, and `iterable` holds it): a long text would otherwise cost a
-    // value per character before the first run of the body.
+    // value per character before the first run of the body.  A long list is
+    // walked where it is when the body cannot change a list: nothing can
+    // change it then, and `iterable` holds it.
     std::vector<Value> items;
     bool is_range = false;
+    bool walk_list = false;
     int64_t range_start = 0, range_end = 0;
     switch (iterable.kind()) {
-        case ValueKind::Daftar: items = iterable.as_list(); break;
+        case ValueKind::Daftar: {
+            int budget = kBodyLookBudget;
+            if (iterable.as_list().size() >= kLongList && stmt_leaves_lists(*s.body, budget)) {
+                walk_list = true;
+            } else {
+                items = iterable.as_list();
+            }
+            break;
+        }
         case ValueKind::Teks: break;
         case ValueKind::Kamus: {
             if (is_channel(iterable)) return execute_channel_loop(interp, iterable, s.var_symbol, *s.body, stmt.span);
@@ -462,6 +572,12 @@ bool is_channel(const Value& v) {
             i += len;
             if (TRY(run_one(std::move(item))) == LoopStep::Stop) break;
         }
+    } else if (walk_list) {
+        // By position, and the element read afresh each time: no reference
+        // into the list is held while the body runs.
+        const std::vector<Value>& live = iterable.as_list();
+        for (size_t i = 0; i < live.size(); ++i)
+            if (TRY(run_one(live[i])) == LoopStep::Stop) break;
     } else {
         for (Value& item : items)
             if (TRY(run_one(std::move(item))) == LoopStep::Stop) break;

@@ -181,9 +181,14 @@ public:
         heap_ = fresh;
         heap_capacity_ = n;
     }
-    void push_back(Value v) {
+    void push_back(Value&& v) {
         if (size_ == capacity()) reserve(size_ * 2 + 4);
         new (&data()[size_]) Value(std::move(v));
+        ++size_;
+    }
+    void push_back(const Value& v) {
+        if (size_ == capacity()) reserve(size_ * 2 + 4);
+        new (&data()[size_]) Value(v);
         ++size_;
     }
     size_t size() const noexcept { return size_; }
