@@ -2,6 +2,7 @@
 // Display texts are made once per element rather than once per comparison.
 #include "runtime/sort.hpp"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,25 +25,44 @@ Result<Unit, ControlFlow> sort_values(std::vector<Value>& items, Span span) {
 
     // A number only meets its display text when compared with a non-number,
     // but mixed lists are rare enough that making every text is simplest.
+    // The texts stay where they are; the sort moves small keys that carry the
+    // first eight bytes of their text, so most comparisons read no text.
+    std::vector<std::string> displays;
     struct Keyed {
-        Value value;
-        std::string text;
+        uint64_t prefix;
+        const char* data;
+        size_t size;
+        double number;
+        uint32_t index;
+        bool is_number;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(items.size());
     for (const Value& v : items) {
-        std::string text = v.is_text() ? std::string() : TRY(value_to_display_checked(v, span));
-        keyed.push_back(Keyed{v, std::move(text)});
+        if (!v.is_text()) displays.push_back(TRY(value_to_display_checked(v, span)));
     }
-    auto text_of = [](const Keyed& k) -> std::string_view {
-        return k.value.is_text() ? std::string_view(k.value.as_text()) : std::string_view(k.text);
-    };
-    stable_merge_sort(keyed, [&](const Keyed& a, const Keyed& b) {
-        if (a.value.is_number() && b.value.is_number()) return a.value.as_number() < b.value.as_number();
+    size_t next_display = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Value& v = items[i];
+        std::string_view text = v.is_text() ? std::string_view(v.as_text()) : std::string_view(displays[next_display++]);
+        // Big-endian, zero-filled: comparing the words orders by the bytes,
+        // a shorter text first, unless the eight bytes are equal.
+        uint64_t prefix = 0;
+        for (size_t k = 0; k < 8; ++k)
+            prefix = prefix << 8 | (k < text.size() ? static_cast<unsigned char>(text[k]) : 0u);
+        keyed.push_back(Keyed{prefix, text.data(), text.size(), v.is_number() ? v.as_number() : 0.0,
+                              static_cast<uint32_t>(i), v.is_number()});
+    }
+    stable_merge_sort(keyed, [](const Keyed& a, const Keyed& b) {
+        if (a.is_number && b.is_number) return a.number < b.number;
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
         // string_view compares bytes as unsigned, a prefix first.
-        return text_of(a) < text_of(b);
+        return std::string_view(a.data, a.size) < std::string_view(b.data, b.size);
     });
-    for (size_t i = 0; i < items.size(); ++i) items[i] = std::move(keyed[i].value);
+    std::vector<Value> sorted;
+    sorted.reserve(items.size());
+    for (const Keyed& k : keyed) sorted.push_back(std::move(items[k.index]));
+    items = std::move(sorted);
     return Unit{};
 }
 
