@@ -238,12 +238,15 @@ EvalResult run_frame(Interpreter& interp, const std::vector<Stmt>& body, EnvRef 
     interp.push_defer_frame();
     EvalResult outcome = run_body_statements(interp, body);
     if (!outcome.is_ok() && outcome.error().is_kembalikan()) outcome = outcome.error().take_returned_value();
-    if (interp.deferred.size() == interp.defer_frames.back()) {
+    if (interp.deferred.size() == interp.defer_frames.back()) [[likely]] {
         // Nothing deferred: the common case.
         interp.defer_frames.pop_back();
-        return outcome;
+    } else {
+        outcome = run_deferred_calls(interp, std::move(outcome), span);
     }
-    return run_deferred_calls(interp, std::move(outcome), span);
+    // One returned object on every road, so that the outcome is built in
+    // the caller's result instead of being moved there.
+    return outcome;
 }
 
 // The direct road of a call (UserFunction::direct_call) given at most one

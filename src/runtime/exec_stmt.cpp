@@ -320,7 +320,22 @@ inline EvalResult execute_branch(Interpreter& interp, const Stmt& branch) {
 
 [[gnu::noinline]] EvalResult execute_if(Interpreter& interp, const Stmt& stmt) {
     const auto& s = payload<IfStmt>(stmt);
-    if (TRY(condition_holds(interp, *s.condition))) return execute_branch(interp, *s.then_branch);
+    if (TRY(condition_holds(interp, *s.condition))) {
+        // A branch that only returns a variable or a literal (`jika n < 2 {
+        // kembalikan n }`) binds nothing and runs nothing that could note a
+        // name or a borrow in a block's frame: it needs neither scope nor
+        // frame.
+        const Stmt& then = *s.then_branch;
+        if (then.kind == StmtKind::Block) {
+            const std::vector<Stmt>& statements = payload<BlockStmt>(then).statements;
+            if (statements.size() == 1 && statements.front().kind == StmtKind::Return) {
+                const Expr* value = payload<ReturnStmt>(statements.front()).value.get();
+                if (!value || value->kind == ExprKind::Identifier || value->kind == ExprKind::Number)
+                    return execute_return(interp, statements.front());
+            }
+        }
+        return execute_branch(interp, then);
+    }
     if (s.elif_branches.empty() && !s.else_branch) return Value();
     return execute_other_branches(interp, s);
 }
