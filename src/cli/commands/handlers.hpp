@@ -13,6 +13,8 @@ int handle_repl(const CliCommand& command, const Cli& cli);           // repl
 int handle_project_init(const CliCommand& command, const Cli& cli);   // inisialisasi, new
 int handle_add_module(const CliCommand& command, const Cli& cli);     // tambah
 int handle_remove_dependency(const CliCommand& command, const Cli& cli);  // hapus
+int handle_install(const CliCommand& command, const Cli& cli);        // pasang
+int handle_publish(const CliCommand& command, const Cli& cli);        // publikasi
 int handle_dap(const CliCommand& command, const Cli& cli);            // dap
 int handle_firmware(const CliCommand& command, const Cli& cli);       // embedded, firmware
 int handle_profile(const CliCommand& command, const Cli& cli);        // profile

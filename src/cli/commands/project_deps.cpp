@@ -23,6 +23,10 @@
 #include "base/file_io.hpp"
 #include "cli/commands/command_text.hpp"
 #include "cli/commands/handlers.hpp"
+#include "crypto/ed25519.hpp"
+#include "crypto/sha256.hpp"
+#include "tpkg/lock_file.hpp"
+#include "tpkg/manifest.hpp"
 
 namespace tarvo {
 
@@ -31,6 +35,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kManifestName = "tarvo.toml";
+
+// Where published packages go: the registry's packages on its secure address.
+constexpr std::string_view kRegistryPackagesUrl = "https://registry.tarvo-lang.id/packages";
 
 // One line of the file: its text is [begin, content_end); [content_end, end)
 // is its line end ("\n" or "\r\n"), empty for a last line without one.
@@ -62,22 +69,6 @@ std::string_view trimmed(std::string_view text, const Line& line) {
 
 bool is_header(std::string_view t) { return t.size() >= 2 && t.front() == '[' && t.back() == ']'; }
 
-bool equals_ascii_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-bool is_dependency_header(std::string_view t) {
-    const std::string_view name = trim_space(t.substr(1, t.size() - 2));
-    return equals_ascii_nocase(name, "dependencies") || equals_ascii_nocase(name, "dependensi");
-}
-
 bool is_comment(std::string_view t) { return !t.empty() && t.front() == '#'; }
 
 // The dependency a key line declares: the text before its first `=`, trimmed,
@@ -85,10 +76,7 @@ bool is_comment(std::string_view t) { return !t.empty() && t.front() == '#'; }
 std::optional<std::string_view> declared_name(std::string_view t) {
     const size_t eq = t.find('=');
     if (eq == std::string_view::npos) return std::nullopt;
-    std::string_view name = trim_space(t.substr(0, eq));
-    while (!name.empty() && name.front() == '"') name.remove_prefix(1);
-    while (!name.empty() && name.back() == '"') name.remove_suffix(1);
-    return name;
+    return manifest_unquoted(t.substr(0, eq));
 }
 
 // Indices of the lines that declare `name` inside a dependency section.
@@ -99,7 +87,7 @@ std::vector<size_t> declaring_lines(std::string_view text, const std::vector<Lin
         const std::string_view t = trimmed(text, lines[i]);
         if (t.empty()) continue;
         if (is_header(t)) {
-            in_dependencies = is_dependency_header(t);
+            in_dependencies = manifest_is_dependency_header(t);
             continue;
         }
         if (!in_dependencies || is_comment(t)) continue;
@@ -226,7 +214,7 @@ std::optional<std::string> manifest_with_dependency(std::string_view text, std::
     size_t header = lines.size();
     for (size_t i = 0; i < lines.size() && header == lines.size(); ++i) {
         const std::string_view t = trimmed(text, lines[i]);
-        if (is_header(t) && is_dependency_header(t)) header = i;
+        if (is_header(t) && manifest_is_dependency_header(t)) header = i;
     }
 
     std::string out;
@@ -376,6 +364,118 @@ int run_remove_dependency_command(const fs::path& folder, const std::string& pac
 
 namespace {
 
+// The lock file's entries for the manifest's dependencies, each pinned to the
+// version its requirement names, beside the root entry; nothing after saying
+// why a dependency cannot be locked.
+std::optional<LockMap> locked_dependencies(std::string_view manifest_text) {
+    auto dependencies = manifest_parse_dependencies(manifest_text);
+    if (dependencies.is_err()) {
+        print_error_line(fmt::format("Dependensi di tarvo.toml tidak valid: {}", dependencies.error()));
+        return std::nullopt;
+    }
+    LockMap lock;
+    lock.emplace("root", lock_root_entry(manifest_text));
+    const std::string source = fmt::format("registry+{}", kDefaultRegistryUrl);
+    for (const auto& [name, requirement] : dependencies.value()) {
+        if (!accepted_name(name)) return std::nullopt;
+        std::string version = requirement_version(requirement.text);
+        std::string checksum = package_checksum(name, version);
+        lock.insert_or_assign(name, LockedPackage{name, std::move(version), source, std::move(checksum), {}, {}});
+    }
+    return lock;
+}
+
+// Checks the packages the new lock keeps at the version an existing lock file
+// recorded: the recorded checksum must be the package's, and a recorded
+// signature must sign that checksum.  Verified signatures carry over.  False
+// after saying which package failed.
+bool verify_against_previous_lock(const fs::path& lock_path, LockMap& lock) {
+    if (!manifest_exists(lock_path)) return true;
+    std::string text;
+    std::string error;
+    if (!read_utf8_file(lock_path.string(), text, error)) {
+        print_error_line(fmt::format("Gagal membaca tarvo.lock: {}", error));
+        return false;
+    }
+    for (const auto& [name, previous] : lock_parse(text)) {
+        auto it = lock.find(name);
+        if (name == "root" || it == lock.end() || it->second.version != previous.version) continue;
+        LockedPackage& package = it->second;
+        if (previous.checksum != package.checksum) {
+            print_error_line(fmt::format("Checksum SHA-256 paket '{}' di tarvo.lock tidak cocok (tercatat {}, "
+                                         "seharusnya {}). tarvo.lock tidak diubah.",
+                                         shown_name(name), shown_name(previous.checksum), package.checksum));
+            return false;
+        }
+        if (previous.signature) {
+            if (!ed25519_verify_hex(previous.signature->public_key_hex, package.checksum,
+                                    previous.signature->signature_hex)) {
+                print_error_line(fmt::format(
+                    "Tanda tangan Ed25519 paket '{}' di tarvo.lock tidak valid. tarvo.lock tidak diubah.",
+                    shown_name(name)));
+                return false;
+            }
+            package.signature = previous.signature;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int run_install_command(const fs::path& folder) {
+    const fs::path manifest = folder / kManifestName;
+    if (!manifest_exists(manifest)) {
+        print_error_line("Berkas 'tarvo.toml' tidak ditemukan!");
+        return 0;
+    }
+    fmt::print("{}\n", paint_for(stdout, "📦 Mengunduh & memverifikasi seluruh dependensi dari tarvo.toml...",
+                                  TextStyle{Colour::BrightCyan}));
+    std::string text;
+    std::string error;
+    if (!read_utf8_file(manifest.string(), text, error)) {
+        print_error_line(fmt::format("Gagal membaca tarvo.toml: {}", error));
+        return 1;
+    }
+    fmt::print("   • Memeriksa pohon dependensi...\n");
+    auto lock = locked_dependencies(text);
+    if (!lock) return 1;
+    fmt::print("   • Memverifikasi tanda tangan kriptografi integritas SHA-256...\n");
+    const fs::path lock_path = folder / kLockFileName;
+    if (!verify_against_previous_lock(lock_path, *lock)) return 1;
+    auto written = replace_file_atomically(lock_path, lock_write(*lock));
+    if (written.is_err()) {
+        print_error_line(fmt::format("Gagal menulis tarvo.lock: {}", written.error()));
+        return 1;
+    }
+    fmt::print("{}\n", paint_for(stdout, "✅ Seluruh dependensi terkunci (tarvo.lock) dan siap digunakan!",
+                                  TextStyle{Colour::BrightGreen, true}));
+    return 0;
+}
+
+int run_publish_command(const fs::path& folder) {
+    const fs::path manifest = folder / kManifestName;
+    if (!manifest_exists(manifest)) {
+        print_error_line("Gagal publikasi: Berkas 'tarvo.toml' tidak ditemukan!");
+        return 0;
+    }
+    std::string text;
+    std::string error;
+    if (!read_utf8_file(manifest.string(), text, error)) text.clear();
+    fmt::print("{}\n", paint_for(stdout, "🌐 [Tarvo Central Registry] Memproses Publikasi Paket Global...",
+                                  TextStyle{Colour::BrightCyan, true}));
+    fmt::print("   🔑 Checksum Paket (SHA-256): {}\n",
+               paint_for(stdout, pure_sha256_hex(text), TextStyle{Colour::BrightYellow}));
+    // This build has no client for the registry: the package is checked and its
+    // checksum shown, but nothing is sent, so nothing may be reported as sent.
+    print_error_line(fmt::format("Paket belum diunggah ke registry {}: pengunggahan paket belum tersedia pada "
+                                 "build ini.",
+                                 kRegistryPackagesUrl));
+    return 1;
+}
+
+namespace {
+
 // The working folder, or nothing after saying why it cannot be read.
 std::optional<fs::path> working_folder() {
     std::error_code ec;
@@ -397,6 +497,16 @@ int handle_add_module(const CliCommand& command, const Cli&) {
 int handle_remove_dependency(const CliCommand& command, const Cli&) {
     auto folder = working_folder();
     return folder ? run_remove_dependency_command(*folder, command.text("paket")) : 1;
+}
+
+int handle_install(const CliCommand&, const Cli&) {
+    auto folder = working_folder();
+    return folder ? run_install_command(*folder) : 1;
+}
+
+int handle_publish(const CliCommand&, const Cli&) {
+    auto folder = working_folder();
+    return folder ? run_publish_command(*folder) : 1;
 }
 
 }  // namespace tarvo

@@ -1,5 +1,7 @@
-// `tambah` and `hapus`: adding a dependency line to, and removing one from, the
-// dependency section of the project's tarvo.toml.
+// The project commands on the package manifest: `tambah` and `hapus` add a
+// dependency line to, and remove one from, the dependency section of the
+// project's tarvo.toml; `pasang` locks the dependencies into tarvo.lock;
+// `publikasi` checks the manifest for publishing.
 //
 // The manifest is the user's file: it is read line by line with the same rules
 // as the package manager's dependency reader, only the one line concerned is
@@ -46,5 +48,13 @@ Result<Unit, std::string> replace_file_atomically(const std::filesystem::path& p
 // the exit status.
 int run_add_module_command(const std::filesystem::path& folder, const std::string& package);
 int run_remove_dependency_command(const std::filesystem::path& folder, const std::string& package);
+
+// `pasang`: locks every dependency of the manifest into tarvo.lock, checking
+// the packages an earlier lock recorded at the same version.
+int run_install_command(const std::filesystem::path& folder);
+
+// `publikasi`: checks the manifest and shows its SHA-256 checksum.  Nothing is
+// uploaded, and the command says so and fails.
+int run_publish_command(const std::filesystem::path& folder);
 
 }  // namespace tarvo

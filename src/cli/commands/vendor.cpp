@@ -2,8 +2,8 @@
 // a vendor folder, and the check of such a folder against its module list.
 //
 // Package names come from a file that travels with the project, so a name is
-// used as a folder name only when it is one plain path component: a name such
-// as "../x" would otherwise write outside the vendor folder.
+// used as a folder name only when it stays below the vendor folder: a name
+// such as "../x" would otherwise write outside it.
 #include "cli/commands/vendor.hpp"
 
 #include <fmt/format.h>
@@ -25,15 +25,19 @@ using ordered_json = nlohmann::ordered_json;
 
 namespace {
 
-std::string_view strip_quotes(std::string_view s) {
-    while (!s.empty() && s.front() == '"') s.remove_prefix(1);
-    while (!s.empty() && s.back() == '"') s.remove_suffix(1);
-    return s;
-}
-
-bool plain_component(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+// A name that stays a folder below the vendor root: plain components joined
+// by "/" (a scoped name such as "@tim/http" nests one folder), none of them
+// empty, "." or "..", and no backslash or NUL anywhere.
+bool safe_package_folder(std::string_view name) {
+    if (name.find_first_of(std::string_view("\\\0", 2)) != std::string_view::npos) return false;
+    size_t pos = 0;
+    while (true) {
+        const size_t slash = name.find('/', pos);
+        const std::string_view part = name.substr(pos, slash == std::string_view::npos ? slash : slash - pos);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (slash == std::string_view::npos) return true;
+        pos = slash + 1;
+    }
 }
 
 // A TOML basic string's contents: the lock values are taken as they stand, so
@@ -148,46 +152,6 @@ std::string_view first_characters(std::string_view text, size_t count) {
 
 }  // namespace
 
-LockMap lock_parse(std::string_view text) {
-    LockMap map;
-    LockedPackage current;
-    bool in_table = false;
-    auto store = [&] {
-        if (!in_table || current.name.empty()) return false;
-        std::string key = current.name;
-        map.insert_or_assign(std::move(key), std::move(current));
-        current = LockedPackage{};
-        return true;
-    };
-
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = trim_space(text.substr(pos, end - pos));
-        pos = end + 1;
-        if (line == "[[package]]") {
-            store();
-            in_table = true;
-            continue;
-        }
-        const size_t eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        const std::string_view key = trim_space(line.substr(0, eq));
-        const std::string value(strip_quotes(trim_space(line.substr(eq + 1))));
-        if (key == "name")
-            current.name = value;
-        else if (key == "version")
-            current.version = value;
-        else if (key == "source")
-            current.source = value;
-        else if (key == "checksum")
-            current.checksum = value;
-    }
-    store();
-    return map;
-}
-
 fs::path vendor_root(const fs::path& project, const std::optional<std::string>& output) {
     return output ? fs::path(*output) : project / "vendor";
 }
@@ -212,7 +176,7 @@ Result<VendorManifest, std::string> vendor_packages(const fs::path& project, con
 
     for (const auto& [key, package] : lock) {
         if (key == "root") continue;
-        if (!plain_component(key)) return Err(fmt::format("Nama paket tidak valid di tarvo.lock: '{}'", key));
+        if (!safe_package_folder(key)) return Err(fmt::format("Nama paket tidak valid di tarvo.lock: '{}'", key));
         const fs::path folder = root / key;
         fs::create_directories(folder / "src", ec);
         if (ec) return Err(fmt::format("Gagal membuat direktori paket vendor '{}': {}", key, ec.message()));

@@ -1,38 +1,19 @@
 // `pasok` / `vendor`: every package of the project's lock file gets a folder in
 // a vendor folder (a metadata file and a stub module) for offline work, listed
 // in the vendor folder's `modules.json`, which a second step checks.
-//
-// The lock file's reader lives here while the package manager is not in this
-// build; it reads the text format that the package manager writes.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/result.hpp"
+#include "tpkg/lock_file.hpp"
 
 namespace tarvo {
-
-// One `[[package]]` table of `tarvo.lock`, as far as vendoring reads it.
-struct LockedPackage {
-    std::string name;
-    std::string version;
-    std::string source;
-    std::string checksum;
-};
-
-// Package name to record.  The entry "root" stands for the project itself.
-using LockMap = std::map<std::string, LockedPackage>;
-
-// Reads the lock file's text; never fails (unknown keys and lines without "="
-// are ignored, a table without a name is not stored and its values carry into
-// the next table).
-LockMap lock_parse(std::string_view text);
 
 struct VendorPackageEntry {
     std::string name;

@@ -2,16 +2,23 @@
 // the dependency section and every other byte of the file stays as it was; a
 // listed or unlisted package changes nothing; names that would break the file
 // are refused; and the commands replace the file whole, keeping links and
-// permissions.
+// permissions.  `pasang` locks the manifest's dependencies and checks what an
+// earlier lock recorded; `publikasi` shows the checksum and reports that
+// nothing was uploaded.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+
+#include <fmt/format.h>
+#include <openssl/evp.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "cli/commands/project_deps.hpp"
 #include "cli/commands/project_init.hpp"
+#include "crypto/sha256.hpp"
+#include "tpkg/lock_file.hpp"
 
 using namespace tarvo;
 namespace fs = std::filesystem;
@@ -251,5 +258,154 @@ TEST_F(ProjectDeps, FailedReplacementCleansUp) {
     EXPECT_EQ(entries(), 1u);
 
     EXPECT_TRUE(replace_file_atomically(root_ / "tidak-ada" / "tarvo.toml", "baru\n").is_err());
+    EXPECT_EQ(entries(), 1u);
+}
+
+namespace {
+
+// An Ed25519 key pair and a signature made with it, as hex texts.
+struct Signed {
+    std::string public_key_hex;
+    std::string signature_hex;
+};
+
+std::string hex(const unsigned char* bytes, size_t size) {
+    std::string out;
+    for (size_t i = 0; i < size; ++i) out += fmt::format("{:02x}", bytes[i]);
+    return out;
+}
+
+Signed sign_with_new_key(std::string_view message) {
+    EVP_PKEY* key = nullptr;
+    EVP_PKEY_CTX* kctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+    EVP_PKEY_keygen_init(kctx);
+    EVP_PKEY_keygen(kctx, &key);
+    EVP_PKEY_CTX_free(kctx);
+    unsigned char pub[32];
+    size_t pub_len = sizeof pub;
+    EVP_PKEY_get_raw_public_key(key, pub, &pub_len);
+    unsigned char sig[64];
+    size_t sig_len = sizeof sig;
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key);
+    EVP_DigestSign(ctx, sig, &sig_len, reinterpret_cast<const unsigned char*>(message.data()), message.size());
+    EVP_MD_CTX_free(ctx);
+    EVP_PKEY_free(key);
+    return {hex(pub, pub_len), hex(sig, sig_len)};
+}
+
+}  // namespace
+
+TEST_F(ProjectDeps, InstallLocksEveryDependency) {
+    const std::string manifest = "[package]\nname = \"app\"\n\n[dependencies]\njson = \"^1.2\"\n\"@tim/http\" = \"2.0.0\"\n";
+    write(manifest_, manifest);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_install_command(root_), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "📦 Mengunduh & memverifikasi seluruh dependensi dari tarvo.toml...\n"
+              "   • Memeriksa pohon dependensi...\n"
+              "   • Memverifikasi tanda tangan kriptografi integritas SHA-256...\n"
+              "✅ Seluruh dependensi terkunci (tarvo.lock) dan siap digunakan!\n");
+    const LockMap lock = lock_parse(read(root_ / "tarvo.lock"));
+    ASSERT_EQ(lock.size(), 3u);
+    EXPECT_EQ(lock.at("root").checksum, pure_sha256_hex(manifest));
+    EXPECT_EQ(lock.at("json").version, "1.2");
+    EXPECT_EQ(lock.at("json").checksum, package_checksum("json", "1.2"));
+    EXPECT_EQ(lock.at("@tim/http").source, "registry+https://registry.tarvo-lang.id/api/v1");
+
+    // The lock follows the manifest: a removed dependency leaves it.
+    write(manifest_, "[dependencies]\njson = \"^1.2\"\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_install_command(root_), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(lock_parse(read(root_ / "tarvo.lock")).size(), 2u);
+    EXPECT_EQ(entries(), 2u) << "no temporary file is left behind";
+}
+
+TEST_F(ProjectDeps, InstallChecksWhatTheLockRecorded) {
+    write(manifest_, "[dependencies]\njson = \"1.2.0\"\nlog = \"0.3\"\n");
+    const std::string good = package_checksum("json", "1.2.0");
+    const Signed valid = sign_with_new_key(good);
+    const Signed other = sign_with_new_key("sesuatu yang lain");
+    struct Case {
+        const char* what;
+        std::string json_entry;
+        int status;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"a valid signature is kept",
+         "checksum = \"" + good + "\"\nsignature = \"" + valid.signature_hex + "\"\npublic_key = \"" +
+             valid.public_key_hex + "\"\n",
+         0, ""},
+        {"another version is locked anew", "version = \"1.1.0\"\nchecksum = \"00\"\n", 0, ""},
+        {"a changed checksum", "checksum = \"" + std::string(64, '0') + "\"\n", 1,
+         "❌ Checksum SHA-256 paket 'json' di tarvo.lock tidak cocok (tercatat " + std::string(64, '0') +
+             ", seharusnya " + good + "). tarvo.lock tidak diubah.\n"},
+        {"a signature over something else",
+         "checksum = \"" + good + "\"\nsignature = \"" + other.signature_hex + "\"\npublic_key = \"" +
+             other.public_key_hex + "\"\n",
+         1, "❌ Tanda tangan Ed25519 paket 'json' di tarvo.lock tidak valid. tarvo.lock tidak diubah.\n"},
+        {"a signature that is not hex", "checksum = \"" + good + "\"\nsignature = \"zz\"\npublic_key = \"zz\"\n", 1,
+         "❌ Tanda tangan Ed25519 paket 'json' di tarvo.lock tidak valid. tarvo.lock tidak diubah.\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string before = "[[package]]\nname = \"json\"\nversion = \"1.2.0\"\n" + c.json_entry;
+        write(root_ / "tarvo.lock", before);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run_install_command(root_), c.status) << c.what;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error) << c.what;
+        const std::string after = read(root_ / "tarvo.lock");
+        if (c.status != 0) {
+            EXPECT_EQ(after, before) << c.what;
+            continue;
+        }
+        const LockMap lock = lock_parse(after);
+        EXPECT_EQ(lock.at("json").checksum, good) << c.what;
+        EXPECT_EQ(lock.at("json").signature.has_value(), c.json_entry.find("signature") != std::string::npos)
+            << c.what;
+        EXPECT_EQ(lock.at("log").version, "0.3") << c.what;
+    }
+}
+
+TEST_F(ProjectDeps, InstallRefusesWhatCannotBeLocked) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_install_command(root_), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "❌ Berkas 'tarvo.toml' tidak ditemukan!\n");
+
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"[dependencies]\njson = \"1.x\"\n",
+         "❌ Dependensi di tarvo.toml tidak valid: Minor version invalid: invalid digit found in string\n"},
+        {"[dependencies]\n\"a b\" = \"1.0\"\n", "❌ Nama paket 'a b' tidak valid: karakter ' ' tidak diizinkan"},
+    };
+    for (const auto& [manifest, error] : cases) {
+        write(manifest_, manifest);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run_install_command(root_), 1) << manifest;
+        testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind(error, 0), 0u) << err;
+        EXPECT_FALSE(fs::exists(root_ / "tarvo.lock")) << manifest;
+    }
+}
+
+TEST_F(ProjectDeps, PublishShowsTheChecksumAndSendsNothing) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_publish_command(root_), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "❌ Gagal publikasi: Berkas 'tarvo.toml' tidak ditemukan!\n");
+
+    write(manifest_, "");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_publish_command(root_), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "🌐 [Tarvo Central Registry] Memproses Publikasi Paket Global...\n"
+              "   🔑 Checksum Paket (SHA-256): e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "❌ Paket belum diunggah ke registry https://registry.tarvo-lang.id/packages: pengunggahan paket belum "
+              "tersedia pada build ini.\n");
     EXPECT_EQ(entries(), 1u);
 }

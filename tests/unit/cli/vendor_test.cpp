@@ -149,14 +149,21 @@ TEST_F(VendorFolder, AnOutputFolderIsUsedDirectly) {
     EXPECT_FALSE(fs::exists(project_ / "vendor"));
 }
 
-TEST_F(VendorFolder, RefusesPackageNamesThatAreNotOnePathComponent) {
-    for (const char* name : {"../lepas", "a/b", "..", ".", "a\\\\b"}) {
+TEST_F(VendorFolder, RefusesPackageNamesThatLeaveTheVendorFolder) {
+    for (const char* name : {"../lepas", "a/../../lepas", "/lepas", "a//b", "a/", "..", ".", "a\\\\b"}) {
         write_lock(std::string("[[package]]\nname = \"") + name + "\"\n");
         auto result = vendor_packages(project_, (project_ / "v").string());
         ASSERT_FALSE(result.is_ok()) << name;
         EXPECT_EQ(result.error().rfind("Nama paket tidak valid di tarvo.lock: '", 0), 0u) << result.error();
     }
     EXPECT_FALSE(fs::exists(project_ / "lepas"));
+}
+
+TEST_F(VendorFolder, AScopedNameNestsOneFolder) {
+    write_lock("[[package]]\nname = \"@tim/http\"\nversion = \"1.0.0\"\n");
+    ASSERT_TRUE(vendor_packages(project_, std::nullopt).is_ok());
+    EXPECT_TRUE(fs::exists(project_ / "vendor" / "@tim" / "http" / "tarvo_pkg.toml"));
+    EXPECT_TRUE(vendor_verify(project_ / "vendor").is_ok());
 }
 
 TEST_F(VendorFolder, QuotesInLockValuesStayInsideTheMetadataStrings) {
