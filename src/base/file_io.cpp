@@ -65,11 +65,8 @@ bool read_file_bytes(const std::string& path, std::string& out, int& err, size_t
 }
 
 bool read_utf8_file(const std::string& path, std::string& out, std::string& error) {
-    // No text is longer than 2 GiB; a larger file, or a device that never
-    // ends, is refused instead of filling memory.
-    constexpr size_t kMaxUtf8FileBytes = size_t{1} << 31;
     int err = 0;
-    if (!read_file_bytes(path, out, err, kMaxUtf8FileBytes)) {
+    if (!read_file_bytes(path, out, err, kMaxTextFileBytes)) {
         error = os_error_text(err);
         return false;
     }

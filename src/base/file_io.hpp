@@ -13,14 +13,19 @@ namespace tarvo {
 // The system's description of an error number.
 std::string os_error_text(int err);
 
+// No text is longer than 2 GiB: a larger file, or a device that never ends, is
+// refused instead of filling memory.
+inline constexpr size_t kMaxTextFileBytes = size_t{1} << 31;
+
 // The file's bytes in `out` (replacing its content).  False with the error
 // number in `err` on failure; a path holding a NUL byte is EINVAL (the system
 // would cut it short and open another file), a folder is EISDIR, and a file
 // of more than `max_bytes` (a device that never ends included) is EFBIG.
 bool read_file_bytes(const std::string& path, std::string& out, int& err, size_t max_bytes = SIZE_MAX);
 
-// The file as UTF-8 text; on failure `error` holds the system's description,
-// or "isi berkas bukan teks UTF-8 yang valid" for bytes that are not UTF-8.
+// The file as UTF-8 text, at most kMaxTextFileBytes long; on failure `error`
+// holds the system's description, or "isi berkas bukan teks UTF-8 yang valid"
+// for bytes that are not UTF-8.
 bool read_utf8_file(const std::string& path, std::string& out, std::string& error);
 
 // Creates or truncates the file and writes the bytes.  False with the error

@@ -24,8 +24,7 @@ int command_ast(const std::string& path) {
     out.push_back('\n');
     out += dump_stmt_list(program.value().statements);
     out.push_back('\n');
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    return 0;
+    return write_dump_or_report(out) ? 0 : 1;
 }
 
 }  // namespace tarvo

@@ -25,9 +25,10 @@ void append_padded(fmt::memory_buffer& out, std::string_view text, size_t width)
     for (size_t n = utf8_length(text); n < width; ++n) out.push_back(' ');
 }
 
-void flush_to(std::FILE* stream, fmt::memory_buffer& buf) {
-    std::fwrite(buf.data(), 1, buf.size(), stream);
+bool flush_dump(fmt::memory_buffer& buf) {
+    const bool written = write_dump_or_report(std::string_view(buf.data(), buf.size()));
     buf.clear();
+    return written;
 }
 
 }  // namespace
@@ -52,10 +53,9 @@ int command_tokens(const std::string& path) {
                        token.column);
         append_padded(out, token_kind_display(token), 25);
         fmt::format_to(std::back_inserter(out), " | lexeme: '{}'\n", token.lexeme);
-        if (out.size() > 65536) flush_to(stdout, out);
+        if (out.size() > 65536 && !flush_dump(out)) return 1;
     }
-    flush_to(stdout, out);
-    return 0;
+    return flush_dump(out) ? 0 : 1;
 }
 
 }  // namespace tarvo

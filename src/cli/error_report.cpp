@@ -1,7 +1,9 @@
-// Rendering of the language error report, and reading source files as UTF-8 text.
+// Rendering of the language error report, reading source files as UTF-8 text,
+// and writing the dumps made from them.
 #include "cli/error_report.hpp"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 
 #include <fmt/core.h>
@@ -105,6 +107,14 @@ bool read_source_file(const std::string& path, std::string& out) { return read_o
 
 bool read_source_file_plain(const std::string& path, std::string& out) {
     return read_or_report(path, out, false);
+}
+
+bool write_dump_or_report(std::string_view text) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return true;
+    const int err = errno != 0 ? errno : EIO;
+    fmt::print(stderr, "Gagal menulis keluaran: {}\n", os_error_text(err));
+    return false;
 }
 
 }  // namespace tarvo

@@ -38,4 +38,10 @@ bool read_source_file(const std::string& path, std::string& out);
 // mark, plain.
 bool read_source_file_plain(const std::string& path, std::string& out);
 
+// Writing for the dump commands: the dump is their whole result, so a write to
+// standard output that fails (a full disk, a closed pipe) is their failure.
+// Writes and flushes `text`; on failure writes "Gagal menulis keluaran: {}"
+// with the system's error text to stderr and returns false.
+bool write_dump_or_report(std::string_view text);
+
 }  // namespace tarvo

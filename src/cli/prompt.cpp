@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "base/colour.hpp"
+#include "base/file_io.hpp"
 #include "base/utf8.hpp"
 #include "cli/commands/command_text.hpp"
 #include "cli/error_report.hpp"
@@ -72,7 +73,12 @@ public:
         flush_stdout();
         std::string line;
         int c;
-        while ((c = std::getc(stdin)) != EOF && c != '\n') line += static_cast<char>(c);
+        while ((c = std::getc(stdin)) != EOF && c != '\n') {
+            // Input without line ends (a device that never ends) is refused
+            // at the size of the largest text instead of filling memory.
+            if (line.size() >= kMaxTextFileBytes) return {ReadStatus::Failed, os_error_debug(EFBIG)};
+            line += static_cast<char>(c);
+        }
         if (c == EOF) {
             if (std::ferror(stdin)) return {ReadStatus::Failed, os_error_debug(errno)};
             if (line.empty()) return {ReadStatus::EndOfInput, {}};
@@ -323,6 +329,12 @@ public:
                 // not is a failure of the input, like any other read failure.
                 flush_stdout();
                 fmt::print(stderr, "Galat REPL: Utf8 {{ pesan: \"baris masukan bukan teks UTF-8 yang valid\" }}\n");
+                return false;
+            }
+            if (pending_.size() + read.text.size() >= kMaxTextFileBytes) {
+                // Brackets that never close gather lines without end.
+                flush_stdout();
+                fmt::print(stderr, "Galat REPL: {}\n", os_error_debug(EFBIG));
                 return false;
             }
             if (pending_.empty()) {

@@ -92,15 +92,22 @@ constexpr std::string_view kPageTail = R"PAGE(
 
 }  // namespace
 
-Result<Unit, std::string> doc_extract_entries(DocSite& site, const fs::path& path) {
+Result<Unit, std::string> doc_extract_entries(DocSite& site, const fs::path& path, size_t max_bytes) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return Err(fmt::format("Failed to open file: {}", std::strerror(errno)));
     std::string text;
     char buffer[65536];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-    const bool failed = std::ferror(file) != 0;
-    const int read_errno = errno;
+    bool too_large = false;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        if (n > max_bytes - text.size()) {
+            too_large = true;
+            break;
+        }
+        text.append(buffer, n);
+    }
+    const bool failed = too_large || std::ferror(file) != 0;
+    const int read_errno = too_large ? EFBIG : errno;
     std::fclose(file);
     if (failed) return Err(fmt::format("Failed to read file: {}", std::strerror(read_errno)));
     if (!utf8_is_valid(text)) return Err(std::string("Failed to read file: stream did not contain valid UTF-8"));

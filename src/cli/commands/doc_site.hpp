@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/file_io.hpp"
 #include "base/result.hpp"
 
 namespace tarvo {
@@ -30,7 +31,10 @@ struct DocSite {
 };
 
 // Appends one entry per block of "///" lines (or per "/**" line) of the file.
-Result<Unit, std::string> doc_extract_entries(DocSite& site, const std::filesystem::path& path);
+// The file is read whole, so one longer than `max_bytes` (or a link to a device
+// that never ends) is refused rather than read into memory.
+Result<Unit, std::string> doc_extract_entries(DocSite& site, const std::filesystem::path& path,
+                                              size_t max_bytes = kMaxTextFileBytes);
 
 // The page: head, one card per entry, tail.  Entry texts are HTML-escaped.
 std::string doc_page_html(const DocSite& site);

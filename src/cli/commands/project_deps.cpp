@@ -154,7 +154,7 @@ bool manifest_exists(const fs::path& manifest) {
 std::optional<std::string> read_manifest(const fs::path& manifest) {
     std::string text;
     int err = 0;
-    if (!read_file_bytes(manifest.string(), text, err)) {
+    if (!read_file_bytes(manifest.string(), text, err, kMaxTextFileBytes)) {
         print_error_line(fmt::format("Gagal membaca tarvo.toml: {}", os_error_text(err)));
         return std::nullopt;
     }

@@ -147,6 +147,24 @@ TEST_F(SitePage, OneEntryPerCommentBlock) {
     EXPECT_TRUE(none.entries.empty());
 }
 
+TEST_F(SitePage, AFileLongerThanTheLimitIsRefusedUnread) {
+    // A link to a device that never ends (a cloned folder can carry one) must
+    // end in an error, not in a read that fills memory.
+    const fs::path endless = dir_ / "lib.rs";
+    fs::create_symlink("/dev/zero", endless);
+    DocSite site;
+    auto refused = doc_extract_entries(site, endless, 1 << 20);
+    ASSERT_FALSE(refused.is_ok());
+    EXPECT_EQ(refused.error(), "Failed to read file: File too large");
+    EXPECT_TRUE(site.entries.empty());
+
+    const std::string text = "/// satu\n" + std::string(100, 'x');
+    EXPECT_TRUE(doc_extract_entries(site, write("pas.rs", text), text.size()).is_ok());
+    EXPECT_EQ(site.entries.size(), 1u);
+    EXPECT_FALSE(doc_extract_entries(site, write("lebih.rs", text), text.size() - 1).is_ok());
+    EXPECT_EQ(site.entries.size(), 1u);
+}
+
 TEST(SitePageHtml, CardsSitBetweenHeadAndTailEscaped) {
     const std::string empty = doc_page_html(DocSite{});
     EXPECT_TRUE(contains(empty, "<div id=\"doc-list\">\n\n        </div>"));

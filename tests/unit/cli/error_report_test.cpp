@@ -1,13 +1,18 @@
-// Layout of the language error report and the reading of source files.
+// Layout of the language error report, the reading of source files and the
+// writing of the dumps made from them.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdio_ext.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "cli/driver.hpp"
 #include "cli/error_report.hpp"
 
 using namespace tarvo;
@@ -120,5 +125,45 @@ TEST(ReadSourceFile, ReadsTextAndRefusesWhatIsNotText) {
     EXPECT_FALSE(read_utf8_file(dir.string(), out, error));
     EXPECT_EQ(error, "Is a directory");
 
+    std::filesystem::remove_all(dir);
+}
+
+// With standard output on a full device the dump is lost: the dump commands say
+// so on stderr and fail, rather than ending with status 0 and no output.
+TEST(DumpCommands, AFailedWriteOfTheDumpIsTheirFailure) {
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full < 0) GTEST_SKIP() << "/dev/full is not available";
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarvo-dump-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
+    const std::string source = (dir / "a.trv").string();
+    std::ofstream(source, std::ios::binary) << "cetak(1);\n";
+    const std::string err_path = (dir / "err.txt").string();
+    const int err_file = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(err_file, 0);
+
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int saved_out = ::dup(STDOUT_FILENO);
+    const int saved_err = ::dup(STDERR_FILENO);
+    ::dup2(full, STDOUT_FILENO);
+    ::dup2(err_file, STDERR_FILENO);
+    const int tokens = command_tokens(source);
+    const int ast = command_ast(source);
+    // What the failed writes left in the buffer must not reach the real stdout.
+    __fpurge(stdout);
+    std::clearerr(stdout);
+    std::fflush(stderr);
+    ::dup2(saved_out, STDOUT_FILENO);
+    ::dup2(saved_err, STDERR_FILENO);
+    for (int fd : {saved_out, saved_err, full, err_file}) ::close(fd);
+
+    EXPECT_EQ(tokens, 1);
+    EXPECT_EQ(ast, 1);
+    std::ifstream in(err_path, std::ios::binary);
+    const std::string reported((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(reported,
+              "Gagal menulis keluaran: No space left on device\n"
+              "Gagal menulis keluaran: No space left on device\n");
     std::filesystem::remove_all(dir);
 }
