@@ -155,22 +155,25 @@ Result<Unit, ControlFlow> bind_parameters(Environment& scope, std::span<const st
 // puts the caller's scope back, ends the ownership states of the names the
 // call's scope binds, and frees the scope from the functions declared in the
 // body that captured it (a cycle that counting never frees), unless
-// something else still holds it.
+// something else still holds it; then drops the reference that `scope` held
+// on the call's scope.  The scopes trade places with `scope` by swapping,
+// which makes and drops no reference: `scope` holds the caller's while the
+// body runs, and the call's again after.
 class FrameScope {
 public:
-    FrameScope(Interpreter& interp, EnvRef scope) noexcept
-        : interp_(interp), frame_(*scope), caller_(std::move(interp.environment)) {
-        interp.environment = std::move(scope);
+    [[gnu::always_inline]] FrameScope(Interpreter& interp, EnvRef& scope) noexcept
+        : interp_(interp), frame_(*scope), held_(scope) {
+        interp.environment.swap(held_);
     }
-    ~FrameScope() {
+    [[gnu::always_inline]] ~FrameScope() {
         // Every change of scope inside the body has been undone by now, so
-        // this is the call's scope: the one reference left unless something
-        // kept it.
-        EnvRef ended = std::move(interp_.environment);
-        interp_.environment = std::move(caller_);
+        // the current scope is the call's: the one reference left unless
+        // something kept it.
+        interp_.environment.swap(held_);
         if (interp_.borrow_checker.tracks_variables()) [[unlikely]]
             interp_.borrow_checker.forget_names_of(frame_);
-        if (ended.use_count() > 1) ended->break_self_cycles(1);
+        if (held_.use_count() > 1) held_->break_self_cycles(1);
+        Environment::release(held_);
     }
     FrameScope(const FrameScope&) = delete;
     FrameScope& operator=(const FrameScope&) = delete;
@@ -178,38 +181,59 @@ public:
 private:
     Interpreter& interp_;
     Environment& frame_;
-    EnvRef caller_;
+    EnvRef& held_;
 };
 
 // The value of a `kembalikan` statement.
-EvalResult returned_value(Interpreter& interp, const Stmt& stmt) {
+[[gnu::always_inline]] inline EvalResult returned_value(Interpreter& interp, const Stmt& stmt) {
     const auto& ret = *std::get_if<ReturnStmt>(&stmt.data);
     if (!ret.value) return Value();
     return evaluate_expression_inline(interp, *ret.value);
 }
 
+// The end of a body by the failure of one of its statements: a `kembalikan`
+// inside the statement gives the body's value.
+[[gnu::always_inline]] inline EvalResult body_ended_by(EvalResult&& r) {
+    if (r.error().is_kembalikan()) return r.error().take_returned_value();
+    return std::move(r);
+}
+
 // The statements of a body: the value of the `kembalikan` that ends them
 // (nihil when none does), or the failure that stopped them.
-EvalResult run_body_statements(Interpreter& interp, const std::vector<Stmt>& body) {
+[[gnu::always_inline]] inline EvalResult run_body_statements(Interpreter& interp, const std::vector<Stmt>& body) {
     for (const Stmt& stmt : body) {
         // A `kembalikan` of the body itself gives its value directly instead
         // of travelling as a control flow.
         if (stmt.kind == StmtKind::Return) return returned_value(interp, stmt);
-        EvalResult r = execute_statement_inline(interp, stmt);
-        if (!r.is_ok()) {
-            // A `kembalikan` inside a nested statement ends the body here.
-            if (r.error().is_kembalikan()) return r.error().take_returned_value();
-            return r;
+        // So does one that is the whole branch of an if statement of the body
+        // whose condition compares two numbers (`jika n < 2 { kembalikan n }`);
+        // when such a condition does not hold and there is no other branch,
+        // the statement has nothing more to do.
+        if (stmt.kind == StmtKind::If) {
+            const IfStmt& s = *std::get_if<IfStmt>(&stmt.data);
+            if (std::optional<bool> holds = quick_condition(interp, *s.condition)) {
+                if (*holds) {
+                    if (const Stmt* ret = lone_plain_return(*s.then_branch)) return returned_value(interp, *ret);
+                } else if (s.elif_branches.empty() && !s.else_branch) {
+                    continue;
+                }
+            }
         }
+        EvalResult r = execute_statement_inline(interp, stmt);
+        if (!r.is_ok()) return body_ended_by(std::move(r));
     }
     return Value();
 }
 
 // The calls a body deferred, newest first, once the body has ended with
-// `outcome`; a deferred call may recover a failure (`pulihkan`), and the first
-// value a deferred call gives becomes the result of a body that gave none.
-[[gnu::noinline]] EvalResult run_deferred_calls(Interpreter& interp, EvalResult outcome, Span span) {
-    std::vector<Value> entries = interp.take_defer_frame(false);
+// `outcome`, after its frame has ended (`outer_frame` is what
+// push_defer_frame gave); a deferred call may recover a failure
+// (`pulihkan`), and the first value a deferred call gives becomes the result
+// of a body that gave none.
+[[gnu::noinline]] EvalResult run_deferred_calls(Interpreter& interp, EvalResult outcome, size_t outer_frame,
+                                                Span span) {
+    std::vector<Value> entries = interp.take_deferred();
+    interp.pop_defer_frame(outer_frame);
     Value result;
     std::optional<ControlFlow> pending;
     std::optional<std::string> saved_panic;
@@ -233,20 +257,27 @@ EvalResult run_body_statements(Interpreter& interp, const std::vector<Stmt>& bod
 
 // Runs a function or method body in `scope` with a frame of deferred calls of
 // its own; catches `kembalikan`; lets the deferred calls recover a failure.
-EvalResult run_frame(Interpreter& interp, const std::vector<Stmt>& body, EnvRef scope, Span span) {
-    FrameScope frame(interp, std::move(scope));
-    interp.push_defer_frame();
+// Inline on the direct roads of a call (by name, and call_value's), the
+// most frequent ones; run_frame serves the others.
+[[gnu::always_inline]] inline EvalResult run_frame_inline(Interpreter& interp, const std::vector<Stmt>& body,
+                                                          EnvRef& scope, Span span) {
+    FrameScope frame(interp, scope);
+    size_t outer_frame = interp.push_defer_frame();
     EvalResult outcome = run_body_statements(interp, body);
     if (!outcome.is_ok() && outcome.error().is_kembalikan()) outcome = outcome.error().take_returned_value();
-    if (interp.deferred.size() == interp.defer_frames.back()) [[likely]] {
+    if (interp.deferred.size() == interp.defer_start) [[likely]] {
         // Nothing deferred: the common case.
-        interp.defer_frames.pop_back();
+        interp.pop_defer_frame(outer_frame);
     } else {
-        outcome = run_deferred_calls(interp, std::move(outcome), span);
+        outcome = run_deferred_calls(interp, std::move(outcome), outer_frame, span);
     }
     // One returned object on every road, so that the outcome is built in
     // the caller's result instead of being moved there.
     return outcome;
+}
+
+EvalResult run_frame(Interpreter& interp, const std::vector<Stmt>& body, EnvRef scope, Span span) {
+    return run_frame_inline(interp, body, scope, span);
 }
 
 // The direct road of a call (UserFunction::direct_call) given at most one
@@ -261,7 +292,7 @@ EvalResult run_frame(Interpreter& interp, const std::vector<Stmt>& body, EnvRef 
     const Symbol* symbols = fn.param_syms.data();
     for (size_t i = 0; i < fn.params.size(); ++i)
         scope->define_new(symbols[i], i < args.size() ? Value(args[i]) : Value(), false);
-    return run_frame(interp, *fn.body, std::move(scope), span);
+    return run_frame_inline(interp, *fn.body, scope, span);
 }
 
 EvalResult call_function(Interpreter& interp, const UserFunction& fn, std::span<const Value> positional,
@@ -328,7 +359,7 @@ EvalResult call_function_with_arguments(Interpreter& interp, const Value& callee
     CallDepthGuard depth;
     if (!depth.entered()) [[unlikely]]
         return CallDepthGuard::refusal(span);
-    return run_frame(interp, *fn.body, std::move(scope), span);
+    return run_frame_inline(interp, *fn.body, scope, span);
 }
 
 namespace {
@@ -457,8 +488,9 @@ EvalResult map_or_filter(Interpreter& interp, const BuiltinFunction& b, std::spa
     std::vector<Value> out(items.size());
     size_t kept = 0;
     for (Value& item : items) {
-        Value one[1] = {item};
-        Value r = TRY(call_value(interp, callback, one, span));
+        // `items` is this call's own copy: the element stays put while the
+        // callback runs, whatever the callback does to the list.
+        Value r = TRY(call_value(interp, callback, std::span<const Value>(&item, 1), span));
         if (!filter) {
             out[kept++] = std::move(r);
         } else if (value_is_truthy(r)) {
@@ -498,7 +530,7 @@ EvalResult call_interpreter_builtin(Interpreter& interp, const BuiltinFunction& 
     const KnownSymbols& k = known_symbols();
     Symbol sym = b.symbol;
     if (sym == k.daftar_tunda) {
-        if (!args.empty() && !interp.defer_frames.empty()) interp.deferred.push_back(args[0]);
+        if (!args.empty()) interp.deferred.push_back(args[0]);
         return Value();
     }
     if (sym == k.pulihkan || sym == k.recover) {

@@ -13,9 +13,6 @@ namespace tarvo {
 
 namespace {
 
-// Child scopes of at most this many bindings are kept for reuse; a scope that
-// grew larger gives its memory back.
-constexpr size_t kPooledCapacity = 16;
 constexpr size_t kPoolLimit = 256;
 
 Symbol std_symbol() {
@@ -83,11 +80,9 @@ void destroy_environment(EnvCounted* raw) noexcept {
         env->bindings_.clear();
         // Into this thread's pool; a root scope, one that grew large, or one
         // that finds the pool full or closed (the thread is ending) is freed.
-        if (!env->indexed_ && env->bindings_.capacity() <= kPooledCapacity &&
+        if (!env->indexed_ && env->bindings_.capacity() <= Environment::kPooledCapacity &&
             (Environment::t_pool_room != 0 || Environment::open_pool())) [[likely]] {
-            env->next_free_ = Environment::t_free_scopes;
-            Environment::t_free_scopes = env;
-            --Environment::t_pool_room;
+            Environment::pool(env);
         } else {
             delete env;
         }

@@ -98,7 +98,7 @@ public:
     static EnvRef create_global();
     // An empty child of `parent`, taken from this thread's pool of dropped
     // scopes when it has one (the call and block path: no allocation).
-    static EnvRef create_child(const EnvRef& parent) {
+    [[gnu::always_inline]] static EnvRef create_child(const EnvRef& parent) {
         Environment* env = t_free_scopes;
         if (env) [[likely]] {
             t_free_scopes = env->next_free_;
@@ -106,8 +106,26 @@ public:
         } else {
             env = new Environment;
         }
-        env->parent_ = parent;
+        // A pooled scope let go of its parent when it was dropped.
+        env->parent_.attach(parent);
         return EnvRef(env);
+    }
+
+    // Drops the reference that `scope` holds (it must hold one), as its
+    // destructor would.  The usual end of a call's scope, a child scope going
+    // back into the pool while its parent lives on, is done inline; every
+    // other end through destroy_environment.
+    [[gnu::always_inline]] static void release(EnvRef& scope) noexcept {
+        auto* env = static_cast<Environment*>(scope.release_raw());
+        if (--env->env_refs != 0) return;
+        if (env->indexed_ || env->bindings_.capacity() > kPooledCapacity || t_pool_room == 0) [[unlikely]] {
+            destroy_environment(env);
+            return;
+        }
+        EnvCounted* parent = env->parent_.release_raw();
+        env->bindings_.clear();
+        pool(env);
+        if (parent && --parent->env_refs == 0) destroy_environment(parent);
     }
 
     const EnvRef& parent() const noexcept { return parent_; }
@@ -224,6 +242,16 @@ private:
     const Value* lookup_builtin(Symbol sym);
     Binding& insert_own(Symbol sym, Value value, bool is_const);
 
+    // Child scopes of at most this many bindings are kept for reuse; a scope
+    // that grew larger gives its memory back.
+    static constexpr size_t kPooledCapacity = 16;
+
+    // Puts a dropped child scope into this thread's pool, which has room.
+    static void pool(Environment* env) noexcept {
+        env->next_free_ = t_free_scopes;
+        t_free_scopes = env;
+        --t_pool_room;
+    }
     // Opens this thread's pool at its first use; false once it has closed.
     [[gnu::noinline]] static bool open_pool() noexcept;
 

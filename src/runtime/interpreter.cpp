@@ -13,7 +13,7 @@
 namespace tarvo {
 
 Interpreter::Interpreter()
-    : globals(Environment::create_global()), environment(globals), defer_frames{0}, scope_local_frames{0} {}
+    : globals(Environment::create_global()), environment(globals), scope_local_frames{0} {}
 
 namespace {
 
@@ -38,7 +38,7 @@ Interpreter& Interpreter::operator=(Interpreter&& other) noexcept {
     module_paths = std::move(other.module_paths);
     loaded_modules = std::move(other.loaded_modules);
     deferred = std::move(other.deferred);
-    defer_frames = std::move(other.defer_frames);
+    defer_start = other.defer_start;
     panic_message = std::move(other.panic_message);
     traits = std::move(other.traits);
     impls = std::move(other.impls);
@@ -49,16 +49,13 @@ Interpreter& Interpreter::operator=(Interpreter&& other) noexcept {
     return *this;
 }
 
-std::vector<Value> Interpreter::take_defer_frame(bool keep_frame) {
+std::vector<Value> Interpreter::take_deferred() {
     std::vector<Value> out;
-    if (defer_frames.empty()) return out;
-    size_t start = defer_frames.back();
-    if (start < deferred.size()) {
-        out.assign(std::make_move_iterator(deferred.begin() + static_cast<std::ptrdiff_t>(start)),
+    if (defer_start < deferred.size()) {
+        out.assign(std::make_move_iterator(deferred.begin() + static_cast<std::ptrdiff_t>(defer_start)),
                    std::make_move_iterator(deferred.end()));
-        deferred.resize(start);
+        deferred.resize(defer_start);
     }
-    if (!keep_frame) defer_frames.pop_back();
     return out;
 }
 
@@ -82,15 +79,14 @@ EvalResult run_program(Interpreter& interp, const std::vector<Stmt>& statements)
         break;
     }
 
-    if (!interp.defer_frames.empty()) {
-        std::vector<Value> entries = interp.take_defer_frame(true);
-        if (pending) interp.panic_message = control_flow_message(*pending);
-        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-            // A deferred call's outcome is dropped, failure included.
-            (void)call_value(interp, *it, {}, Span{0, 0});
-        }
-        if (pending && !interp.panic_message) return last;
+    // The deferred calls of the frame the statements ran in.
+    std::vector<Value> entries = interp.take_deferred();
+    if (pending) interp.panic_message = control_flow_message(*pending);
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        // A deferred call's outcome is dropped, failure included.
+        (void)call_value(interp, *it, {}, Span{0, 0});
     }
+    if (pending && !interp.panic_message) return last;
     if (pending) return Err(std::move(*pending));
     return last;
 }

@@ -76,10 +76,12 @@ public:
     std::unordered_map<std::string, LoadedModule> loaded_modules;
 
     // The deferred callables of every running function, innermost frame last:
-    // frame i holds deferred[defer_frames[i] .. next frame's start).  The
-    // first frame belongs to the top level.
+    // the innermost frame holds deferred[defer_start ..].  The first frame
+    // belongs to the top level; the run of a function keeps the start of the
+    // frame around its own (see push_defer_frame), so that opening and
+    // closing a frame on every call costs no list of frames.
     std::vector<Value> deferred;
-    std::vector<size_t> defer_frames;
+    size_t defer_start = 0;
 
     // The message of the failure whose deferred calls are running; `pulihkan`
     // takes it.
@@ -91,7 +93,7 @@ public:
     std::unordered_map<std::string, std::vector<StructMethodEntry>> impls;
 
     // The names that variable declarations added while each running block
-    // ran (the block's end looks at them), flattened like the defer frames.
+    // ran (the block's end looks at them), flattened like the deferred calls.
     std::vector<Symbol> scope_locals;
     std::vector<size_t> scope_local_frames;
 
@@ -103,10 +105,17 @@ public:
     std::vector<ScopeBorrow> borrow_scopes;
 
     // --- deferred calls -------------------------------------------------------
-    void push_defer_frame() { defer_frames.push_back(deferred.size()); }
-    // Removes the innermost frame (or empties the top-level one, which stays)
-    // and gives its entries in the order they were deferred.
-    std::vector<Value> take_defer_frame(bool keep_frame);
+    // Opens a frame; gives the start of the frame around it, which
+    // pop_defer_frame puts back when the frame ends.
+    size_t push_defer_frame() noexcept {
+        size_t outer = defer_start;
+        defer_start = deferred.size();
+        return outer;
+    }
+    void pop_defer_frame(size_t outer) noexcept { defer_start = outer; }
+    // Takes the entries of the innermost frame, in the order they were
+    // deferred; the frame stays open, empty.
+    std::vector<Value> take_deferred();
 };
 
 // A new interpreter: its global scope reads through to the builtin table, so

@@ -98,7 +98,7 @@ EvalResult evaluate_call(Interpreter& interp, const Expr& expr);
 // evaluate_expression with the most frequent kinds dispatched inline: the
 // interpreter's hot paths (operands, arguments, returned values) save a call
 // per expression this way.
-inline EvalResult evaluate_expression_inline(Interpreter& interp, const Expr& expr) {
+[[gnu::always_inline]] inline EvalResult evaluate_expression_inline(Interpreter& interp, const Expr& expr) {
     switch (expr.kind) {
         case ExprKind::Number: return Value::number(std::get_if<NumberExpr>(&expr.data)->value);
         case ExprKind::Identifier: return evaluate_identifier(interp, expr);
@@ -114,6 +114,20 @@ EvalResult execute_var_decl(Interpreter& interp, const Stmt& stmt);
 EvalResult execute_assignment(Interpreter& interp, const Stmt& stmt);
 EvalResult execute_if(Interpreter& interp, const Stmt& stmt);
 EvalResult execute_return(Interpreter& interp, const Stmt& stmt);
+
+// The `kembalikan` that is the whole of an if statement's branch when it
+// returns nothing, a variable or a number (`jika n < 2 { kembalikan n }`).
+// Such a branch binds nothing and runs nothing that could note a name or a
+// borrow in a block's frame: it needs neither scope nor frame (execute_if
+// runs the same shape so).  Null for any other branch.
+inline const Stmt* lone_plain_return(const Stmt& branch) {
+    if (branch.kind != StmtKind::Block) return nullptr;
+    const std::vector<Stmt>& statements = std::get_if<BlockStmt>(&branch.data)->statements;
+    if (statements.size() != 1 || statements.front().kind != StmtKind::Return) return nullptr;
+    const Expr* value = std::get_if<ReturnStmt>(&statements.front().data)->value.get();
+    if (value && value->kind != ExprKind::Identifier && value->kind != ExprKind::Number) return nullptr;
+    return &statements.front();
+}
 
 // execute_statement with the most frequent kinds dispatched inline, for the
 // loops that run statements (blocks, function bodies, loop bodies).

@@ -43,7 +43,7 @@ ThreadInterpreterScope::~ThreadInterpreterScope() {
 }
 
 EvalResult run_function_body(Interpreter& interp, const std::vector<Stmt>& body) {
-    interp.push_defer_frame();
+    size_t outer_frame = interp.push_defer_frame();
     Value result;
     std::optional<ControlFlow> failure;
     for (const Stmt& stmt : body) {
@@ -57,7 +57,8 @@ EvalResult run_function_body(Interpreter& interp, const std::vector<Stmt>& body)
         }
         break;
     }
-    std::vector<Value> deferred = interp.take_defer_frame(false);
+    std::vector<Value> deferred = interp.take_deferred();
+    interp.pop_defer_frame(outer_frame);
     if (failure) interp.panic_message = control_flow_message(*failure);
     for (auto it = deferred.rbegin(); it != deferred.rend(); ++it) (void)call_value(interp, *it, {}, Span{0, 0});
     if (!failure) return result;

@@ -102,6 +102,12 @@ public:
         return *static_cast<E*>(p_);
     }
 
+    // Takes a new reference to the scope of `o` into this handle, which must
+    // hold none (no reference is dropped on the way).
+    void attach(const EnvRef& o) noexcept {
+        p_ = o.p_;
+        if (p_) ++p_->env_refs;
+    }
     // Gives up the reference without dropping it (the caller now owns it).
     EnvCounted* release_raw() noexcept {
         EnvCounted* p = p_;

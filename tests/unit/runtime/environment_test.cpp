@@ -113,3 +113,27 @@ TEST(Environment, ClosuresKeepTheirScopeAliveAndLongChainsDropWithoutRecursion) 
     chain.reset();
     SUCCEED();
 }
+
+TEST(Environment, ReleaseDropsOneReferenceAsTheDestructorWould) {
+    EnvRef root = Environment::create_root();
+    EnvRef scope = Environment::create_child(Environment::create_child(root));
+    scope->define(intern("x"), Value::text("dilepas"), false);
+    EnvRef other = scope;
+
+    // Another holder keeps the scope, its bindings and its parent.
+    Environment::release(scope);
+    EXPECT_FALSE(scope);
+    EXPECT_EQ(other.use_count(), 1u);
+    EXPECT_EQ(other->get(intern("x"), kAt).value().as_text(), "dilepas");
+    EXPECT_EQ(root.use_count(), 2u);
+
+    // The last reference frees the scope and the parent that only it held.
+    Environment::release(other);
+    EXPECT_FALSE(other);
+    EXPECT_EQ(root.use_count(), 1u);
+
+    // A released scope taken again from the pool starts empty.
+    EnvRef again = Environment::create_child(root);
+    EXPECT_EQ(again->own_value(intern("x")), nullptr);
+    EXPECT_EQ(again->parent(), root);
+}

@@ -53,7 +53,7 @@ TEST(RunProgram, TopLevelReturnEndsTheRunAfterItsDeferredCalls) {
     EXPECT_EQ(r.number(), 5);
     EXPECT_EQ(value_to_display_string(*r.interp.globals->lookup(intern("log"))), "[\"tunda\"]");
     // The top frame is emptied but stays.
-    EXPECT_EQ(r.interp.defer_frames.size(), 1u);
+    EXPECT_EQ(r.interp.defer_start, 0u);
     EXPECT_TRUE(r.interp.deferred.empty());
 }
 

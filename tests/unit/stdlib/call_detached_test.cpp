@@ -59,10 +59,10 @@ TEST(CallValueDetached, InterpreterStateStartsEmptyAndStaysWithTheCall) {
     EXPECT_EQ(shown(call_value_detached(p.global("pulih"), {}, Span{1, 1})), "nihil");
     EXPECT_EQ(p.interp.panic_message, "panik pemanggil");
     // Deferred calls run before the call returns, on the callback's own stack.
-    const size_t frames = p.interp.defer_frames.size();
+    const size_t frame_start = p.interp.defer_start;
     ASSERT_TRUE(call_value_detached(p.global("dengan_tunda"), {}, Span{1, 1}).is_ok());
     EXPECT_EQ(value_to_display_string(p.global("log")), "[\"badan\", \"tunda\"]");
-    EXPECT_EQ(p.interp.defer_frames.size(), frames);
+    EXPECT_EQ(p.interp.defer_start, frame_start);
     EXPECT_TRUE(p.interp.deferred.empty());
 }
 
