@@ -314,6 +314,11 @@ EvalResult execute_block(Interpreter& interp, const std::vector<Stmt>& statement
     EvalResult r = run_statements(interp, statements);
     if (own_scope) {
         end_block(interp, block_scope, span);
+        // A function or struct declared in the block captured its scope and is
+        // stored in it, as in a call's scope: unless something else still
+        // holds the scope, that cycle is broken here, or every run of a loop
+        // body declaring one would keep its scope forever.
+        if (interp.environment.use_count() > 1) block_scope.break_self_cycles(1);
     } else {
         close_block_frame(interp, frame);
     }

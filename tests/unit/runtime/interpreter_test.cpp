@@ -159,3 +159,73 @@ TEST(CallDepth, RecursionWithoutEndFailsCleanlyOnASmallerStack) {
     worker.join();
     EXPECT_EQ(message, kRecursionTooDeepMessage);
 }
+
+namespace {
+
+// The holders of the text bound to the global `t`: 1 when no scope kept a
+// copy of it.  The blocks below declare a function or struct that captures
+// the block's scope and is stored in it; when the block ends and nothing else
+// holds the scope, it must be freed with everything it binds, and a function
+// that left its block must keep working.
+uint32_t holders_of_t(ProgramRun& run) {
+    EXPECT_TRUE(run.result.is_ok()) << (run.result.is_ok() ? "" : control_flow_display_fmt(run.result.error()));
+    const Value* t = run.interp.globals->lookup(intern("t"));
+    EXPECT_TRUE(t && t->is_text());
+    return t && t->is_text() ? t->payload()->refs : 0;
+}
+
+// Every program binds a copy of the text `t` in a block scope that a function
+// or struct declared in the same block captures.
+constexpr const char* kPrelude = "misal t = \"teks bersama\" * 3\n";
+
+}  // namespace
+
+TEST(BlockScope, ADeclarationCapturingItsBlockDoesNotKeepTheScope) {
+    const struct {
+        const char* name;
+        const char* source;
+    } cases[] = {
+        {"for body, closure", "untuk i dalam 1..3 { misal s = t\n misal f = fungsi () { kembalikan s } }"},
+        {"for body, declared function", "untuk i dalam 1..3 { misal s = t\n fungsi g() { kembalikan s } }"},
+        {"for body, struct", "untuk i dalam 1..3 { misal s = t\n struktur T { a } }"},
+        {"for body, two closures calling each other",
+         "untuk i dalam 1..3 { misal s = t\n misal g = fungsi () { kembalikan s }\n"
+         " misal f = fungsi () { kembalikan g() }\n misal r = f() }"},
+        {"while body", "misal i = 0\nselama i < 3 { i += 1\n misal s = t\n misal f = fungsi () { kembalikan s } }"},
+        {"plain block", "{ misal s = t\n misal f = fungsi () { kembalikan s } }"},
+        {"branch", "jika benar { misal s = t\n misal f = fungsi () { kembalikan s } }"},
+        {"branch in a called function",
+         "fungsi luar() { jika benar { misal s = t\n misal f = fungsi () { kembalikan s } } }\nluar()\nluar()"},
+    };
+    for (const auto& c : cases) {
+        ProgramRun run(std::string(kPrelude) + c.source + "\n");
+        EXPECT_EQ(holders_of_t(run), 1u) << c.name;
+    }
+}
+
+TEST(BlockScope, AFunctionThatLeftItsBlockKeepsTheScopeItNeeds) {
+    const struct {
+        const char* name;
+        const char* source;
+    } cases[] = {
+        {"stored outside", "misal keluar = []\n"
+                           "untuk i dalam 1..3 { misal s = t\n misal f = fungsi () { kembalikan s }\n keluar.push(f) }\n"
+                           "keluar[2]()"},
+        {"calls a sibling that stayed behind",
+         "misal keluar = []\n"
+         "untuk i dalam 1..3 { misal s = t\n misal g = fungsi () { kembalikan s }\n"
+         " misal f = fungsi () { kembalikan g() }\n keluar.push(f) }\n"
+         "keluar[0]()"},
+        {"assigned to an outer variable",
+         "misal h = nihil\n{ misal s = t\n fungsi g() { kembalikan s }\n h = g }\nh()"},
+        {"returned from the block of a function",
+         "fungsi bikin() { jika benar { misal s = t\n misal f = fungsi () { kembalikan s }\n kembalikan f } }\n"
+         "bikin()()"},
+    };
+    for (const auto& c : cases) {
+        ProgramRun run(std::string(kPrelude) + c.source + "\n");
+        ASSERT_TRUE(run.result.is_ok()) << c.name;
+        ASSERT_TRUE(run.result.value().is_text()) << c.name;
+        EXPECT_EQ(run.result.value().as_text(), "teks bersamateks bersamateks bersama") << c.name;
+    }
+}
