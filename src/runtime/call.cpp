@@ -623,14 +623,14 @@ EvalResult call_value(Interpreter& interp, const Value& callee, std::span<const 
     return call_value_general(interp, callee, args, span);
 }
 
-EvalResult call_user_function(Interpreter& interp, const Value& instance, const StructMethod& method,
-                              std::span<const Value> args, Span span) {
-    SplitArguments split;
-    std::span<const Value> positional = args;
-    if (has_keyword_marker(args)) {
-        split = bind_keyword_arguments(args);
-        positional = split.positional;
-    }
+namespace {
+
+// A method called with its arguments split into those by position and those
+// by name.
+[[gnu::always_inline]] inline EvalResult call_method_split(Interpreter& interp, const Value& instance,
+                                                           const StructMethod& method,
+                                                           std::span<const Value> positional,
+                                                           const Keywords& keywords, Span span) {
     CallDepthGuard depth;
     if (!depth.entered()) [[unlikely]]
         return CallDepthGuard::refusal(span);
@@ -646,10 +646,28 @@ EvalResult call_user_function(Interpreter& interp, const Value& instance, const 
         params = params.subspan(1);
         symbols = symbols.subspan(1);
     }
-    TRY(bind_parameters(*scope, params, symbols, find_rest_parameter(params), positional, split.keywords,
+    TRY(bind_parameters(*scope, params, symbols, find_rest_parameter(params), positional, keywords,
                         method.name, span));
     if (!method.body) return Value();
     return run_frame(interp, *method.body, std::move(scope), span);
+}
+
+// A method call given keyword arguments, kept out of call_user_function's
+// frame so that a recursion through methods stays shallow on the stack.
+[[gnu::noinline]] EvalResult call_method_with_keywords(Interpreter& interp, const Value& instance,
+                                                       const StructMethod& method, std::span<const Value> args,
+                                                       Span span) {
+    SplitArguments split = bind_keyword_arguments(args);
+    return call_method_split(interp, instance, method, split.positional, split.keywords, span);
+}
+
+}  // namespace
+
+EvalResult call_user_function(Interpreter& interp, const Value& instance, const StructMethod& method,
+                              std::span<const Value> args, Span span) {
+    if (has_keyword_marker(args)) [[unlikely]]
+        return call_method_with_keywords(interp, instance, method, args, span);
+    return call_method_split(interp, instance, method, args, {}, span);
 }
 
 }  // namespace tarvo

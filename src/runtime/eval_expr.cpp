@@ -341,12 +341,11 @@ const CallExpr* arm_guard(const Expr& body) {
     return call_value(interp, callee, given, span);
 }
 
-// A call whose callee is not a variable bound to a user function; `named`
-// is the callee's value when it is a variable whose binding was found.
-[[gnu::noinline]] EvalResult evaluate_call_general(Interpreter& interp, const Expr& expr, const CallExpr& call,
+// A call whose callee is not a method nor a variable bound to a user
+// function; `named` is the callee's value when it is a variable whose binding
+// was found.
+[[gnu::noinline]] EvalResult evaluate_call_by_value(Interpreter& interp, const Expr& expr, const CallExpr& call,
                                                    const Value* named) {
-    if (call.callee->kind == ExprKind::Index) return evaluate_method_call(interp, expr, call);
-
     Value callee;
     if (named) {
         callee = *named;
@@ -364,6 +363,16 @@ const CallExpr* arm_guard(const Expr& body) {
     }
     if (callee.is_function()) return call_function_with_arguments(interp, callee, call.arguments, expr.span);
     return call_with_arguments(interp, callee, call.arguments, expr.span);
+}
+
+// A call whose callee is not a variable bound to a user function; `named`
+// is the callee's value when it is a variable whose binding was found.  Only
+// passes the call on, so that a recursion through methods stacks no frame of
+// its own here.
+[[gnu::noinline]] EvalResult evaluate_call_general(Interpreter& interp, const Expr& expr, const CallExpr& call,
+                                                   const Value* named) {
+    if (call.callee->kind == ExprKind::Index) return evaluate_method_call(interp, expr, call);
+    return evaluate_call_by_value(interp, expr, call, named);
 }
 
 }  // namespace

@@ -240,6 +240,8 @@ EvalResult add_to_number_variable(Interpreter& interp, const Stmt& stmt, Symbol 
     return sum;
 }
 
+EvalResult store_assigned_value(Interpreter& interp, const Stmt& stmt, Value value);
+
 }  // namespace
 
 [[gnu::noinline]] EvalResult execute_assignment(Interpreter& interp, const Stmt& stmt) {
@@ -250,6 +252,16 @@ EvalResult add_to_number_variable(Interpreter& interp, const Stmt& stmt, Symbol 
             return assign_self_join(interp, stmt, sym, *assign.value, *operand);
     }
     Value value = TRY(evaluate_expression_inline(interp, *assign.value));
+    return store_assigned_value(interp, stmt, std::move(value));
+}
+
+namespace {
+
+// The store of an assignment once its value has been evaluated, kept out of
+// execute_assignment's frame, which stays on the stack while the value is
+// evaluated (a recursive call, say).
+[[gnu::noinline]] EvalResult store_assigned_value(Interpreter& interp, const Stmt& stmt, Value value) {
+    const auto& assign = payload<AssignmentStmt>(stmt);
     if (assign.target.kind == AssignTargetKind::Index) {
         const auto& target = *std::get_if<IndexTarget>(&assign.target.data);
         Value container = TRY(evaluate_expression(interp, *target.target));
@@ -291,8 +303,6 @@ EvalResult add_to_number_variable(Interpreter& interp, const Stmt& stmt, Symbol 
     TRY(interp.environment->assign(sym, value, stmt.span));
     return value;
 }
-
-namespace {
 
 // --- conditionals ---------------------------------------------------------------
 
