@@ -271,6 +271,16 @@ const CallExpr* arm_guard(const Expr& body) {
 [[gnu::noinline]] EvalResult evaluate_method_call(Interpreter& interp, const Expr& expr, const CallExpr& call) {
     const auto& callee = payload<IndexExpr>(*call.callee);
     Value receiver = TRY(evaluate_expression(interp, *callee.target));
+    // `objek.nama(...)` naming one of the instance's own methods: no text
+    // value nor copy of the name.
+    if (receiver.is_struct_instance() && callee.index->kind == ExprKind::String) {
+        const std::string& own_name = payload<StringExpr>(*callee.index).value;
+        if (const StructMethod* method = receiver.as_struct_instance().def().find_method(own_name)) {
+            ArgBuffer args;
+            TRY(evaluate_arguments(interp, call.arguments, args));
+            return call_user_function(interp, receiver, *method, args.span(), expr.span);
+        }
+    }
     Value index = TRY(evaluate_expression(interp, *callee.index));
     std::string name = TRY(key_text(index, expr.span));
 
@@ -415,6 +425,9 @@ namespace {
 [[gnu::noinline]] EvalResult evaluate_index(Interpreter& interp, const Expr& expr) {
     const auto& ix = payload<IndexExpr>(expr);
     Value target = TRY(evaluate_expression(interp, *ix.target));
+    // A field read `objek.nama` needs no text value for the name.
+    if (target.is_struct_instance() && ix.index->kind == ExprKind::String)
+        return struct_member_get(target, payload<StringExpr>(*ix.index).value);
     Value index = TRY(evaluate_expression(interp, *ix.index));
     return index_get(interp, target, index, expr.span);
 }

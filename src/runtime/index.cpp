@@ -69,7 +69,7 @@ Value bound_method(const Value& instance, const StructDefinition& def, const Str
     return Value::function(std::move(fn));
 }
 
-EvalResult instance_member(const Value& instance, const std::string& key) {
+EvalResult instance_member(const Value& instance, std::string_view key) {
     StructInstance& inst = instance.as_struct_instance();
     auto it = inst.fields.find(key);
     if (it != inst.fields.end()) return it.value();
@@ -87,6 +87,46 @@ EvalResult instance_member(const Value& instance, const std::string& key) {
 }
 
 }  // namespace
+
+EvalResult struct_member_get(const Value& instance, std::string_view name) { return instance_member(instance, name); }
+
+EvalResult struct_member_set(const Value& target, std::string_view key, Value value, AssignOp op, Span span) {
+    StructInstance& inst = target.as_struct_instance();
+    auto own = inst.fields.find(key);
+    if (op != AssignOp::Assign) {
+        Value current = own == inst.fields.end() ? Value() : own.value();
+        value = TRY(apply_compound_assignment(current, value, op, span));
+        own = inst.fields.find(key);  // the operation may have changed the fields
+    }
+    if (value.is_number())
+        if (auto stored = c_struct_field_number(inst.def().name, key, value.as_number())) value = Value::number(*stored);
+    // The common store: a field the instance already holds.
+    if (own != inst.fields.end()) {
+        own.value() = value;
+        return value;
+    }
+    auto declares = [key](const StructInstance& i) {
+        if (i.fields.find(key) != i.fields.end()) return true;
+        for (const std::string& f : i.def().field_names)
+            if (f == key) return true;
+        return false;
+    };
+    if (declares(inst)) {
+        inst.fields.insert_or_assign(std::string(key), value);
+        return value;
+    }
+    std::vector<Value> inner;
+    for (const auto& entry : inst.fields)
+        if (entry.second.is_struct_instance() && !entry.second.same_payload(target)) inner.push_back(entry.second);
+    for (const Value& field : inner) {
+        if (declares(field.as_struct_instance())) {
+            field.as_struct_instance().fields.insert_or_assign(std::string(key), value);
+            return value;
+        }
+    }
+    inst.fields.insert_or_assign(std::string(key), value);
+    return value;
+}
 
 EvalResult index_get(Interpreter& interp, const Value& target, const Value& index, Span span) {
     switch (target.kind()) {
@@ -115,6 +155,7 @@ EvalResult index_get(Interpreter& interp, const Value& target, const Value& inde
             return it == m.end() ? Value() : it.value();
         }
         case ValueKind::ObjekStruktur: {
+            if (index.is_text()) return instance_member(target, index.as_text());
             std::string key = TRY(key_text(index, span));
             return instance_member(target, key);
         }
@@ -153,38 +194,9 @@ EvalResult index_set(Interpreter& interp, const Value& target, Value index, Valu
             return value;
         }
         case ValueKind::ObjekStruktur: {
+            if (index.is_text()) return struct_member_set(target, index.as_text(), std::move(value), op, span);
             std::string key = TRY(key_text(index, span));
-            StructInstance& inst = target.as_struct_instance();
-            if (op != AssignOp::Assign) {
-                auto it = inst.fields.find(key);
-                Value current = it == inst.fields.end() ? Value() : it.value();
-                value = TRY(apply_compound_assignment(current, value, op, span));
-            }
-            if (value.is_number())
-                if (auto stored = c_struct_field_number(inst.def().name, key, value.as_number()))
-                    value = Value::number(*stored);
-            auto declares = [&key](const StructInstance& i) {
-                if (i.fields.find(key) != i.fields.end()) return true;
-                for (const std::string& f : i.def().field_names)
-                    if (f == key) return true;
-                return false;
-            };
-            if (declares(inst)) {
-                inst.fields.insert_or_assign(std::move(key), value);
-                return value;
-            }
-            std::vector<Value> inner;
-            for (const auto& entry : inst.fields)
-                if (entry.second.is_struct_instance() && !entry.second.same_payload(target))
-                    inner.push_back(entry.second);
-            for (const Value& field : inner) {
-                if (declares(field.as_struct_instance())) {
-                    field.as_struct_instance().fields.insert_or_assign(std::move(key), value);
-                    return value;
-                }
-            }
-            inst.fields.insert_or_assign(std::move(key), value);
-            return value;
+            return struct_member_set(target, key, std::move(value), op, span);
         }
         default:
             break;

@@ -212,6 +212,10 @@ EvalResult index_get(Interpreter& interp, const Value& target, const Value& inde
 // for a compound `op`); gives the stored value.
 EvalResult index_set(Interpreter& interp, const Value& target, Value index, Value value, AssignOp op,
                      Span span);
+// index_get and index_set on a struct instance with the field or method named
+// by `name` (no text value needed for the name).
+EvalResult struct_member_get(const Value& instance, std::string_view name);
+EvalResult struct_member_set(const Value& instance, std::string_view name, Value value, AssignOp op, Span span);
 
 // The built-in methods of texts, lists and maps.  Nothing (nullopt) when the
 // receiver's kind has no method of that name.
