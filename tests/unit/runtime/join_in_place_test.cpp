@@ -79,7 +79,9 @@ TEST(JoinInPlace, KeepsTheCharacterCountOfATextRight) {
         for (const std::string& b : pieces) {
             for (bool counted_before : {false, true}) {
                 Value text = Value::text(a);
-                if (counted_before) ASSERT_EQ(text_length(text), utf8_length(a));
+                if (counted_before) {
+                    ASSERT_EQ(text_length(text), utf8_length(a));
+                }
                 ASSERT_TRUE(append_to_unshared_text(text, Value::text(b), Span{}).is_ok());
                 const std::string joined = a + b;
                 EXPECT_EQ(text.as_text(), joined);
