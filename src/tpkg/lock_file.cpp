@@ -8,40 +8,6 @@
 
 namespace tarvo {
 
-namespace {
-
-// A name inside the bracketed dependency list: quotes and backslashes escaped,
-// control characters as escapes.
-std::string quoted_name(std::string_view name) {
-    std::string out = "\"";
-    for (char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (u < 0x20 || u == 0x7F) {
-            out += fmt::format("\\u{:04x}", u);
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-std::string_view without_quotes(std::string_view s) {
-    while (!s.empty() && s.front() == '"') s.remove_prefix(1);
-    while (!s.empty() && s.back() == '"') s.remove_suffix(1);
-    return s;
-}
-
-}  // namespace
-
 std::string package_checksum(std::string_view name, std::string_view version) {
     std::string text;
     text.reserve(name.size() + 1 + version.size());
@@ -73,7 +39,7 @@ std::string lock_write(const LockMap& lock) {
             out += "dependencies = [";
             for (size_t i = 0; i < package.dependencies.size(); ++i) {
                 if (i > 0) out += ", ";
-                out += quoted_name(package.dependencies[i]);
+                out += fmt::format("\"{}\"", toml_escape(package.dependencies[i]));
             }
             out += "]\n";
         }
@@ -112,7 +78,7 @@ LockMap lock_parse(std::string_view text) {
         if (eq == std::string_view::npos) continue;
         const std::string_view key = trim_white_space(line.substr(0, eq));
         const std::string_view raw = trim_white_space(line.substr(eq + 1));
-        const std::string value(without_quotes(raw));
+        const std::string value(manifest_unquoted(raw));
         if (key == "name") {
             current.name = value;
         } else if (key == "version") {
@@ -134,7 +100,7 @@ LockMap lock_parse(std::string_view text) {
             while (pos <= list.size()) {
                 size_t comma = list.find(',', pos);
                 if (comma == std::string_view::npos) comma = list.size();
-                const std::string_view piece = without_quotes(trim_white_space(list.substr(pos, comma - pos)));
+                const std::string_view piece = manifest_unquoted(list.substr(pos, comma - pos));
                 if (!piece.empty()) current.dependencies.emplace_back(piece);
                 pos = comma + 1;
             }

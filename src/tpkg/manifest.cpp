@@ -1,5 +1,7 @@
 #include "tpkg/manifest.hpp"
 
+#include <fmt/format.h>
+
 namespace tarvo {
 
 namespace {
@@ -30,6 +32,22 @@ std::string_view manifest_unquoted(std::string_view side) {
     while (!side.empty() && side.front() == '"') side.remove_prefix(1);
     while (!side.empty() && side.back() == '"') side.remove_suffix(1);
     return side;
+}
+
+std::string toml_escape(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20 || u == 0x7F) {
+            out += fmt::format("\\u{:04X}", u);
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 std::vector<std::string_view> manifest_lines(std::string_view text) {

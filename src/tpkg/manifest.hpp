@@ -25,6 +25,11 @@ bool manifest_is_dependency_header(std::string_view header);
 // leading and trailing double quote removed.
 std::string_view manifest_unquoted(std::string_view side);
 
+// The contents of a TOML basic string holding `text`: a double quote or
+// backslash is escaped, a control character written as \uXXXX, so the value
+// cannot end the string early or break its line.
+std::string toml_escape(std::string_view text);
+
 // Splits a text into lines at LF, a CR right before the LF dropped with it; a
 // last line without LF counts.
 std::vector<std::string_view> manifest_lines(std::string_view text);

@@ -144,9 +144,9 @@ void print_warning_line(const std::string& text) {
     fmt::print("{} {}\n", paint_for(stdout, "⚠️", TextStyle{Colour::BrightYellow}), text);
 }
 
-bool manifest_exists(const fs::path& manifest) {
+bool path_exists(const fs::path& path) {
     std::error_code ec;
-    return fs::exists(manifest, ec);
+    return fs::exists(path, ec);
 }
 
 // The manifest's bytes, or nothing after printing why they cannot be read (a
@@ -313,7 +313,7 @@ namespace {
 std::optional<std::string> manifest_to_edit(const fs::path& manifest, const std::string& package, int& status) {
     status = 1;
     if (!accepted_name(package)) return std::nullopt;
-    if (!manifest_exists(manifest)) {
+    if (!path_exists(manifest)) {
         print_error_line("Berkas 'tarvo.toml' tidak ditemukan di direktori saat ini!");
         status = 0;
         return std::nullopt;
@@ -390,7 +390,7 @@ std::optional<LockMap> locked_dependencies(std::string_view manifest_text) {
 // signature must sign that checksum.  Verified signatures carry over.  False
 // after saying which package failed.
 bool verify_against_previous_lock(const fs::path& lock_path, LockMap& lock) {
-    if (!manifest_exists(lock_path)) return true;
+    if (!path_exists(lock_path)) return true;
     std::string text;
     std::string error;
     if (!read_utf8_file(lock_path.string(), text, error)) {
@@ -425,7 +425,7 @@ bool verify_against_previous_lock(const fs::path& lock_path, LockMap& lock) {
 
 int run_install_command(const fs::path& folder) {
     const fs::path manifest = folder / kManifestName;
-    if (!manifest_exists(manifest)) {
+    if (!path_exists(manifest)) {
         print_error_line("Berkas 'tarvo.toml' tidak ditemukan!");
         return 0;
     }
@@ -455,7 +455,7 @@ int run_install_command(const fs::path& folder) {
 
 int run_publish_command(const fs::path& folder) {
     const fs::path manifest = folder / kManifestName;
-    if (!manifest_exists(manifest)) {
+    if (!path_exists(manifest)) {
         print_error_line("Gagal publikasi: Berkas 'tarvo.toml' tidak ditemukan!");
         return 0;
     }

@@ -17,6 +17,7 @@
 #include "cli/commands/generated_files.hpp"
 #include "cli/error_report.hpp"
 #include "runtime/output_capture.hpp"
+#include "tpkg/manifest.hpp"
 
 namespace tarvo {
 
@@ -38,24 +39,6 @@ bool safe_package_folder(std::string_view name) {
         if (slash == std::string_view::npos) return true;
         pos = slash + 1;
     }
-}
-
-// A TOML basic string's contents: the lock values are taken as they stand, so
-// a quote or backslash inside one must not end the string early.
-std::string toml_escape(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20 || u == 0x7F) {
-            out += fmt::format("\\u{:04X}", u);
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 bool path_exists(const fs::path& path) {
