@@ -14,8 +14,9 @@
 // (builtins, numbers, booleans); per-interpreter values such as `std` are made
 // by each interpreter.
 //
-// Routing.  A handler is a plain function (args, span) -> EvalResult with no
-// access to the interpreter.  The few builtins that need the interpreter
+// Routing.  A handler is a plain function (CallContext&, args) -> EvalResult;
+// the context carries the call's span and calls callbacks detached.  The few
+// builtins that need the interpreter
 // (recover, deferred calls, select, trait checks, C headers and C calls,
 // mapping and filtering of lists, context managers, shared-variable sync) have
 // `handled_by_interpreter` set: `call_value` looks at `symbol` for those and
@@ -33,12 +34,49 @@
 
 #include "base/intern.hpp"
 #include "lang/span.hpp"
+#include "runtime/builtin.hpp"
 #include "runtime/control_flow.hpp"
 #include "runtime/value.hpp"
 
 namespace tarvo {
 
-using BuiltinHandler = EvalResult (*)(std::span<const Value> args, Span span);
+class Engine;       // runtime/engine.hpp
+class Interpreter;  // runtime/interpreter.hpp
+struct BuiltinFunction;
+
+// What a handler gets besides its arguments: the span of the call, the record
+// of the builtin being called, and the engine that called it.  `call_detached`
+// is the one way for a handler to call a function value (a callback).
+class CallContext {
+public:
+    // A context for a handler called from C++ rather than from a program
+    // (tests, a handler calling another): no calling interpreter.
+    explicit CallContext(Span span, const BuiltinFunction* callee = nullptr) noexcept : span(span), callee_(callee) {}
+    CallContext(Span span, const BuiltinFunction* callee, Interpreter* caller) noexcept
+        : span(span), callee_(callee), caller_(caller) {}
+
+    Span span;
+
+    // The builtin being called; null when a handler is called from C++.
+    const BuiltinFunction* callee() const noexcept { return callee_; }
+    // The interpreter whose program made this call, for the builtins that the
+    // calling interpreter carries out itself (deferred calls, recovery, trait
+    // checks ...).  Null when the handler runs detached: called by another
+    // builtin through call_detached, or from C++.
+    Interpreter* caller() const noexcept { return caller_; }
+    Engine& engine() const noexcept;
+
+    // Calls `callee` with copies of `args` as a callback of this builtin: a
+    // user function on a fresh interpreter of the engine, a builtin's handler
+    // directly (see runtime/engine.hpp).
+    EvalResult call_detached(const Value& callee, std::span<const Value> args) const;
+
+private:
+    const BuiltinFunction* callee_ = nullptr;
+    Interpreter* caller_ = nullptr;
+};
+
+using BuiltinHandler = EvalResult (*)(CallContext& cx, std::span<const Value> args);
 
 struct BuiltinFunction {
     std::optional<uint32_t> arity;  // absent: any number of arguments

@@ -459,7 +459,8 @@ EvalResult call_builtin_handler(const BuiltinFunction& b, std::span<const Value>
                                        *b.arity, args.size()),
                            span);
     }
-    return b.handler(args, span);
+    CallContext cx(span, &b);
+    return b.handler(cx, args);
 }
 
 // `peta` and `saring` over a list: the callback runs in this interpreter.

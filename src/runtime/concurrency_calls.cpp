@@ -38,9 +38,15 @@ std::optional<uint64_t> cancel_function_id(std::string_view name) {
     return id;
 }
 
+// A handler called from here, outside any call of it.
+EvalResult run_handler(BuiltinHandler handler, std::span<const Value> args, Span span) {
+    CallContext cx(span);
+    return handler(cx, args);
+}
+
 EvalResult acquire_then_refresh(Interpreter& interp, BuiltinHandler handler, std::span<const Value> args,
                                 Span span) {
-    EvalResult r = handler(args, span);
+    EvalResult r = run_handler(handler, args, span);
     if (r.is_ok()) refresh_shared_variables(interp);
     return r;
 }
@@ -48,7 +54,7 @@ EvalResult acquire_then_refresh(Interpreter& interp, BuiltinHandler handler, std
 EvalResult publish_then_release(Interpreter& interp, BuiltinHandler handler, std::span<const Value> args,
                                 Span span) {
     publish_shared_variables(interp);
-    return handler(args, span);
+    return run_handler(handler, args, span);
 }
 
 }  // namespace
@@ -90,9 +96,9 @@ Result<std::shared_ptr<ChannelState>, ControlFlow> receiver_channel(const Value&
 std::optional<EvalResult> channel_method(Interpreter& interp, const Value& handle, std::string_view name,
                                          std::span<const Value> args, Span span) {
     const Value self[1] = {handle};
-    if (name == "kirim" || name == "send") return builtin_saluran_kirim(with_receiver(handle, args), span);
+    if (name == "kirim" || name == "send") return run_handler(builtin_saluran_kirim, with_receiver(handle, args), span);
     if (name == "terima" || name == "recv") return acquire_then_refresh(interp, builtin_saluran_terima, self, span);
-    if (name == "tutup" || name == "close") return builtin_tutup_saluran(self, span);
+    if (name == "tutup" || name == "close") return run_handler(builtin_tutup_saluran, self, span);
     if (name == "panjang" || name == "len") {
         std::shared_ptr<ChannelState> ch = TRY(receiver_channel(handle, span));
         return EvalResult(Value::number(static_cast<double>(channel_len(*ch))));
@@ -111,7 +117,7 @@ std::optional<EvalResult> channel_method(Interpreter& interp, const Value& handl
 std::optional<EvalResult> wait_group_method(Interpreter& interp, const Value& handle, std::string_view name,
                                             std::span<const Value> args, Span span) {
     const Value self[1] = {handle};
-    if (name == "tambah" || name == "add") return builtin_wg_tambah(with_receiver(handle, args), span);
+    if (name == "tambah" || name == "add") return run_handler(builtin_wg_tambah, with_receiver(handle, args), span);
     if (name == "selesai" || name == "done") return publish_then_release(interp, builtin_wg_selesai, self, span);
     if (name == "tunggu" || name == "wait") return acquire_then_refresh(interp, builtin_wg_tunggu, self, span);
     return std::nullopt;

@@ -127,11 +127,11 @@ void add_derived_methods(std::vector<StructMethodEntry>& methods, const StructDe
 }
 
 // The handler of an external function without a builtin of its own.
-EvalResult external_generic_call(std::span<const Value> args, Span span) {
+EvalResult external_generic_call(CallContext& cx, std::span<const Value> args) {
     std::string line = "[C-FFI Generic Direct Call] Argumen: ";
     for (size_t i = 0; i < args.size(); ++i) {
         if (i > 0) line += ", ";
-        TRY(append_display_checked(line, args[i], span));
+        TRY(append_display_checked(line, args[i], cx.span));
     }
     line += '\n';
     write_stdout(line);

@@ -346,8 +346,10 @@ const CallExpr* arm_guard(const Expr& body) {
     std::span<const Value> given = args.span();
     bool plain = !b.arity || *b.arity == given.size();
     for (const Value& v : given) plain = plain && !v.is_map();
-    if (plain) [[likely]]
-        return b.handler(given, span);
+    if (plain) [[likely]] {
+        CallContext cx(span, &b);
+        return b.handler(cx, given);
+    }
     return call_value(interp, callee, given, span);
 }
 

@@ -185,7 +185,8 @@ void release_guard(Interpreter& interp, const Value& guard, std::string_view typ
         const Value* unlock = builtin_lookup(known_symbols().mutex_buka);
         if (unlock && unlock->is_builtin()) {
             const Value args[1] = {mutex};
-            (void)unlock->as_builtin().handler(std::span<const Value>(args), span);
+            CallContext cx(span, &unlock->as_builtin());
+            (void)unlock->as_builtin().handler(cx, std::span<const Value>(args));
         }
     }
 }

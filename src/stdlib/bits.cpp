@@ -44,47 +44,47 @@ EvalResult binary(std::span<const Value> args, Span span, Op op) {
     return from_bits(op(a, b));
 }
 
-EvalResult bit_dan(std::span<const Value> args, Span span) {
-    return binary(args, span, [](uint64_t a, uint64_t b) { return a & b; });
+EvalResult bit_dan(CallContext& cx, std::span<const Value> args) {
+    return binary(args, cx.span, [](uint64_t a, uint64_t b) { return a & b; });
 }
-EvalResult bit_atau(std::span<const Value> args, Span span) {
-    return binary(args, span, [](uint64_t a, uint64_t b) { return a | b; });
+EvalResult bit_atau(CallContext& cx, std::span<const Value> args) {
+    return binary(args, cx.span, [](uint64_t a, uint64_t b) { return a | b; });
 }
-EvalResult bit_xor(std::span<const Value> args, Span span) {
-    return binary(args, span, [](uint64_t a, uint64_t b) { return a ^ b; });
+EvalResult bit_xor(CallContext& cx, std::span<const Value> args) {
+    return binary(args, cx.span, [](uint64_t a, uint64_t b) { return a ^ b; });
 }
 
-EvalResult bit_kiri(std::span<const Value> args, Span span) {
-    uint64_t a = static_cast<uint64_t>(TRY(integer_argument(args[0], span)));
-    unsigned n = TRY(shift_count(args[1], span));
+EvalResult bit_kiri(CallContext& cx, std::span<const Value> args) {
+    uint64_t a = static_cast<uint64_t>(TRY(integer_argument(args[0], cx.span)));
+    unsigned n = TRY(shift_count(args[1], cx.span));
     return from_bits(a << n);
 }
 
 // Arithmetic: the sign bit is copied in (a right shift of a negative signed
 // integer is defined as such since C++20).
-EvalResult bit_kanan(std::span<const Value> args, Span span) {
-    int64_t a = TRY(integer_argument(args[0], span));
-    unsigned n = TRY(shift_count(args[1], span));
+EvalResult bit_kanan(CallContext& cx, std::span<const Value> args) {
+    int64_t a = TRY(integer_argument(args[0], cx.span));
+    unsigned n = TRY(shift_count(args[1], cx.span));
     return from_int(a >> n);
 }
 
-EvalResult bit_bukan(std::span<const Value> args, Span span) {
-    uint64_t a = static_cast<uint64_t>(TRY(integer_argument(args[0], span)));
+EvalResult bit_bukan(CallContext& cx, std::span<const Value> args) {
+    uint64_t a = static_cast<uint64_t>(TRY(integer_argument(args[0], cx.span)));
     return from_bits(~a);
 }
 
 // Keeps the low bits of the word as the type T reads them.
 template <typename T>
-EvalResult cast_to(std::span<const Value> args, Span span) {
-    uint64_t a = static_cast<uint64_t>(TRY(integer_argument(args[0], span)));
+EvalResult cast_to(CallContext& cx, std::span<const Value> args) {
+    uint64_t a = static_cast<uint64_t>(TRY(integer_argument(args[0], cx.span)));
     return Value::number(static_cast<double>(static_cast<T>(a)));
 }
 
-EvalResult ke_f32(std::span<const Value> args, Span span) {
-    return Value::number(static_cast<double>(round_to_f32(TRY(float_operand(args[0], span)))));
+EvalResult ke_f32(CallContext& cx, std::span<const Value> args) {
+    return Value::number(static_cast<double>(round_to_f32(TRY(float_operand(args[0], cx.span)))));
 }
 
-EvalResult ke_f64(std::span<const Value> args, Span span) { return Value::number(TRY(float_operand(args[0], span))); }
+EvalResult ke_f64(CallContext& cx, std::span<const Value> args) { return Value::number(TRY(float_operand(args[0], cx.span))); }
 
 constexpr BuiltinRow kBitOperations[] = {
     {"_bit_dan", 2, bit_dan},     {"bit_dan", 2, bit_dan},     {"_bit_atau", 2, bit_atau},

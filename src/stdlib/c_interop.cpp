@@ -37,7 +37,7 @@ const Value* entry_or(const ValueMap& m, std::string_view key, std::string_view 
 
 const std::string& instance_struct_name(const Value& v) { return v.as_struct_instance().def().name; }
 
-EvalResult sizeof_builtin(std::span<const Value> args, Span) {
+EvalResult sizeof_builtin(CallContext& cx, std::span<const Value> args) {
     const Value& t = args[0];
     switch (t.kind()) {
         case ValueKind::Teks: {
@@ -64,7 +64,7 @@ EvalResult sizeof_builtin(std::span<const Value> args, Span) {
     }
 }
 
-EvalResult alignof_builtin(std::span<const Value> args, Span) {
+EvalResult alignof_builtin(CallContext& cx, std::span<const Value> args) {
     const Value& t = args[0];
     switch (t.kind()) {
         case ValueKind::Teks: {
@@ -85,7 +85,7 @@ EvalResult alignof_builtin(std::span<const Value> args, Span) {
     }
 }
 
-EvalResult offsetof_builtin(std::span<const Value> args, Span span) {
+EvalResult offsetof_builtin(CallContext& cx, std::span<const Value> args) {
     std::string type_name;
     if (args[0].is_text()) {
         type_name = args[0].as_text();
@@ -95,18 +95,18 @@ EvalResult offsetof_builtin(std::span<const Value> args, Span span) {
     } else if (args[0].is_struct_instance()) {
         type_name = instance_struct_name(args[0]);
     }
-    std::string_view field = TRY(expect_text_argument(args[1], span));
+    std::string_view field = TRY(expect_text_argument(args[1], cx.span));
     auto layout = find_c_struct_layout(type_name);
     if (!layout) return count_value(0);
     const CFieldLayout* f = layout->find_field(field);
-    if (!f) return runtime_err(fmt::format("Field '{}' tidak ditemukan pada struct '{}'", field, type_name), span);
+    if (!f) return runtime_err(fmt::format("Field '{}' tidak ditemukan pada struct '{}'", field, type_name), cx.span);
     return count_value(f->offset);
 }
 
 // `_definisi_union_c(nama, "field: tipe" ..., {field: tipe} ...)`.
-EvalResult define_c_union(std::span<const Value> args, Span span) {
-    if (args.empty()) return runtime_err("_definisi_union_c membutuhkan nama union", span);
-    std::string name(TRY(expect_text_argument(args[0], span)));
+EvalResult define_c_union(CallContext& cx, std::span<const Value> args) {
+    if (args.empty()) return runtime_err("_definisi_union_c membutuhkan nama union", cx.span);
+    std::string name(TRY(expect_text_argument(args[0], cx.span)));
     std::vector<std::pair<std::string, std::string>> described;
     for (const Value& arg : args.subspan(1)) {
         if (arg.is_text()) {
@@ -120,7 +120,7 @@ EvalResult define_c_union(std::span<const Value> args, Span span) {
             }
         } else if (arg.is_map()) {
             for (const auto& [field, type] : arg.as_map())
-                described.emplace_back(field, TRY(value_to_display_checked(type, span)));
+                described.emplace_back(field, TRY(value_to_display_checked(type, cx.span)));
         }
     }
     std::vector<std::pair<std::string, CType>> fields;
@@ -135,14 +135,14 @@ EvalResult define_c_union(std::span<const Value> args, Span span) {
     return Value::map(std::move(m));
 }
 
-EvalResult impor_header_c(std::span<const Value> args, Span span) {
-    std::string text(TRY(expect_text_argument(args[0], span)));
-    return import_c_header(text, span);
+EvalResult impor_header_c(CallContext& cx, std::span<const Value> args) {
+    std::string text(TRY(expect_text_argument(args[0], cx.span)));
+    return import_c_header(text, cx.span);
 }
 
-EvalResult panggil_c(std::span<const Value> args, Span span) {
-    if (args.empty()) return runtime_err("panggil_c membutuhkan nama fungsi C", span);
-    std::string_view name = TRY(expect_text_argument(args[0], span));
+EvalResult panggil_c(CallContext& cx, std::span<const Value> args) {
+    if (args.empty()) return runtime_err("panggil_c membutuhkan nama fungsi C", cx.span);
+    std::string_view name = TRY(expect_text_argument(args[0], cx.span));
     return call_declared_c_function(name, args.subspan(1));
 }
 

@@ -108,11 +108,11 @@ void execute_instruction(const std::string& instruction, uint64_t& acc, uint64_t
     }
 }
 
-EvalResult asm_builtin(std::span<const Value> args, Span span) {
-    if (args.empty()) return runtime_err("asm! membutuhkan string instruksi assembly", span);
-    std::string_view text = TRY(expect_text_argument(args[0], span));
-    uint64_t acc = args.size() > 1 ? static_cast<uint64_t>(TRY(integer_argument(args[1], span))) : 0;
-    uint64_t second = args.size() > 2 ? static_cast<uint64_t>(TRY(integer_argument(args[2], span))) : 0;
+EvalResult asm_builtin(CallContext& cx, std::span<const Value> args) {
+    if (args.empty()) return runtime_err("asm! membutuhkan string instruksi assembly", cx.span);
+    std::string_view text = TRY(expect_text_argument(args[0], cx.span));
+    uint64_t acc = args.size() > 1 ? static_cast<uint64_t>(TRY(integer_argument(args[1], cx.span))) : 0;
+    uint64_t second = args.size() > 2 ? static_cast<uint64_t>(TRY(integer_argument(args[2], cx.span))) : 0;
     size_t start = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
         if (i < text.size() && text[i] != ';' && text[i] != '\n') continue;
@@ -124,12 +124,12 @@ EvalResult asm_builtin(std::span<const Value> args, Span span) {
     return Value::number(static_cast<double>(static_cast<int64_t>(acc)));
 }
 
-EvalResult compile_native_elf(std::span<const Value> args, Span span) {
-    if (args.empty()) return runtime_err("kompilasi_elf_murni membutuhkan kode sumber Tarvo", span);
-    std::string_view source = TRY(expect_text_argument(args[0], span));
+EvalResult compile_native_elf(CallContext& cx, std::span<const Value> args) {
+    if (args.empty()) return runtime_err("kompilasi_elf_murni membutuhkan kode sumber Tarvo", cx.span);
+    std::string_view source = TRY(expect_text_argument(args[0], cx.span));
     ParseResult<Program> program = parse_source(source);
     if (program.is_err()) return Err(ControlFlow::from_syntax_error(program.release_error()));
-    return runtime_err("Back end native (pembuat ELF) tidak tersedia pada build ini", span);
+    return runtime_err("Back end native (pembuat ELF) tidak tersedia pada build ini", cx.span);
 }
 
 constexpr BuiltinRow kMachineCodeBuiltins[] = {

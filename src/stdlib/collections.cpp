@@ -114,7 +114,7 @@ std::vector<size_t> slice_indices(int64_t n, int64_t step, const int64_t* start_
 
 // --- length and membership -----------------------------------------------------------
 
-EvalResult panjang(Args args, Span span) {
+EvalResult panjang(CallContext& cx, Args args) {
     const Value& v = args[0];
     switch (v.kind()) {
         case ValueKind::Teks: return Value::number(static_cast<double>(text_length(v)));
@@ -128,27 +128,27 @@ EvalResult panjang(Args args, Span span) {
                                               : static_cast<uint64_t>(r.start) - static_cast<uint64_t>(r.end);
             return Value::number(static_cast<double>(width) + 1.0);
         }
-        default: return runtime_err(with_kind("Fungsi 'panjang' tidak berlaku untuk tipe '{}'", v), span);
+        default: return runtime_err(with_kind("Fungsi 'panjang' tidak berlaku untuk tipe '{}'", v), cx.span);
     }
 }
 
-EvalResult apakah_dalam(Args args, Span span) {
-    if (args.size() < 2) return runtime_err("Operator 'dalam' memerlukan 2 operan", span);
+EvalResult apakah_dalam(CallContext& cx, Args args) {
+    if (args.size() < 2) return runtime_err("Operator 'dalam' memerlukan 2 operan", cx.span);
     const Value& needle = args[0];
     const Value& haystack = args[1];
     switch (haystack.kind()) {
         case ValueKind::Teks: {
-            std::string text = TRY(value_to_display_checked(needle, span));
+            std::string text = TRY(value_to_display_checked(needle, cx.span));
             return Value::boolean(haystack.as_text().find(text) != std::string::npos);
         }
         case ValueKind::Daftar: {
             // Equality runs no language code, so the list cannot change under the walk.
             for (const Value& item : haystack.as_list())
-                if (TRY(values_equal_checked(item, needle, span))) return Value::boolean(true);
+                if (TRY(values_equal_checked(item, needle, cx.span))) return Value::boolean(true);
             return Value::boolean(false);
         }
         case ValueKind::Kamus: {
-            std::string key = TRY(value_to_display_checked(needle, span));
+            std::string key = TRY(value_to_display_checked(needle, cx.span));
             return Value::boolean(haystack.as_map().contains(key));
         }
         case ValueKind::Rentang: {
@@ -160,24 +160,24 @@ EvalResult apakah_dalam(Args args, Span span) {
             return Value::boolean(h >= std::min(r.start, r.end) && h <= std::max(r.start, r.end));
         }
         default:
-            return runtime_err(with_kind("Operator 'dalam' tidak didukung pada tipe '{}'", haystack), span);
+            return runtime_err(with_kind("Operator 'dalam' tidak didukung pada tipe '{}'", haystack), cx.span);
     }
 }
 
 // --- slices and parts -----------------------------------------------------------------
 
-EvalResult iris(Args args, Span span) {
-    if (args.empty()) return runtime_err("Fungsi 'iris' memerlukan koleksi target", span);
+EvalResult iris(CallContext& cx, Args args) {
+    if (args.empty()) return runtime_err("Fungsi 'iris' memerlukan koleksi target", cx.span);
     int64_t step = 1;
     if (args.size() >= 4 && !args[3].is_nihil()) {
-        if (!args[3].is_number()) return runtime_err("Langkah iris (step) harus berupa angka", span);
+        if (!args[3].is_number()) return runtime_err("Langkah iris (step) harus berupa angka", cx.span);
         step = double_to_int64_saturating(args[3].as_number());
-        if (step == 0) return runtime_err("Langkah iris (slice step) tidak boleh nol", span);
+        if (step == 0) return runtime_err("Langkah iris (slice step) tidak boleh nol", cx.span);
     }
     const Value& target = args[0];
     if (!target.is_text() && !target.is_list())
         return runtime_err(with_kind("Operasi iris [awal:akhir] memerlukan daftar atau teks, ditemukan '{}'", target),
-                           span);
+                           cx.span);
 
     int64_t start_value = 0, stop_value = 0;
     const int64_t* start = nullptr;
@@ -205,9 +205,9 @@ EvalResult iris(Args args, Span span) {
     return Value::text(std::move(out));
 }
 
-EvalResult potong(Args args, Span span) {
-    if (!args[1].is_number()) return runtime_err("Indeks awal harus berupa angka", span);
-    if (!args[2].is_number()) return runtime_err("Indeks akhir harus berupa angka", span);
+EvalResult potong(CallContext& cx, Args args) {
+    if (!args[1].is_number()) return runtime_err("Indeks awal harus berupa angka", cx.span);
+    if (!args[2].is_number()) return runtime_err("Indeks akhir harus berupa angka", cx.span);
     const uint64_t first = to_address(args[1].as_number());
     uint64_t last = to_address(args[2].as_number());
     const Value& target = args[0];
@@ -223,7 +223,7 @@ EvalResult potong(Args args, Span span) {
         if (first > last) return Value::list();
         return list_part(items, first, last);
     }
-    return runtime_err(with_kind("'potong' memerlukan teks atau daftar, bukan '{}'", target), span);
+    return runtime_err(with_kind("'potong' memerlukan teks atau daftar, bukan '{}'", target), cx.span);
 }
 
 namespace {
@@ -254,8 +254,8 @@ EvalResult take_or_skip(Args args, Span span, bool take) {
 
 }  // namespace
 
-EvalResult ambil(Args args, Span span) { return take_or_skip(args, span, true); }
-EvalResult lewati(Args args, Span span) { return take_or_skip(args, span, false); }
+EvalResult ambil(CallContext& cx, Args args) { return take_or_skip(args, cx.span, true); }
+EvalResult lewati(CallContext& cx, Args args) { return take_or_skip(args, cx.span, false); }
 
 namespace {
 

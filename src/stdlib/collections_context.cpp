@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "runtime/call_detached.hpp"
+#include "runtime/engine.hpp"
 #include "stdlib/collections_internal.hpp"
 
 namespace tarvo::collections {
@@ -28,7 +28,7 @@ bool callable(const Value& v) { return v.is_function() || v.is_builtin(); }
 
 }  // namespace
 
-EvalResult konteks_masuk(Args args, Span span) {
+EvalResult konteks_masuk(CallContext& cx, Args args) {
     if (args.empty()) return Value();
     const Value& context = args[0];
     if (!context.is_map()) return context;
@@ -37,12 +37,12 @@ EvalResult konteks_masuk(Args args, Span span) {
     m.insert_or_assign("_aktif", Value::boolean(true));
     if (!callable(method)) return context;
     const Value one[1] = {context};
-    Value r = TRY(call_value_detached(method, one, span));
+    Value r = TRY(cx.call_detached(method, one));
     if (r.is_nihil()) return context;
     return r;
 }
 
-EvalResult konteks_keluar(Args args, Span span) {
+EvalResult konteks_keluar(CallContext& cx, Args args) {
     if (args.empty()) return Value();
     const Value& context = args[0];
     if (!context.is_map()) return Value();
@@ -52,7 +52,7 @@ EvalResult konteks_keluar(Args args, Span span) {
     m.insert_or_assign("_ditutup", Value::boolean(true));
     if (callable(method)) {
         const Value one[1] = {context};
-        TRY(call_value_detached(method, one, span));
+        TRY(cx.call_detached(method, one));
     }
     return Value();
 }

@@ -32,15 +32,15 @@ std::vector<std::string> sorted_keys(const ValueMap& m) {
 
 }  // namespace
 
-EvalResult tambah(Args args, Span span) {
+EvalResult tambah(CallContext& cx, Args args) {
     const Value& list = args[0];
     if (!list.is_list())
-        return runtime_err(with_kind("Argumen pertama 'tambah' harus berupa daftar, ditemukan '{}'", list), span);
+        return runtime_err(with_kind("Argumen pertama 'tambah' harus berupa daftar, ditemukan '{}'", list), cx.span);
     list.as_list().push_back(args[1]);
     return list;
 }
 
-EvalResult hapus(Args args, Span span) {
+EvalResult hapus(CallContext& cx, Args args) {
     const Value& target = args[0];
     const Value& which = args[1];
     if (target.is_list() && which.is_number()) {
@@ -48,7 +48,7 @@ EvalResult hapus(Args args, Span span) {
         const uint64_t i = to_address(which.as_number());
         if (i >= items.size()) {
             return runtime_err(
-                fmt::format("Indeks {} di luar jangkauan daftar (panjang: {})", i, items.size()), span);
+                fmt::format("Indeks {} di luar jangkauan daftar (panjang: {})", i, items.size()), cx.span);
         }
         Value removed = std::move(items[i]);
         items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
@@ -62,50 +62,50 @@ EvalResult hapus(Args args, Span span) {
         m.erase(it);
         return removed;
     }
-    return runtime_err("Penggunaan 'hapus(daftar, indeks)' atau 'hapus(kamus, kunci)' tidak valid", span);
+    return runtime_err("Penggunaan 'hapus(daftar, indeks)' atau 'hapus(kamus, kunci)' tidak valid", cx.span);
 }
 
-EvalResult sisip(Args args, Span span) {
+EvalResult sisip(CallContext& cx, Args args) {
     const Value& list = args[0];
     if (!list.is_list() || !args[1].is_number())
-        return runtime_err("Fungsi 'sisip' memerlukan (daftar, indeks_angka, nilai)", span);
+        return runtime_err("Fungsi 'sisip' memerlukan (daftar, indeks_angka, nilai)", cx.span);
     std::vector<Value>& items = list.as_list();
     const uint64_t i = to_address(args[1].as_number());
     if (i > items.size())
-        return runtime_err(fmt::format("Indeks sisip {} melebihi panjang daftar {}", i, items.size()), span);
+        return runtime_err(fmt::format("Indeks sisip {} melebihi panjang daftar {}", i, items.size()), cx.span);
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(i), args[2]);
     return list;
 }
 
-EvalResult kunci(Args args, Span span) {
-    if (!args[0].is_map()) return runtime_err(with_kind("'kunci' memerlukan kamus, bukan '{}'", args[0]), span);
+EvalResult kunci(CallContext& cx, Args args) {
+    if (!args[0].is_map()) return runtime_err(with_kind("'kunci' memerlukan kamus, bukan '{}'", args[0]), cx.span);
     std::vector<Value> out;
     for (std::string& key : sorted_keys(args[0].as_map())) out.push_back(Value::text(std::move(key)));
     return Value::list(std::move(out));
 }
 
-EvalResult nilai(Args args, Span span) {
-    if (!args[0].is_map()) return runtime_err(with_kind("'nilai' memerlukan kamus, bukan '{}'", args[0]), span);
+EvalResult nilai(CallContext& cx, Args args) {
+    if (!args[0].is_map()) return runtime_err(with_kind("'nilai' memerlukan kamus, bukan '{}'", args[0]), cx.span);
     const ValueMap& m = args[0].as_map();
     std::vector<Value> out;
     for (const std::string& key : sorted_keys(m)) out.push_back(m.find(std::string_view(key)).value());
     return Value::list(std::move(out));
 }
 
-EvalResult ada_kunci(Args args, Span span) {
+EvalResult ada_kunci(CallContext& cx, Args args) {
     if (!args[0].is_map() || !args[1].is_text())
-        return runtime_err("Fungsi 'ada_kunci' memerlukan (kamus, kunci_teks)", span);
+        return runtime_err("Fungsi 'ada_kunci' memerlukan (kamus, kunci_teks)", cx.span);
     return Value::boolean(args[0].as_map().contains(args[1].as_text()));
 }
 
-EvalResult urutkan(Args args, Span span) {
-    if (!args[0].is_list()) return runtime_err(with_kind("'urutkan' memerlukan daftar, bukan '{}'", args[0]), span);
+EvalResult urutkan(CallContext& cx, Args args) {
+    if (!args[0].is_list()) return runtime_err(with_kind("'urutkan' memerlukan daftar, bukan '{}'", args[0]), cx.span);
     std::vector<Value> items = args[0].as_list();
-    TRY(sort_values(items, span));
+    TRY(sort_values(items, cx.span));
     return Value::list(std::move(items));
 }
 
-EvalResult balik(Args args, Span span) {
+EvalResult balik(CallContext& cx, Args args) {
     const Value& v = args[0];
     if (v.is_list()) {
         std::vector<Value> items(v.as_list().rbegin(), v.as_list().rend());
@@ -119,11 +119,11 @@ EvalResult balik(Args args, Span span) {
         for (size_t i = starts.size() - 1; i > 0; --i) out += character_range(s, starts, i - 1, i);
         return Value::text(std::move(out));
     }
-    return runtime_err(with_kind("'balik' memerlukan daftar atau teks, bukan '{}'", v), span);
+    return runtime_err(with_kind("'balik' memerlukan daftar atau teks, bukan '{}'", v), cx.span);
 }
 
-EvalResult gabungkan(Args args, Span span) {
-    if (!args[0].is_list() || !args[1].is_list()) return runtime_err("'gabungkan' memerlukan dua buah daftar", span);
+EvalResult gabungkan(CallContext& cx, Args args) {
+    if (!args[0].is_list() || !args[1].is_list()) return runtime_err("'gabungkan' memerlukan dua buah daftar", cx.span);
     // Copied first: the two arguments may be the same list.
     std::vector<Value> out = args[0].as_list();
     const std::vector<Value>& second = args[1].as_list();

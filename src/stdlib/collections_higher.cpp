@@ -4,7 +4,7 @@
 // Every walk visits a snapshot of the list taken when the builtin starts, so
 // a callback that grows or shrinks the list changes neither which elements
 // are visited nor how many, and no reference into the list is held across a
-// callback.  The callback runs through call_value_detached; its first error
+// callback.  The callback runs detached (CallContext::call_detached); its first error
 // ends the walk and is passed on unchanged.  The callee is looked at only
 // when it is first called, so an empty list never rejects it.
 //
@@ -17,7 +17,7 @@
 
 #include <fmt/core.h>
 
-#include "runtime/call_detached.hpp"
+#include "runtime/engine.hpp"
 #include "stdlib/collections_internal.hpp"
 
 namespace tarvo::collections {
@@ -31,14 +31,15 @@ ErrValue<ControlFlow> needs_list(std::string_view name, const Value& v, Span spa
 }
 
 // Calls `fn` with one element.
-EvalResult call_with(const Value& fn, const Value& element, Span span) {
+EvalResult call_with(const CallContext& cx, const Value& fn, const Value& element) {
     const Value one[1] = {element};
-    return call_value_detached(fn, one, span);
+    return cx.call_detached(fn, one);
 }
 
 // `apakah_ada` (stop at the first truthy test) and `semua` (stop at the first
 // falsy one).
-EvalResult some_or_every(Args args, Span span, bool every) {
+EvalResult some_or_every(CallContext& cx, Args args, bool every) {
+    const Span span = cx.span;
     const std::string_view name = every ? "semua" : "apakah_ada";
     if (args.empty()) {
         return runtime_err(every ? "'semua'/'all' memerlukan setidaknya 1 argumen"
@@ -50,7 +51,7 @@ EvalResult some_or_every(Args args, Span span, bool every) {
     for (const Value& item : items) {
         bool truthy;
         if (args.size() >= 2) {
-            Value r = TRY(call_with(args[1], item, span));
+            Value r = TRY(call_with(cx, args[1], item));
             truthy = value_is_truthy(r);
         } else {
             truthy = value_is_truthy(item);
@@ -62,55 +63,55 @@ EvalResult some_or_every(Args args, Span span, bool every) {
 
 }  // namespace
 
-EvalResult petakan(Args args, Span span) {
-    if (!args[0].is_list()) return needs_list("petakan", args[0], span);
+EvalResult petakan(CallContext& cx, Args args) {
+    if (!args[0].is_list()) return needs_list("petakan", args[0], cx.span);
     const std::vector<Value> items = args[0].as_list();
     std::vector<Value> out;
     out.reserve(items.size());
-    for (const Value& item : items) out.push_back(TRY(call_with(args[1], item, span)));
+    for (const Value& item : items) out.push_back(TRY(call_with(cx, args[1], item)));
     return Value::list(std::move(out));
 }
 
-EvalResult saring(Args args, Span span) {
-    if (!args[0].is_list()) return needs_list("saring", args[0], span);
+EvalResult saring(CallContext& cx, Args args) {
+    if (!args[0].is_list()) return needs_list("saring", args[0], cx.span);
     const std::vector<Value> items = args[0].as_list();
     std::vector<Value> out;
     for (const Value& item : items) {
-        Value r = TRY(call_with(args[1], item, span));
+        Value r = TRY(call_with(cx, args[1], item));
         if (value_is_truthy(r)) out.push_back(item);
     }
     return Value::list(std::move(out));
 }
 
-EvalResult lipat(Args args, Span span) {
-    if (!args[0].is_list()) return needs_list("lipat", args[0], span);
+EvalResult lipat(CallContext& cx, Args args) {
+    if (!args[0].is_list()) return needs_list("lipat", args[0], cx.span);
     const std::vector<Value> items = args[0].as_list();
     Value accumulator = args[1];
     for (const Value& item : items) {
         const Value pair[2] = {accumulator, item};
-        accumulator = TRY(call_value_detached(args[2], pair, span));
+        accumulator = TRY(cx.call_detached(args[2], pair));
     }
     return accumulator;
 }
 
-EvalResult untuk_setiap(Args args, Span span) {
-    if (!args[0].is_list()) return needs_list("untuk_setiap", args[0], span);
+EvalResult untuk_setiap(CallContext& cx, Args args) {
+    if (!args[0].is_list()) return needs_list("untuk_setiap", args[0], cx.span);
     const std::vector<Value> items = args[0].as_list();
-    for (const Value& item : items) TRY(call_with(args[1], item, span));
+    for (const Value& item : items) TRY(call_with(cx, args[1], item));
     return Value();
 }
 
-EvalResult temukan(Args args, Span span) {
-    if (!args[0].is_list()) return needs_list("temukan", args[0], span);
+EvalResult temukan(CallContext& cx, Args args) {
+    if (!args[0].is_list()) return needs_list("temukan", args[0], cx.span);
     const std::vector<Value> items = args[0].as_list();
     for (const Value& item : items) {
-        Value r = TRY(call_with(args[1], item, span));
+        Value r = TRY(call_with(cx, args[1], item));
         if (value_is_truthy(r)) return item;
     }
     return Value();
 }
 
-EvalResult apakah_ada(Args args, Span span) { return some_or_every(args, span, false); }
-EvalResult semua(Args args, Span span) { return some_or_every(args, span, true); }
+EvalResult apakah_ada(CallContext& cx, Args args) { return some_or_every(cx, args, false); }
+EvalResult semua(CallContext& cx, Args args) { return some_or_every(cx, args, true); }
 
 }  // namespace tarvo::collections

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lang/span.hpp"
+#include "runtime/builtin.hpp"
 #include "runtime/control_flow.hpp"
 #include "runtime/value.hpp"
 
@@ -19,53 +20,53 @@ namespace tarvo::collections {
 using Args = std::span<const Value>;
 
 // Length, membership and slicing (collections.cpp).
-EvalResult panjang(Args args, Span span);
-EvalResult apakah_dalam(Args args, Span span);
-EvalResult iris(Args args, Span span);
-EvalResult potong(Args args, Span span);
-EvalResult ambil(Args args, Span span);
-EvalResult lewati(Args args, Span span);
+EvalResult panjang(CallContext& cx, Args args);
+EvalResult apakah_dalam(CallContext& cx, Args args);
+EvalResult iris(CallContext& cx, Args args);
+EvalResult potong(CallContext& cx, Args args);
+EvalResult ambil(CallContext& cx, Args args);
+EvalResult lewati(CallContext& cx, Args args);
 
 // Editing lists and reading maps (collections_edit.cpp).
-EvalResult tambah(Args args, Span span);
-EvalResult hapus(Args args, Span span);
-EvalResult sisip(Args args, Span span);
-EvalResult kunci(Args args, Span span);
-EvalResult nilai(Args args, Span span);
-EvalResult ada_kunci(Args args, Span span);
-EvalResult urutkan(Args args, Span span);
-EvalResult balik(Args args, Span span);
-EvalResult gabungkan(Args args, Span span);
+EvalResult tambah(CallContext& cx, Args args);
+EvalResult hapus(CallContext& cx, Args args);
+EvalResult sisip(CallContext& cx, Args args);
+EvalResult kunci(CallContext& cx, Args args);
+EvalResult nilai(CallContext& cx, Args args);
+EvalResult ada_kunci(CallContext& cx, Args args);
+EvalResult urutkan(CallContext& cx, Args args);
+EvalResult balik(CallContext& cx, Args args);
+EvalResult gabungkan(CallContext& cx, Args args);
 
 // Builtins that call a function per element (collections_higher.cpp).
-EvalResult petakan(Args args, Span span);
-EvalResult saring(Args args, Span span);
-EvalResult lipat(Args args, Span span);
-EvalResult untuk_setiap(Args args, Span span);
-EvalResult temukan(Args args, Span span);
-EvalResult apakah_ada(Args args, Span span);
-EvalResult semua(Args args, Span span);
+EvalResult petakan(CallContext& cx, Args args);
+EvalResult saring(CallContext& cx, Args args);
+EvalResult lipat(CallContext& cx, Args args);
+EvalResult untuk_setiap(CallContext& cx, Args args);
+EvalResult temukan(CallContext& cx, Args args);
+EvalResult apakah_ada(CallContext& cx, Args args);
+EvalResult semua(CallContext& cx, Args args);
 
 // Entry and exit of `dengan` blocks on maps (collections_context.cpp).
-EvalResult konteks_masuk(Args args, Span span);
-EvalResult konteks_keluar(Args args, Span span);
+EvalResult konteks_masuk(CallContext& cx, Args args);
+EvalResult konteks_keluar(CallContext& cx, Args args);
 
 // Texts (collections_text.cpp).
-EvalResult gabung(Args args, Span span);
-EvalResult pisah(Args args, Span span);
-EvalResult huruf_besar(Args args, Span span);
-EvalResult huruf_kecil(Args args, Span span);
-EvalResult panjang_byte(Args args, Span span);
-EvalResult panjang_karakter(Args args, Span span);
-EvalResult potong_karakter(Args args, Span span);
-EvalResult ke_bytes_utf8(Args args, Span span);
-EvalResult dari_bytes_utf8(Args args, Span span);
+EvalResult gabung(CallContext& cx, Args args);
+EvalResult pisah(CallContext& cx, Args args);
+EvalResult huruf_besar(CallContext& cx, Args args);
+EvalResult huruf_kecil(CallContext& cx, Args args);
+EvalResult panjang_byte(CallContext& cx, Args args);
+EvalResult panjang_karakter(CallContext& cx, Args args);
+EvalResult potong_karakter(CallContext& cx, Args args);
+EvalResult ke_bytes_utf8(CallContext& cx, Args args);
+EvalResult dari_bytes_utf8(CallContext& cx, Args args);
 
 // Ranges, enumeration, zip and sum (collections_sequences.cpp).
-EvalResult rentang(Args args, Span span);
-EvalResult enumerasi(Args args, Span span);
-EvalResult pasangkan(Args args, Span span);
-EvalResult jumlah(Args args, Span span);
+EvalResult rentang(CallContext& cx, Args args);
+EvalResult enumerasi(CallContext& cx, Args args);
+EvalResult pasangkan(CallContext& cx, Args args);
+EvalResult jumlah(CallContext& cx, Args args);
 
 // --- shared helpers ---------------------------------------------------------------
 

@@ -18,12 +18,12 @@
 
 namespace tarvo::collections {
 
-EvalResult rentang(Args args, Span span) {
+EvalResult rentang(CallContext& cx, Args args) {
     if (args.empty() || args.size() > 3)
-        return runtime_err("Fungsi 'rentang'/'range' memerlukan 1 hingga 3 argumen angka", span);
+        return runtime_err("Fungsi 'rentang'/'range' memerlukan 1 hingga 3 argumen angka", cx.span);
     int64_t bounds[3];
     for (size_t i = 0; i < args.size(); ++i) {
-        if (!args[i].is_number()) return runtime_err("Argumen 'rentang' harus berupa angka", span);
+        if (!args[i].is_number()) return runtime_err("Argumen 'rentang' harus berupa angka", cx.span);
         bounds[i] = double_to_int64_saturating(args[i].as_number());
     }
     int64_t start = 0, stop = bounds[0], step = 1;
@@ -32,7 +32,7 @@ EvalResult rentang(Args args, Span span) {
         stop = bounds[1];
     }
     if (args.size() == 3) step = bounds[2];
-    if (step == 0) return runtime_err("Langkah 'rentang' tidak boleh nol", span);
+    if (step == 0) return runtime_err("Langkah 'rentang' tidak boleh nol", cx.span);
 
     // The number of values: the distance to the stop divided by the step,
     // rounded up, all in unsigned arithmetic (the distance may exceed int64).
@@ -44,7 +44,7 @@ EvalResult rentang(Args args, Span span) {
         count = distance / stride + (distance % stride != 0 ? 1 : 0);
     }
     if (!list_fits_in_memory(count))
-        return runtime_err(fmt::format("Hasil 'rentang' terlalu besar untuk memori ({} elemen)", count), span);
+        return runtime_err(fmt::format("Hasil 'rentang' terlalu besar untuk memori ({} elemen)", count), cx.span);
 
     std::vector<Value> out;
     out.reserve(count);
@@ -56,8 +56,8 @@ EvalResult rentang(Args args, Span span) {
     return Value::list(std::move(out));
 }
 
-EvalResult enumerasi(Args args, Span span) {
-    if (args.empty()) return runtime_err("Fungsi 'enumerasi' memerlukan daftar atau teks", span);
+EvalResult enumerasi(CallContext& cx, Args args) {
+    if (args.empty()) return runtime_err("Fungsi 'enumerasi' memerlukan daftar atau teks", cx.span);
     int64_t first = 0;
     if (args.size() >= 2 && args[1].is_number()) first = double_to_int64_saturating(args[1].as_number());
     std::vector<Value> items;
@@ -69,7 +69,7 @@ EvalResult enumerasi(Args args, Span span) {
     } else if (args[0].is_list()) {
         items = args[0].as_list();
     } else {
-        return runtime_err(with_kind("'enumerasi' memerlukan daftar atau teks, ditemukan '{}'", args[0]), span);
+        return runtime_err(with_kind("'enumerasi' memerlukan daftar atau teks, ditemukan '{}'", args[0]), cx.span);
     }
     std::vector<Value> out;
     out.reserve(items.size());
@@ -82,11 +82,11 @@ EvalResult enumerasi(Args args, Span span) {
     return Value::list(std::move(out));
 }
 
-EvalResult pasangkan(Args args, Span span) {
+EvalResult pasangkan(CallContext& cx, Args args) {
     std::vector<std::vector<Value>> lists;
     lists.reserve(args.size());
     for (const Value& arg : args) {
-        if (!arg.is_list()) return runtime_err(with_kind("'pasangkan'/'zip' memerlukan daftar, ditemukan '{}'", arg), span);
+        if (!arg.is_list()) return runtime_err(with_kind("'pasangkan'/'zip' memerlukan daftar, ditemukan '{}'", arg), cx.span);
         lists.push_back(arg.as_list());
     }
     size_t rows = lists.empty() ? 0 : lists[0].size();
@@ -102,8 +102,8 @@ EvalResult pasangkan(Args args, Span span) {
     return Value::list(std::move(out));
 }
 
-EvalResult jumlah(Args args, Span span) {
-    if (args.empty()) return runtime_err("Fungsi 'jumlah'/'sum' memerlukan daftar angka", span);
+EvalResult jumlah(CallContext& cx, Args args) {
+    if (args.empty()) return runtime_err("Fungsi 'jumlah'/'sum' memerlukan daftar angka", cx.span);
     double total = args.size() >= 2 && args[1].is_number() ? args[1].as_number() : 0.0;
     const Value& source = args[0];
     if (source.is_list()) {
@@ -120,7 +120,7 @@ EvalResult jumlah(Args args, Span span) {
         const __int128 sum = n % 2 == 0 ? (n / 2) * (a + b) : n * ((a + b) / 2);
         return Value::number(total + static_cast<double>(sum));
     }
-    return runtime_err(with_kind("'jumlah'/'sum' memerlukan daftar angka, ditemukan '{}'", source), span);
+    return runtime_err(with_kind("'jumlah'/'sum' memerlukan daftar angka, ditemukan '{}'", source), cx.span);
 }
 
 }  // namespace tarvo::collections

@@ -100,9 +100,9 @@ std::string decode_utf8_lossy(std::string_view bytes) {
 
 }  // namespace
 
-EvalResult pisah(Args args, Span span) {
+EvalResult pisah(CallContext& cx, Args args) {
     if (!args[0].is_text() || !args[1].is_text())
-        return runtime_err("Fungsi 'pisah' memerlukan (teks, pemisah_teks)", span);
+        return runtime_err("Fungsi 'pisah' memerlukan (teks, pemisah_teks)", cx.span);
     const std::string& s = args[0].as_text();
     const std::string& separator = args[1].as_text();
     std::vector<Value> pieces;
@@ -119,54 +119,54 @@ EvalResult pisah(Args args, Span span) {
     return Value::list(std::move(pieces));
 }
 
-EvalResult gabung(Args args, Span span) {
+EvalResult gabung(CallContext& cx, Args args) {
     if (!args[0].is_list() || !args[1].is_text())
-        return runtime_err("Fungsi 'gabung' memerlukan (daftar, pemisah_teks)", span);
+        return runtime_err("Fungsi 'gabung' memerlukan (daftar, pemisah_teks)", cx.span);
     const std::vector<Value>& items = args[0].as_list();
     const std::string& separator = args[1].as_text();
     std::string out;
     for (size_t i = 0; i < items.size(); ++i) {
         if (i) out += separator;
-        TRY(append_display_checked(out, items[i], span));
+        TRY(append_display_checked(out, items[i], cx.span));
         // One list element shown many times over must not grow past the size
         // texts may have.
-        if (out.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
+        if (out.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, cx.span);
     }
     return Value::text(std::move(out));
 }
 
-EvalResult huruf_besar(Args args, Span span) {
-    if (!args[0].is_text()) return runtime_err(with_kind("'huruf_besar' memerlukan teks, bukan '{}'", args[0]), span);
+EvalResult huruf_besar(CallContext& cx, Args args) {
+    if (!args[0].is_text()) return runtime_err(with_kind("'huruf_besar' memerlukan teks, bukan '{}'", args[0]), cx.span);
     return Value::text(utf8_to_upper(args[0].as_text()));
 }
 
-EvalResult huruf_kecil(Args args, Span span) {
-    if (!args[0].is_text()) return runtime_err(with_kind("'huruf_kecil' memerlukan teks, bukan '{}'", args[0]), span);
+EvalResult huruf_kecil(CallContext& cx, Args args) {
+    if (!args[0].is_text()) return runtime_err(with_kind("'huruf_kecil' memerlukan teks, bukan '{}'", args[0]), cx.span);
     return Value::text(utf8_to_lower(args[0].as_text()));
 }
 
-EvalResult panjang_byte(Args args, Span span) {
+EvalResult panjang_byte(CallContext& cx, Args args) {
     if (!args[0].is_text())
-        return runtime_err(with_kind("'panjang_byte' memerlukan teks, ditemukan '{}'", args[0]), span);
+        return runtime_err(with_kind("'panjang_byte' memerlukan teks, ditemukan '{}'", args[0]), cx.span);
     return Value::number(static_cast<double>(args[0].as_text().size()));
 }
 
-EvalResult panjang_karakter(Args args, Span span) {
+EvalResult panjang_karakter(CallContext& cx, Args args) {
     if (!args[0].is_text())
-        return runtime_err(with_kind("'panjang_karakter' memerlukan teks, ditemukan '{}'", args[0]), span);
+        return runtime_err(with_kind("'panjang_karakter' memerlukan teks, ditemukan '{}'", args[0]), cx.span);
     return Value::number(static_cast<double>(text_length(args[0])));
 }
 
-EvalResult potong_karakter(Args args, Span span) {
+EvalResult potong_karakter(CallContext& cx, Args args) {
     if (!args[0].is_text())
-        return runtime_err(with_kind("'potong_karakter' argumen 1 memerlukan teks, ditemukan '{}'", args[0]), span);
+        return runtime_err(with_kind("'potong_karakter' argumen 1 memerlukan teks, ditemukan '{}'", args[0]), cx.span);
     if (!args[1].is_number()) {
         return runtime_err(
-            with_kind("'potong_karakter' argumen 2 (indeks awal) memerlukan angka, ditemukan '{}'", args[1]), span);
+            with_kind("'potong_karakter' argumen 2 (indeks awal) memerlukan angka, ditemukan '{}'", args[1]), cx.span);
     }
     if (!args[2].is_number()) {
         return runtime_err(
-            with_kind("'potong_karakter' argumen 3 (panjang) memerlukan angka, ditemukan '{}'", args[2]), span);
+            with_kind("'potong_karakter' argumen 3 (panjang) memerlukan angka, ditemukan '{}'", args[2]), cx.span);
     }
     const TextCharacters chars(args[0]);
     const uint64_t count = chars.count();
@@ -175,9 +175,9 @@ EvalResult potong_karakter(Args args, Span span) {
     return Value::text(std::string(chars.range(first, last)));
 }
 
-EvalResult ke_bytes_utf8(Args args, Span span) {
+EvalResult ke_bytes_utf8(CallContext& cx, Args args) {
     if (!args[0].is_text())
-        return runtime_err(with_kind("'ke_bytes_utf8' memerlukan teks, ditemukan '{}'", args[0]), span);
+        return runtime_err(with_kind("'ke_bytes_utf8' memerlukan teks, ditemukan '{}'", args[0]), cx.span);
     const std::string& s = args[0].as_text();
     std::vector<Value> bytes;
     bytes.reserve(s.size());
@@ -185,21 +185,21 @@ EvalResult ke_bytes_utf8(Args args, Span span) {
     return Value::list(std::move(bytes));
 }
 
-EvalResult dari_bytes_utf8(Args args, Span span) {
+EvalResult dari_bytes_utf8(CallContext& cx, Args args) {
     const Value& v = args[0];
     if (v.is_text()) return Value::text(decode_utf8_lossy(bytes_of_text(v.as_text())));
     if (v.is_list()) {
         std::string bytes;
         bytes.reserve(v.as_list().size());
         for (const Value& item : v.as_list()) {
-            if (!item.is_number()) return runtime_err("Array bytes harus berisi angka byte (0-255)", span);
+            if (!item.is_number()) return runtime_err("Array bytes harus berisi angka byte (0-255)", cx.span);
             const double x = item.as_number();
             const double clamped = std::isnan(x) ? 0.0 : std::clamp(std::trunc(x), 0.0, 255.0);
             bytes += static_cast<char>(static_cast<unsigned char>(clamped));
         }
         return Value::text(decode_utf8_lossy(bytes));
     }
-    return runtime_err(with_kind("'dari_bytes_utf8' memerlukan array bytes atau hex string, ditemukan '{}'", v), span);
+    return runtime_err(with_kind("'dari_bytes_utf8' memerlukan array bytes atau hex string, ditemukan '{}'", v), cx.span);
 }
 
 }  // namespace tarvo::collections

@@ -128,60 +128,60 @@ Result<Operands, ControlFlow> two_decimals(std::span<const Value> args, Span spa
     return Operands{a, b};
 }
 
-EvalResult desimal_buat(std::span<const Value> args, Span span) {
-    if (args.empty()) return runtime_err("Fungsi Desimal memerlukan nilai string atau angka", span);
-    std::string text = TRY(value_to_display_checked(args[0], span));
+EvalResult desimal_buat(CallContext& cx, std::span<const Value> args) {
+    if (args.empty()) return runtime_err("Fungsi Desimal memerlukan nilai string atau angka", cx.span);
+    std::string text = TRY(value_to_display_checked(args[0], cx.span));
     std::optional<uint32_t> scale;
     if (args.size() >= 2 && args[1].is_number()) scale = to_scale(args[1].as_number());
-    std::optional<DecimalNumber> d = TRY(parse_decimal_text(text, scale, span));
-    if (!d) return runtime_err("Format angka desimal tidak valid: " + text, span);
+    std::optional<DecimalNumber> d = TRY(parse_decimal_text(text, scale, cx.span));
+    if (!d) return runtime_err("Format angka desimal tidak valid: " + text, cx.span);
     return make_decimal_object(*d);
 }
 
 // Sums and differences are taken at the larger of the two scales.
 template <bool Subtract>
-EvalResult add_or_subtract(std::span<const Value> args, Span span) {
-    auto [a, b] = TRY(two_decimals(args, span));
+EvalResult add_or_subtract(CallContext& cx, std::span<const Value> args) {
+    auto [a, b] = TRY(two_decimals(args, cx.span));
     uint32_t s = std::max(a.scale, b.scale);
-    i128 ra = TRY(times_power_of_ten(a.raw, s - a.scale, span));
-    i128 rb = TRY(times_power_of_ten(b.raw, s - b.scale, span));
+    i128 ra = TRY(times_power_of_ten(a.raw, s - a.scale, cx.span));
+    i128 rb = TRY(times_power_of_ten(b.raw, s - b.scale, cx.span));
     i128 raw;
-    if (Subtract ? __builtin_sub_overflow(ra, rb, &raw) : __builtin_add_overflow(ra, rb, &raw)) return overflow(span);
+    if (Subtract ? __builtin_sub_overflow(ra, rb, &raw) : __builtin_add_overflow(ra, rb, &raw)) return overflow(cx.span);
     return make_decimal_object({raw, s});
 }
 
-EvalResult desimal_kali(std::span<const Value> args, Span span) {
-    auto [a, b] = TRY(two_decimals(args, span));
-    i128 product = TRY(checked_mul(a.raw, b.raw, span));
+EvalResult desimal_kali(CallContext& cx, std::span<const Value> args) {
+    auto [a, b] = TRY(two_decimals(args, cx.span));
+    i128 product = TRY(checked_mul(a.raw, b.raw, cx.span));
     return make_decimal_object({product / power_of_ten(std::min(a.scale, b.scale)), std::max(a.scale, b.scale)});
 }
 
 // (ra × 10^(sb + l)) ÷ 10^sa, then ÷ rb, both truncated toward zero.  The
 // first quotient is exact when sb + l >= sa, so only the net power of ten is
 // applied and a result that fits never fails on its intermediate.
-EvalResult desimal_bagi(std::span<const Value> args, Span span) {
-    if (args.size() < 2) return runtime_err("Fungsi 'desimal_bagi' memerlukan minimal 2 argumen (a, b)", span);
-    auto [a, b] = TRY(two_decimals(args, span));
+EvalResult desimal_bagi(CallContext& cx, std::span<const Value> args) {
+    if (args.size() < 2) return runtime_err("Fungsi 'desimal_bagi' memerlukan minimal 2 argumen (a, b)", cx.span);
+    auto [a, b] = TRY(two_decimals(args, cx.span));
     uint32_t l = std::max(a.scale, b.scale);
     if (args.size() >= 3 && args[2].is_number()) l = to_scale(args[2].as_number());
-    if (l > kMaxDecimalScale) return Err(scale_too_large(l, span));
-    if (b.raw == 0) return runtime_err("Pembagian desimal dengan angka nol", span);
+    if (l > kMaxDecimalScale) return Err(scale_too_large(l, cx.span));
+    if (b.raw == 0) return runtime_err("Pembagian desimal dengan angka nol", cx.span);
     uint64_t up = uint64_t{b.scale} + l;
-    i128 q = up >= a.scale ? TRY(times_power_of_ten(a.raw, up - a.scale, span))
+    i128 q = up >= a.scale ? TRY(times_power_of_ten(a.raw, up - a.scale, cx.span))
                            : a.raw / power_of_ten(static_cast<uint32_t>(a.scale - up));
-    if (q == kRawMin && b.raw == -1) return overflow(span);
+    if (q == kRawMin && b.raw == -1) return overflow(cx.span);
     return make_decimal_object({q / b.raw, l});
 }
 
-EvalResult desimal_ke_string(std::span<const Value> args, Span span) {
-    std::optional<DecimalNumber> d = TRY(value_to_decimal(args[0], span));
-    if (!d) return runtime_err("Fungsi desimal_ke_string memerlukan objek Desimal", span);
+EvalResult desimal_ke_string(CallContext& cx, std::span<const Value> args) {
+    std::optional<DecimalNumber> d = TRY(value_to_decimal(args[0], cx.span));
+    if (!d) return runtime_err("Fungsi desimal_ke_string memerlukan objek Desimal", cx.span);
     return Value::text(decimal_to_text(*d));
 }
 
-EvalResult desimal_format_rupiah(std::span<const Value> args, Span span) {
-    std::optional<DecimalNumber> d = TRY(value_to_decimal(args[0], span));
-    if (!d) return runtime_err("Fungsi desimal_format_rupiah memerlukan objek Desimal", span);
+EvalResult desimal_format_rupiah(CallContext& cx, std::span<const Value> args) {
+    std::optional<DecimalNumber> d = TRY(value_to_decimal(args[0], cx.span));
+    if (!d) return runtime_err("Fungsi desimal_format_rupiah memerlukan objek Desimal", cx.span);
     return Value::text(decimal_to_rupiah(*d));
 }
 

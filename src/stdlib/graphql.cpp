@@ -16,8 +16,8 @@ namespace tarvo {
 
 namespace {
 
-EvalResult server_graphql(std::span<const Value> args, Span span) {
-    std::string schema = TRY(value_to_display_checked(args[0], span));
+EvalResult server_graphql(CallContext& cx, std::span<const Value> args) {
+    std::string schema = TRY(value_to_display_checked(args[0], cx.span));
     int64_t port = 4000;
     if (args[1].is_number()) port = std::clamp<int64_t>(double_to_int64_saturating(args[1].as_number()), 0, 65535);
     ValueMap m;
@@ -32,8 +32,8 @@ EvalResult server_graphql(std::span<const Value> args, Span span) {
     return Value::map(std::move(m));
 }
 
-EvalResult eksekusi_graphql(std::span<const Value> args, Span span) {
-    std::string query = TRY(value_to_display_checked(args[1], span));
+EvalResult eksekusi_graphql(CallContext& cx, std::span<const Value> args) {
+    std::string query = TRY(value_to_display_checked(args[1], cx.span));
     ValueMap data;
     if (query.find("pengguna") != std::string::npos) {
         ValueMap user;

@@ -48,18 +48,18 @@ Result<std::string, ControlFlow> joined_display(std::span<const Value> args, Spa
     return text;
 }
 
-EvalResult cetak(std::span<const Value> args, Span span) {
-    emit_output_line(TRY(joined_display(args, span)));
+EvalResult cetak(CallContext& cx, std::span<const Value> args) {
+    emit_output_line(TRY(joined_display(args, cx.span)));
     return Value::nihil();
 }
 
-EvalResult tulis(std::span<const Value> args, Span span) {
-    emit_output_text(TRY(joined_display(args, span)));
+EvalResult tulis(CallContext& cx, std::span<const Value> args) {
+    emit_output_text(TRY(joined_display(args, cx.span)));
     return Value::nihil();
 }
 
-EvalResult baca(std::span<const Value> args, Span span) {
-    if (!args.empty()) write_stdout(TRY(value_to_display_checked(args[0], span)));
+EvalResult baca(CallContext& cx, std::span<const Value> args) {
+    if (!args.empty()) write_stdout(TRY(value_to_display_checked(args[0], cx.span)));
     flush_stdout();
     // One line, up to and including its line end; a line longer than any text
     // may be (input that never ends a line) is refused once it passes that.
@@ -79,10 +79,10 @@ EvalResult baca(std::span<const Value> args, Span span) {
     const bool failed = ferror_unlocked(stdin) != 0;
     clearerr_unlocked(stdin);
     funlockfile(stdin);
-    if (too_long) return runtime_err("Gagal membaca input: " + os_error_text(EFBIG), span);
-    if (failed) return runtime_err("Gagal membaca input: " + os_error_text(err), span);
+    if (too_long) return runtime_err("Gagal membaca input: " + os_error_text(EFBIG), cx.span);
+    if (failed) return runtime_err("Gagal membaca input: " + os_error_text(err), cx.span);
     // Texts are UTF-8 everywhere; a line that is not cannot become one.
-    if (!utf8_is_valid(text)) return runtime_err("Gagal membaca input: masukan bukan UTF-8 yang valid", span);
+    if (!utf8_is_valid(text)) return runtime_err("Gagal membaca input: masukan bukan UTF-8 yang valid", cx.span);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return Value::text(std::move(text));
 }
@@ -91,23 +91,23 @@ EvalResult baca(std::span<const Value> args, Span span) {
 // at the NUL), so such paths and commands are refused instead.
 bool has_nul(const std::string& s) { return s.find('\0') != std::string::npos; }
 
-EvalResult baca_berkas(std::span<const Value> args, Span span) {
-    if (!args[0].is_text()) return runtime_err("Fungsi 'baca_berkas' memerlukan path berkas berupa teks", span);
+EvalResult baca_berkas(CallContext& cx, std::span<const Value> args) {
+    if (!args[0].is_text()) return runtime_err("Fungsi 'baca_berkas' memerlukan path berkas berupa teks", cx.span);
     const std::string& path = args[0].as_text();
     std::string content;
     if (int err = 0; !read_file_bytes(path, content, err, kMaxTextBytes))
-        return runtime_err(fmt::format("Gagal membaca berkas '{}': {}", path, os_error_text(err)), span);
+        return runtime_err(fmt::format("Gagal membaca berkas '{}': {}", path, os_error_text(err)), cx.span);
     if (!utf8_is_valid(content))
-        return runtime_err(fmt::format("Gagal membaca berkas '{}': isi berkas bukan UTF-8 yang valid", path), span);
+        return runtime_err(fmt::format("Gagal membaca berkas '{}': isi berkas bukan UTF-8 yang valid", path), cx.span);
     return Value::text(std::move(content));
 }
 
-EvalResult tulis_berkas(std::span<const Value> args, Span span) {
+EvalResult tulis_berkas(CallContext& cx, std::span<const Value> args) {
     if (!args[0].is_text() || !args[1].is_text())
-        return runtime_err("Fungsi 'tulis_berkas' memerlukan (path_teks, isi_teks)", span);
+        return runtime_err("Fungsi 'tulis_berkas' memerlukan (path_teks, isi_teks)", cx.span);
     const std::string& path = args[0].as_text();
     if (int err = 0; !write_file_bytes(path, args[1].as_text(), err))
-        return runtime_err(fmt::format("Gagal menulis berkas '{}': {}", path, os_error_text(err)), span);
+        return runtime_err(fmt::format("Gagal menulis berkas '{}': {}", path, os_error_text(err)), cx.span);
     return Value::boolean(true);
 }
 
@@ -118,29 +118,29 @@ char byte_of(double x) {
     return static_cast<char>(static_cast<unsigned char>(x));
 }
 
-EvalResult tulis_biner(std::span<const Value> args, Span span) {
+EvalResult tulis_biner(CallContext& cx, std::span<const Value> args) {
     if (!args[0].is_text() || !args[1].is_list())
-        return runtime_err("Fungsi 'tulis_biner' memerlukan (path_teks, daftar_byte)", span);
+        return runtime_err("Fungsi 'tulis_biner' memerlukan (path_teks, daftar_byte)", cx.span);
     const std::string& path = args[0].as_text();
     const std::vector<Value>& items = args[1].as_list();
     std::string bytes;
     bytes.reserve(items.size());
     for (const Value& item : items) {
-        if (!item.is_number()) return runtime_err("Array byte harus berisi angka (0-255)", span);
+        if (!item.is_number()) return runtime_err("Array byte harus berisi angka (0-255)", cx.span);
         bytes += byte_of(item.as_number());
     }
     if (int err = 0; !write_file_bytes(path, bytes, err))
-        return runtime_err(fmt::format("Gagal menulis berkas biner '{}': {}", path, os_error_text(err)), span);
+        return runtime_err(fmt::format("Gagal menulis berkas biner '{}': {}", path, os_error_text(err)), cx.span);
     return Value::boolean(true);
 }
 
-EvalResult baca_biner(std::span<const Value> args, Span span) {
-    if (!args[0].is_text()) return runtime_err("Fungsi 'baca_biner' memerlukan path berkas berupa teks", span);
+EvalResult baca_biner(CallContext& cx, std::span<const Value> args) {
+    if (!args[0].is_text()) return runtime_err("Fungsi 'baca_biner' memerlukan path berkas berupa teks", cx.span);
     const std::string& path = args[0].as_text();
     // One list element per byte: no larger than any other list may grow.
     std::string content;
     if (int err = 0; !read_file_bytes(path, content, err, kMaxListElements))
-        return runtime_err(fmt::format("Gagal membaca berkas biner '{}': {}", path, os_error_text(err)), span);
+        return runtime_err(fmt::format("Gagal membaca berkas biner '{}': {}", path, os_error_text(err)), cx.span);
     std::vector<Value> bytes;
     bytes.reserve(content.size());
     for (unsigned char b : content) bytes.push_back(Value::number(b));
@@ -196,11 +196,11 @@ std::mutex& environment_mutex() {
     return m;
 }
 
-EvalResult eksekusi(std::span<const Value> args, Span span) {
-    if (!args[0].is_text()) return runtime_err("Fungsi 'eksekusi' memerlukan teks perintah shell", span);
+EvalResult eksekusi(CallContext& cx, std::span<const Value> args) {
+    if (!args[0].is_text()) return runtime_err("Fungsi 'eksekusi' memerlukan teks perintah shell", cx.span);
     const std::string& command = args[0].as_text();
     auto failure = [&](int err) {
-        return runtime_err(fmt::format("Gagal mengeksekusi perintah '{}': {}", command, os_error_text(err)), span);
+        return runtime_err(fmt::format("Gagal mengeksekusi perintah '{}': {}", command, os_error_text(err)), cx.span);
     };
     if (has_nul(command)) return failure(EINVAL);
     int out_pipe[2];
@@ -256,8 +256,8 @@ EvalResult eksekusi(std::span<const Value> args, Span span) {
     return Value::map(std::move(result));
 }
 
-EvalResult baca_env(std::span<const Value> args, Span span) {
-    if (!args[0].is_text()) return runtime_err("Fungsi 'baca_env' memerlukan nama variabel berupa teks", span);
+EvalResult baca_env(CallContext& cx, std::span<const Value> args) {
+    if (!args[0].is_text()) return runtime_err("Fungsi 'baca_env' memerlukan nama variabel berupa teks", cx.span);
     const std::string& name = args[0].as_text();
     if (has_nul(name)) return Value::nihil();
     std::string value;
@@ -271,10 +271,10 @@ EvalResult baca_env(std::span<const Value> args, Span span) {
     return Value::text(std::move(value));
 }
 
-EvalResult tulis_env(std::span<const Value> args, Span span) {
-    if (!args[0].is_text()) return runtime_err("Fungsi 'tulis_env' memerlukan (nama_variabel, nilai)", span);
+EvalResult tulis_env(CallContext& cx, std::span<const Value> args) {
+    if (!args[0].is_text()) return runtime_err("Fungsi 'tulis_env' memerlukan (nama_variabel, nilai)", cx.span);
     const std::string& name = args[0].as_text();
-    std::string value = args[1].is_text() ? args[1].as_text() : TRY(value_to_display_checked(args[1], span));
+    std::string value = args[1].is_text() ? args[1].as_text() : TRY(value_to_display_checked(args[1], cx.span));
     bool refused = name.empty() || name.find('=') != std::string::npos || has_nul(name) || has_nul(value);
     if (!refused) {
         std::lock_guard<std::mutex> lock(environment_mutex());
@@ -284,25 +284,25 @@ EvalResult tulis_env(std::span<const Value> args, Span span) {
         return runtime_err(fmt::format("Fungsi 'tulis_env' tidak dapat menetapkan variabel '{}': nama tidak boleh "
                                        "kosong atau memuat '=', dan nama maupun nilai tidak boleh memuat karakter NUL",
                                        name),
-                           span);
+                           cx.span);
     return Value::boolean(true);
 }
 
-EvalResult berkas_ada(std::span<const Value> args, Span span) {
-    if (!args[0].is_text()) return runtime_err("Fungsi 'berkas_ada' memerlukan path berkas berupa teks", span);
+EvalResult berkas_ada(CallContext& cx, std::span<const Value> args) {
+    if (!args[0].is_text()) return runtime_err("Fungsi 'berkas_ada' memerlukan path berkas berupa teks", cx.span);
     const std::string& path = args[0].as_text();
     struct stat st;
     return Value::boolean(!has_nul(path) && ::stat(path.c_str(), &st) == 0);
 }
 
-EvalResult hapus_berkas(std::span<const Value> args, Span span) {
-    if (!args[0].is_text()) return runtime_err("Fungsi 'hapus_berkas' memerlukan path berkas berupa teks", span);
+EvalResult hapus_berkas(CallContext& cx, std::span<const Value> args) {
+    if (!args[0].is_text()) return runtime_err("Fungsi 'hapus_berkas' memerlukan path berkas berupa teks", cx.span);
     const std::string& path = args[0].as_text();
     return Value::boolean(!has_nul(path) && ::unlink(path.c_str()) == 0);
 }
 
-EvalResult alokasi_buffer_mentah(std::span<const Value> args, Span span) {
-    if (!args[0].is_number()) return runtime_err("Ukuran buffer harus berupa angka", span);
+EvalResult alokasi_buffer_mentah(CallContext& cx, std::span<const Value> args) {
+    if (!args[0].is_number()) return runtime_err("Ukuran buffer harus berupa angka", cx.span);
     uint64_t size = to_address(args[0].as_number());
     uint64_t address = 0x20000000ull + size * 4u;  // wraps, as unsigned arithmetic does
     ValueMap m;

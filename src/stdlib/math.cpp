@@ -43,38 +43,38 @@ double nearest(double x) { return std::round(x); }  // halves away from zero
 double floor_of(double x) { return std::floor(x); }
 double ceiling_of(double x) { return std::ceil(x); }
 
-EvalResult akar(std::span<const Value> args, Span span) {
-    if (!args[0].is_number()) return runtime_err("Fungsi 'akar' memerlukan argumen angka", span);
+EvalResult akar(CallContext& cx, std::span<const Value> args) {
+    if (!args[0].is_number()) return runtime_err("Fungsi 'akar' memerlukan argumen angka", cx.span);
     double x = args[0].as_number();
-    if (x < 0) return runtime_err("Tidak dapat menghitung akar kuadrat dari bilangan negatif", span);
+    if (x < 0) return runtime_err("Tidak dapat menghitung akar kuadrat dari bilangan negatif", cx.span);
     return Value::number(std::sqrt(x));
 }
 
-EvalResult pangkat(std::span<const Value> args, Span span) {
+EvalResult pangkat(CallContext& cx, std::span<const Value> args) {
     if (!args[0].is_number() || !args[1].is_number())
-        return runtime_err("Fungsi 'pangkat' memerlukan dua angka (basis, eksponen)", span);
+        return runtime_err("Fungsi 'pangkat' memerlukan dua angka (basis, eksponen)", cx.span);
     return Value::number(std::pow(args[0].as_number(), args[1].as_number()));
 }
 
-EvalResult sin_(std::span<const Value> a, Span s) { return unary<sine>(a, s, "Fungsi 'sin' memerlukan argumen angka (radian)"); }
-EvalResult cos_(std::span<const Value> a, Span s) { return unary<cosine>(a, s, "Fungsi 'cos' memerlukan argumen angka (radian)"); }
-EvalResult tan_(std::span<const Value> a, Span s) { return unary<tangent>(a, s, "Fungsi 'tan' memerlukan argumen angka (radian)"); }
-EvalResult mutlak(std::span<const Value> a, Span s) { return unary<absolute>(a, s, "Fungsi 'mutlak' memerlukan argumen angka"); }
-EvalResult bulat(std::span<const Value> a, Span s) { return unary<nearest>(a, s, "Fungsi 'bulat' memerlukan argumen angka"); }
-EvalResult lantai(std::span<const Value> a, Span s) { return unary<floor_of>(a, s, "Fungsi 'lantai' memerlukan argumen angka"); }
-EvalResult atap(std::span<const Value> a, Span s) { return unary<ceiling_of>(a, s, "Fungsi 'atap' memerlukan argumen angka"); }
+EvalResult sin_(CallContext& cx, std::span<const Value> a) { return unary<sine>(a, cx.span, "Fungsi 'sin' memerlukan argumen angka (radian)"); }
+EvalResult cos_(CallContext& cx, std::span<const Value> a) { return unary<cosine>(a, cx.span, "Fungsi 'cos' memerlukan argumen angka (radian)"); }
+EvalResult tan_(CallContext& cx, std::span<const Value> a) { return unary<tangent>(a, cx.span, "Fungsi 'tan' memerlukan argumen angka (radian)"); }
+EvalResult mutlak(CallContext& cx, std::span<const Value> a) { return unary<absolute>(a, cx.span, "Fungsi 'mutlak' memerlukan argumen angka"); }
+EvalResult bulat(CallContext& cx, std::span<const Value> a) { return unary<nearest>(a, cx.span, "Fungsi 'bulat' memerlukan argumen angka"); }
+EvalResult lantai(CallContext& cx, std::span<const Value> a) { return unary<floor_of>(a, cx.span, "Fungsi 'lantai' memerlukan argumen angka"); }
+EvalResult atap(CallContext& cx, std::span<const Value> a) { return unary<ceiling_of>(a, cx.span, "Fungsi 'atap' memerlukan argumen angka"); }
 
 // NaN loses to any number, and of two equal numbers the second is the answer.
-EvalResult maks(std::span<const Value> args, Span span) {
-    if (!args[0].is_number() || !args[1].is_number()) return runtime_err("Fungsi 'maks' memerlukan dua angka", span);
+EvalResult maks(CallContext& cx, std::span<const Value> args) {
+    if (!args[0].is_number() || !args[1].is_number()) return runtime_err("Fungsi 'maks' memerlukan dua angka", cx.span);
     double a = args[0].as_number(), b = args[1].as_number();
     if (std::isnan(a)) return args[1];
     if (std::isnan(b)) return args[0];
     return Value::number(a > b ? a : b);
 }
 
-EvalResult min_(std::span<const Value> args, Span span) {
-    if (!args[0].is_number() || !args[1].is_number()) return runtime_err("Fungsi 'min' memerlukan dua angka", span);
+EvalResult min_(CallContext& cx, std::span<const Value> args) {
+    if (!args[0].is_number() || !args[1].is_number()) return runtime_err("Fungsi 'min' memerlukan dua angka", cx.span);
     double a = args[0].as_number(), b = args[1].as_number();
     if (std::isnan(a)) return args[1];
     if (std::isnan(b)) return args[0];
@@ -83,21 +83,21 @@ EvalResult min_(std::span<const Value> args, Span span) {
 
 bool is_whole(double x) { return x - std::trunc(x) == 0.0; }
 
-EvalResult acak(std::span<const Value> args, Span span) {
+EvalResult acak(CallContext& cx, std::span<const Value> args) {
     std::mt19937_64& gen = thread_generator();
     if (args.empty()) return Value::number(std::ldexp(static_cast<double>(gen() >> 11), -53));
     if (args.size() != 2)
-        return runtime_err("Fungsi 'acak' menerima 0 atau 2 argumen: acak() atau acak(min, max)", span);
+        return runtime_err("Fungsi 'acak' menerima 0 atau 2 argumen: acak() atau acak(min, max)", cx.span);
     if (!args[0].is_number() || !args[1].is_number())
-        return runtime_err("Fungsi 'acak(min, max)' memerlukan dua angka", span);
+        return runtime_err("Fungsi 'acak(min, max)' memerlukan dua angka", cx.span);
     double lo = args[0].as_number(), hi = args[1].as_number();
-    if (lo > hi) return runtime_err("Nilai minimum acak tidak boleh lebih besar dari maksimum", span);
+    if (lo > hi) return runtime_err("Nilai minimum acak tidak boleh lebih besar dari maksimum", cx.span);
     if (is_whole(lo) && is_whole(hi)) {
         std::uniform_int_distribution<int64_t> draw(double_to_int64_saturating(lo), double_to_int64_saturating(hi));
         return Value::number(static_cast<double>(draw(gen)));
     }
     if (!std::isfinite(lo) || !std::isfinite(hi))
-        return runtime_err("Batas acak(min, max) harus berupa angka terhingga", span);
+        return runtime_err("Batas acak(min, max) harus berupa angka terhingga", cx.span);
     // t takes the 2^53 + 1 values k / 2^53, 0 and 1 included, so both bounds
     // are reachable; lerp gives exactly lo at 0 and hi at 1.
     std::uniform_int_distribution<uint64_t> step(0, uint64_t{1} << 53);

@@ -40,28 +40,28 @@ Result<T, ControlFlow> raise(Result<T, std::string> r, Span span) {
     return runtime_err(r.release_error(), span);
 }
 
-EvalResult malloc_builtin(std::span<const Value> args, Span span) {
-    uint64_t size = TRY(address_argument(args[0], span));
+EvalResult malloc_builtin(CallContext& cx, std::span<const Value> args) {
+    uint64_t size = TRY(address_argument(args[0], cx.span));
     RawMemoryLock memory = lock_raw_memory();
-    return address_value(TRY(raise(memory->allocate_block(size), span)));
+    return address_value(TRY(raise(memory->allocate_block(size), cx.span)));
 }
 
-EvalResult calloc_builtin(std::span<const Value> args, Span span) {
-    uint64_t count = TRY(address_argument(args[0], span));
-    uint64_t size = TRY(address_argument(args[1], span));
+EvalResult calloc_builtin(CallContext& cx, std::span<const Value> args) {
+    uint64_t count = TRY(address_argument(args[0], cx.span));
+    uint64_t size = TRY(address_argument(args[1], cx.span));
     RawMemoryLock memory = lock_raw_memory();
-    return address_value(TRY(raise(memory->allocate_block(saturating_mul_u64(count, size)), span)));
+    return address_value(TRY(raise(memory->allocate_block(saturating_mul_u64(count, size)), cx.span)));
 }
 
-EvalResult realloc_builtin(std::span<const Value> args, Span span) {
-    uint64_t address = TRY(address_argument(args[0], span));
-    uint64_t size = TRY(address_argument(args[1], span));
+EvalResult realloc_builtin(CallContext& cx, std::span<const Value> args) {
+    uint64_t address = TRY(address_argument(args[0], cx.span));
+    uint64_t size = TRY(address_argument(args[1], cx.span));
     RawMemoryLock memory = lock_raw_memory();
-    return address_value(TRY(raise(memory->reallocate_block(address, size), span)));
+    return address_value(TRY(raise(memory->reallocate_block(address, size), cx.span)));
 }
 
-EvalResult free_builtin(std::span<const Value> args, Span span) {
-    uint64_t address = TRY(address_argument(args[0], span));
+EvalResult free_builtin(CallContext& cx, std::span<const Value> args) {
+    uint64_t address = TRY(address_argument(args[0], cx.span));
     RawMemoryLock memory = lock_raw_memory();
     memory->free_block(address);
     return Value();
@@ -81,34 +81,34 @@ Result<Range, ControlFlow> range_arguments(std::span<const Value> args, Span spa
     return r;
 }
 
-EvalResult memcpy_builtin(std::span<const Value> args, Span span) {
-    Range r = TRY(range_arguments(args, span));
+EvalResult memcpy_builtin(CallContext& cx, std::span<const Value> args) {
+    Range r = TRY(range_arguments(args, cx.span));
     RawMemoryLock memory = lock_raw_memory();
-    TRY(raise(memory->checked_memcpy(r.first, r.second, r.length), span));
+    TRY(raise(memory->checked_memcpy(r.first, r.second, r.length), cx.span));
     return address_value(r.first);
 }
 
-EvalResult memmove_builtin(std::span<const Value> args, Span span) {
-    Range r = TRY(range_arguments(args, span));
+EvalResult memmove_builtin(CallContext& cx, std::span<const Value> args) {
+    Range r = TRY(range_arguments(args, cx.span));
     RawMemoryLock memory = lock_raw_memory();
-    TRY(raise(memory->checked_memmove(r.first, r.second, r.length), span));
+    TRY(raise(memory->checked_memmove(r.first, r.second, r.length), cx.span));
     return address_value(r.first);
 }
 
-EvalResult memset_builtin(std::span<const Value> args, Span span) {
-    uint64_t destination = TRY(address_argument(args[0], span));
-    double fill = TRY(numeric_argument(args[1], span));
-    uint64_t length = TRY(address_argument(args[2], span));
+EvalResult memset_builtin(CallContext& cx, std::span<const Value> args) {
+    uint64_t destination = TRY(address_argument(args[0], cx.span));
+    double fill = TRY(numeric_argument(args[1], cx.span));
+    uint64_t length = TRY(address_argument(args[2], cx.span));
     auto byte = static_cast<uint8_t>(double_to_int64_saturating(fill));
     RawMemoryLock memory = lock_raw_memory();
-    TRY(raise(memory->checked_memset(destination, byte, length), span));
+    TRY(raise(memory->checked_memset(destination, byte, length), cx.span));
     return address_value(destination);
 }
 
-EvalResult memcmp_builtin(std::span<const Value> args, Span span) {
-    Range r = TRY(range_arguments(args, span));
+EvalResult memcmp_builtin(CallContext& cx, std::span<const Value> args) {
+    Range r = TRY(range_arguments(args, cx.span));
     RawMemoryLock memory = lock_raw_memory();
-    int difference = TRY(raise(memory->checked_memcmp(r.first, r.second, r.length), span));
+    int difference = TRY(raise(memory->checked_memcmp(r.first, r.second, r.length), cx.span));
     return Value::number(difference);
 }
 
@@ -118,19 +118,19 @@ Result<CType, ControlFlow> type_argument(std::span<const Value> args, size_t ind
     return parse_c_type(TRY(expect_text_argument(args[index], span)));
 }
 
-EvalResult deref_read(std::span<const Value> args, Span span) {
-    if (args.empty()) return runtime_err("baca_ptr membutuhkan alamat pointer", span);
-    uint64_t address = TRY(address_argument(args[0], span));
-    CType type = TRY(type_argument(args, 1, span));
+EvalResult deref_read(CallContext& cx, std::span<const Value> args) {
+    if (args.empty()) return runtime_err("baca_ptr membutuhkan alamat pointer", cx.span);
+    uint64_t address = TRY(address_argument(args[0], cx.span));
+    CType type = TRY(type_argument(args, 1, cx.span));
     RawMemoryLock memory = lock_raw_memory();
-    return Value::number(TRY(raise(memory->checked_pointer_read(address, type), span)));
+    return Value::number(TRY(raise(memory->checked_pointer_read(address, type), cx.span)));
 }
 
-EvalResult deref_write(std::span<const Value> args, Span span) {
-    if (args.size() < 2) return runtime_err("tulis_ptr membutuhkan (alamat, nilai, [tipe])", span);
-    uint64_t address = TRY(address_argument(args[0], span));
-    double value = TRY(numeric_argument(args[1], span));
-    CType type = TRY(type_argument(args, 2, span));
+EvalResult deref_write(CallContext& cx, std::span<const Value> args) {
+    if (args.size() < 2) return runtime_err("tulis_ptr membutuhkan (alamat, nilai, [tipe])", cx.span);
+    uint64_t address = TRY(address_argument(args[0], cx.span));
+    double value = TRY(numeric_argument(args[1], cx.span));
+    CType type = TRY(type_argument(args, 2, cx.span));
     RawMemoryLock memory = lock_raw_memory();
     memory->checked_pointer_write(address, value, type);
     return Value::number(value);
@@ -138,7 +138,7 @@ EvalResult deref_write(std::span<const Value> args, Span span) {
 
 // `&e`: a block holding the number as a 64-bit integer, or the text as a
 // zero-terminated C string.
-EvalResult address_of(std::span<const Value> args, Span span) {
+EvalResult address_of(CallContext& cx, std::span<const Value> args) {
     std::string bytes;
     if (args[0].is_number()) {
         int64_t n = double_to_int64_saturating(args[0].as_number());
@@ -148,10 +148,10 @@ EvalResult address_of(std::span<const Value> args, Span span) {
         bytes = args[0].as_text();
         bytes.push_back('\0');
     } else {
-        return runtime_err("Operator '&' membutuhkan variabel numerik atau teks", span);
+        return runtime_err("Operator '&' membutuhkan variabel numerik atau teks", cx.span);
     }
     RawMemoryLock memory = lock_raw_memory();
-    return address_value(TRY(raise(memory->address_of_bytes(bytes), span)));
+    return address_value(TRY(raise(memory->address_of_bytes(bytes), cx.span)));
 }
 
 Result<uint64_t, ControlFlow> volatile_address(const Value& v, Span span) {
@@ -180,14 +180,14 @@ constexpr BuiltinRow kMemoryBuiltins[] = {
 
 }  // namespace
 
-EvalResult baca_volatil(std::span<const Value> args, Span span) {
-    uint64_t address = TRY(volatile_address(args[0], span));
+EvalResult baca_volatil(CallContext& cx, std::span<const Value> args) {
+    uint64_t address = TRY(volatile_address(args[0], cx.span));
     return Value::number(volatile_read_value(address));
 }
 
-EvalResult tulis_volatil(std::span<const Value> args, Span span) {
-    uint64_t address = TRY(volatile_address(args[0], span));
-    return volatile_write_value(address, args[1], span);
+EvalResult tulis_volatil(CallContext& cx, std::span<const Value> args) {
+    uint64_t address = TRY(volatile_address(args[0], cx.span));
+    return volatile_write_value(address, args[1], cx.span);
 }
 
 void register_memory_builtins(BuiltinTable& t) { register_builtins(t, kMemoryBuiltins); }

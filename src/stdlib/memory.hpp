@@ -13,7 +13,7 @@ namespace tarvo {
 
 // `baca_volatil` (address) and `tulis_volatil` (address, value): the address
 // must be an `angka` ("Alamat memori harus berupa angka").
-EvalResult baca_volatil(std::span<const Value> args, Span span);
-EvalResult tulis_volatil(std::span<const Value> args, Span span);
+EvalResult baca_volatil(CallContext& cx, std::span<const Value> args);
+EvalResult tulis_volatil(CallContext& cx, std::span<const Value> args);
 
 }  // namespace tarvo

@@ -18,20 +18,20 @@ namespace tarvo {
 namespace {
 
 // A panic is an ordinary runtime error: it unwinds and is caught like one.
-EvalResult panik(std::span<const Value> args, Span span) {
-    if (args.empty()) return runtime_err("kepanikan runtime (panic)", span);
-    return runtime_err(value_to_display_string(args[0]), span);
+EvalResult panik(CallContext& cx, std::span<const Value> args) {
+    if (args.empty()) return runtime_err("kepanikan runtime (panic)", cx.span);
+    return runtime_err(value_to_display_string(args[0]), cx.span);
 }
 
-EvalResult memenuhi_sifat(std::span<const Value>, Span) { return Value::boolean(false); }
+EvalResult memenuhi_sifat(CallContext& cx, std::span<const Value>) { return Value::boolean(false); }
 
-EvalResult pastikan_sifat(std::span<const Value> args, Span) {
+EvalResult pastikan_sifat(CallContext& cx, std::span<const Value> args) {
     std::vector<Value> pair{args.empty() ? Value() : args[0], Value::boolean(false)};
     return Value::list(std::move(pair));
 }
 
 // The moved value itself, shared with the variable it came from.
-EvalResult pindah_rust(std::span<const Value> args, Span) { return args.size() >= 2 ? args[1] : Value(); }
+EvalResult pindah_rust(CallContext& cx, std::span<const Value> args) { return args.size() >= 2 ? args[1] : Value(); }
 
 constexpr BuiltinRow kOwnershipBuiltins[] = {
     {"panik", kAnyArity, panik},

@@ -138,13 +138,13 @@ bool expand(std::string& out, std::string_view replacement, const RE2& re,
     return true;
 }
 
-EvalResult regex_cocok(std::span<const Value> args, Span span) {
-    Call call = TRY(prepare(args, span));
+EvalResult regex_cocok(CallContext& cx, std::span<const Value> args) {
+    Call call = TRY(prepare(args, cx.span));
     return Value::boolean(RE2::PartialMatch(call.texts[1], *call.re));
 }
 
-EvalResult regex_temukan(std::span<const Value> args, Span span) {
-    Call call = TRY(prepare(args, span));
+EvalResult regex_temukan(CallContext& cx, std::span<const Value> args) {
+    Call call = TRY(prepare(args, cx.span));
     const std::string& text = call.texts[1];
     re2::StringPiece match;
     if (!call.re->Match(text, 0, text.size(), RE2::UNANCHORED, &match, 1)) return Value::nihil();
@@ -158,8 +158,8 @@ EvalResult regex_temukan(std::span<const Value> args, Span span) {
     return Value::map(std::move(m));
 }
 
-EvalResult regex_tangkap(std::span<const Value> args, Span span) {
-    Call call = TRY(prepare(args, span));
+EvalResult regex_tangkap(CallContext& cx, std::span<const Value> args) {
+    Call call = TRY(prepare(args, cx.span));
     std::vector<Value> found;
     each_match(*call.re, call.texts[1], [&](const std::vector<re2::StringPiece>& groups) {
         found.push_back(Value::text(std::string(groups[0].data(), groups[0].size())));
@@ -168,8 +168,8 @@ EvalResult regex_tangkap(std::span<const Value> args, Span span) {
     return Value::list(std::move(found));
 }
 
-EvalResult regex_ganti(std::span<const Value> args, Span span) {
-    Call call = TRY(prepare(args, span));
+EvalResult regex_ganti(CallContext& cx, std::span<const Value> args) {
+    Call call = TRY(prepare(args, cx.span));
     const std::string& replacement = call.texts[1];
     std::string_view text = call.texts[2];
     std::string out;
@@ -181,7 +181,7 @@ EvalResult regex_ganti(std::span<const Value> args, Span span) {
         copied = start + groups[0].size();
         return fits;
     });
-    if (!fits || !append_bounded(out, text.substr(copied))) return runtime_err(kTooLargeMessage, span);
+    if (!fits || !append_bounded(out, text.substr(copied))) return runtime_err(kTooLargeMessage, cx.span);
     return Value::text(std::move(out));
 }
 

@@ -22,7 +22,7 @@
 
 namespace tarvo {
 
-EvalResult placeholder_builtin(std::span<const Value>, Span) { return Value::nihil(); }
+EvalResult placeholder_builtin(CallContext& cx, std::span<const Value>) { return Value::nihil(); }
 
 namespace {
 

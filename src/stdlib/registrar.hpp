@@ -27,7 +27,7 @@ Value build_std_namespace();
 
 // The handler of names whose work, if any, call_value does itself: ignores its
 // arguments and gives nihil.
-EvalResult placeholder_builtin(std::span<const Value> args, Span span);
+EvalResult placeholder_builtin(CallContext& cx, std::span<const Value> args);
 
 // Module registrars, in the order register_stdlib calls them.
 void register_io_builtins(BuiltinTable& t);

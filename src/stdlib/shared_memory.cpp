@@ -99,8 +99,8 @@ std::string decode_lossy(std::string_view s) {
     return out;
 }
 
-EvalResult buka_memori_bersama(std::span<const Value> args, Span span) {
-    std::string name = TRY(value_to_display_checked(args[0], span));
+EvalResult buka_memori_bersama(CallContext& cx, std::span<const Value> args) {
+    std::string name = TRY(value_to_display_checked(args[0], cx.span));
     uint64_t size = args[1].is_number() ? to_address(args[1].as_number()) : 1024;
     {
         Regions& r = shared_memory_regions();
@@ -112,7 +112,7 @@ EvalResult buka_memori_bersama(std::span<const Value> args, Span span) {
                 if (!segment.bytes)
                     return runtime_err(
                         fmt::format("Tidak dapat menyediakan {} byte untuk segmen memori bersama '{}'", size, name),
-                        span);
+                        cx.span);
             }
             segment.size = size;
             r.segments.emplace(name, std::move(segment));
@@ -126,26 +126,26 @@ EvalResult buka_memori_bersama(std::span<const Value> args, Span span) {
     return Value::map(std::move(m));
 }
 
-EvalResult tulis_memori_bersama(std::span<const Value> args, Span span) {
-    std::string name = TRY(segment_name(args[0], span));
-    std::string data = TRY(value_to_display_checked(args[1], span));
+EvalResult tulis_memori_bersama(CallContext& cx, std::span<const Value> args) {
+    std::string name = TRY(segment_name(args[0], cx.span));
+    std::string data = TRY(value_to_display_checked(args[1], cx.span));
     Regions& r = shared_memory_regions();
     std::unique_lock lock(r.lock);
     auto it = r.segments.find(name);
-    if (it == r.segments.end()) return not_found(name, span);
+    if (it == r.segments.end()) return not_found(name, cx.span);
     size_t n = std::min(data.size(), it->second.size);
     if (n > 0) std::copy_n(data.data(), n, it->second.bytes.get());
     return Value::number(static_cast<double>(n));
 }
 
-EvalResult baca_memori_bersama(std::span<const Value> args, Span span) {
-    std::string name = TRY(segment_name(args[0], span));
+EvalResult baca_memori_bersama(CallContext& cx, std::span<const Value> args) {
+    std::string name = TRY(segment_name(args[0], cx.span));
     std::string text;
     {
         Regions& r = shared_memory_regions();
         std::shared_lock lock(r.lock);
         auto it = r.segments.find(name);
-        if (it == r.segments.end()) return not_found(name, span);
+        if (it == r.segments.end()) return not_found(name, cx.span);
         const Segment& segment = it->second;
         std::string_view bytes(reinterpret_cast<const char*>(segment.bytes.get()), segment.size);
         text = decode_lossy(bytes.substr(0, bytes.find('\0')));

@@ -59,33 +59,33 @@ Result<Pair, ControlFlow> two_vectors(std::span<const Value> args, Span span) {
 
 float ordered_sum(Lanes v) { return ((v[0] + v[1]) + v[2]) + v[3]; }
 
-EvalResult vektor_f32x4(std::span<const Value> args, Span span) {
+EvalResult vektor_f32x4(CallContext& cx, std::span<const Value> args) {
     return make_vector_object(Lanes{lane_of(args[0]), lane_of(args[1]), lane_of(args[2]), lane_of(args[3])});
 }
 
-EvalResult simd_tambah(std::span<const Value> args, Span span) {
-    auto [a, b] = TRY(two_vectors(args, span));
+EvalResult simd_tambah(CallContext& cx, std::span<const Value> args) {
+    auto [a, b] = TRY(two_vectors(args, cx.span));
     return make_vector_object(a + b);
 }
 
-EvalResult simd_kali(std::span<const Value> args, Span span) {
-    auto [a, b] = TRY(two_vectors(args, span));
+EvalResult simd_kali(CallContext& cx, std::span<const Value> args) {
+    auto [a, b] = TRY(two_vectors(args, cx.span));
     return make_vector_object(a * b);
 }
 
-EvalResult simd_dot(std::span<const Value> args, Span span) {
-    auto [a, b] = TRY(two_vectors(args, span));
+EvalResult simd_dot(CallContext& cx, std::span<const Value> args) {
+    auto [a, b] = TRY(two_vectors(args, cx.span));
     return Value::number(static_cast<double>(ordered_sum(a * b)));
 }
 
-EvalResult simd_jarak(std::span<const Value> args, Span span) {
-    auto [a, b] = TRY(two_vectors(args, span));
+EvalResult simd_jarak(CallContext& cx, std::span<const Value> args) {
+    auto [a, b] = TRY(two_vectors(args, cx.span));
     Lanes d = a - b;
     return Value::number(std::sqrt(static_cast<double>(ordered_sum(d * d))));
 }
 
-EvalResult simd_ke_daftar(std::span<const Value> args, Span span) {
-    Lanes v = TRY(value_to_vector4(args[0], span));
+EvalResult simd_ke_daftar(CallContext& cx, std::span<const Value> args) {
+    Lanes v = TRY(value_to_vector4(args[0], cx.span));
     std::vector<Value> items;
     items.reserve(4);
     for (size_t i = 0; i < 4; ++i) items.push_back(Value::number(static_cast<double>(v[i])));

@@ -25,44 +25,44 @@ Value tagged(const char* type, const Value& value) {
     return Value::map(std::move(m));
 }
 
-EvalResult kotak(std::span<const Value> args, Span) { return tagged("Kotak", args[0]); }
+EvalResult kotak(CallContext& cx, std::span<const Value> args) { return tagged("Kotak", args[0]); }
 
-EvalResult sel_ref(std::span<const Value> args, Span) {
+EvalResult sel_ref(CallContext& cx, std::span<const Value> args) {
     Value cell = tagged("SelRef", args[0]);
     cell.as_map().insert_or_assign("_pembaca", Value::number(0));
     cell.as_map().insert_or_assign("_penulis", Value::boolean(false));
     return cell;
 }
 
-EvalResult rc(std::span<const Value> args, Span) {
+EvalResult rc(CallContext& cx, std::span<const Value> args) {
     Value pointer = tagged("Rc", args[0]);
     pointer.as_map().insert_or_assign("_strong_count", Value::number(1));
     return pointer;
 }
 
-EvalResult vektor(std::span<const Value> args, Span) {
+EvalResult vektor(CallContext& cx, std::span<const Value> args) {
     return Value::list(std::vector<Value>(args.begin(), args.end()));
 }
 
 // The count is an `angka` or a `boolean`; NaN and negative counts give an
 // empty list.  A list beyond kMaxListElements is refused rather than
 // attempted.
-EvalResult ulang_elemen(std::span<const Value> args, Span span) {
+EvalResult ulang_elemen(CallContext& cx, std::span<const Value> args) {
     const Value& count_arg = args[1];
     uint64_t count;
     if (count_arg.is_bool()) {
         count = count_arg.as_bool() ? 1 : 0;
     } else {
-        count = to_address(TRY(expect_number_argument(count_arg, span)));
+        count = to_address(TRY(expect_number_argument(count_arg, cx.span)));
     }
-    if (count > kMaxListElements) return runtime_err(kTooLargeMessage, span);
+    if (count > kMaxListElements) return runtime_err(kTooLargeMessage, cx.span);
     return Value::list(std::vector<Value>(static_cast<size_t>(count), args[0]));
 }
 
 // A new instance of the same definition whose field map is new: assigning a
 // field of the copy leaves the source alone, while lists and maps held in
 // fields stay shared.
-EvalResult klon_instans(std::span<const Value> args, Span) {
+EvalResult klon_instans(CallContext& cx, std::span<const Value> args) {
     const Value& source = args[0];
     if (!source.is_struct_instance()) return source;
     const StructInstance& inst = source.as_struct_instance();
@@ -71,8 +71,8 @@ EvalResult klon_instans(std::span<const Value> args, Span) {
 
 // The derived equality method compares like `==`, so a value that contains
 // itself is reported rather than answered with salah.
-EvalResult sama_instans(std::span<const Value> args, Span span) {
-    return Value::boolean(TRY(values_equal_checked(args[0], args[1], span)));
+EvalResult sama_instans(CallContext& cx, std::span<const Value> args) {
+    return Value::boolean(TRY(values_equal_checked(args[0], args[1], cx.span)));
 }
 
 constexpr BuiltinRow kSmartPointerBuiltins[] = {

@@ -84,28 +84,28 @@ std::optional<double> parse_number_text(std::string_view s) {
     return decimal_text_to_double(s[0] == '+' ? s.substr(1) : s);
 }
 
-EvalResult tipe(Args args, Span) { return Value::text(value_type_name(args[0])); }
+EvalResult tipe(CallContext& cx, Args args) { return Value::text(value_type_name(args[0])); }
 
-EvalResult ke_angka(Args args, Span span) {
+EvalResult ke_angka(CallContext& cx, Args args) {
     const Value& v = args[0];
     switch (v.kind()) {
         case ValueKind::Boolean: return Value::number(v.as_bool() ? 1.0 : 0.0);
         case ValueKind::Angka: return v;
         case ValueKind::Teks: {
             if (std::optional<double> x = parse_number_text(trim_white_space(v.as_text()))) return Value::number(*x);
-            return runtime_err(fmt::format("Tidak dapat mengubah teks '{}' menjadi angka", v.as_text()), span);
+            return runtime_err(fmt::format("Tidak dapat mengubah teks '{}' menjadi angka", v.as_text()), cx.span);
         }
         default:
-            return runtime_err(fmt::format("Tidak dapat mengubah tipe '{}' menjadi angka", value_type_name(v)), span);
+            return runtime_err(fmt::format("Tidak dapat mengubah tipe '{}' menjadi angka", value_type_name(v)), cx.span);
     }
 }
 
-EvalResult ke_teks(Args args, Span span) {
+EvalResult ke_teks(CallContext& cx, Args args) {
     if (args[0].is_text()) return args[0];
-    return Value::text(TRY(value_to_display_checked(args[0], span)));
+    return Value::text(TRY(value_to_display_checked(args[0], cx.span)));
 }
 
-EvalResult ke_boolean(Args args, Span) { return Value::boolean(value_is_truthy(args[0])); }
+EvalResult ke_boolean(CallContext& cx, Args args) { return Value::boolean(value_is_truthy(args[0])); }
 
 // --- result and option objects ----------------------------------------------------------
 
@@ -119,10 +119,10 @@ Value tagged(std::string_view tag, std::string_view flag, bool flag_value, std::
     return Value::map(std::move(m));
 }
 
-EvalResult ok(Args args, Span) { return tagged("Result::Ok", "apakah_ok", true, "nilai", args[0]); }
-EvalResult err(Args args, Span) { return tagged("Result::Err", "apakah_ok", false, "galat", args[0]); }
-EvalResult ada(Args args, Span) { return tagged("Option::Ada", "ada", true, "nilai", args[0]); }
-EvalResult kosong(Args, Span) { return tagged("Option::Kosong", "ada", false, "nilai", Value()); }
+EvalResult ok(CallContext& cx, Args args) { return tagged("Result::Ok", "apakah_ok", true, "nilai", args[0]); }
+EvalResult err(CallContext& cx, Args args) { return tagged("Result::Err", "apakah_ok", false, "galat", args[0]); }
+EvalResult ada(CallContext& cx, Args args) { return tagged("Option::Ada", "ada", true, "nilai", args[0]); }
+EvalResult kosong(CallContext& cx, Args) { return tagged("Option::Kosong", "ada", false, "nilai", Value()); }
 
 // The entry `key` of a map, or null.
 const Value* entry(const Value& map, std::string_view key) {
@@ -143,24 +143,24 @@ Value entry_or(const Value& map, std::string_view key, const Value& fallback) {
     return v ? *v : fallback;
 }
 
-EvalResult buka(Args args, Span span) {
+EvalResult buka(CallContext& cx, Args args) {
     const Value& v = args[0];
-    if (v.is_nihil()) return runtime_err("Panic saat membuka (unwrap) nilai kosong/nihil", span);
+    if (v.is_nihil()) return runtime_err("Panic saat membuka (unwrap) nilai kosong/nihil", cx.span);
     if (!v.is_map() || v.as_map().empty()) return v;
     if (std::optional<bool> is_ok = flag(v, "apakah_ok")) {
         if (*is_ok) return entry_or(v, "nilai", Value());
         const Value* galat = entry(v, "galat");
-        std::string shown = galat ? TRY(value_to_display_checked(*galat, span)) : "Galat tidak diketahui";
-        return runtime_err("Panic saat membuka (unwrap) Result::Err: " + shown, span);
+        std::string shown = galat ? TRY(value_to_display_checked(*galat, cx.span)) : "Galat tidak diketahui";
+        return runtime_err("Panic saat membuka (unwrap) Result::Err: " + shown, cx.span);
     }
     if (std::optional<bool> present = flag(v, "ada")) {
         if (*present) return entry_or(v, "nilai", Value());
-        return runtime_err("Panic saat membuka (unwrap) Option::Kosong / None", span);
+        return runtime_err("Panic saat membuka (unwrap) Option::Kosong / None", cx.span);
     }
     return v;
 }
 
-EvalResult buka_atau(Args args, Span) {
+EvalResult buka_atau(CallContext& cx, Args args) {
     const Value& v = args[0];
     const Value& fallback = args[1];
     if (v.is_nihil()) return fallback;
@@ -179,8 +179,8 @@ bool is_success(const Value& v) {
     return true;
 }
 
-EvalResult apakah_ok(Args args, Span) { return Value::boolean(is_success(args[0])); }
-EvalResult apakah_err(Args args, Span) { return Value::boolean(!is_success(args[0])); }
+EvalResult apakah_ok(CallContext& cx, Args args) { return Value::boolean(is_success(args[0])); }
+EvalResult apakah_err(CallContext& cx, Args args) { return Value::boolean(!is_success(args[0])); }
 
 // --- assertions ----------------------------------------------------------------------------
 
@@ -196,65 +196,65 @@ ErrValue<ControlFlow> assertion_failed(Args args, size_t message_index, std::str
     return runtime_err("Assertion Panic: " + message, span);
 }
 
-EvalResult pastikan(Args args, Span span) {
-    if (args.empty()) return runtime_err("Fungsi 'pastikan' memerlukan kondisi ekspresi", span);
+EvalResult pastikan(CallContext& cx, Args args) {
+    if (args.empty()) return runtime_err("Fungsi 'pastikan' memerlukan kondisi ekspresi", cx.span);
     if (value_is_truthy(args[0])) return Value::boolean(true);
-    return assertion_failed(args, 1, "Penegasan (assertion) gagal!", span);
+    return assertion_failed(args, 1, "Penegasan (assertion) gagal!", cx.span);
 }
 
-EvalResult pastikan_benar(Args args, Span span) {
-    if (args.empty()) return runtime_err("Fungsi 'pastikan_benar' memerlukan nilai boolean", span);
+EvalResult pastikan_benar(CallContext& cx, Args args) {
+    if (args.empty()) return runtime_err("Fungsi 'pastikan_benar' memerlukan nilai boolean", cx.span);
     if (value_is_truthy(args[0])) return Value::boolean(true);
-    return assertion_failed(args, 1, "Diharapkan 'benar', ditemukan 'salah'", span);
+    return assertion_failed(args, 1, "Diharapkan 'benar', ditemukan 'salah'", cx.span);
 }
 
-EvalResult pastikan_salah(Args args, Span span) {
-    if (args.empty()) return runtime_err("Fungsi 'pastikan_salah' memerlukan nilai boolean", span);
+EvalResult pastikan_salah(CallContext& cx, Args args) {
+    if (args.empty()) return runtime_err("Fungsi 'pastikan_salah' memerlukan nilai boolean", cx.span);
     if (!value_is_truthy(args[0])) return Value::boolean(true);
-    return assertion_failed(args, 1, "Diharapkan 'salah', ditemukan 'benar'", span);
+    return assertion_failed(args, 1, "Diharapkan 'salah', ditemukan 'benar'", cx.span);
 }
 
-EvalResult pastikan_nihil(Args args, Span span) {
-    if (args.empty()) return runtime_err("Fungsi 'pastikan_nihil' memerlukan 1 argumen", span);
+EvalResult pastikan_nihil(CallContext& cx, Args args) {
+    if (args.empty()) return runtime_err("Fungsi 'pastikan_nihil' memerlukan 1 argumen", cx.span);
     if (args[0].is_nihil()) return Value::boolean(true);
-    if (args.size() > 1) return assertion_failed(args, 1, std::string(), span);
-    std::string shown = TRY(value_to_display_checked(args[0], span));
-    return assertion_failed(args, 1, fmt::format("Diharapkan 'nihil', ditemukan '{}'", shown), span);
+    if (args.size() > 1) return assertion_failed(args, 1, std::string(), cx.span);
+    std::string shown = TRY(value_to_display_checked(args[0], cx.span));
+    return assertion_failed(args, 1, fmt::format("Diharapkan 'nihil', ditemukan '{}'", shown), cx.span);
 }
 
-EvalResult pastikan_sama(Args args, Span span) {
+EvalResult pastikan_sama(CallContext& cx, Args args) {
     if (args.size() < 2)
-        return runtime_err("Fungsi 'pastikan_sama' memerlukan minimal 2 argumen: (ekspektasi, aktual)", span);
-    if (TRY(values_equal_checked(args[0], args[1], span))) return Value::boolean(true);
-    if (args.size() > 2) return assertion_failed(args, 2, std::string(), span);
-    std::string expected = TRY(value_to_display_checked(args[0], span));
-    std::string actual = TRY(value_to_display_checked(args[1], span));
+        return runtime_err("Fungsi 'pastikan_sama' memerlukan minimal 2 argumen: (ekspektasi, aktual)", cx.span);
+    if (TRY(values_equal_checked(args[0], args[1], cx.span))) return Value::boolean(true);
+    if (args.size() > 2) return assertion_failed(args, 2, std::string(), cx.span);
+    std::string expected = TRY(value_to_display_checked(args[0], cx.span));
+    std::string actual = TRY(value_to_display_checked(args[1], cx.span));
     return assertion_failed(args, 2, fmt::format("Penegasan gagal! Diharapkan: {}, Ditemukan: {}", expected, actual),
-                            span);
+                            cx.span);
 }
 
-EvalResult pastikan_beda(Args args, Span span) {
+EvalResult pastikan_beda(CallContext& cx, Args args) {
     if (args.size() < 2)
-        return runtime_err("Fungsi 'pastikan_beda' memerlukan minimal 2 argumen: (nilai1, nilai2)", span);
-    if (!TRY(values_equal_checked(args[0], args[1], span))) return Value::boolean(true);
-    if (args.size() > 2) return assertion_failed(args, 2, std::string(), span);
-    std::string shown = TRY(value_to_display_checked(args[0], span));
-    return assertion_failed(args, 2, "Penegasan gagal! Kedua nilai sama: " + shown, span);
+        return runtime_err("Fungsi 'pastikan_beda' memerlukan minimal 2 argumen: (nilai1, nilai2)", cx.span);
+    if (!TRY(values_equal_checked(args[0], args[1], cx.span))) return Value::boolean(true);
+    if (args.size() > 2) return assertion_failed(args, 2, std::string(), cx.span);
+    std::string shown = TRY(value_to_display_checked(args[0], cx.span));
+    return assertion_failed(args, 2, "Penegasan gagal! Kedua nilai sama: " + shown, cx.span);
 }
 
 // --- JSON text -------------------------------------------------------------------------------
 
-EvalResult ke_json(Args args, Span span) {
-    if (args.empty()) return runtime_err("Fungsi 'ke_json' memerlukan minimal 1 argumen", span);
+EvalResult ke_json(CallContext& cx, Args args) {
+    if (args.empty()) return runtime_err("Fungsi 'ke_json' memerlukan minimal 1 argumen", cx.span);
     const bool pretty = args.size() >= 2 && value_is_truthy(args[1]);
-    return Value::text(TRY(write_json_text(args[0], pretty, span)));
+    return Value::text(TRY(write_json_text(args[0], pretty, cx.span)));
 }
 
-EvalResult dari_json(Args args, Span span) {
+EvalResult dari_json(CallContext& cx, Args args) {
     if (!args[0].is_text())
         return runtime_err(fmt::format("'dari_json' memerlukan teks JSON, bukan '{}'", value_type_name(args[0])),
-                           span);
-    return read_json_text(args[0].as_text(), span);
+                           cx.span);
+    return read_json_text(args[0].as_text(), cx.span);
 }
 
 constexpr BuiltinRow kTypesBuiltins[] = {

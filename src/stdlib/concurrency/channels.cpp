@@ -120,17 +120,17 @@ bool channel_is_closed(ChannelState& ch) {
 
 // --- builtins -------------------------------------------------------------------
 
-EvalResult builtin_buat_saluran(std::span<const Value> args, Span) {
+EvalResult builtin_buat_saluran(CallContext& cx, std::span<const Value> args) {
     std::optional<uint64_t> capacity;
     if (!args.empty() && args[0].is_number() && args[0].as_number() > 0) capacity = to_address(args[0].as_number());
     return new_channel(capacity).handle;
 }
 
-EvalResult builtin_saluran_kirim(std::span<const Value> args, Span span) {
-    if (args.size() < 2) return runtime_err("saluran_kirim memerlukan 2 argumen (saluran, nilai)", span);
-    std::shared_ptr<ChannelState> ch = TRY(channel_argument(args[0], span));
-    SendValue message = TRY(to_send_value(args[1], span));
-    if (!channel_send(*ch, std::move(message))) return runtime_err(kSendOnClosedMessage, span);
+EvalResult builtin_saluran_kirim(CallContext& cx, std::span<const Value> args) {
+    if (args.size() < 2) return runtime_err("saluran_kirim memerlukan 2 argumen (saluran, nilai)", cx.span);
+    std::shared_ptr<ChannelState> ch = TRY(channel_argument(args[0], cx.span));
+    SendValue message = TRY(to_send_value(args[1], cx.span));
+    if (!channel_send(*ch, std::move(message))) return runtime_err(kSendOnClosedMessage, cx.span);
     return Value::boolean(true);
 }
 
@@ -146,14 +146,14 @@ Result<std::optional<SendValue>, ControlFlow> receive_argument(std::span<const V
 
 }  // namespace
 
-EvalResult builtin_saluran_terima(std::span<const Value> args, Span span) {
-    std::optional<SendValue> got = TRY(receive_argument(args, "saluran_terima memerlukan 1 argumen (saluran)", span));
+EvalResult builtin_saluran_terima(CallContext& cx, std::span<const Value> args) {
+    std::optional<SendValue> got = TRY(receive_argument(args, "saluran_terima memerlukan 1 argumen (saluran)", cx.span));
     return got ? from_send_value(*got) : Value();
 }
 
-EvalResult builtin_saluran_terima_ok(std::span<const Value> args, Span span) {
+EvalResult builtin_saluran_terima_ok(CallContext& cx, std::span<const Value> args) {
     std::optional<SendValue> got =
-        TRY(receive_argument(args, "saluran_terima_ok memerlukan 1 argumen (saluran)", span));
+        TRY(receive_argument(args, "saluran_terima_ok memerlukan 1 argumen (saluran)", cx.span));
     std::vector<Value> pair;
     pair.reserve(2);
     pair.push_back(got ? from_send_value(*got) : Value());
@@ -161,9 +161,9 @@ EvalResult builtin_saluran_terima_ok(std::span<const Value> args, Span span) {
     return Value::list(std::move(pair));
 }
 
-EvalResult builtin_tutup_saluran(std::span<const Value> args, Span span) {
-    if (args.empty()) return runtime_err("tutup_saluran memerlukan 1 argumen (saluran)", span);
-    std::shared_ptr<ChannelState> ch = TRY(channel_argument(args[0], span));
+EvalResult builtin_tutup_saluran(CallContext& cx, std::span<const Value> args) {
+    if (args.empty()) return runtime_err("tutup_saluran memerlukan 1 argumen (saluran)", cx.span);
+    std::shared_ptr<ChannelState> ch = TRY(channel_argument(args[0], cx.span));
     channel_close(*ch);
     return Value();
 }

@@ -17,6 +17,7 @@
 #include <span>
 
 #include "lang/span.hpp"
+#include "runtime/builtin.hpp"
 #include "runtime/control_flow.hpp"
 #include "runtime/value.hpp"
 #include "stdlib/concurrency/send_value.hpp"
@@ -70,10 +71,10 @@ uint64_t channel_capacity(const ChannelState& ch);
 bool channel_is_closed(ChannelState& ch);
 
 // The builtins.
-EvalResult builtin_buat_saluran(std::span<const Value> args, Span span);
-EvalResult builtin_saluran_kirim(std::span<const Value> args, Span span);
-EvalResult builtin_saluran_terima(std::span<const Value> args, Span span);
-EvalResult builtin_saluran_terima_ok(std::span<const Value> args, Span span);
-EvalResult builtin_tutup_saluran(std::span<const Value> args, Span span);
+EvalResult builtin_buat_saluran(CallContext& cx, std::span<const Value> args);
+EvalResult builtin_saluran_kirim(CallContext& cx, std::span<const Value> args);
+EvalResult builtin_saluran_terima(CallContext& cx, std::span<const Value> args);
+EvalResult builtin_saluran_terima_ok(CallContext& cx, std::span<const Value> args);
+EvalResult builtin_tutup_saluran(CallContext& cx, std::span<const Value> args);
 
 }  // namespace tarvo

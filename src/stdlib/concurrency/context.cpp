@@ -186,34 +186,34 @@ Value context_value(uint64_t id, std::string_view key) {
 
 // --- builtins -------------------------------------------------------------------
 
-EvalResult builtin_konteks_latar(std::span<const Value>, Span) { return new_context(std::nullopt, {}).handle; }
+EvalResult builtin_konteks_latar(CallContext& cx, std::span<const Value>) { return new_context(std::nullopt, {}).handle; }
 
-EvalResult builtin_konteks_dengan_batal(std::span<const Value> args, Span span) {
+EvalResult builtin_konteks_dengan_batal(CallContext& cx, std::span<const Value> args) {
     std::optional<uint64_t> parent;
-    if (!args.empty()) parent = TRY(parent_argument(args[0], span));
+    if (!args.empty()) parent = TRY(parent_argument(args[0], cx.span));
     return handle_and_cancel(new_context(parent, {}));
 }
 
-EvalResult builtin_konteks_dengan_batas_waktu(std::span<const Value> args, Span span) {
-    if (args.size() < 2) return runtime_err("konteks_dengan_batas_waktu memerlukan 2 argumen (induk, milidetik)", span);
-    uint64_t parent = TRY(parent_argument(args[0], span));
+EvalResult builtin_konteks_dengan_batas_waktu(CallContext& cx, std::span<const Value> args) {
+    if (args.size() < 2) return runtime_err("konteks_dengan_batas_waktu memerlukan 2 argumen (induk, milidetik)", cx.span);
+    uint64_t parent = TRY(parent_argument(args[0], cx.span));
     uint64_t ms = args[1].is_number() ? to_address(args[1].as_number()) : kDefaultDeadlineMs;
     NewContext ctx = new_context(parent, {});
     auto* start = new TimerStart{ms, ctx.id};
     if (!start_detached_thread(kTimerStackBytes, deadline_timer, start)) {
         delete start;
         return runtime_err("Gagal memulai pengatur batas waktu konteks: sistem operasi menolak membuat utas baru",
-                           span);
+                           cx.span);
     }
     return handle_and_cancel(ctx);
 }
 
-EvalResult builtin_konteks_dengan_nilai(std::span<const Value> args, Span span) {
-    if (args.size() < 3) return runtime_err("konteks_dengan_nilai memerlukan 3 argumen (induk, kunci, nilai)", span);
-    uint64_t parent = TRY(parent_argument(args[0], span));
-    std::string key = TRY(value_to_display_checked(args[1], span));
+EvalResult builtin_konteks_dengan_nilai(CallContext& cx, std::span<const Value> args) {
+    if (args.size() < 3) return runtime_err("konteks_dengan_nilai memerlukan 3 argumen (induk, kunci, nilai)", cx.span);
+    uint64_t parent = TRY(parent_argument(args[0], cx.span));
+    std::string key = TRY(value_to_display_checked(args[1], cx.span));
     ContextValues extra;
-    extra.emplace(std::move(key), TRY(to_send_value(args[2], span)));
+    extra.emplace(std::move(key), TRY(to_send_value(args[2], cx.span)));
     return new_context(parent, std::move(extra)).handle;
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "lang/span.hpp"
+#include "runtime/builtin.hpp"
 #include "runtime/control_flow.hpp"
 #include "runtime/value.hpp"
 
@@ -34,9 +35,9 @@ bool context_is_done(uint64_t id);
 // it when it was made), or nihil.
 Value context_value(uint64_t id, std::string_view key);
 
-EvalResult builtin_konteks_latar(std::span<const Value> args, Span span);
-EvalResult builtin_konteks_dengan_batal(std::span<const Value> args, Span span);
-EvalResult builtin_konteks_dengan_batas_waktu(std::span<const Value> args, Span span);
-EvalResult builtin_konteks_dengan_nilai(std::span<const Value> args, Span span);
+EvalResult builtin_konteks_latar(CallContext& cx, std::span<const Value> args);
+EvalResult builtin_konteks_dengan_batal(CallContext& cx, std::span<const Value> args);
+EvalResult builtin_konteks_dengan_batas_waktu(CallContext& cx, std::span<const Value> args);
+EvalResult builtin_konteks_dengan_nilai(CallContext& cx, std::span<const Value> args);
 
 }  // namespace tarvo

@@ -132,15 +132,15 @@ Result<CapturedVariables, ControlFlow> capture_visible(const EnvRef& closure, Sp
 
 }  // namespace
 
-EvalResult builtin_buat_utas(std::span<const Value> args, Span span) {
+EvalResult builtin_buat_utas(CallContext& cx, std::span<const Value> args) {
     if (args.empty() || !args[0].is_function()) {
         return runtime_err(fmt::format("'buat_utas' / 'jalan' memerlukan fungsi, ditemukan '{}'",
                                        args.empty() ? "nihil" : value_type_name(args[0])),
-                           span);
+                           cx.span);
     }
     const UserFunction& fn = args[0].as_function();
     auto start = std::make_unique<ThreadStart>();
-    start->captured = TRY(capture_visible(fn.closure, span));
+    start->captured = TRY(capture_visible(fn.closure, cx.span));
     start->body = fn.body;
     start->state = std::make_shared<ThreadState>();
 
@@ -150,25 +150,25 @@ EvalResult builtin_buat_utas(std::span<const Value> args, Span span) {
     if (!start_detached_thread(kLanguageThreadStackBytes, thread_main, raw)) {
         delete raw;
         (void)threads().take(id);
-        return runtime_err("Gagal memulai utas: sistem operasi menolak membuat utas baru", span);
+        return runtime_err("Gagal memulai utas: sistem operasi menolak membuat utas baru", cx.span);
     }
     return Value::map(handle_entries("Utas", id));
 }
 
-EvalResult builtin_gabung_utas(std::span<const Value> args, Span span) {
-    if (args.empty()) return runtime_err("gabung_utas memerlukan 1 argumen (utas)", span);
-    uint64_t id = TRY(handle_id_from_value(args[0], "Utas", span));
+EvalResult builtin_gabung_utas(CallContext& cx, std::span<const Value> args) {
+    if (args.empty()) return runtime_err("gabung_utas memerlukan 1 argumen (utas)", cx.span);
+    uint64_t id = TRY(handle_id_from_value(args[0], "Utas", cx.span));
     std::shared_ptr<ThreadState> state = threads().take(id);
-    if (!state) return runtime_err(fmt::format("Utas dengan ID {} tidak ditemukan atau sudah digabung", id), span);
+    if (!state) return runtime_err(fmt::format("Utas dengan ID {} tidak ditemukan atau sudah digabung", id), cx.span);
     std::unique_lock<std::mutex> lock(state->lock);
     state->ended_signal.wait(lock, [&] { return state->ended; });
     const ThreadOutcome& outcome = state->outcome;
     switch (outcome.kind) {
         case ThreadOutcome::Returned: return from_send_value(outcome.value);
-        case ThreadOutcome::Failed: return runtime_err("Galat pada utas: " + outcome.error, span);
+        case ThreadOutcome::Failed: return runtime_err("Galat pada utas: " + outcome.error, cx.span);
         case ThreadOutcome::Panicked: break;
     }
-    return runtime_err("Utas (thread) mengalami kepanikan (panicked)", span);
+    return runtime_err("Utas (thread) mengalami kepanikan (panicked)", cx.span);
 }
 
 }  // namespace tarvo

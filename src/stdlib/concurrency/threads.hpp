@@ -6,6 +6,7 @@
 #include <span>
 
 #include "lang/span.hpp"
+#include "runtime/builtin.hpp"
 #include "runtime/control_flow.hpp"
 #include "runtime/value.hpp"
 
@@ -15,7 +16,7 @@ namespace tarvo {
 // that the interpreter's call-depth bound, not the stack, limits recursion.
 inline constexpr size_t kLanguageThreadStackBytes = 32 * 1024 * 1024;
 
-EvalResult builtin_buat_utas(std::span<const Value> args, Span span);
-EvalResult builtin_gabung_utas(std::span<const Value> args, Span span);
+EvalResult builtin_buat_utas(CallContext& cx, std::span<const Value> args);
+EvalResult builtin_gabung_utas(CallContext& cx, std::span<const Value> args);
 
 }  // namespace tarvo

@@ -98,37 +98,37 @@ void mutex_state_unlock(MutexState& m) {
 
 }  // namespace
 
-EvalResult builtin_grup_tunggu(std::span<const Value>, Span) {
+EvalResult builtin_grup_tunggu(CallContext& cx, std::span<const Value>) {
     uint64_t id = wait_groups().next_id();
     wait_groups().insert(id, std::make_shared<WaitGroupState>());
     return Value::map(handle_entries("GrupTunggu", id));
 }
 
-EvalResult builtin_wg_tambah(std::span<const Value> args, Span span) {
-    std::shared_ptr<WaitGroupState> wg = TRY(wait_group_argument(args, "wg_tambah", span));
+EvalResult builtin_wg_tambah(CallContext& cx, std::span<const Value> args) {
+    std::shared_ptr<WaitGroupState> wg = TRY(wait_group_argument(args, "wg_tambah", cx.span));
     int64_t amount = args.size() >= 2 && args[1].is_number() ? double_to_int64_saturating(args[1].as_number()) : 1;
     waitgroup_add(*wg, amount);
     return Value();
 }
 
-EvalResult builtin_wg_selesai(std::span<const Value> args, Span span) {
-    std::shared_ptr<WaitGroupState> wg = TRY(wait_group_argument(args, "wg_selesai", span));
+EvalResult builtin_wg_selesai(CallContext& cx, std::span<const Value> args) {
+    std::shared_ptr<WaitGroupState> wg = TRY(wait_group_argument(args, "wg_selesai", cx.span));
     waitgroup_add(*wg, -1);
     return Value();
 }
 
-EvalResult builtin_wg_tunggu(std::span<const Value> args, Span span) {
-    std::shared_ptr<WaitGroupState> wg = TRY(wait_group_argument(args, "wg_tunggu", span));
+EvalResult builtin_wg_tunggu(CallContext& cx, std::span<const Value> args) {
+    std::shared_ptr<WaitGroupState> wg = TRY(wait_group_argument(args, "wg_tunggu", cx.span));
     // Going on as if the group were done would let the program read results
     // its workers have not written yet.
     if (!waitgroup_wait(*wg)) {
-        uint64_t id = TRY(handle_id_from_value(args[0], "GrupTunggu", span));
-        return runtime_err(fmt::format("GrupTunggu {} belum selesai setelah menunggu 10 detik", id), span);
+        uint64_t id = TRY(handle_id_from_value(args[0], "GrupTunggu", cx.span));
+        return runtime_err(fmt::format("GrupTunggu {} belum selesai setelah menunggu 10 detik", id), cx.span);
     }
     return Value();
 }
 
-EvalResult builtin_kunci_mutex(std::span<const Value> args, Span) {
+EvalResult builtin_kunci_mutex(CallContext& cx, std::span<const Value> args) {
     uint64_t id = mutexes().next_id();
     mutexes().insert(id, std::make_shared<MutexState>());
     ValueMap m = handle_entries("KunciMutex", id);
@@ -139,17 +139,17 @@ EvalResult builtin_kunci_mutex(std::span<const Value> args, Span) {
     return Value::map(std::move(m));
 }
 
-EvalResult builtin_mutex_kunci(std::span<const Value> args, Span span) {
-    std::shared_ptr<MutexState> m = TRY(mutex_argument(args, "mutex_kunci", span));
+EvalResult builtin_mutex_kunci(CallContext& cx, std::span<const Value> args) {
+    std::shared_ptr<MutexState> m = TRY(mutex_argument(args, "mutex_kunci", cx.span));
     if (!mutex_state_lock(*m)) {
-        uint64_t id = TRY(handle_id_from_value(args[0], "KunciMutex", span));
-        return runtime_err(fmt::format("KunciMutex {} masih terkunci setelah menunggu 10 detik", id), span);
+        uint64_t id = TRY(handle_id_from_value(args[0], "KunciMutex", cx.span));
+        return runtime_err(fmt::format("KunciMutex {} masih terkunci setelah menunggu 10 detik", id), cx.span);
     }
     return Value();
 }
 
-EvalResult builtin_mutex_buka(std::span<const Value> args, Span span) {
-    std::shared_ptr<MutexState> m = TRY(mutex_argument(args, "mutex_buka", span));
+EvalResult builtin_mutex_buka(CallContext& cx, std::span<const Value> args) {
+    std::shared_ptr<MutexState> m = TRY(mutex_argument(args, "mutex_buka", cx.span));
     mutex_state_unlock(*m);
     return Value();
 }

@@ -10,19 +10,20 @@
 #include <span>
 
 #include "lang/span.hpp"
+#include "runtime/builtin.hpp"
 #include "runtime/control_flow.hpp"
 #include "runtime/value.hpp"
 
 namespace tarvo {
 
-EvalResult builtin_grup_tunggu(std::span<const Value> args, Span span);
-EvalResult builtin_wg_tambah(std::span<const Value> args, Span span);
-EvalResult builtin_wg_selesai(std::span<const Value> args, Span span);
-EvalResult builtin_wg_tunggu(std::span<const Value> args, Span span);
+EvalResult builtin_grup_tunggu(CallContext& cx, std::span<const Value> args);
+EvalResult builtin_wg_tambah(CallContext& cx, std::span<const Value> args);
+EvalResult builtin_wg_selesai(CallContext& cx, std::span<const Value> args);
+EvalResult builtin_wg_tunggu(CallContext& cx, std::span<const Value> args);
 
 // Also bound as `MutexRust` by the core registrar.
-EvalResult builtin_kunci_mutex(std::span<const Value> args, Span span);
-EvalResult builtin_mutex_kunci(std::span<const Value> args, Span span);
-EvalResult builtin_mutex_buka(std::span<const Value> args, Span span);
+EvalResult builtin_kunci_mutex(CallContext& cx, std::span<const Value> args);
+EvalResult builtin_mutex_kunci(CallContext& cx, std::span<const Value> args);
+EvalResult builtin_mutex_buka(CallContext& cx, std::span<const Value> args);
 
 }  // namespace tarvo

@@ -98,25 +98,25 @@ Value zone_record_now(std::string_view name) {
 
 // --- clocks --------------------------------------------------------------------
 
-EvalResult waktu(std::span<const Value>, Span) {
+EvalResult waktu(CallContext& cx, std::span<const Value>) {
     Instant now = wall_clock_now();
     if (now.seconds < 0) return Value::number(0);
     return Value::number(static_cast<double>(now.seconds) + now.nanos / 1e9);
 }
 
-EvalResult waktu_monotonik_ns(std::span<const Value>, Span) {
+EvalResult waktu_monotonik_ns(CallContext& cx, std::span<const Value>) {
     return Value::number(static_cast<double>(monotonic_nanos_since(monotonic_base())));
 }
 
-EvalResult waktu_monotonik_ms(std::span<const Value>, Span) {
+EvalResult waktu_monotonik_ms(CallContext& cx, std::span<const Value>) {
     int64_t ns = monotonic_nanos_since(monotonic_base());
     return Value::number((static_cast<double>(ns / 1'000'000'000) + static_cast<double>(ns % 1'000'000'000) / 1e9) *
                          1000);
 }
 
-EvalResult durasi_monotonik(std::span<const Value> args, Span span) {
+EvalResult durasi_monotonik(CallContext& cx, std::span<const Value> args) {
     if (!args[0].is_number())
-        return kind_error("'durasi_monotonik' memerlukan angka timestamp monotonik awal (ns/ms)", args[0], span);
+        return kind_error("'durasi_monotonik' memerlukan angka timestamp monotonik awal (ns/ms)", args[0], cx.span);
     double duration = static_cast<double>(monotonic_nanos_since(monotonic_base())) - args[0].as_number();
     if (!(duration > 0)) duration = 0;  // also NaN
     ValueMap m;
@@ -129,13 +129,13 @@ EvalResult durasi_monotonik(std::span<const Value> args, Span span) {
 
 // --- ISO 8601 ------------------------------------------------------------------
 
-EvalResult urai_iso8601(std::span<const Value> args, Span span) {
+EvalResult urai_iso8601(CallContext& cx, std::span<const Value> args) {
     if (!args[0].is_text())
-        return kind_error("'urai_iso8601' memerlukan argumen teks format ISO 8601 / RFC 3339", args[0], span);
+        return kind_error("'urai_iso8601' memerlukan argumen teks format ISO 8601 / RFC 3339", args[0], cx.span);
     const std::string& text = args[0].as_text();
     std::optional<ParsedDateTime> parsed = parse_rfc3339(text);
     if (!parsed) parsed = parse_plain_date_time(text);  // read as UTC
-    if (!parsed) return runtime_err(fmt::format("Gagal mengurai teks ISO 8601: '{}'", text), span);
+    if (!parsed) return runtime_err(fmt::format("Gagal mengurai teks ISO 8601: '{}'", text), cx.span);
     const ParsedDateTime& p = *parsed;
     Instant at = instant_of(p, p.offset_seconds);
     uint32_t millis = p.nanos / 1'000'000;
@@ -156,11 +156,11 @@ EvalResult urai_iso8601(std::span<const Value> args, Span span) {
     return Value::map(std::move(m));
 }
 
-EvalResult format_iso8601_utc(std::span<const Value> args, Span span) {
+EvalResult format_iso8601_utc(CallContext& cx, std::span<const Value> args) {
     Instant at;
     if (args.empty()) at = wall_clock_now();
     else if (args[0].is_number()) at = instant_or_now(args[0].as_number());
-    else return kind_error("'format_iso8601_utc' memerlukan angka epoch detik", args[0], span);
+    else return kind_error("'format_iso8601_utc' memerlukan angka epoch detik", args[0], cx.span);
     return Value::text(utc_seconds_text(at) + "Z");
 }
 
@@ -194,11 +194,11 @@ const DstRule kDstRules[] = {
      "Australian Eastern Standard Time (AEST)", "Gap 02:00 -> 03:00 (Oktober) | Overlap 03:00 -> 02:00 (April)"},
 };
 
-EvalResult cek_status_dst(std::span<const Value> args, Span span) {
+EvalResult cek_status_dst(CallContext& cx, std::span<const Value> args) {
     std::string zone = "America/New_York";
     if (!args.empty()) {
         if (!args[0].is_text())
-            return kind_error("'cek_status_dst' memerlukan teks nama zona/kota", args[0], span);
+            return kind_error("'cek_status_dst' memerlukan teks nama zona/kota", args[0], cx.span);
         zone = args[0].as_text();
     }
     Instant at = wall_clock_now();
@@ -230,7 +230,7 @@ EvalResult cek_status_dst(std::span<const Value> args, Span span) {
     return Value::map(std::move(m));
 }
 
-EvalResult simulasi_leap_smearing(std::span<const Value> args, Span) {
+EvalResult simulasi_leap_smearing(CallContext& cx, std::span<const Value> args) {
     double hours = !args.empty() && args[0].is_number() ? args[0].as_number() : 24;
     double window = hours * 3600;
     ValueMap m;
@@ -246,13 +246,13 @@ EvalResult simulasi_leap_smearing(std::span<const Value> args, Span) {
 
 // --- zones -------------------------------------------------------------------
 
-EvalResult waktu_sekarang(std::span<const Value> args, Span span) {
+EvalResult waktu_sekarang(CallContext& cx, std::span<const Value> args) {
     if (args.empty()) return zone_record_now("WIB");
-    if (!args[0].is_text()) return kind_error("'waktu_dunia' memerlukan teks nama zona/kota", args[0], span);
+    if (!args[0].is_text()) return kind_error("'waktu_dunia' memerlukan teks nama zona/kota", args[0], cx.span);
     return zone_record_now(args[0].as_text());
 }
 
-EvalResult daftar_zona_waktu_dunia(std::span<const Value>, Span) {
+EvalResult daftar_zona_waktu_dunia(CallContext& cx, std::span<const Value>) {
     std::vector<Value> rows;
     rows.reserve(zone_listing().size());
     for (const ZoneListingRow& row : zone_listing()) {
@@ -268,14 +268,14 @@ EvalResult daftar_zona_waktu_dunia(std::span<const Value>, Span) {
     return Value::list(std::move(rows));
 }
 
-EvalResult konversi_waktu_dunia(std::span<const Value> args, Span span) {
+EvalResult konversi_waktu_dunia(CallContext& cx, std::span<const Value> args) {
     const Value& when = args[0];
     if (!args[1].is_text())
-        return kind_error("'konversi_waktu_dunia' argumen zona_asal memerlukan teks", args[1], span);
+        return kind_error("'konversi_waktu_dunia' argumen zona_asal memerlukan teks", args[1], cx.span);
     if (!args[2].is_text())
-        return kind_error("'konversi_waktu_dunia' argumen zona_tujuan memerlukan teks", args[2], span);
+        return kind_error("'konversi_waktu_dunia' argumen zona_tujuan memerlukan teks", args[2], cx.span);
     if (!when.is_number() && !when.is_text())
-        return kind_error("'konversi_waktu_dunia' argumen waktu memerlukan angka epoch atau teks ISO", when, span);
+        return kind_error("'konversi_waktu_dunia' argumen waktu memerlukan angka epoch atau teks ISO", when, cx.span);
     const TimeZoneInfo& from = resolve_time_zone(args[1].as_text());
     const TimeZoneInfo& to = resolve_time_zone(args[2].as_text());
     Instant at;
@@ -293,11 +293,11 @@ EvalResult konversi_waktu_dunia(std::span<const Value> args, Span span) {
     return local_time_record(at, to, to.offset_hours);
 }
 
-EvalResult hitung_selisih_waktu_zona(std::span<const Value> args, Span span) {
+EvalResult hitung_selisih_waktu_zona(CallContext& cx, std::span<const Value> args) {
     if (!args[0].is_text())
-        return kind_error("'hitung_selisih_waktu_zona' argumen zona_a memerlukan teks", args[0], span);
+        return kind_error("'hitung_selisih_waktu_zona' argumen zona_a memerlukan teks", args[0], cx.span);
     if (!args[1].is_text())
-        return kind_error("'hitung_selisih_waktu_zona' argumen zona_b memerlukan teks", args[1], span);
+        return kind_error("'hitung_selisih_waktu_zona' argumen zona_b memerlukan teks", args[1], cx.span);
     const TimeZoneInfo& a = resolve_time_zone(args[0].as_text());
     const TimeZoneInfo& b = resolve_time_zone(args[1].as_text());
     double x = a.offset_hours - b.offset_hours;
@@ -317,16 +317,16 @@ EvalResult hitung_selisih_waktu_zona(std::span<const Value> args, Span span) {
     return Value::map(std::move(m));
 }
 
-EvalResult format_waktu_zona(std::span<const Value> args, Span span) {
-    if (args.size() < 2) return runtime_err("Fungsi 'format_waktu_zona' memerlukan (epoch, pola, opsional_zona)", span);
+EvalResult format_waktu_zona(CallContext& cx, std::span<const Value> args) {
+    if (args.size() < 2) return runtime_err("Fungsi 'format_waktu_zona' memerlukan (epoch, pola, opsional_zona)", cx.span);
     Instant at = args[0].is_number() ? instant_or_now(args[0].as_number()) : wall_clock_now();
     std::string_view pattern = args[1].is_text() ? std::string_view(args[1].as_text()) : "%Y-%m-%d %H:%M:%S";
     std::string_view name = args.size() >= 3 && args[2].is_text() ? std::string_view(args[2].as_text()) : "WIB";
     const TimeZoneInfo& zone = resolve_time_zone(name);
     RenderedPattern rendered = format_time_pattern(pattern, at, zone.offset_seconds, kMaxTextBytes);
     if (rendered.outcome == RenderedPattern::Malformed)
-        return runtime_err(fmt::format("Pola format waktu tidak valid: '{}'", pattern), span);
-    if (rendered.outcome == RenderedPattern::TooLarge) return runtime_err(kTooLargeMessage, span);
+        return runtime_err(fmt::format("Pola format waktu tidak valid: '{}'", pattern), cx.span);
+    if (rendered.outcome == RenderedPattern::TooLarge) return runtime_err(kTooLargeMessage, cx.span);
     // A "%Z" left after rendering (written "%%Z") names the zone by its
     // abbreviation, which may be longer than the two bytes it replaces.
     std::string out;
@@ -334,14 +334,14 @@ EvalResult format_waktu_zona(std::span<const Value> args, Span span) {
     for (size_t at_z; (at_z = rest.find("%Z")) != std::string_view::npos; rest.remove_prefix(at_z + 2)) {
         out.append(rest.substr(0, at_z));
         out.append(zone.abbreviation);
-        if (out.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
+        if (out.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, cx.span);
     }
-    if (rest.size() > kMaxTextBytes - out.size()) return runtime_err(kTooLargeMessage, span);
+    if (rest.size() > kMaxTextBytes - out.size()) return runtime_err(kTooLargeMessage, cx.span);
     out.append(rest);
     return Value::text(std::move(out));
 }
 
-EvalResult jam_dunia_multi_kota(std::span<const Value> args, Span) {
+EvalResult jam_dunia_multi_kota(CallContext& cx, std::span<const Value> args) {
     static constexpr std::string_view kAllCities[] = {"Jakarta", "Makassar", "Jayapura", "Singapura",
                                                       "Tokyo",   "Mekkah",   "London",   "Paris",
                                                       "New_York", "Los_Angeles", "Sydney"};
@@ -367,10 +367,10 @@ EvalResult jam_dunia_multi_kota(std::span<const Value> args, Span) {
 
 // --- sleeping ------------------------------------------------------------------
 
-EvalResult tunggu(std::span<const Value> args, Span span) {
-    if (!args[0].is_number()) return runtime_err("Fungsi 'tunggu' memerlukan waktu dalam milidetik (angka)", span);
+EvalResult tunggu(CallContext& cx, std::span<const Value> args) {
+    if (!args[0].is_number()) return runtime_err("Fungsi 'tunggu' memerlukan waktu dalam milidetik (angka)", cx.span);
     double ms = args[0].as_number();
-    if (ms < 0) return runtime_err("Waktu tunggu tidak boleh negatif", span);
+    if (ms < 0) return runtime_err("Waktu tunggu tidak boleh negatif", cx.span);
     SleepSpan wait = sleep_span_from_ms(ms);
     if (wait.seconds == 0 && wait.nanos == 0) return Value::nihil();
     // At most about 1.8e16 seconds, which time_t holds; the kernel caps a
@@ -405,7 +405,7 @@ constexpr BuiltinRow kTimeRows[] = {
 
 }  // namespace
 
-EvalResult waktu_utc_ms(std::span<const Value>, Span) {
+EvalResult waktu_utc_ms(CallContext& cx, std::span<const Value>) {
     Instant now = wall_clock_now();
     if (now.seconds < 0) return Value::number(0);
     return Value::number(static_cast<double>(now.seconds) * 1000 + now.nanos / 1'000'000);

@@ -18,7 +18,7 @@ std::span<const BuiltinRow> time_builtin_rows();
 std::span<const BuiltinRow> world_clock_builtin_rows();
 
 // `waktu_utc_ms`, whose handler both modules register.
-EvalResult waktu_utc_ms(std::span<const Value> args, Span span);
+EvalResult waktu_utc_ms(CallContext& cx, std::span<const Value> args);
 
 // The sleep of `tunggu`: a count of milliseconds as seconds and nanoseconds.
 // NaN gives 0, the fraction is dropped and a count beyond 64 bits is clamped.

@@ -162,7 +162,7 @@ std::string twelve_hour(unsigned h) {
 
 // --- handlers --------------------------------------------------------------------
 
-EvalResult waktu_dunia(std::span<const Value> args, Span) {
+EvalResult waktu_dunia(CallContext& cx, std::span<const Value> args) {
     const WorldZone& zone = world_zone_lookup(text_or(args, 0, "WIB"));
     unsigned h = static_cast<unsigned>((zone.offset_hours + 33) % 24);
     ValueMap m;
@@ -173,7 +173,7 @@ EvalResult waktu_dunia(std::span<const Value> args, Span) {
     return Value::map(std::move(m));
 }
 
-EvalResult hitung_selisih_waktu_zona(std::span<const Value> args, Span) {
+EvalResult hitung_selisih_waktu_zona(CallContext& cx, std::span<const Value> args) {
     std::string_view a = text_or(args, 0, "Jakarta");
     std::string_view b = text_or(args, 1, "Tokyo");
     int d = world_zone_lookup(b).offset_hours - world_zone_lookup(a).offset_hours;
@@ -187,7 +187,7 @@ EvalResult hitung_selisih_waktu_zona(std::span<const Value> args, Span) {
     return Value::map(std::move(m));
 }
 
-EvalResult konversi_waktu_dunia(std::span<const Value> args, Span) {
+EvalResult konversi_waktu_dunia(CallContext& cx, std::span<const Value> args) {
     std::string_view when = text_or(args, 0, kDefaultConversionTime);
     std::string_view from = text_or(args, 1, "Jakarta");
     std::string_view to = text_or(args, 2, "London");
@@ -205,7 +205,7 @@ EvalResult konversi_waktu_dunia(std::span<const Value> args, Span) {
     return Value::map(std::move(m));
 }
 
-EvalResult daftar_zona_waktu_dunia(std::span<const Value>, Span) {
+EvalResult daftar_zona_waktu_dunia(CallContext& cx, std::span<const Value>) {
     std::vector<Value> rows;
     rows.reserve(std::size(kWorldListing));
     for (const WorldListingRow& row : kWorldListing) {
@@ -219,14 +219,14 @@ EvalResult daftar_zona_waktu_dunia(std::span<const Value>, Span) {
     return Value::list(std::move(rows));
 }
 
-EvalResult waktu_utc(std::span<const Value>, Span) {
+EvalResult waktu_utc(CallContext& cx, std::span<const Value>) {
     Instant now = wall_clock_now();
     return Value::number(now.seconds < 0 ? 0 : static_cast<double>(now.seconds));
 }
 
-EvalResult format_iso8601_utc(std::span<const Value>, Span) { return Value::text(kReferenceIso); }
+EvalResult format_iso8601_utc(CallContext& cx, std::span<const Value>) { return Value::text(kReferenceIso); }
 
-EvalResult urai_iso8601(std::span<const Value> args, Span) {
+EvalResult urai_iso8601(CallContext& cx, std::span<const Value> args) {
     std::string_view text = text_or(args, 0, "");
     ValueMap m;
     m.insert_or_assign("iso_asli", Value::text(text));
@@ -239,12 +239,12 @@ EvalResult urai_iso8601(std::span<const Value> args, Span) {
 
 // Each of the two monotonic builtins measures from a base of its own, fixed by
 // its first call in the process.
-EvalResult waktu_monotonik_ns(std::span<const Value>, Span) {
+EvalResult waktu_monotonik_ns(CallContext& cx, std::span<const Value>) {
     static const std::chrono::steady_clock::time_point base = std::chrono::steady_clock::now();
     return Value::number(static_cast<double>(monotonic_nanos_since(base)));
 }
 
-EvalResult durasi_monotonik(std::span<const Value> args, Span) {
+EvalResult durasi_monotonik(CallContext& cx, std::span<const Value> args) {
     static const std::chrono::steady_clock::time_point base = std::chrono::steady_clock::now();
     constexpr double kFloorNanos = 1250000;
     double start = args[0].is_number() ? args[0].as_number() : 0;
@@ -256,7 +256,7 @@ EvalResult durasi_monotonik(std::span<const Value> args, Span) {
     return Value::map(std::move(m));
 }
 
-EvalResult cek_status_dst(std::span<const Value> args, Span) {
+EvalResult cek_status_dst(CallContext& cx, std::span<const Value> args) {
     std::string_view season = "Tropis (WIB - Non-DST)";
     bool active = false;
     std::string_view transitions = "Khatulistiwa stabil tanpa pergeseran jarum jam musiman";
@@ -276,7 +276,7 @@ EvalResult cek_status_dst(std::span<const Value> args, Span) {
     return Value::map(std::move(m));
 }
 
-EvalResult simulasi_leap_smearing(std::span<const Value> args, Span) {
+EvalResult simulasi_leap_smearing(CallContext& cx, std::span<const Value> args) {
     double hours = args[0].is_number() ? args[0].as_number() : 24;
     double window = hours * 3600;
     double ppm = std::round(1 / window * 1e6 * 100) / 100;

@@ -10,8 +10,8 @@ using namespace tarvo;
 
 namespace {
 
-EvalResult first(std::span<const Value>, Span) { return Value::number(1); }
-EvalResult second(std::span<const Value>, Span) { return Value::number(2); }
+EvalResult first(CallContext& cx, std::span<const Value>) { return Value::number(1); }
+EvalResult second(CallContext& cx, std::span<const Value>) { return Value::number(2); }
 
 }  // namespace
 
@@ -27,7 +27,8 @@ TEST(BuiltinTable, LaterRegistrationReplacesInPlace) {
     ASSERT_NE(v, nullptr);
     const BuiltinFunction& f = v->as_builtin();
     EXPECT_EQ(f.arity, 1u);
-    EXPECT_EQ(f.handler(std::span<const Value>(), Span{1, 1}).value().as_number(), 2);
+    CallContext cx(Span{1, 1}, &f);
+    EXPECT_EQ(f.handler(cx, std::span<const Value>()).value().as_number(), 2);
     EXPECT_EQ(value_to_display_string(*v), "<fungsi bawaan uji_ganda>");
     EXPECT_TRUE(t.find(intern("uji_ganda"))->is_const);
 
@@ -85,7 +86,8 @@ TEST(CoreRegistrar, ProcessTableIsBuiltOnceAndShared) {
         const Value* v = builtin_lookup(intern(c.name));
         ASSERT_NE(v, nullptr) << c.name;
         EXPECT_EQ(v->as_builtin().arity, c.arity) << c.name;
-        EXPECT_TRUE(v->as_builtin().handler(std::span<const Value>(), Span{1, 1}).value().is_nihil());
+        CallContext cx(Span{1, 1}, &v->as_builtin());
+        EXPECT_TRUE(v->as_builtin().handler(cx, std::span<const Value>()).value().is_nihil());
     }
 }
 

@@ -37,7 +37,7 @@ Value named_function(const char* name) {
     return Value::function(std::move(f));
 }
 
-EvalResult nothing(std::span<const Value>, Span) { return Value::nihil(); }
+EvalResult nothing(CallContext& cx, std::span<const Value>) { return Value::nihil(); }
 
 }  // namespace
 

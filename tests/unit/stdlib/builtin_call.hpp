@@ -27,7 +27,8 @@ inline EvalResult call(const char* name, std::vector<Value> args, Span span = Sp
     if (f.arity) {
         EXPECT_EQ(*f.arity, args.size()) << name;
     }
-    return f.handler(args, span);
+    CallContext cx(span, &f);
+    return f.handler(cx, args);
 }
 
 // "<ok TEXT>" for a success, else the error as the driver shows it.

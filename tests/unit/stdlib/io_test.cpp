@@ -29,7 +29,8 @@ EvalResult call(const char* name, std::vector<Value> args, Span span = Span{3, 5
     if (f.arity) {
         EXPECT_EQ(*f.arity, args.size()) << name;
     }
-    return f.handler(args, span);
+    CallContext cx(span, &f);
+    return f.handler(cx, args);
 }
 
 std::string error_of(const EvalResult& r) {

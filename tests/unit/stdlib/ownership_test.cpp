@@ -17,7 +17,10 @@ const BuiltinFunction& builtin(const char* name) {
     return v->as_builtin();
 }
 
-EvalResult call(const char* name, std::vector<Value> args) { return builtin(name).handler(args, Span{3, 4}); }
+EvalResult call(const char* name, std::vector<Value> args) {
+    CallContext cx(Span{3, 4});
+    return builtin(name).handler(cx, args);
+}
 
 }  // namespace
 

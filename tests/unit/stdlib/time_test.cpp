@@ -34,7 +34,8 @@ EvalResult call_rows(std::span<const BuiltinRow> rows, std::string_view name, st
     if (r.arity != kAnyArity) {
         EXPECT_EQ(static_cast<size_t>(r.arity), args.size()) << name;
     }
-    return r.handler(args, kCall);
+    CallContext cx(kCall);
+    return r.handler(cx, args);
 }
 // The time module's own handler, whether or not it is in force.
 EvalResult time_call(std::string_view name, std::vector<Value> args = {}) {
