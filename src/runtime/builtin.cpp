@@ -2,6 +2,7 @@
 // process in one arena; a table maps interned names to fungsi_bawaan values
 // that point into it.
 #include "runtime/builtin.hpp"
+#include "runtime/hooks.hpp"
 
 #include <array>
 #include <cstdio>
@@ -119,6 +120,11 @@ void register_builtins(BuiltinTable& t, std::span<const BuiltinRow> rows) {
         if (row.arity != kAnyArity) arity = static_cast<uint32_t>(row.arity);
         register_builtin(t, row.name, arity, row.handler);
     }
+}
+
+RuntimeHooks& runtime_hooks() {
+    static RuntimeHooks hooks;
+    return hooks;
 }
 
 }  // namespace tarvo
