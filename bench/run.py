@@ -1,61 +1,95 @@
 #!/usr/bin/env python3
 """Runs the benchmark programs side by side with their peers and prints ratios.
 
-For every bench/programs/NAME.trv there may be NAME.py (run with python3) and
-NAME.lua (run with lua5.4).  Each program is run a few times; the best wall time
-counts.  Then the micro-benchmarks of build/tarvo_bench (front end, interpreter
-creation) run.
+For every bench/programs/NAME.trv there may be NAME.py (run with Debian's
+python3) and NAME.lua (run with lua5.4).  The runs alternate: one round runs
+tarvo and then each peer once, and the round repeats BENCH_RUNS times (5 by
+default), so that a slow phase of the machine hits every contender alike.
+Each column gives the median wall time and the peak resident memory of the
+runs; a ratio is tarvo's median over the peer's.  Then the micro-benchmarks
+of build/tarvo_bench (front end, interpreter creation) run.
 """
 import os
 import shutil
+import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PROGRAMS = os.path.join(ROOT, "bench", "programs")
 TARVO = os.path.join(ROOT, "build", "tarvo")
-RUNS = int(os.environ.get("BENCH_RUNS", "3"))
+RUNS = int(os.environ.get("BENCH_RUNS", "5"))
+TIME = "/usr/bin/time"
 
 
-def best_time(cmd):
-    best = None
-    for _ in range(RUNS):
+def find_python():
+    # The system's interpreter, not a version manager's shim in front of it.
+    return "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else shutil.which("python3")
+
+
+def run_once(cmd):
+    """Wall time and peak resident memory (KiB) of one run, or an error line.
+
+    The peak comes from /usr/bin/time: the rusage of a child that Python
+    forked would include the peak of the forked copy of this interpreter."""
+    with tempfile.NamedTemporaryFile("r") as peak_file:
         start = time.perf_counter()
-        proc = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        proc = subprocess.run([TIME, "-f", "%M", "-o", peak_file.name] + cmd,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         elapsed = time.perf_counter() - start
         if proc.returncode != 0:
-            return None, proc.stderr.decode(errors="replace").strip().splitlines()[-1:] or ["gagal"]
-        best = elapsed if best is None else min(best, elapsed)
-    return best, None
+            err = proc.stderr.decode(errors="replace").strip().splitlines()
+            return None, None, (err[-1:] or ["gagal"])[0]
+        return elapsed, int(peak_file.read().split()[-1]), None
 
 
 def main():
-    peers = [("python3", shutil.which("python3"), ".py"), ("lua5.4", shutil.which("lua5.4"), ".lua")]
+    peers = [("python3", find_python(), ".py"), ("lua5.4", shutil.which("lua5.4"), ".lua")]
     names = sorted(f[:-4] for f in os.listdir(PROGRAMS) if f.endswith(".trv"))
-    header = f"{'program':<22}{'tarvo':>10}" + "".join(f"{p:>10}{'ratio':>8}" for p, _, _ in peers)
+    header = f"{'program':<14}{'tarvo':>10}{'MiB':>7}" + "".join(
+        f"{p:>10}{'MiB':>7}{'ratio':>7}" for p, _, _ in peers)
+    print(f"median dari {RUNS} putaran bergantian; MiB = memori puncak")
     print(header)
     print("-" * len(header))
     worst = 0.0
     for name in names:
-        t, err = best_time([TARVO, os.path.join(PROGRAMS, name + ".trv")])
-        if t is None:
-            print(f"{name:<22}{'GAGAL':>10}  {err[0]}")
-            continue
-        row = f"{name:<22}{t:>9.3f}s"
+        contenders = [("tarvo", [TARVO, os.path.join(PROGRAMS, name + ".trv")])]
         for peer, exe, ext in peers:
             src = os.path.join(PROGRAMS, name + ext)
             if exe and os.path.exists(src):
-                pt, perr = best_time([exe, src])
-                if pt:
-                    ratio = t / pt
-                    if peer == "python3":
-                        worst = max(worst, ratio)
-                    row += f"{pt:>9.3f}s{ratio:>8.2f}"
+                contenders.append((peer, [exe, src]))
+        times = {c: [] for c, _ in contenders}
+        peaks = {c: 0 for c, _ in contenders}
+        failed = {}
+        for _ in range(RUNS):
+            for who, cmd in contenders:
+                if who in failed:
                     continue
-            row += f"{'-':>10}{'-':>8}"
+                t, peak, err = run_once(cmd)
+                if t is None:
+                    failed[who] = err
+                    continue
+                times[who].append(t)
+                peaks[who] = max(peaks[who], peak)
+        if "tarvo" in failed:
+            print(f"{name:<14}{'GAGAL':>10}  {failed['tarvo']}")
+            continue
+        mine = statistics.median(times["tarvo"])
+        row = f"{name:<14}{mine:>9.3f}s{peaks['tarvo'] / 1024:>7.1f}"
+        for peer, _, _ in peers:
+            if peer in times and peer not in failed and times[peer]:
+                theirs = statistics.median(times[peer])
+                ratio = mine / theirs
+                if peer == "python3":
+                    worst = max(worst, ratio)
+                row += f"{theirs:>9.3f}s{peaks[peer] / 1024:>7.1f}{ratio:>7.2f}"
+            else:
+                row += f"{'-':>10}{'-':>7}{'-':>7}"
         print(row)
-    print(f"\nrasio terburuk terhadap python3: {worst:.2f}")
+        sys.stdout.flush()
+    print(f"\nrasio median terburuk terhadap python3: {worst:.2f}")
     micro = os.path.join(ROOT, "build", "tarvo_bench")
     if os.path.exists(micro):
         print()
