@@ -1,9 +1,9 @@
 // Host objects: values that stand for something outside the language (a
 // connection, a cursor, a socket, a server, a request, a device).
 //
-// A module describes each kind of such object once, as a constant HostType:
-// its name, the methods a program calls on it and the finaliser that releases
-// the outside resource.  A host object is then a counted payload like a list
+// A module describes each kind of such object once, as a constant HostType
+// that outlives every object of its kind: its name, the methods a program
+// calls on it and the finaliser that releases the outside resource.  A host object is then a counted payload like a list
 // (`objek_host`, runtime/value.hpp) that points to its type and to the
 // module's own data.  Copies of the value share the object; when the last one
 // goes, the finaliser runs exactly once, on the thread that held the value, so
