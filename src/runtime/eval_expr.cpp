@@ -304,7 +304,7 @@ const CallExpr* arm_guard(const Expr& body) {
             TRY(evaluate_arguments(interp, call.arguments, args));
             return call_user_function(interp, self, *method, args.span(), expr.span);
         }
-    } else if (receiver.is_text() || receiver.is_list() || receiver.is_map()) {
+    } else if (receiver.is_text() || receiver.is_list() || receiver.is_map() || receiver.is_host_object()) {
         bool callable_field = false;
         if (receiver.is_map()) {
             ValueMap& m = receiver.as_map();

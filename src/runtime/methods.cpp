@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/concurrency.hpp"
+#include "runtime/host_object.hpp"
 #include "runtime/interpreter.hpp"
 
 namespace tarvo {
@@ -31,6 +32,7 @@ std::optional<EvalResult> call_method(Interpreter& interp, const Value& receiver
         case ValueKind::Kamus:
             if (auto r = call_concurrency_method(interp, receiver, name, args, span)) return r;
             return call_map_method(receiver, name, args, span);
+        case ValueKind::ObjekHost: return call_host_method(interp, receiver, name, args, span);
         default: return std::nullopt;
     }
 }

@@ -1,6 +1,7 @@
 // The built-in methods of texts, lists and maps, one family per file
 // (text_methods.cpp, list_methods.cpp, map_methods.cpp), and what the families
-// share.  `call_method` (methods.cpp) picks the family by the receiver's kind.
+// share.  `call_method` (methods.cpp) picks the family by the receiver's kind;
+// a host object's methods are the rows of its type (runtime/host_object.hpp).
 //
 // Every family answers nullopt for a name it does not know, so that the caller
 // goes on to read the member and call it.  The arguments a family sees are the

@@ -20,6 +20,7 @@
 
 #include "runtime/builtin.hpp"
 #include "runtime/control_flow.hpp"
+#include "runtime/host_object.hpp"
 #include "runtime/stack_guard.hpp"
 
 namespace tarvo {
@@ -84,6 +85,7 @@ void free_payload(RcObject* obj) noexcept {
         case ValueKind::ObjekStruktur: delete static_cast<StructInstanceObject*>(obj); break;
         case ValueKind::VarianEnum: delete static_cast<EnumVariantObject*>(obj); break;
         case ValueKind::Rentang: delete static_cast<RangeObject*>(obj); break;
+        case ValueKind::ObjekHost: destroy_host_object(static_cast<HostObject*>(obj)); break;
         case ValueKind::Nihil:
         case ValueKind::Boolean:
         case ValueKind::Angka:
@@ -121,12 +123,16 @@ void Value::release_payload(RcObject* obj) noexcept {
 std::string_view value_kind_name(ValueKind k) noexcept {
     static constexpr std::string_view kNames[] = {
         "nihil", "boolean", "angka", "teks", "daftar", "kamus", "fungsi", "fungsi_bawaan",
-        "definisi_struktur", "objek_struktur", "varian_enum", "rentang",
+        "definisi_struktur", "objek_struktur", "varian_enum", "rentang", "objek_host",
     };
+    static_assert(std::size(kNames) == static_cast<size_t>(ValueKind::ObjekHost) + 1);
     return kNames[static_cast<uint8_t>(k)];
 }
 
-std::string_view value_type_name(const Value& v) noexcept { return value_kind_name(v.kind()); }
+std::string_view value_type_name(const Value& v) noexcept {
+    if (v.is_host_object()) return v.as_host_object().type->name;
+    return value_kind_name(v.kind());
+}
 
 bool value_is_truthy(const Value& v) noexcept {
     switch (v.kind()) {
@@ -351,6 +357,11 @@ bool append_display(Out& out, const Value& v, Walk& w) {
             out += v.as_struct_definition().name;
             out += '>';
             return true;
+        case ValueKind::ObjekHost:
+            out += '<';
+            out += v.as_host_object().type->name;
+            out += '>';
+            return true;
         case ValueKind::Rentang: {
             RangeValue r = v.as_range();
             out += std::to_string(r.start);
@@ -535,6 +546,7 @@ bool equal_walk(const Value& a, const Value& b, Walk& w) {
         case ValueKind::Fungsi:
         case ValueKind::FungsiBawaan:
         case ValueKind::DefinisiStruktur: return false;
+        case ValueKind::ObjekHost: return a.payload() == b.payload();
         case ValueKind::VarianEnum: {
             const auto& x = a.as_enum_variant();
             const auto& y = b.as_enum_variant();
@@ -661,8 +673,9 @@ Result<bool, ControlFlow> values_equal_checked(const Value& a, const Value& b, S
 std::string value_debug_string(const Value& v) {
     static constexpr std::string_view kVariants[] = {
         "Nihil", "Boolean", "Angka", "Teks", "Daftar", "Kamus", "Fungsi", "FungsiBawaan",
-        "DefinisiStruktur", "ObjekStruktur", "VarianEnum", "Rentang",
+        "DefinisiStruktur", "ObjekStruktur", "VarianEnum", "Rentang", "ObjekHost",
     };
+    static_assert(std::size(kVariants) == static_cast<size_t>(ValueKind::ObjekHost) + 1);
     std::string out(kVariants[static_cast<uint8_t>(v.kind())]);
     if (v.is_nihil()) return out;
     out += '(';

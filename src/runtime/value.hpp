@@ -13,6 +13,11 @@
 // - Builtin records (`fungsi_bawaan`) are immortal and process-wide (see
 //   runtime/builtin.hpp), so a fungsi_bawaan Value carries no count at all and
 //   may sit in the process-wide builtin table that every thread reads.
+// - A host object (`objek_host`, runtime/host_object.hpp) wraps something
+//   that lives outside the language, such as a connection or a socket.  It is
+//   counted like the other heap kinds, so it too never leaves its thread; its
+//   type's finaliser releases the outside resource when the last Value that
+//   refers to it goes.
 // - Never keep a reference or iterator into a list, map or instance across a
 //   call into language code: copy what you need first.  That rule, not a
 //   run-time borrow check, is what keeps the shared cells sound.
@@ -42,6 +47,8 @@ struct StructMethod;  // lang/ast.hpp
 class Environment;    // runtime/environment.hpp
 class ControlFlow;    // runtime/control_flow.hpp
 struct BuiltinFunction;  // runtime/builtin.hpp
+struct HostObject;       // runtime/host_object.hpp
+struct HostType;         // runtime/host_object.hpp
 
 // A shared scope.  Children, closures and struct definitions hold their scope
 // this way.  Scopes are made and dropped on every block and call, so the handle
@@ -119,7 +126,7 @@ private:
     EnvCounted* p_ = nullptr;
 };
 
-// The twelve kinds, in the order that is the kind index.
+// The thirteen kinds, in the order that is the kind index.
 enum class ValueKind : uint8_t {
     Nihil,
     Boolean,
@@ -133,6 +140,7 @@ enum class ValueKind : uint8_t {
     ObjekStruktur,
     VarianEnum,
     Rentang,
+    ObjekHost,
 };
 
 // Header of every reference-counted payload.  `kind` lets the release path
@@ -186,7 +194,7 @@ struct RangeValue {
 //   bytes 8..15 payload: bool (boolean), double (angka), const BuiltinFunction*
 //               (fungsi_bawaan, not counted), or RcObject* (every other heap
 //               kind: teks, daftar, kamus, fungsi, definisi_struktur,
-//               objek_struktur, varian_enum, rentang).
+//               objek_struktur, varian_enum, rentang, objek_host).
 // `rentang` holds two int64 and so lives in a small immutable heap payload.
 class Value {
 public:
@@ -252,6 +260,10 @@ public:
     static Value struct_instance(Value definition, ValueMap fields);
     static Value enum_variant(std::string enum_name, std::string variant_name, std::vector<Value> values = {});
     static Value range(int64_t start, int64_t end);
+    // A new host object of `type` owning `data`, which the type's finaliser
+    // releases (runtime/host_object.cpp); if the object cannot be made, the
+    // finaliser runs at once.
+    static Value host_object(const HostType& type, void* data);
 
     // --- inspection ---------------------------------------------------------
     ValueKind kind() const noexcept { return kind_; }
@@ -267,6 +279,7 @@ public:
     bool is_struct_instance() const noexcept { return kind_ == ValueKind::ObjekStruktur; }
     bool is_enum_variant() const noexcept { return kind_ == ValueKind::VarianEnum; }
     bool is_range() const noexcept { return kind_ == ValueKind::Rentang; }
+    bool is_host_object() const noexcept { return kind_ == ValueKind::ObjekHost; }
 
     // Payload access; each requires the matching kind.  Lists, maps and
     // instances are shared and mutable: changes through the returned reference
@@ -282,6 +295,7 @@ public:
     inline StructInstance& as_struct_instance() const noexcept;
     inline const EnumVariantValue& as_enum_variant() const noexcept;
     inline RangeValue as_range() const noexcept;
+    inline HostObject& as_host_object() const noexcept;  // defined in runtime/host_object.hpp
 
     // Whether two values refer to the same heap payload (always false for plain kinds).
     bool same_payload(const Value& o) const noexcept {
@@ -291,9 +305,9 @@ public:
     RcObject* payload() const noexcept { return u_.obj; }
 
 private:
-    // Kinds whose payload is an RcObject: teks .. rentang except fungsi_bawaan.
-    static constexpr uint32_t kCountedMask =
-        (1u << 3) | (1u << 4) | (1u << 5) | (1u << 6) | (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);
+    // Kinds whose payload is an RcObject: teks .. objek_host except fungsi_bawaan.
+    static constexpr uint32_t kCountedMask = (1u << 3) | (1u << 4) | (1u << 5) | (1u << 6) | (1u << 8) |
+                                             (1u << 9) | (1u << 10) | (1u << 11) | (1u << 12);
     static constexpr bool counted(ValueKind k) noexcept {
         return (kCountedMask >> static_cast<uint8_t>(k)) & 1u;
     }
@@ -435,7 +449,8 @@ inline RangeValue Value::as_range() const noexcept { return static_cast<RangeObj
 // --- the six operations ----------------------------------------------------------
 
 // "nihil", "boolean", "angka", ... : the kind names that `tipe` returns and
-// argument errors quote.
+// argument errors quote.  A host object answers with its type's name
+// ("Koneksi", say); value_kind_name gives "objek_host" for the kind itself.
 std::string_view value_type_name(const Value& v) noexcept;
 std::string_view value_kind_name(ValueKind k) noexcept;
 
@@ -451,7 +466,9 @@ inline Value clone_value(const Value& v) noexcept { return v; }
 inline constexpr size_t kMaxTextBytes = size_t{1} << 31;
 inline constexpr const char* kTooLargeMessage = "Hasil operasi terlalu besar untuk memori";
 
-// Display and repr texts, and structural equality.  These never fail.  A list,
+// Display and repr texts, and structural equality.  These never fail.  A host
+// object shows as "<Nama>", its type's name in angle brackets like the other
+// handles ("<fungsi f>", "<struktur S>"), and equals only itself.  A list,
 // map or instance that contains itself, or nesting (enum variants included)
 // deeper than kMaxValueNesting or than the thread's stack allows, cannot be
 // walked to the end: display and repr then show "[...]" (or "{...}",

@@ -117,7 +117,8 @@ public:
             case ValueKind::FungsiBawaan:
             case ValueKind::DefinisiStruktur:
             case ValueKind::VarianEnum:
-            case ValueKind::Rentang: return json(TRY(value_to_display_checked(v, span_)));
+            case ValueKind::Rentang:
+            case ValueKind::ObjekHost: return json(TRY(value_to_display_checked(v, span_)));
             case ValueKind::Daftar:
             case ValueKind::Kamus:
             case ValueKind::ObjekStruktur: break;

@@ -28,7 +28,8 @@ Value json_to_value(const nlohmann::json& doc);
 
 // The document of a value.  Lists, maps and struct instances (their fields,
 // without the struct's name) are read, never changed; functions, builtins,
-// struct definitions, enum variants and ranges become their display text.
+// struct definitions, enum variants, ranges and host objects become their
+// display text.
 // A value that contains itself, or nests deeper than kMaxValueNesting (or
 // than the thread's stack allows), is refused with a Runtime error at `span`:
 //   "Tidak dapat mengubah nilai yang memuat dirinya sendiri menjadi JSON"

@@ -9,6 +9,14 @@
 // caller takes the state's own lock after it has been released, so no two
 // locks of this module are ever held together.
 //
+// Which entries go: a thread's entry is removed by the join that consumes it,
+// so a second join finds none.  Channels, wait groups, mutexes and contexts
+// keep theirs for the life of the process, because no operation on them ends
+// their use: a closed channel still hands out what was queued and then answers
+// at once, a cancelled context still gives its reason, values and done
+// channel, and an id is a plain number that any handle copy, message or
+// program text may still hold, so nothing can tell that an id is unreachable.
+//
 // Registries and counters are never destroyed: threads that a program did not
 // join may still use them while the process ends.
 #pragma once

@@ -10,7 +10,9 @@
 //
 // What is lost on the way: identity and sharing (a list held twice arrives as
 // two lists), a function's captured scope, and everything of builtins, struct
-// definitions and instances, enum values and ranges except their display text.
+// definitions and instances, enum values, ranges and host objects except their
+// display text.  A host object cannot cross as itself: its count is not
+// atomic, so one object held by two threads would be finalised at random.
 #pragma once
 
 #include <optional>
