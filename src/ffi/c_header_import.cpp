@@ -1,4 +1,4 @@
-// Header imports and declared C calls, for the builtins and the interpreter.
+// Header imports and declared C calls, for the builtins.
 #include "ffi/c_header_import.hpp"
 
 #include <sys/stat.h>
@@ -12,7 +12,6 @@
 #include "ffi/ffi_registry.hpp"
 #include "runtime/builtin.hpp"
 #include "runtime/environment.hpp"
-#include "stdlib/registrar.hpp"
 
 namespace tarvo {
 
@@ -30,6 +29,14 @@ Result<std::string, std::string> read_whole_file(const std::string& path) {
 CHeaderSummary import_locked(std::string_view source) {
     FfiRegistryLock registry = lock_ffi_registry();
     return import_c_declarations(*registry, source);
+}
+
+// The builtin of a declared function: a program's call runs the C function
+// that the builtin's name names, with any number of arguments; a detached
+// call does nothing.
+EvalResult declared_c_function_builtin(CallContext& cx, std::span<const Value> args) {
+    if (!cx.caller()) return Value();
+    return call_declared_c_function(std::string_view(cx.callee()->name).substr(kCFunctionBuiltinPrefix.size()), args);
 }
 
 }  // namespace
@@ -61,7 +68,8 @@ EvalResult import_c_header_into_scope(Environment& scope, const Value& argument,
         std::optional<uint32_t> arity;
         if (!f.variadic) arity = static_cast<uint32_t>(f.params.size());
         define_variable(scope, f.name,
-                        make_builtin_value(std::string(kCFunctionBuiltinPrefix) + f.name, arity, placeholder_builtin),
+                        make_builtin_value(std::string(kCFunctionBuiltinPrefix) + f.name, arity,
+                                           declared_c_function_builtin, true),
                         false);
     }
     return c_header_summary_value(summary);

@@ -1,7 +1,7 @@
 // Importing C headers and calling declared C functions: the work behind
-// `impor_header_c` / `urai_header_c`, `panggil_c` and the "__c_ffi::"
-// builtins, shared by the builtin handlers and the interpreter (which also
-// defines the header's constants and functions in the caller's scope).
+// `impor_header_c` / `urai_header_c` (which a program's call also uses to
+// define the header's constants and functions in the caller's scope),
+// `panggil_c` and the "__c_ffi::" builtins.
 #pragma once
 
 #include <span>
@@ -25,14 +25,13 @@ inline constexpr std::string_view kCFunctionBuiltinPrefix = "__c_ffi::";
 // '{}': {}".
 Result<std::string, ControlFlow> c_header_source(const std::string& text, Span span);
 
-// `impor_header_c` reached as a handler: reads the header and gives the
-// summary map.
+// Reads the header and gives the summary map.
 EvalResult import_c_header(const std::string& text, Span span);
 
-// `impor_header_c` carried out by the interpreter: also defines every define
-// and enum constant as a constant of `scope`, and every declared function as
-// a builtin named "__c_ffi::" + its name (arity: its parameter count, any for
-// a variadic one).  `argument`'s display text names the header.
+// The same, and also defines every define and enum constant as a constant of
+// `scope`, and every declared function as a builtin named "__c_ffi::" + its
+// name (arity: its parameter count, any for a variadic one) that calls the
+// function.  `argument`'s display text names the header.
 EvalResult import_c_header_into_scope(Environment& scope, const Value& argument, Span span);
 
 // A call of a declared C function under the FFI registry lock.

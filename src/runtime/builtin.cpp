@@ -12,31 +12,16 @@
 #include <mutex>
 #include <tuple>
 
+#include <fmt/core.h>
+
 namespace tarvo {
 
 namespace {
 
-// Names that `call_value` carries out itself (recover, deferred calls, select,
-// trait checks, C headers, mapping and filtering, context managers, the
-// shared-variable sync around the concurrency builtins, and the move of a
-// variable, which the ownership checker records).
-constexpr std::string_view kInterpreterNames[] = {
-    "pulihkan",     "recover",        "_daftar_tunda",  "_eksekusi_pilih_saluran",
-    "implements",   "memenuhi_sifat", "apakah_memenuhi", "type_assert",
-    "pastikan_sifat", "urai_header_c", "impor_header_c", "map",
-    "peta",         "petakan",        "saring",         "filter",
-    "_konteks_masuk", "_konteks_keluar", "mutex_buka",   "wg_tunggu",
-    "gabung_utas",  "mutex_kunci",    "saluran_terima", "saluran_terima_ok",
-    "wg_selesai",
-    "_pindah_rust",
-};
-constexpr std::string_view kCFunctionPrefix = "__c_ffi::";
-constexpr std::string_view kContextCancelPrefix = "__batal_konteks::";  // the cancel functions of contexts
-
 struct RecordArena {
     std::mutex mutex;
     std::deque<BuiltinFunction> records;  // never shrinks: records are immortal
-    std::map<std::tuple<std::string, std::optional<uint32_t>, BuiltinHandler>, const BuiltinFunction*> made;
+    std::map<std::tuple<std::string, std::optional<uint32_t>, BuiltinHandler, bool>, const BuiltinFunction*> made;
 };
 
 RecordArena& arena() {
@@ -45,9 +30,8 @@ RecordArena& arena() {
 }
 
 const BuiltinFunction* new_record_locked(RecordArena& a, std::string_view name, std::optional<uint32_t> arity,
-                                         BuiltinHandler handler) {
-    return &a.records.emplace_back(BuiltinFunction{arity, std::string(name), handler, intern(name),
-                                                   builtin_name_handled_by_interpreter(name)});
+                                         BuiltinHandler handler, bool checks_own_arity) {
+    return &a.records.emplace_back(BuiltinFunction{arity, std::string(name), handler, intern(name), checks_own_arity});
 }
 
 bool counted_kind(ValueKind k) {
@@ -57,20 +41,24 @@ bool counted_kind(ValueKind k) {
 
 }  // namespace
 
-bool builtin_name_handled_by_interpreter(std::string_view name) {
-    if (name.starts_with(kCFunctionPrefix) || name.starts_with(kContextCancelPrefix)) return true;
-    for (std::string_view n : kInterpreterNames)
-        if (n == name) return true;
-    return false;
+ErrValue<ControlFlow> builtin_arity_error(const BuiltinFunction& b, size_t given, Span span) {
+    return runtime_err(
+        fmt::format("Fungsi bawaan '{}' mengharapkan {} argumen, tetapi menerima {}", b.name, *b.arity, given), span);
 }
 
-Value make_builtin_value(std::string_view name, std::optional<uint32_t> arity, BuiltinHandler handler) {
+Result<Unit, ControlFlow> CallContext::check_arity(size_t given) const {
+    if (!caller_ || !callee_ || !callee_->arity || *callee_->arity == given) return Unit{};
+    return builtin_arity_error(*callee_, given, span);
+}
+
+Value make_builtin_value(std::string_view name, std::optional<uint32_t> arity, BuiltinHandler handler,
+                         bool checks_own_arity) {
     RecordArena& a = arena();
     std::lock_guard<std::mutex> lock(a.mutex);
-    auto key = std::make_tuple(std::string(name), arity, handler);
+    auto key = std::make_tuple(std::string(name), arity, handler, checks_own_arity);
     auto it = a.made.find(key);
     if (it != a.made.end()) return Value::builtin(it->second);
-    const BuiltinFunction* record = new_record_locked(a, name, arity, handler);
+    const BuiltinFunction* record = new_record_locked(a, name, arity, handler, checks_own_arity);
     a.made.emplace(std::move(key), record);
     return Value::builtin(record);
 }
@@ -95,15 +83,24 @@ void BuiltinTable::define(std::string_view name, Value value, bool is_const) {
 
 const Value* BuiltinTable::lookup(std::string_view name) const { return lookup(intern(name)); }
 
-void register_builtin(BuiltinTable& t, std::string_view name, std::optional<uint32_t> arity,
-                      BuiltinHandler handler) {
+namespace {
+
+void register_record(BuiltinTable& t, std::string_view name, std::optional<uint32_t> arity, BuiltinHandler handler,
+                     bool checks_own_arity) {
     const BuiltinFunction* record;
     {
         RecordArena& a = arena();
         std::lock_guard<std::mutex> lock(a.mutex);
-        record = new_record_locked(a, name, arity, handler);
+        record = new_record_locked(a, name, arity, handler, checks_own_arity);
     }
     t.define(name, Value::builtin(record), true);
+}
+
+}  // namespace
+
+void register_builtin(BuiltinTable& t, std::string_view name, std::optional<uint32_t> arity,
+                      BuiltinHandler handler) {
+    register_record(t, name, arity, handler, false);
 }
 
 void register_builtin_variadic(BuiltinTable& t, std::string_view name, BuiltinHandler handler) {
@@ -118,13 +115,18 @@ void register_builtins(BuiltinTable& t, std::span<const BuiltinRow> rows) {
     for (const BuiltinRow& row : rows) {
         std::optional<uint32_t> arity;
         if (row.arity != kAnyArity) arity = static_cast<uint32_t>(row.arity);
-        register_builtin(t, row.name, arity, row.handler);
+        register_record(t, row.name, arity, row.handler, row.checks_own_arity);
     }
 }
 
 RuntimeHooks& runtime_hooks() {
     static RuntimeHooks hooks;
     return hooks;
+}
+
+const RuntimeHooks& filled_runtime_hooks() {
+    (void)builtin_table();
+    return runtime_hooks();
 }
 
 }  // namespace tarvo

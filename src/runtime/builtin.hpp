@@ -14,15 +14,15 @@
 // (builtins, numbers, booleans); per-interpreter values such as `std` are made
 // by each interpreter.
 //
-// Routing.  A handler is a plain function (CallContext&, args) -> EvalResult;
+// Calls.  A handler is a plain function (CallContext&, args) -> EvalResult;
 // the context carries the call's span and calls callbacks detached.  The few
-// builtins that need the interpreter
-// (recover, deferred calls, select, trait checks, C headers and C calls,
-// mapping and filtering of lists, context managers, shared-variable sync) have
-// `handled_by_interpreter` set: `call_value` looks at `symbol` for those and
-// does the work itself before (or instead of) the arity check and the handler.
-// The flag is set from the name when a record is made, so the evaluator never
-// compares name strings on an ordinary builtin call.
+// builtins whose work is done in the calling interpreter (recover, deferred
+// calls, select, trait checks, C headers and C calls, mapping and filtering
+// of lists, context managers, shared-variable sync) reach it through
+// `cx.caller()`; called detached they have no caller and do what their
+// detached form does.  Such a builtin may take any number of arguments from a
+// program's call while it keeps its registered arity (`checks_own_arity`): it
+// then checks the count itself where its work needs that.
 #pragma once
 
 #include <cstdint>
@@ -59,12 +59,17 @@ public:
 
     // The builtin being called; null when a handler is called from C++.
     const BuiltinFunction* callee() const noexcept { return callee_; }
-    // The interpreter whose program made this call, for the builtins that the
-    // calling interpreter carries out itself (deferred calls, recovery, trait
-    // checks ...).  Null when the handler runs detached: called by another
-    // builtin through call_detached, or from C++.
+    // The interpreter whose program made this call, for the builtins whose
+    // work is done in it (deferred calls, recovery, trait checks ...).  Null
+    // when the handler runs detached: called by another builtin through
+    // call_detached, or from C++.
     Interpreter* caller() const noexcept { return caller_; }
     Engine& engine() const noexcept;
+
+    // For a builtin that checks its own arity: the refusal that an ordinary
+    // call of a program makes of another number of arguments than the fixed
+    // arity.  Nothing to refuse in a detached call, which has no such check.
+    Result<Unit, ControlFlow> check_arity(size_t given) const;
 
     // Calls `callee` with copies of `args` as a callback of this builtin: a
     // user function on a fresh interpreter of the engine, a builtin's handler
@@ -83,16 +88,20 @@ struct BuiltinFunction {
     std::string name;               // as registered; "<fungsi bawaan NAME>"
     BuiltinHandler handler;
     Symbol symbol;                  // intern(name)
-    bool handled_by_interpreter;    // see the file comment
+    // A program's call passes any number of arguments and the handler checks
+    // them (see the file comment); a detached call is still bounded by `arity`.
+    bool checks_own_arity;
 };
 
-// Whether `call_value` carries out a builtin of this name itself.
-bool builtin_name_handled_by_interpreter(std::string_view name);
+// The failure of an ordinary call that gives `b` another number of arguments
+// than its fixed arity.
+ErrValue<ControlFlow> builtin_arity_error(const BuiltinFunction& b, size_t given, Span span);
 
 // A fungsi_bawaan value made after start-up (for example the functions that a C
-// header declares).  Records are interned by (name, arity, handler), so making
-// the same builtin again reuses its record.  Safe from any thread.
-Value make_builtin_value(std::string_view name, std::optional<uint32_t> arity, BuiltinHandler handler);
+// header declares).  Records are interned by what makes them, so making the
+// same builtin again reuses its record.  Safe from any thread.
+Value make_builtin_value(std::string_view name, std::optional<uint32_t> arity, BuiltinHandler handler,
+                         bool checks_own_arity = false);
 
 // One row of a module's builtin table.
 inline constexpr int kAnyArity = -1;
@@ -100,6 +109,7 @@ struct BuiltinRow {
     std::string_view name;
     int arity;  // kAnyArity or an exact count
     BuiltinHandler handler;
+    bool checks_own_arity = false;  // see BuiltinFunction
 };
 
 struct BuiltinEntry {

@@ -1,7 +1,6 @@
 // Calls: `call_value` for every kind of callee, the frame of a user function
 // (its scope, parameters, deferred calls and recovery), struct construction,
-// keyword arguments, the bound on call depth, and the builtins that the
-// interpreter carries out itself because they reach into its state.
+// keyword arguments and the bound on call depth.
 #include <pthread.h>
 
 #include <algorithm>
@@ -12,12 +11,9 @@
 #include <fmt/core.h>
 
 #include "runtime/builtin.hpp"
-#include "runtime/concurrency.hpp"
+#include "runtime/hooks.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/interpreter_internal.hpp"
-#include "ffi/c_header_import.hpp"
-#include "sys/c_union_call.hpp"
-#include "sys/c_values.hpp"
 
 namespace tarvo {
 
@@ -410,6 +406,7 @@ EvalResult construct_struct(Interpreter& interp, const Value& definition, std::s
     ValueMap fields;
     fields.reserve(def.field_names.size());
     DefaultsInProgress in_progress(&def);
+    const auto c_field_number = filled_runtime_hooks().c_field_number;
     for (size_t i = 0; i < def.field_names.size(); ++i) {
         const std::string& field = def.field_names[i];
         Value value;
@@ -437,9 +434,8 @@ EvalResult construct_struct(Interpreter& interp, const Value& definition, std::s
         }
         // A field with a C type holds what that type holds, from the start as
         // after an assignment.
-        if (value.is_number())
-            if (auto stored = c_struct_field_number(def.name, field, value.as_number()))
-                value = Value::number(*stored);
+        if (value.is_number() && c_field_number)
+            if (auto stored = c_field_number(def.name, field, value.as_number())) value = Value::number(*stored);
         fields.insert_or_assign(field, std::move(value));
     }
     in_progress.end();
@@ -451,119 +447,16 @@ EvalResult construct_struct(Interpreter& interp, const Value& definition, std::s
     return instance;
 }
 
-// --- builtins carried out by the interpreter ----------------------------------------
+// --- builtins ------------------------------------------------------------------------
 
-EvalResult call_builtin_handler(const BuiltinFunction& b, std::span<const Value> args, Span span) {
-    if (b.arity && *b.arity != args.size()) {
-        return runtime_err(fmt::format("Fungsi bawaan '{}' mengharapkan {} argumen, tetapi menerima {}", b.name,
-                                       *b.arity, args.size()),
-                           span);
-    }
-    CallContext cx(span, &b);
+// The ordinary call of a builtin: the arity check, then the handler, which
+// reaches this interpreter through the context.
+[[gnu::always_inline]] inline EvalResult call_builtin_handler(Interpreter& interp, const BuiltinFunction& b,
+                                                              std::span<const Value> args, Span span) {
+    if (b.arity && *b.arity != args.size() && !b.checks_own_arity) [[unlikely]]
+        return builtin_arity_error(b, args.size(), span);
+    CallContext cx(span, &b, &interp);
     return b.handler(cx, args);
-}
-
-// `peta` and `saring` over a list: the callback runs in this interpreter.
-EvalResult map_or_filter(Interpreter& interp, const BuiltinFunction& b, std::span<const Value> args, bool filter,
-                         Span span) {
-    if (args.size() != 2) {
-        return runtime_err(filter ? "Fungsi 'saring' mengharapkan 2 argumen (daftar, fungsi)"
-                                  : "Fungsi 'peta' mengharapkan 2 argumen (daftar, fungsi)",
-                           span);
-    }
-    const Value* list;
-    const Value* fn;
-    if (args[0].is_list()) {
-        list = &args[0];
-        fn = &args[1];
-    } else if (args[1].is_list()) {
-        list = &args[1];
-        fn = &args[0];
-    } else {
-        return call_builtin_handler(b, args, span);
-    }
-    std::vector<Value> items = list->as_list();
-    Value callback = *fn;
-    // Made full size at once and filled by position: appending one by one
-    // costs more per element than the callback's own work.
-    std::vector<Value> out(items.size());
-    size_t kept = 0;
-    for (Value& item : items) {
-        // `items` is this call's own copy: the element stays put while the
-        // callback runs, whatever the callback does to the list.
-        Value r = TRY(call_value(interp, callback, std::span<const Value>(&item, 1), span));
-        if (!filter) {
-            out[kept++] = std::move(r);
-        } else if (value_is_truthy(r)) {
-            out[kept++] = std::move(item);
-        }
-    }
-    out.resize(kept);
-    return Value::list(std::move(out));
-}
-
-// `_konteks_masuk` / `_konteks_keluar`: the entry or exit method of a context
-// object, tried under its names in order.
-EvalResult enter_or_exit_context(Interpreter& interp, const BuiltinFunction& b, std::span<const Value> args,
-                                 bool entering, Span span) {
-    if (args.empty() || !args[0].is_struct_instance()) return call_builtin_handler(b, args, span);
-    Value instance = args[0];
-    const StructDefinition& def = instance.as_struct_instance().def();
-    static constexpr std::string_view kEntry[] = {"masuk", "__enter__", "buka"};
-    static constexpr std::string_view kExit[] = {"keluar", "__exit__", "tutup"};
-    const StructMethod* method = nullptr;
-    for (std::string_view name : entering ? kEntry : kExit)
-        if ((method = def.find_method(name))) break;
-    if (!method) return entering ? instance : Value();
-    Value r = TRY(call_user_function(interp, instance, *method, {}, span));
-    if (entering && r.is_nihil()) return instance;
-    return r;
-}
-
-EvalResult call_interpreter_builtin(Interpreter& interp, const BuiltinFunction& b, std::span<const Value> args,
-                                    Span span) {
-    // Every rule works on the positional arguments; keywords are dropped.
-    SplitArguments split;
-    if (has_keyword_marker(args)) {
-        split = bind_keyword_arguments(args);
-        args = split.positional;
-    }
-    const KnownSymbols& k = known_symbols();
-    Symbol sym = b.symbol;
-    if (sym == k.daftar_tunda) {
-        if (!args.empty()) interp.deferred.push_back(args[0]);
-        return Value();
-    }
-    if (sym == k.pulihkan || sym == k.recover) {
-        if (!interp.panic_message) return Value();
-        Value message = Value::text(std::move(*interp.panic_message));
-        interp.panic_message.reset();
-        return message;
-    }
-    if (sym == k.peta || sym == k.map || sym == k.petakan) return map_or_filter(interp, b, args, false, span);
-    if (sym == k.saring || sym == k.filter) return map_or_filter(interp, b, args, true, span);
-    if (sym == k.konteks_masuk) return enter_or_exit_context(interp, b, args, true, span);
-    if (sym == k.konteks_keluar) return enter_or_exit_context(interp, b, args, false, span);
-    if (sym == k.implements || sym == k.memenuhi_sifat || sym == k.apakah_memenuhi)
-        return Value::boolean(args.size() >= 2 && check_implements_trait(interp, args[0], args[1]));
-    if (sym == k.type_assert || sym == k.pastikan_sifat) {
-        bool holds = args.size() >= 2 && check_implements_trait(interp, args[0], args[1]);
-        return Value::list({holds ? args[0] : Value(), Value::boolean(holds)});
-    }
-    if (sym == k.pindah_rust) {
-        // «pindah x»: x no longer owns the value, which goes on unchanged.
-        if (!args.empty() && args[0].is_text()) interp.borrow_checker.record_move(intern(args[0].as_text()));
-        return args.size() >= 2 ? args[1] : Value();
-    }
-    if (std::optional<EvalResult> r = call_concurrency_builtin(interp, b, args, span)) return std::move(*r);
-    if (sym == k.impor_header_c || sym == k.urai_header_c) {
-        if (args.empty()) return call_builtin_handler(b, args, span);
-        return import_c_header_into_scope(*interp.environment, args[0], span);
-    }
-    std::string_view name = b.name;
-    if (name.starts_with(kCFunctionBuiltinPrefix))
-        return call_declared_c_function(name.substr(kCFunctionBuiltinPrefix.size()), args);
-    return call_builtin_handler(b, args, span);
 }
 
 // call_value for every call that its common roads leave.
@@ -585,20 +478,19 @@ EvalResult call_interpreter_builtin(Interpreter& interp, const BuiltinFunction& 
             return call_function(interp, fn, split.positional, split.keywords, span);
         }
         case ValueKind::FungsiBawaan: {
+            // Keyword arguments are dropped: a builtin takes its arguments by position.
             const BuiltinFunction& b = callee.as_builtin();
-            if (b.handled_by_interpreter) return call_interpreter_builtin(interp, b, args, span);
-            if (!has_keyword_marker(args)) return call_builtin_handler(b, args, span);
             SplitArguments split = bind_keyword_arguments(args);
-            if (split.has_keywords()) return call_builtin_handler(b, split.positional, span);
-            return call_builtin_handler(b, args, span);
+            if (split.has_keywords()) return call_builtin_handler(interp, b, split.positional, span);
+            return call_builtin_handler(interp, b, args, span);
         }
         case ValueKind::DefinisiStruktur: {
             SplitArguments split = bind_keyword_arguments(args);
             return construct_struct(interp, callee, args, split.positional, split.keywords, span);
         }
         case ValueKind::Kamus:
-            if (std::optional<EvalResult> instance = call_c_union_definition(interp, callee, args, span))
-                return std::move(*instance);
+            if (auto call_map = filled_runtime_hooks().call_map)
+                if (std::optional<EvalResult> made = call_map(interp, callee, args, span)) return std::move(*made);
             break;
         default:
             break;
@@ -611,15 +503,13 @@ EvalResult call_interpreter_builtin(Interpreter& interp, const BuiltinFunction& 
 EvalResult call_value(Interpreter& interp, const Value& callee, std::span<const Value> args, Span span) {
     // The common calls first, without a further call (callbacks of builtins
     // such as `peta` come this way once per element): a user function on its
-    // direct road, and a builtin that the interpreter does not carry out
-    // itself, neither given keyword arguments.
+    // direct road, and a builtin, neither given keyword arguments.
     if (callee.is_function()) {
         const UserFunction& fn = callee.as_function();
         if (fn.direct_call && args.size() <= fn.params.size() && !has_keyword_marker(args))
             return call_directly(interp, fn, args, span);
     } else if (callee.is_builtin()) {
-        const BuiltinFunction& b = callee.as_builtin();
-        if (!b.handled_by_interpreter && !has_keyword_marker(args)) return call_builtin_handler(b, args, span);
+        if (!has_keyword_marker(args)) return call_builtin_handler(interp, callee.as_builtin(), args, span);
     }
     return call_value_general(interp, callee, args, span);
 }

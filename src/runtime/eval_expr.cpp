@@ -334,10 +334,10 @@ const CallExpr* arm_guard(const Expr& body) {
     return call_value(interp, callee, args.span(), span);
 }
 
-// Calls a builtin that the interpreter does not carry out itself with the
-// values of `arguments`.  With no map among the arguments (so no keyword
-// argument) and the right number of them, its handler is called here, as
-// call_value would; anything else takes call_value.
+// Calls a builtin with the values of `arguments`.  With no map among the
+// arguments (so no keyword argument) and the right number of them, its
+// handler is called here, as call_value would; anything else takes
+// call_value.
 [[gnu::noinline]] EvalResult call_plain_builtin(Interpreter& interp, const Value& callee,
                                                 const std::vector<Expr>& arguments, Span span) {
     ArgBuffer args;
@@ -347,7 +347,7 @@ const CallExpr* arm_guard(const Expr& body) {
     bool plain = !b.arity || *b.arity == given.size();
     for (const Value& v : given) plain = plain && !v.is_map();
     if (plain) [[likely]] {
-        CallContext cx(span, &b);
+        CallContext cx(span, &b, &interp);
         return b.handler(cx, given);
     }
     return call_value(interp, callee, given, span);
@@ -399,9 +399,7 @@ const CallExpr* arm_guard(const Expr& body) {
             // A copy: evaluating the arguments may rebind the name.
             Value callee = *named;
             if (callee.is_function()) return call_function_with_arguments(interp, callee, call.arguments, expr.span);
-            if (!callee.as_builtin().handled_by_interpreter)
-                return call_plain_builtin(interp, callee, call.arguments, expr.span);
-            return call_with_arguments(interp, callee, call.arguments, expr.span);
+            return call_plain_builtin(interp, callee, call.arguments, expr.span);
         }
         return evaluate_call_general(interp, expr, call, named);
     }

@@ -13,7 +13,7 @@
 #include <fmt/core.h>
 
 #include "base/utf8.hpp"
-#include "runtime/concurrency.hpp"
+#include "runtime/hooks.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/interpreter_internal.hpp"
 #include "runtime/operators.hpp"
@@ -556,7 +556,9 @@ constexpr int kBodyLookBudget = 256;
         }
         case ValueKind::Teks: break;
         case ValueKind::Kamus: {
-            if (is_channel(iterable)) return execute_channel_loop(interp, iterable, s.var_symbol, *s.body, stmt.span);
+            if (is_channel(iterable))
+                if (auto channel_loop = filled_runtime_hooks().channel_loop)
+                    return channel_loop(interp, iterable, s.var_symbol, *s.body, stmt.span);
             std::vector<std::string> keys;
             keys.reserve(iterable.as_map().size());
             for (const auto& entry : iterable.as_map()) keys.push_back(entry.first);

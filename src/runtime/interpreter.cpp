@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "runtime/builtin.hpp"
-#include "runtime/concurrency.hpp"
 #include "runtime/interpreter_internal.hpp"
 
 namespace tarvo {
@@ -179,13 +178,12 @@ void release_guard(Interpreter& interp, const Value& guard, std::string_view typ
         if (mutex.is_map() && held) mutex.as_map().insert_or_assign("nilai", Value(*held));
         guard.as_map().insert_or_assign("_dilepas", Value::boolean(true));
         if (!mutex_entry) return;
-        // What this thread changed under the lock must be visible to the next
-        // holder, so it is published before the lock goes.
-        publish_shared_variables(interp);
+        // Unlocked as this program's call of `mutex_buka`, which publishes
+        // what this thread changed under the lock before the lock goes.
         const Value* unlock = builtin_lookup(known_symbols().mutex_buka);
         if (unlock && unlock->is_builtin()) {
             const Value args[1] = {mutex};
-            CallContext cx(span, &unlock->as_builtin());
+            CallContext cx(span, &unlock->as_builtin(), &interp);
             (void)unlock->as_builtin().handler(cx, std::span<const Value>(args));
         }
     }

@@ -10,8 +10,7 @@
 //   exec_stmt.cpp     statement dispatch, declarations, assignment, loops, try
 //   eval_expr.cpp     expression evaluation and the routing of method calls
 //   operators.cpp     binary and unary operators, compound assignment
-//   call.cpp          call_value, function frames, parameter binding and the
-//                     builtins that the interpreter carries out itself
+//   call.cpp          call_value, function frames and parameter binding
 //   pattern.cpp       match_pattern
 //   index.cpp         index_get and index_set
 //   imports.cpp       the impor statement: built-in modules and module files

@@ -16,43 +16,18 @@ namespace tarvo {
 // Names compared on hot paths, interned once per process.
 struct KnownSymbols {
     Symbol ini = intern("ini");
-    Symbol pulihkan = intern("pulihkan");
-    Symbol recover = intern("recover");
-    Symbol daftar_tunda = intern("_daftar_tunda");
-    Symbol peta = intern("peta");
-    Symbol map = intern("map");
-    Symbol petakan = intern("petakan");
-    Symbol saring = intern("saring");
-    Symbol filter = intern("filter");
-    Symbol konteks_masuk = intern("_konteks_masuk");
-    Symbol konteks_keluar = intern("_konteks_keluar");
     Symbol cek_guard_cocok = intern("_cek_guard_cocok");
     Symbol gabung_utas = intern("gabung_utas");
     Symbol impor_header_c = intern("impor_header_c");
     Symbol urai_header_c = intern("urai_header_c");
-    Symbol implements = intern("implements");
-    Symbol memenuhi_sifat = intern("memenuhi_sifat");
-    Symbol apakah_memenuhi = intern("apakah_memenuhi");
-    Symbol type_assert = intern("type_assert");
-    Symbol pastikan_sifat = intern("pastikan_sifat");
     Symbol pindah_rust = intern("_pindah_rust");
     Symbol pinjam_rust = intern("_pinjam_rust");
     Symbol pinjam_field_rust = intern("_pinjam_field_rust");
     Symbol hancurkan = intern("hancurkan");
     Symbol drop = intern("drop");
-    Symbol mutex_kunci = intern("mutex_kunci");
     Symbol mutex_buka = intern("mutex_buka");
-    Symbol wg_tunggu = intern("wg_tunggu");
-    Symbol wg_selesai = intern("wg_selesai");
-    Symbol saluran_terima = intern("saluran_terima");
-    Symbol saluran_terima_ok = intern("saluran_terima_ok");
-    Symbol eksekusi_pilih_saluran = intern("_eksekusi_pilih_saluran");
 };
 const KnownSymbols& known_symbols();
-
-// Whether `value` offers every method that `trait` (a trait's name or a trait
-// map) requires (traits.cpp).  Never fails.
-bool check_implements_trait(Interpreter& interp, const Value& value, const Value& trait);
 
 // The number of a number literal or of a variable bound to a number; false
 // for every other operand.  Reading a variable has no effect, so a caller may

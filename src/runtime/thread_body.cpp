@@ -1,13 +1,5 @@
-// Thread bodies and the interpreter's half of the shared-variable protocol.
-//
-// A language thread's interpreter carries a baseline: the copies of the
-// variables it captured, as it last received or published them.  Publishing
-// writes only the captured variables whose copy differs from the baseline, so
-// a value that another thread published is not written back by a thread that
-// merely read it.  The baseline lives with the OS thread that runs the
-// thread interpreter (one per language thread); other interpreters made on
-// that thread, such as those of detached callbacks, are not thread
-// interpreters and never publish.
+// Thread bodies: a language thread's function runs as a body of statements
+// with its own frame of deferred calls.
 #include <optional>
 #include <utility>
 
@@ -15,32 +7,6 @@
 #include "runtime/interpreter.hpp"
 
 namespace tarvo {
-
-struct ThreadInterpreterScope::Record {
-    Interpreter* interp;
-    SharedBaseline baseline;
-};
-
-namespace {
-
-thread_local ThreadInterpreterScope::Record* t_thread_interpreter = nullptr;
-
-SharedBaseline* baseline_of(Interpreter& interp) {
-    ThreadInterpreterScope::Record* r = t_thread_interpreter;
-    return r && r->interp == &interp ? &r->baseline : nullptr;
-}
-
-}  // namespace
-
-ThreadInterpreterScope::ThreadInterpreterScope(Interpreter& interp, SharedBaseline baseline)
-    : previous_(t_thread_interpreter) {
-    t_thread_interpreter = new Record{&interp, std::move(baseline)};
-}
-
-ThreadInterpreterScope::~ThreadInterpreterScope() {
-    delete t_thread_interpreter;
-    t_thread_interpreter = previous_;
-}
 
 EvalResult run_function_body(Interpreter& interp, const std::vector<Stmt>& body) {
     size_t outer_frame = interp.push_defer_frame();
@@ -64,26 +30,6 @@ EvalResult run_function_body(Interpreter& interp, const std::vector<Stmt>& body)
     if (!failure) return result;
     if (!interp.panic_message) return Value();
     return Err(std::move(*failure));
-}
-
-void publish_shared_variables(Interpreter& interp) {
-    SharedBaseline* baseline = baseline_of(interp);
-    if (!baseline) return;
-    std::vector<std::pair<Symbol, SendValue>> changed;
-    for (auto& [sym, known] : *baseline) {
-        const Value* v = interp.environment->lookup(sym);
-        if (!v || v->is_function() || v->is_builtin() || v->is_struct_definition()) continue;
-        // A value that cannot cross (it contains itself) stays unpublished.
-        Result<SendValue, ControlFlow> copy = to_send_value(*v, Span{0, 0});
-        if (!copy.is_ok() || send_value_eq(copy.value(), known)) continue;
-        known = copy.value();
-        changed.emplace_back(sym, copy.release_value());
-    }
-    publish_to_shared_store(std::move(changed));
-}
-
-void refresh_shared_variables(Interpreter& interp) {
-    load_shared_variables(*interp.environment, baseline_of(interp));
 }
 
 }  // namespace tarvo

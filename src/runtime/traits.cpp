@@ -1,7 +1,6 @@
-// Trait checks.  A trait is satisfied by structure: a value satisfies it when
-// it offers every method the trait requires, whether or not an implementation
-// block names the trait.  `implements`/`type_assert` and their aliases ask
-// this through call_value.
+// Trait checks (`implements`/`type_assert` and their aliases ask them).
+#include "runtime/traits.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,7 +8,6 @@
 #include <vector>
 
 #include "runtime/interpreter.hpp"
-#include "runtime/interpreter_internal.hpp"
 
 namespace tarvo {
 

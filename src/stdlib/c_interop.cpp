@@ -13,6 +13,7 @@
 #include <fmt/core.h>
 
 #include "ffi/c_header_import.hpp"
+#include "runtime/interpreter.hpp"
 #include "stdlib/args.hpp"
 #include "stdlib/registrar.hpp"
 #include "sys/c_layout.hpp"
@@ -135,7 +136,13 @@ EvalResult define_c_union(CallContext& cx, std::span<const Value> args) {
     return Value::map(std::move(m));
 }
 
+// A program's call also defines the header's constants and functions in the
+// caller's current scope; it names the header by any value's display text and
+// ignores further arguments.
 EvalResult impor_header_c(CallContext& cx, std::span<const Value> args) {
+    if (Interpreter* caller = cx.caller(); caller && !args.empty())
+        return import_c_header_into_scope(*caller->environment, args[0], cx.span);
+    TRY(cx.check_arity(args.size()));
     std::string text(TRY(expect_text_argument(args[0], cx.span)));
     return import_c_header(text, cx.span);
 }
@@ -158,8 +165,8 @@ constexpr BuiltinRow kTypeSizeBuiltins[] = {
 };
 
 constexpr BuiltinRow kCDeclarationBuiltins[] = {
-    {"impor_header_c", 1, impor_header_c},
-    {"urai_header_c", 1, impor_header_c},
+    {"impor_header_c", 1, impor_header_c, true},
+    {"urai_header_c", 1, impor_header_c, true},
     {"panggil_c", kAnyArity, panggil_c},
 };
 

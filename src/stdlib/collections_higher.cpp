@@ -8,9 +8,11 @@
 // ends the walk and is passed on unchanged.  The callee is looked at only
 // when it is first called, so an empty list never rejects it.
 //
-// Direct calls of petakan/peta/map and saring/filter with a list are carried
-// out by call_value in the calling interpreter; these handlers serve the
-// other calls (neither argument a list, or a call from another builtin).
+// Mapping and filtering (petakan/peta/map, saring/filter) take two roads.  A
+// program's call runs the callback in the calling interpreter, takes the list
+// as either argument and insists on two arguments with a message of its own;
+// a detached call (from another builtin) runs it detached, like the other
+// walks here, and wants the list first.
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -18,6 +20,7 @@
 #include <fmt/core.h>
 
 #include "runtime/engine.hpp"
+#include "runtime/interpreter.hpp"
 #include "stdlib/collections_internal.hpp"
 
 namespace tarvo::collections {
@@ -61,27 +64,53 @@ EvalResult some_or_every(CallContext& cx, Args args, bool every) {
     return Value::boolean(every);
 }
 
+// The new list of the callback's results for `items` (the snapshot), or of
+// the items for which it gives a truthy result; `call` runs the callback for
+// one item.  The first error ends the walk.
+template <bool kFilter, typename Call>
+EvalResult map_or_filter_items(std::vector<Value> items, Call&& call) {
+    // Made full size at once and filled by position: appending one by one
+    // costs more per element than the callback's own work.
+    std::vector<Value> out(items.size());
+    size_t kept = 0;
+    for (Value& item : items) {
+        Value r = TRY(call(item));
+        if constexpr (!kFilter) {
+            out[kept++] = std::move(r);
+        } else if (value_is_truthy(r)) {
+            out[kept++] = std::move(item);
+        }
+    }
+    out.resize(kept);
+    return Value::list(std::move(out));
+}
+
+template <bool kFilter>
+EvalResult map_or_filter(CallContext& cx, Args args) {
+    if (Interpreter* caller = cx.caller()) {
+        if (args.size() != 2) {
+            return runtime_err(kFilter ? "Fungsi 'saring' mengharapkan 2 argumen (daftar, fungsi)"
+                                       : "Fungsi 'peta' mengharapkan 2 argumen (daftar, fungsi)",
+                               cx.span);
+        }
+        // Without a list the detached form below reports the first argument.
+        if (args[0].is_list() || args[1].is_list()) {
+            const bool list_first = args[0].is_list();
+            const Value& callback = args[list_first ? 1 : 0];
+            return map_or_filter_items<kFilter>(args[list_first ? 0 : 1].as_list(), [&](const Value& item) {
+                return call_value(*caller, callback, std::span<const Value>(&item, 1), cx.span);
+            });
+        }
+    }
+    if (!args[0].is_list()) return needs_list(kFilter ? "saring" : "petakan", args[0], cx.span);
+    return map_or_filter_items<kFilter>(args[0].as_list(),
+                                        [&](const Value& item) { return call_with(cx, args[1], item); });
+}
+
 }  // namespace
 
-EvalResult petakan(CallContext& cx, Args args) {
-    if (!args[0].is_list()) return needs_list("petakan", args[0], cx.span);
-    const std::vector<Value> items = args[0].as_list();
-    std::vector<Value> out;
-    out.reserve(items.size());
-    for (const Value& item : items) out.push_back(TRY(call_with(cx, args[1], item)));
-    return Value::list(std::move(out));
-}
-
-EvalResult saring(CallContext& cx, Args args) {
-    if (!args[0].is_list()) return needs_list("saring", args[0], cx.span);
-    const std::vector<Value> items = args[0].as_list();
-    std::vector<Value> out;
-    for (const Value& item : items) {
-        Value r = TRY(call_with(cx, args[1], item));
-        if (value_is_truthy(r)) out.push_back(item);
-    }
-    return Value::list(std::move(out));
-}
+EvalResult petakan(CallContext& cx, Args args) { return map_or_filter<false>(cx, args); }
+EvalResult saring(CallContext& cx, Args args) { return map_or_filter<true>(cx, args); }
 
 EvalResult lipat(CallContext& cx, Args args) {
     if (!args[0].is_list()) return needs_list("lipat", args[0], cx.span);

@@ -20,21 +20,36 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/hooks.hpp"
+#include "runtime/interpreter.hpp"
+#include "stdlib/concurrency/select.hpp"
+#include "stdlib/runtime_hooks.hpp"
+
 namespace tarvo {
 
 EvalResult placeholder_builtin(CallContext& cx, std::span<const Value>) { return Value::nihil(); }
 
 namespace {
 
-// Step 45, the names that call_value handles itself.
+// `tunda f`: a program's call defers its first argument to the end of the
+// running function (or program), ignoring the others; a detached call does
+// nothing.
+EvalResult daftar_tunda(CallContext& cx, std::span<const Value> args) {
+    if (Interpreter* caller = cx.caller(); caller && !args.empty()) caller->deferred.push_back(args[0]);
+    return Value();
+}
+
+// Step 45, the deferred calls and select, whose work is done in the calling
+// interpreter.
 constexpr BuiltinRow kDeferAndSelect[] = {
-    {"_daftar_tunda", 1, placeholder_builtin},
-    {"_eksekusi_pilih_saluran", kAnyArity, placeholder_builtin},
+    {"_daftar_tunda", 1, daftar_tunda, true},
+    {"_eksekusi_pilih_saluran", kAnyArity, builtin_eksekusi_pilih_saluran},
 };
 
 }  // namespace
 
 void register_stdlib(BuiltinTable& t) {
+    install_runtime_hooks(runtime_hooks());
     register_io_builtins(t);  // 1
     register_types_builtins(t);  // 2
     register_collection_builtins(t);  // 3

@@ -25,8 +25,8 @@ void register_stdlib(BuiltinTable& t);
 // map.  create_interpreter defines it in the global scope, not as a constant.
 Value build_std_namespace();
 
-// The handler of names whose work, if any, call_value does itself: ignores its
-// arguments and gives nihil.
+// The handler of names that need only exist (the evaluator does what their
+// calls stand for, if anything): ignores its arguments and gives nihil.
 EvalResult placeholder_builtin(CallContext& cx, std::span<const Value> args);
 
 // Module registrars, in the order register_stdlib calls them.

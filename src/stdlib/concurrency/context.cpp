@@ -6,27 +6,46 @@
 // the parent already cancelled: it is never missed.
 #include "stdlib/concurrency/context.hpp"
 
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
-
-#include <fmt/core.h>
 
 #include "runtime/builtin.hpp"
 #include "stdlib/args.hpp"
 #include "stdlib/concurrency/channels.hpp"
 #include "stdlib/concurrency/handles.hpp"
 #include "stdlib/concurrency/send_value.hpp"
-#include "stdlib/registrar.hpp"
 
 namespace tarvo {
 
 namespace {
+
+// The id in the name of a cancel function: an optional "+" and decimal digits
+// that fit in 64 bits.
+std::optional<uint64_t> cancel_function_id(std::string_view name) {
+    std::string_view rest = name.substr(kCancelFunctionPrefix.size());
+    if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
+    if (rest.empty()) return std::nullopt;
+    for (char c : rest)
+        if (c < '0' || c > '9') return std::nullopt;
+    uint64_t id = 0;
+    auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), id);
+    if (ec != std::errc() || end != rest.data() + rest.size()) return std::nullopt;
+    return id;
+}
+
+EvalResult cancel_function_builtin(CallContext& cx, std::span<const Value>) {
+    if (!cx.caller()) return Value();
+    if (std::optional<uint64_t> id = cancel_function_id(cx.callee()->name)) cancel_context(*id, kContextCanceled);
+    return Value();
+}
 
 using ContextValues = std::map<std::string, SendValue, std::less<>>;
 
@@ -94,15 +113,11 @@ NewContext new_context(std::optional<uint64_t> parent_id, ContextValues extra) {
     return NewContext{id, Value::map(std::move(m))};
 }
 
-Value cancel_function(uint64_t id) {
-    return make_builtin_value(fmt::format("{}{}", kCancelFunctionPrefix, id), 0, placeholder_builtin);
-}
-
 Value handle_and_cancel(const NewContext& ctx) {
     std::vector<Value> pair;
     pair.reserve(2);
     pair.push_back(ctx.handle);
-    pair.push_back(cancel_function(ctx.id));
+    pair.push_back(make_cancel_function(std::to_string(ctx.id)));
     return Value::list(std::move(pair));
 }
 
@@ -182,6 +197,11 @@ Value context_value(uint64_t id, std::string_view key) {
         if (it != ctx->values.end()) found = it->second;
     }
     return found ? from_send_value(*found) : Value();
+}
+
+Value make_cancel_function(std::string_view id_text) {
+    return make_builtin_value(std::string(kCancelFunctionPrefix) + std::string(id_text), 0, cancel_function_builtin,
+                              true);
 }
 
 // --- builtins -------------------------------------------------------------------

@@ -5,8 +5,7 @@
 // detached timer thread that cancels with "context deadline exceeded".
 //
 // The cancel function handed to programs is a builtin named
-// "__batal_konteks::" followed by the id; its handler does nothing, and
-// `call_value` recognises the name and calls `cancel_context` itself.
+// "__batal_konteks::" followed by the id (make_cancel_function).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +33,14 @@ bool context_is_done(uint64_t id);
 // The value under `key` in the context (its ancestors' pairs were copied into
 // it when it was made), or nihil.
 Value context_value(uint64_t id, std::string_view key);
+
+// The cancel function of a context: a builtin of arity 0 named
+// kCancelFunctionPrefix followed by `id_text`.  A program's call, whatever its
+// arguments, reads the id from that name (an optional "+" and decimal digits
+// that fit in 64 bits) and cancels the context with kContextCanceled; a name
+// that does not read so cancels nothing.  It gives nihil; a detached call does
+// nothing.
+Value make_cancel_function(std::string_view id_text);
 
 EvalResult builtin_konteks_latar(CallContext& cx, std::span<const Value> args);
 EvalResult builtin_konteks_dengan_batal(CallContext& cx, std::span<const Value> args);

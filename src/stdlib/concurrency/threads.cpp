@@ -25,6 +25,7 @@
 #include "runtime/interpreter.hpp"
 #include "stdlib/concurrency/handles.hpp"
 #include "stdlib/concurrency/send_value.hpp"
+#include "stdlib/concurrency/shared_variables.hpp"
 
 namespace tarvo {
 

@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "runtime/builtin.hpp"
+#include "runtime/engine.hpp"
+#include "runtime/interpreter.hpp"
 #include "stdlib/registrar.hpp"
 
 using namespace tarvo;
@@ -52,20 +54,63 @@ TEST(BuiltinTable, HoldsOnlyValuesWithoutAReferenceCount) {
     EXPECT_DEATH(t.define("daftar_uji", Value::list(), true), "tabel bawaan");
 }
 
-TEST(BuiltinFunction, RuntimeRecordsAreInternedAndRoutedByName) {
+TEST(BuiltinFunction, RuntimeRecordsAreInterned) {
     Value a = make_builtin_value("__c_ffi::puts", 1, first);
     Value b = make_builtin_value("__c_ffi::puts", 1, first);
     EXPECT_EQ(&a.as_builtin(), &b.as_builtin());
-    EXPECT_TRUE(a.as_builtin().handled_by_interpreter);
     EXPECT_NE(&make_builtin_value("__c_ffi::puts", std::nullopt, first).as_builtin(), &a.as_builtin());
+    EXPECT_NE(&make_builtin_value("__c_ffi::puts", 1, first, true).as_builtin(), &a.as_builtin());
     EXPECT_FALSE(values_equal(a, b));  // builtins are never equal, not even to themselves
+    EXPECT_EQ(builtin_table().lookup("cetak")->as_builtin().symbol, intern("cetak"));
+}
 
-    const BuiltinTable& t = builtin_table();
-    EXPECT_TRUE(t.lookup("pulihkan")->as_builtin().handled_by_interpreter);
-    EXPECT_TRUE(t.lookup("_daftar_tunda")->as_builtin().handled_by_interpreter);
-    EXPECT_FALSE(t.lookup("cetak")->as_builtin().handled_by_interpreter);
-    EXPECT_FALSE(t.lookup("jatuhkan")->as_builtin().handled_by_interpreter);
-    EXPECT_EQ(t.lookup("cetak")->as_builtin().symbol, intern("cetak"));
+namespace {
+
+// The number of arguments, and whether a calling interpreter was given.
+EvalResult counted(CallContext& cx, std::span<const Value> args) {
+    return Value::list({Value::number(static_cast<double>(args.size())), Value::boolean(cx.caller() != nullptr)});
+}
+
+// The same after refusing another count than the arity, as an ordinary call
+// of a program would.
+EvalResult checked(CallContext& cx, std::span<const Value> args) {
+    TRY(cx.check_arity(args.size()));
+    return counted(cx, args);
+}
+
+}  // namespace
+
+TEST(BuiltinFunction, ArityIsCheckedByTheCallOrByTheHandler) {
+    Interpreter interp = create_interpreter();
+    const Value plain = make_builtin_value("uji_hitung", 2, counted);
+    const Value own = make_builtin_value("uji_hitung_bebas", 2, counted, true);
+    const Value own_checked = make_builtin_value("uji_hitung_sendiri", 2, checked, true);
+    const Value two[2] = {Value::number(1), Value::number(2)};
+    const Value three[3] = {Value::number(1), Value::number(2), Value::number(3)};
+    const Value one[1] = {Value::number(1)};
+    auto call = [&](const Value& b, std::span<const Value> args) { return call_value(interp, b, args, Span{1, 1}); };
+    auto detached = [](const Value& b, std::span<const Value> args) {
+        return tree_walker_engine().call_detached(b, args, Span{1, 1});
+    };
+    struct Case {
+        const char* what;
+        EvalResult result;
+        const char* expected;  // display text, or the error message
+    } cases[] = {
+        {"ordinary call", call(plain, three), "Fungsi bawaan 'uji_hitung' mengharapkan 2 argumen, tetapi menerima 3"},
+        {"ordinary call, right count", call(plain, two), "[2, benar]"},
+        {"unchecked by the call", call(own, three), "[3, benar]"},
+        {"handler's own check", call(own_checked, three),
+         "Fungsi bawaan 'uji_hitung_sendiri' mengharapkan 2 argumen, tetapi menerima 3"},
+        {"handler's own check, right count", call(own_checked, two), "[2, benar]"},
+        {"detached, more", detached(own_checked, three), "[3, salah]"},
+        {"detached, fewer", detached(own_checked, one),
+         "Fungsi bawaan 'uji_hitung_sendiri' memerlukan 2 argumen, tetapi hanya menerima 1"},
+    };
+    for (const Case& c : cases) {
+        std::string shown = c.result.is_ok() ? value_to_display_string(c.result.value()) : c.result.error().pesan();
+        EXPECT_EQ(shown, c.expected) << c.what;
+    }
 }
 
 TEST(CoreRegistrar, ProcessTableIsBuiltOnceAndShared) {

@@ -248,7 +248,7 @@ TEST(Contexts, CancelFunctionsReadTheIdFromTheirName) {
         return static_cast<uint64_t>(handle.as_map().find(std::string_view("id"))->second.as_number());
     };
     auto call_cancel = [&](const std::string& suffix) {
-        Value cancel = make_builtin_value(std::string(kCancelFunctionPrefix) + suffix, 0, placeholder_builtin);
+        Value cancel = make_cancel_function(suffix);
         const Value extra[2] = {num(1), num(2)};  // arguments are not looked at
         return call_value(interp, cancel, extra, Span{1, 1});
     };

@@ -1,83 +1,34 @@
-// The interpreter's share of the concurrency builtins: the names call_value
-// carries out itself, the methods of handles, and the loop over a channel.
-//
-// The rule of the shared-variable protocol lives here: publish before a
-// release (mutex unlock, wait group done) so that what this thread changed is
-// in the store before another thread can acquire, and refresh after a
-// successful acquire (lock, wait, join, receive) so that what other threads
-// published is in this interpreter's scope before it goes on.
-#include <charconv>
+// The methods of concurrency handles (`ch.kirim(x)`, `wg.tunggu()` ...) and
+// the loop over a channel: what the evaluator reaches on a handle map of a
+// program, with the shared variables kept in step as for the builtins.
+#include "stdlib/concurrency/handle_methods.hpp"
+
 #include <string>
 #include <vector>
 
 #include "runtime/builtin.hpp"
-#include "runtime/concurrency.hpp"
 #include "runtime/interpreter.hpp"
-#include "runtime/interpreter_internal.hpp"
 #include "runtime/methods.hpp"
 #include "stdlib/concurrency/channels.hpp"
 #include "stdlib/concurrency/context.hpp"
 #include "stdlib/concurrency/handles.hpp"
+#include "stdlib/concurrency/shared_variables.hpp"
 #include "stdlib/concurrency/waitgroup_mutex.hpp"
 
 namespace tarvo {
 
-namespace {
-
-// The id in the name of a cancel function: an optional "+" and decimal digits
-// that fit in 64 bits.
-std::optional<uint64_t> cancel_function_id(std::string_view name) {
-    std::string_view rest = name.substr(kCancelFunctionPrefix.size());
-    if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
-    if (rest.empty()) return std::nullopt;
-    for (char c : rest)
-        if (c < '0' || c > '9') return std::nullopt;
-    uint64_t id = 0;
-    auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), id);
-    if (ec != std::errc() || end != rest.data() + rest.size()) return std::nullopt;
-    return id;
-}
-
-// A handler called from here, outside any call of it.
-EvalResult run_handler(BuiltinHandler handler, std::span<const Value> args, Span span) {
-    CallContext cx(span);
-    return handler(cx, args);
-}
-
-EvalResult acquire_then_refresh(Interpreter& interp, BuiltinHandler handler, std::span<const Value> args,
-                                Span span) {
-    EvalResult r = run_handler(handler, args, span);
-    if (r.is_ok()) refresh_shared_variables(interp);
-    return r;
-}
-
-EvalResult publish_then_release(Interpreter& interp, BuiltinHandler handler, std::span<const Value> args,
-                                Span span) {
-    publish_shared_variables(interp);
-    return run_handler(handler, args, span);
-}
-
-}  // namespace
-
-std::optional<EvalResult> call_concurrency_builtin(Interpreter& interp, const BuiltinFunction& b,
-                                                   std::span<const Value> args, Span span) {
-    const KnownSymbols& n = known_symbols();
-    const Symbol s = b.symbol;
-    if (s == n.gabung_utas || s == n.mutex_kunci || s == n.wg_tunggu || s == n.saluran_terima ||
-        s == n.saluran_terima_ok)
-        return acquire_then_refresh(interp, b.handler, args, span);
-    if (s == n.mutex_buka || s == n.wg_selesai) return publish_then_release(interp, b.handler, args, span);
-    if (s == n.eksekusi_pilih_saluran) return execute_select(interp, args, span);
-    if (b.name.starts_with(kCancelFunctionPrefix)) {
-        if (std::optional<uint64_t> id = cancel_function_id(b.name)) cancel_context(*id, kContextCanceled);
-        return EvalResult(Value());
-    }
-    return std::nullopt;
-}
-
 // --- methods of handles ------------------------------------------------------------
 
 namespace {
+
+// Runs `Handler` for a method as this program's call of it, so that the
+// synchronising forms (shared_variables.hpp) keep this interpreter's shared
+// variables in step.
+template <BuiltinHandler Handler>
+EvalResult run_handler(Interpreter& interp, std::span<const Value> args, Span span) {
+    CallContext cx(span, nullptr, &interp);
+    return Handler(cx, args);
+}
 
 // The handle followed by the method's own arguments.
 std::vector<Value> with_receiver(const Value& handle, std::span<const Value> args) {
@@ -96,9 +47,11 @@ Result<std::shared_ptr<ChannelState>, ControlFlow> receiver_channel(const Value&
 std::optional<EvalResult> channel_method(Interpreter& interp, const Value& handle, std::string_view name,
                                          std::span<const Value> args, Span span) {
     const Value self[1] = {handle};
-    if (name == "kirim" || name == "send") return run_handler(builtin_saluran_kirim, with_receiver(handle, args), span);
-    if (name == "terima" || name == "recv") return acquire_then_refresh(interp, builtin_saluran_terima, self, span);
-    if (name == "tutup" || name == "close") return run_handler(builtin_tutup_saluran, self, span);
+    if (name == "kirim" || name == "send")
+        return run_handler<builtin_saluran_kirim>(interp, with_receiver(handle, args), span);
+    if (name == "terima" || name == "recv")
+        return run_handler<acquire_then_refresh<builtin_saluran_terima>>(interp, self, span);
+    if (name == "tutup" || name == "close") return run_handler<builtin_tutup_saluran>(interp, self, span);
     if (name == "panjang" || name == "len") {
         std::shared_ptr<ChannelState> ch = TRY(receiver_channel(handle, span));
         return EvalResult(Value::number(static_cast<double>(channel_len(*ch))));
@@ -117,18 +70,22 @@ std::optional<EvalResult> channel_method(Interpreter& interp, const Value& handl
 std::optional<EvalResult> wait_group_method(Interpreter& interp, const Value& handle, std::string_view name,
                                             std::span<const Value> args, Span span) {
     const Value self[1] = {handle};
-    if (name == "tambah" || name == "add") return run_handler(builtin_wg_tambah, with_receiver(handle, args), span);
-    if (name == "selesai" || name == "done") return publish_then_release(interp, builtin_wg_selesai, self, span);
-    if (name == "tunggu" || name == "wait") return acquire_then_refresh(interp, builtin_wg_tunggu, self, span);
+    if (name == "tambah" || name == "add")
+        return run_handler<builtin_wg_tambah>(interp, with_receiver(handle, args), span);
+    if (name == "selesai" || name == "done")
+        return run_handler<publish_then_release<builtin_wg_selesai>>(interp, self, span);
+    if (name == "tunggu" || name == "wait")
+        return run_handler<acquire_then_refresh<builtin_wg_tunggu>>(interp, self, span);
     return std::nullopt;
 }
 
 std::optional<EvalResult> mutex_method(Interpreter& interp, const Value& handle, std::string_view name,
                                        Span span) {
     const Value self[1] = {handle};
-    if (name == "kunci" || name == "lock") return acquire_then_refresh(interp, builtin_mutex_kunci, self, span);
+    if (name == "kunci" || name == "lock")
+        return run_handler<acquire_then_refresh<builtin_mutex_kunci>>(interp, self, span);
     if (name == "buka" || name == "unlock" || name == "buka_kunci")
-        return publish_then_release(interp, builtin_mutex_buka, self, span);
+        return run_handler<publish_then_release<builtin_mutex_buka>>(interp, self, span);
     return std::nullopt;
 }
 
@@ -159,8 +116,8 @@ std::optional<EvalResult> context_method(const Value& handle, std::string_view n
 
 }  // namespace
 
-std::optional<EvalResult> call_concurrency_method(Interpreter& interp, const Value& receiver,
-                                                  std::string_view name, std::span<const Value> args, Span span) {
+std::optional<EvalResult> call_handle_method(Interpreter& interp, const Value& receiver, std::string_view name,
+                                             std::span<const Value> args, Span span) {
     if (!receiver.is_map()) return std::nullopt;
     ValueMap& m = receiver.as_map();
     if (m.empty()) return std::nullopt;

@@ -8,16 +8,18 @@
 // pass; otherwise passes repeat, 1 millisecond apart, until a case fires or
 // the deadline (the timeout case's wait, else 5 seconds) passes.  The first
 // ready case in source order wins.
+#include "stdlib/concurrency/select.hpp"
+
 #include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
 
-#include "runtime/concurrency.hpp"
 #include "runtime/interpreter.hpp"
 #include "stdlib/args.hpp"
 #include "stdlib/concurrency/channels.hpp"
 #include "stdlib/concurrency/handles.hpp"
+#include "stdlib/concurrency/shared_variables.hpp"
 
 namespace tarvo {
 
@@ -54,8 +56,8 @@ Result<std::shared_ptr<ChannelState>, ControlFlow> resolve_channel(const Value& 
     return lookup_channel(id, span);
 }
 
-}  // namespace
-
+// The cases are the maps the parser built, in source order; the actions run
+// in the calling interpreter.
 EvalResult execute_select(Interpreter& interp, std::span<const Value> arguments, Span span) {
     std::vector<SelectCase> cases;
     cases.reserve(arguments.size());
@@ -101,6 +103,13 @@ EvalResult execute_select(Interpreter& interp, std::span<const Value> arguments,
     }
     if (timeout_action) return call_value(interp, *timeout_action, {}, span);
     return Value();
+}
+
+}  // namespace
+
+EvalResult builtin_eksekusi_pilih_saluran(CallContext& cx, std::span<const Value> cases) {
+    if (!cx.caller()) return Value();
+    return execute_select(*cx.caller(), cases, cx.span);
 }
 
 }  // namespace tarvo
