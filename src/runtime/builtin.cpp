@@ -1,16 +1,17 @@
-// Builtin records and the tables registrars fill.  Records live for the whole
-// process in one arena; a table maps interned names to fungsi_bawaan values
-// that point into it.
+// Builtin records and the tables of runtimes.  Records live for the whole
+// process in one arena, shared by every runtime; a table maps interned names
+// to fungsi_bawaan values that point into it.
 #include "runtime/builtin.hpp"
 #include "runtime/hooks.hpp"
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <deque>
-#include <map>
+#include <functional>
 #include <mutex>
-#include <tuple>
+#include <unordered_map>
 
 namespace tarvo {
 
@@ -33,10 +34,27 @@ constexpr std::string_view kInterpreterNames[] = {
 constexpr std::string_view kCFunctionPrefix = "__c_ffi::";
 constexpr std::string_view kContextCancelPrefix = "__batal_konteks::";  // the cancel functions of contexts
 
+// What makes two records the same.  `name` views the record's own name, or the
+// caller's text while a record is looked for.
+struct RecordKey {
+    std::string_view name;
+    std::optional<uint32_t> arity;
+    BuiltinHandler handler;
+    bool operator==(const RecordKey&) const = default;
+};
+
+struct RecordKeyHash {
+    size_t operator()(const RecordKey& k) const noexcept {
+        size_t h = std::hash<std::string_view>{}(k.name);
+        h = h * 31 + reinterpret_cast<uintptr_t>(k.handler);
+        return h * 31 + (k.arity ? *k.arity + 1 : 0);
+    }
+};
+
 struct RecordArena {
     std::mutex mutex;
     std::deque<BuiltinFunction> records;  // never shrinks: records are immortal
-    std::map<std::tuple<std::string, std::optional<uint32_t>, BuiltinHandler>, const BuiltinFunction*> made;
+    std::unordered_map<RecordKey, const BuiltinFunction*, RecordKeyHash> made;
 };
 
 RecordArena& arena() {
@@ -67,59 +85,31 @@ bool builtin_name_handled_by_interpreter(std::string_view name) {
 Value make_builtin_value(std::string_view name, std::optional<uint32_t> arity, BuiltinHandler handler) {
     RecordArena& a = arena();
     std::lock_guard<std::mutex> lock(a.mutex);
-    auto key = std::make_tuple(std::string(name), arity, handler);
-    auto it = a.made.find(key);
+    auto it = a.made.find(RecordKey{name, arity, handler});
     if (it != a.made.end()) return Value::builtin(it->second);
     const BuiltinFunction* record = new_record_locked(a, name, arity, handler);
-    a.made.emplace(std::move(key), record);
+    a.made.emplace(RecordKey{record->name, arity, handler}, record);
     return Value::builtin(record);
 }
 
-void BuiltinTable::define(std::string_view name, Value value, bool is_const) {
+void BuiltinTable::add(Symbol sym, Value value, bool is_const) {
     if (counted_kind(value.kind())) {
-        std::fprintf(stderr, "tarvo: tabel bawaan tidak boleh memuat nilai '%.*s' (%s)\n",
-                     static_cast<int>(name.size()), name.data(), std::string(value_type_name(value)).c_str());
-        std::abort();  // a registrar bug: such a value would be shared between threads
+        const std::string& name = symbol_name(sym);
+        std::fprintf(stderr, "tarvo: tabel bawaan tidak boleh memuat nilai '%s' (%s)\n", name.c_str(),
+                     std::string(value_type_name(value)).c_str());
+        std::abort();  // a module bug: such a value would be shared between threads
     }
-    Symbol sym = intern(name);
     if (sym >= index_.size()) index_.resize(sym + 1, 0);
-    if (index_[sym] != 0) {
-        BuiltinEntry& e = entries_[index_[sym] - 1];
-        e.value = std::move(value);
-        e.is_const = is_const;
-        return;
-    }
     entries_.push_back(BuiltinEntry{sym, std::move(value), is_const});
     index_[sym] = static_cast<uint32_t>(entries_.size());
 }
 
 const Value* BuiltinTable::lookup(std::string_view name) const { return lookup(intern(name)); }
 
-void register_builtin(BuiltinTable& t, std::string_view name, std::optional<uint32_t> arity,
-                      BuiltinHandler handler) {
-    const BuiltinFunction* record;
-    {
-        RecordArena& a = arena();
-        std::lock_guard<std::mutex> lock(a.mutex);
-        record = new_record_locked(a, name, arity, handler);
-    }
-    t.define(name, Value::builtin(record), true);
-}
-
-void register_builtin_variadic(BuiltinTable& t, std::string_view name, BuiltinHandler handler) {
-    register_builtin(t, name, std::nullopt, handler);
-}
-
-void register_builtin_fixed(BuiltinTable& t, std::string_view name, uint32_t n, BuiltinHandler handler) {
-    register_builtin(t, name, n, handler);
-}
-
-void register_builtins(BuiltinTable& t, std::span<const BuiltinRow> rows) {
-    for (const BuiltinRow& row : rows) {
-        std::optional<uint32_t> arity;
-        if (row.arity != kAnyArity) arity = static_cast<uint32_t>(row.arity);
-        register_builtin(t, row.name, arity, row.handler);
-    }
+Value builtin_row_value(const BuiltinRow& row) {
+    std::optional<uint32_t> arity;
+    if (row.arity != kAnyArity) arity = static_cast<uint32_t>(row.arity);
+    return make_builtin_value(row.name, arity, row.handler);
 }
 
 RuntimeHooks& runtime_hooks() {

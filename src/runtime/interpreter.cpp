@@ -9,11 +9,12 @@
 #include "runtime/builtin.hpp"
 #include "runtime/concurrency.hpp"
 #include "runtime/interpreter_internal.hpp"
+#include "runtime/runtime.hpp"
 
 namespace tarvo {
 
-Interpreter::Interpreter()
-    : globals(Environment::create_global()), environment(globals), scope_local_frames{0} {}
+Interpreter::Interpreter(Runtime& runtime)
+    : runtime(&runtime), globals(Environment::create_global(runtime)), environment(globals), scope_local_frames{0} {}
 
 namespace {
 
@@ -32,6 +33,7 @@ Interpreter::~Interpreter() { release_scopes(*this); }
 Interpreter& Interpreter::operator=(Interpreter&& other) noexcept {
     if (this == &other) return *this;
     release_scopes(*this);
+    runtime = other.runtime;
     globals = std::move(other.globals);
     environment = std::move(other.environment);
     imported_modules = std::move(other.imported_modules);
@@ -59,7 +61,9 @@ std::vector<Value> Interpreter::take_deferred() {
     return out;
 }
 
-Interpreter create_interpreter() { return Interpreter(); }
+Interpreter create_interpreter() { return Interpreter(process_runtime()); }
+
+Interpreter create_interpreter(Runtime& runtime) { return Interpreter(runtime); }
 
 EvalResult run_program(Interpreter& interp, const std::vector<Stmt>& statements) {
     Value last;
@@ -182,7 +186,7 @@ void release_guard(Interpreter& interp, const Value& guard, std::string_view typ
         // What this thread changed under the lock must be visible to the next
         // holder, so it is published before the lock goes.
         publish_shared_variables(interp);
-        const Value* unlock = builtin_lookup(known_symbols().mutex_buka);
+        const Value* unlock = interp.runtime->builtins().lookup(known_symbols().mutex_buka);
         if (unlock && unlock->is_builtin()) {
             const Value args[1] = {mutex};
             CallContext cx(span, &unlock->as_builtin());

@@ -50,6 +50,6 @@ constexpr BuiltinRow kConcurrencyBuiltins[] = {
 
 }  // namespace
 
-void register_concurrency_builtins(BuiltinTable& t) { register_builtins(t, kConcurrencyBuiltins); }
+constexpr ModuleDef kConcurrencyModule{.name = "concurrency", .builtins = kConcurrencyBuiltins};
 
 }  // namespace tarvo
