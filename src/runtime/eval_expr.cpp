@@ -348,7 +348,7 @@ const CallExpr* arm_guard(const Expr& body) {
     bool plain = !b.arity || *b.arity == given.size();
     for (const Value& v : given) plain = plain && !v.is_map();
     if (plain) [[likely]] {
-        CallContext cx(span, &b);
+        CallContext cx(span, &b, &interp);
         return b.handler(cx, given);
     }
     return call_value(interp, callee, given, span);

@@ -189,7 +189,7 @@ void release_guard(Interpreter& interp, const Value& guard, std::string_view typ
         const Value* unlock = interp.runtime->builtins().lookup(known_symbols().mutex_buka);
         if (unlock && unlock->is_builtin()) {
             const Value args[1] = {mutex};
-            CallContext cx(span, &unlock->as_builtin());
+            CallContext cx(span, &unlock->as_builtin(), &interp);
             (void)unlock->as_builtin().handler(cx, std::span<const Value>(args));
         }
     }

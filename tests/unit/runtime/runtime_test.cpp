@@ -20,10 +20,11 @@ using namespace tarvo;
 namespace {
 
 EvalResult one(CallContext& cx, std::span<const Value>) { return Value::number(1); }
+EvalResult call_back(CallContext& cx, std::span<const Value> args) { return cx.call_detached(args[0], {}); }
 
 // A module with a built-in module "uji" and a namespace of `std`; the process
 // runtime knows neither.
-constexpr BuiltinRow kTestRows[] = {{"satu_uji", 0, one}};
+constexpr BuiltinRow kTestRows[] = {{"satu_uji", 0, one}, {"panggil_uji", 1, call_back}};
 constexpr ConstantRow kTestConstants[] = {{"ANGKA_UJI", 7}};
 constexpr std::string_view kTestImportNames[] = {"uji"};
 constexpr std::string_view kTestImportMembers[] = {"satu_uji", "ANGKA_UJI"};
@@ -152,8 +153,11 @@ TEST(Runtime, StateIsPerRuntimeAndMadeOnce) {
 
 TEST(Runtime, CallbacksAndThreadsStayInTheRuntimeOfTheirCall) {
     Runtime rt(kTestModules);
-    LoadedProgram p(rt, "fungsi baca_uji() {\n  impor uji sebagai u\n  kembalikan u[\"angka\"]\n}\n");
+    LoadedProgram p(rt, "fungsi baca_uji() {\n  impor uji sebagai u\n  kembalikan u[\"angka\"]\n}\n"
+                        "misal lewat_bawaan = panggil_uji(baca_uji)\n");
     ASSERT_TRUE(p.last.is_ok()) << shown(p.last);
+    // A builtin that the program calls runs its callback in the program's runtime.
+    EXPECT_EQ(value_to_display_string(p.global("lewat_bawaan")), "7");
 
     // The fresh interpreter of a detached call belongs to the runtime given.
     EXPECT_EQ(shown(tree_walker_engine().call_detached(rt, p.global("baca_uji"), {}, Span{1, 1})), "7");
