@@ -1,4 +1,5 @@
-// Process entry: hands everything to the driver on one thread, "tarvo-main", with a
+// Process entry: installs the standard library as the process runtime's module
+// list, then hands everything to the driver on one thread, "tarvo-main", with a
 // 32 MiB stack so that deep but bounded recursion in the interpreter has room.
 #include <pthread.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "cli/driver.hpp"
+#include "stdlib/registrar.hpp"
 
 namespace {
 
@@ -46,6 +48,7 @@ void* main_thread(void* raw) {
 int main(int argc, char** argv) {
     // A program printing into a closed pipe gets a write error, not a silent death.
     signal(SIGPIPE, SIG_IGN);
+    tarvo::register_stdlib();
 
     MainArgs a;
     for (int i = 0; i < argc; ++i) a.args.emplace_back(argv[i]);

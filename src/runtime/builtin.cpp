@@ -1,16 +1,16 @@
-// Builtin records and the tables registrars fill.  Records live for the whole
-// process in one arena; a table maps interned names to fungsi_bawaan values
-// that point into it.
+// Builtin records and the tables of runtimes.  Records live for the whole
+// process in one arena, shared by every runtime; a table maps interned names
+// to fungsi_bawaan values that point into it.
 #include "runtime/builtin.hpp"
 #include "runtime/hooks.hpp"
 
-#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <map>
+#include <functional>
 #include <mutex>
-#include <tuple>
+#include <unordered_map>
 
 #include <fmt/core.h>
 
@@ -18,10 +18,29 @@ namespace tarvo {
 
 namespace {
 
+// What makes two records the same.  `name` views the record's own name, or the
+// caller's text while a record is looked for.
+struct RecordKey {
+    std::string_view name;
+    std::optional<uint32_t> arity;
+    BuiltinHandler handler;
+    bool checks_own_arity;
+    bool operator==(const RecordKey&) const = default;
+};
+
+struct RecordKeyHash {
+    size_t operator()(const RecordKey& k) const noexcept {
+        size_t h = std::hash<std::string_view>{}(k.name);
+        h = h * 31 + reinterpret_cast<uintptr_t>(k.handler);
+        h = h * 31 + (k.arity ? *k.arity + 1 : 0);
+        return h * 2 + (k.checks_own_arity ? 1 : 0);
+    }
+};
+
 struct RecordArena {
     std::mutex mutex;
     std::deque<BuiltinFunction> records;  // never shrinks: records are immortal
-    std::map<std::tuple<std::string, std::optional<uint32_t>, BuiltinHandler, bool>, const BuiltinFunction*> made;
+    std::unordered_map<RecordKey, const BuiltinFunction*, RecordKeyHash> made;
 };
 
 RecordArena& arena() {
@@ -55,78 +74,36 @@ Value make_builtin_value(std::string_view name, std::optional<uint32_t> arity, B
                          bool checks_own_arity) {
     RecordArena& a = arena();
     std::lock_guard<std::mutex> lock(a.mutex);
-    auto key = std::make_tuple(std::string(name), arity, handler, checks_own_arity);
-    auto it = a.made.find(key);
+    auto it = a.made.find(RecordKey{name, arity, handler, checks_own_arity});
     if (it != a.made.end()) return Value::builtin(it->second);
     const BuiltinFunction* record = new_record_locked(a, name, arity, handler, checks_own_arity);
-    a.made.emplace(std::move(key), record);
+    a.made.emplace(RecordKey{record->name, arity, handler, checks_own_arity}, record);
     return Value::builtin(record);
 }
 
-void BuiltinTable::define(std::string_view name, Value value, bool is_const) {
+void BuiltinTable::add(Symbol sym, Value value, bool is_const) {
     if (counted_kind(value.kind())) {
-        std::fprintf(stderr, "tarvo: tabel bawaan tidak boleh memuat nilai '%.*s' (%s)\n",
-                     static_cast<int>(name.size()), name.data(), std::string(value_type_name(value)).c_str());
-        std::abort();  // a registrar bug: such a value would be shared between threads
+        const std::string& name = symbol_name(sym);
+        std::fprintf(stderr, "tarvo: tabel bawaan tidak boleh memuat nilai '%s' (%s)\n", name.c_str(),
+                     std::string(value_type_name(value)).c_str());
+        std::abort();  // a module bug: such a value would be shared between threads
     }
-    Symbol sym = intern(name);
     if (sym >= index_.size()) index_.resize(sym + 1, 0);
-    if (index_[sym] != 0) {
-        BuiltinEntry& e = entries_[index_[sym] - 1];
-        e.value = std::move(value);
-        e.is_const = is_const;
-        return;
-    }
     entries_.push_back(BuiltinEntry{sym, std::move(value), is_const});
     index_[sym] = static_cast<uint32_t>(entries_.size());
 }
 
 const Value* BuiltinTable::lookup(std::string_view name) const { return lookup(intern(name)); }
 
-namespace {
-
-void register_record(BuiltinTable& t, std::string_view name, std::optional<uint32_t> arity, BuiltinHandler handler,
-                     bool checks_own_arity) {
-    const BuiltinFunction* record;
-    {
-        RecordArena& a = arena();
-        std::lock_guard<std::mutex> lock(a.mutex);
-        record = new_record_locked(a, name, arity, handler, checks_own_arity);
-    }
-    t.define(name, Value::builtin(record), true);
-}
-
-}  // namespace
-
-void register_builtin(BuiltinTable& t, std::string_view name, std::optional<uint32_t> arity,
-                      BuiltinHandler handler) {
-    register_record(t, name, arity, handler, false);
-}
-
-void register_builtin_variadic(BuiltinTable& t, std::string_view name, BuiltinHandler handler) {
-    register_builtin(t, name, std::nullopt, handler);
-}
-
-void register_builtin_fixed(BuiltinTable& t, std::string_view name, uint32_t n, BuiltinHandler handler) {
-    register_builtin(t, name, n, handler);
-}
-
-void register_builtins(BuiltinTable& t, std::span<const BuiltinRow> rows) {
-    for (const BuiltinRow& row : rows) {
-        std::optional<uint32_t> arity;
-        if (row.arity != kAnyArity) arity = static_cast<uint32_t>(row.arity);
-        register_record(t, row.name, arity, row.handler, row.checks_own_arity);
-    }
+Value builtin_row_value(const BuiltinRow& row) {
+    std::optional<uint32_t> arity;
+    if (row.arity != kAnyArity) arity = static_cast<uint32_t>(row.arity);
+    return make_builtin_value(row.name, arity, row.handler, row.checks_own_arity);
 }
 
 RuntimeHooks& runtime_hooks() {
     static RuntimeHooks hooks;
     return hooks;
-}
-
-const RuntimeHooks& filled_runtime_hooks() {
-    (void)builtin_table();
-    return runtime_hooks();
 }
 
 }  // namespace tarvo

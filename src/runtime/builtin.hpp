@@ -1,12 +1,12 @@
 // Builtin functions: the record behind a `fungsi_bawaan` value, the handler
-// signature, and the process-wide table of every builtin.
+// signature, and the table of a runtime's builtins.
 //
 // Creating an interpreter must be cheap, so the ~1,900 builtins are not
-// registered per interpreter.  `builtin_table()` is built once per process (on
-// first use, thread-safe) by running every module registrar into one
-// BuiltinTable; a new interpreter's global scope starts from that table: a
-// global lookup that misses the scope's own bindings falls back to
-// `builtin_lookup(sym)`, and such a binding is a constant (`is_const`).
+// registered per interpreter.  A runtime (runtime/runtime.hpp) builds its
+// BuiltinTable once from the rows of its modules; a new interpreter's global
+// scope starts from that table: a global lookup that misses the scope's own
+// bindings falls back to the runtime's table, and such a binding is a constant
+// (`is_const`).
 //
 // Records are immortal and immutable, so the table's values can be read by
 // every thread: a fungsi_bawaan Value carries no reference count (see
@@ -34,7 +34,6 @@
 
 #include "base/intern.hpp"
 #include "lang/span.hpp"
-#include "runtime/builtin.hpp"
 #include "runtime/control_flow.hpp"
 #include "runtime/value.hpp"
 
@@ -42,18 +41,24 @@ namespace tarvo {
 
 class Engine;       // runtime/engine.hpp
 class Interpreter;  // runtime/interpreter.hpp
+class Runtime;      // runtime/runtime.hpp
 struct BuiltinFunction;
 
 // What a handler gets besides its arguments: the span of the call, the record
-// of the builtin being called, and the engine that called it.  `call_detached`
-// is the one way for a handler to call a function value (a callback).
+// of the builtin being called, the runtime it runs in and the engine that
+// called it.  `call_detached` is the one way for a handler to call a function
+// value (a callback).
 class CallContext {
 public:
     // A context for a handler called from C++ rather than from a program
-    // (tests, a handler calling another): no calling interpreter.
+    // (tests, a handler calling another): no calling interpreter; the process
+    // runtime.
     explicit CallContext(Span span, const BuiltinFunction* callee = nullptr) noexcept : span(span), callee_(callee) {}
     CallContext(Span span, const BuiltinFunction* callee, Interpreter* caller) noexcept
         : span(span), callee_(callee), caller_(caller) {}
+    // A detached call on behalf of a call in `runtime`.
+    CallContext(Span span, const BuiltinFunction* callee, Runtime& runtime) noexcept
+        : span(span), callee_(callee), runtime_(&runtime) {}
 
     Span span;
 
@@ -64,6 +69,9 @@ public:
     // when the handler runs detached: called by another builtin through
     // call_detached, or from C++.
     Interpreter* caller() const noexcept { return caller_; }
+    // The calling interpreter's runtime, the one a detached call was made
+    // for, or the process runtime.
+    Runtime& runtime() const noexcept;
     Engine& engine() const noexcept;
 
     // For a builtin that checks its own arity: the refusal that an ordinary
@@ -79,6 +87,7 @@ public:
 private:
     const BuiltinFunction* callee_ = nullptr;
     Interpreter* caller_ = nullptr;
+    Runtime* runtime_ = nullptr;
 };
 
 using BuiltinHandler = EvalResult (*)(CallContext& cx, std::span<const Value> args);
@@ -103,7 +112,7 @@ ErrValue<ControlFlow> builtin_arity_error(const BuiltinFunction& b, size_t given
 Value make_builtin_value(std::string_view name, std::optional<uint32_t> arity, BuiltinHandler handler,
                          bool checks_own_arity = false);
 
-// One row of a module's builtin table.
+// One row of a module's builtin table (runtime/module_def.hpp).
 inline constexpr int kAnyArity = -1;
 struct BuiltinRow {
     std::string_view name;
@@ -118,14 +127,14 @@ struct BuiltinEntry {
     bool is_const;
 };
 
-// The bindings that registrars produce, in order of first registration.  A
-// later registration of a name replaces the earlier one in place.
+// The builtins of a runtime by name, in the order the modules bound them.
 class BuiltinTable {
 public:
-    // Binds `name` to `value`, replacing an earlier binding of the name.  The
-    // value must be of a kind without a reference count (nihil, boolean,
-    // angka, fungsi_bawaan): the table is shared by every thread.
-    void define(std::string_view name, Value value, bool is_const);
+    // Binds `sym`, which the table must not bind yet (the runtime refuses a
+    // name bound twice before it gets here).  The value must be of a kind
+    // without a reference count (nihil, boolean, angka, fungsi_bawaan): the
+    // table is shared by every thread.
+    void add(Symbol sym, Value value, bool is_const);
 
     const BuiltinEntry* find(Symbol sym) const noexcept {
         if (sym >= index_.size() || index_[sym] == 0) return nullptr;
@@ -144,16 +153,8 @@ private:
     std::vector<uint32_t> index_;  // symbol -> position + 1, 0 when unbound
 };
 
-// The three registration operations of a registrar (each binds a constant).
-void register_builtin(BuiltinTable& t, std::string_view name, std::optional<uint32_t> arity,
-                      BuiltinHandler handler);
-void register_builtin_variadic(BuiltinTable& t, std::string_view name, BuiltinHandler handler);
-void register_builtin_fixed(BuiltinTable& t, std::string_view name, uint32_t n, BuiltinHandler handler);
-// Registers the rows in order (register_builtin for each).
-void register_builtins(BuiltinTable& t, std::span<const BuiltinRow> rows);
-
-// The process-wide table: every registrar run once, in the documented order.
-const BuiltinTable& builtin_table();
-inline const Value* builtin_lookup(Symbol sym) { return builtin_table().lookup(sym); }
+// The fungsi_bawaan value of a row (records are shared like those of
+// make_builtin_value).
+Value builtin_row_value(const BuiltinRow& row);
 
 }  // namespace tarvo

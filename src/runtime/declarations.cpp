@@ -12,6 +12,7 @@
 #include "runtime/interpreter.hpp"
 #include "runtime/interpreter_internal.hpp"
 #include "runtime/output_capture.hpp"
+#include "runtime/runtime.hpp"
 #include "sys/c_layout.hpp"
 
 namespace tarvo {
@@ -234,7 +235,7 @@ EvalResult execute_external_block(Interpreter& interp, const Stmt& stmt) {
                                                                                    : "";
         BuiltinHandler handler = external_generic_call;
         if (!builtin_name.empty()) {
-            const Value* builtin = builtin_lookup(intern(builtin_name));
+            const Value* builtin = interp.runtime->builtins().lookup(intern(builtin_name));
             if (builtin && builtin->is_builtin()) handler = builtin->as_builtin().handler;
         }
         Value value = make_builtin_value(f.name, static_cast<uint32_t>(f.params.size()), handler);

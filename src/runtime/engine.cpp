@@ -1,8 +1,8 @@
 // The tree-walker as an engine: one fresh interpreter per detached call of a
 // user function.
 //
-// The interpreter is cheap to make (its global scope reads through to the
-// process-wide builtin table, so nothing is registered), which is what lets a
+// The interpreter is cheap to make (its global scope reads through to its
+// runtime's builtin table, so nothing is registered), which is what lets a
 // builtin run a callback once per element without caching interpreters.
 #include "runtime/engine.hpp"
 
@@ -10,6 +10,7 @@
 
 #include "runtime/builtin.hpp"
 #include "runtime/interpreter.hpp"
+#include "runtime/runtime.hpp"
 
 namespace tarvo {
 
@@ -17,10 +18,11 @@ namespace {
 
 class TreeWalker final : public Engine {
 public:
-    EvalResult call_detached(const Value& callee, std::span<const Value> args, Span span) override {
+    EvalResult call_detached(Runtime& runtime, const Value& callee, std::span<const Value> args,
+                             Span span) override {
         switch (callee.kind()) {
             case ValueKind::Fungsi: {
-                Interpreter interp = create_interpreter();
+                Interpreter interp = create_interpreter(runtime);
                 // A second handle on the same record: the captured scope is shared.
                 Value fn = callee;
                 return call_value(interp, fn, args, span);
@@ -32,7 +34,7 @@ public:
                                                    b.name, *b.arity, args.size()),
                                        span);
                 }
-                CallContext cx(span, &b);
+                CallContext cx(span, &b, runtime);
                 return b.handler(cx, args);
             }
             default:
@@ -50,10 +52,15 @@ Engine& tree_walker_engine() {
     return engine;
 }
 
+Runtime& CallContext::runtime() const noexcept {
+    if (caller_) return *caller_->runtime;
+    return runtime_ ? *runtime_ : process_runtime();
+}
+
 Engine& CallContext::engine() const noexcept { return tree_walker_engine(); }
 
 EvalResult CallContext::call_detached(const Value& callee, std::span<const Value> args) const {
-    return engine().call_detached(callee, args, span);
+    return engine().call_detached(runtime(), callee, args, span);
 }
 
 }  // namespace tarvo

@@ -14,12 +14,15 @@
 
 namespace tarvo {
 
+class Runtime;  // runtime/runtime.hpp
+
 class Engine {
 public:
     virtual ~Engine() = default;
-    // Calls `callee` with copies of `args` (positional only) and gives its
-    // result or its error unchanged.
-    // - fungsi: runs on state made for this call (a fresh interpreter); the
+    // Calls `callee` with copies of `args` (positional only) on behalf of a
+    // call in `runtime`, and gives its result or its error unchanged.
+    // - fungsi: runs on state made for this call (a fresh interpreter of
+    //   `runtime`); the
     //   function sees its captured scopes (shared, not copied), while state
     //   such as deferred calls and the pending panic starts empty and ends
     //   with the call.
@@ -29,7 +32,8 @@ public:
     //   are not there.
     // - anything else: "Argumen kedua harus berupa fungsi yang dapat
     //   dipanggil, ditemukan '{}'" at `span`, whatever position the callee had.
-    virtual EvalResult call_detached(const Value& callee, std::span<const Value> args, Span span) = 0;
+    virtual EvalResult call_detached(Runtime& runtime, const Value& callee, std::span<const Value> args,
+                                     Span span) = 0;
 };
 
 // The tree-walking interpreter as an engine.

@@ -7,7 +7,7 @@
 #include <fmt/core.h>
 
 #include "runtime/builtin.hpp"
-#include "stdlib/registrar.hpp"
+#include "runtime/runtime.hpp"
 
 namespace tarvo {
 
@@ -56,10 +56,10 @@ EnvRef Environment::create_root() {
     return EnvRef(env);
 }
 
-EnvRef Environment::create_global() {
+EnvRef Environment::create_global(Runtime& runtime) {
     auto* env = new Environment;
     env->indexed_ = true;
-    env->builtins_ = true;
+    env->runtime_ = &runtime;
     return EnvRef(env);
 }
 
@@ -116,13 +116,11 @@ Binding& Environment::insert_own(Symbol sym, Value value, bool is_const) {
 
 const Value* Environment::builtin_value(Symbol sym, bool* is_const) {
     if (sym == std_symbol()) {
-        Binding& b = insert_own(sym, build_std_namespace(), false);
+        Binding& b = insert_own(sym, runtime_->make_std_namespace(), false);
         *is_const = false;
         return &b.value;
     }
-    // Read once: the table is made on the process's first use.
-    static const BuiltinTable& table = builtin_table();
-    const BuiltinEntry* e = table.find(sym);
+    const BuiltinEntry* e = runtime_->builtins().find(sym);
     if (!e) return nullptr;
     *is_const = e->is_const;
     return &e->value;
@@ -143,7 +141,7 @@ Result<Unit, ControlFlow> Environment::assign(Symbol sym, Value value, Span span
     Environment* e = this;
     do {
         Binding* b = e->find_own(sym);
-        if (!b && e->builtins_) {
+        if (!b && e->runtime_) {
             bool is_const;
             if (e->builtin_value(sym, &is_const)) {
                 if (is_const) return constant_error(sym, span);
@@ -170,17 +168,17 @@ Result<Unit, ControlFlow> Environment::assign(Symbol sym, Value value, Span span
 bool Environment::has_local(Symbol sym) {
     if (find_own(sym)) return true;
     bool is_const;
-    return builtins_ && builtin_value(sym, &is_const) != nullptr;
+    return runtime_ && builtin_value(sym, &is_const) != nullptr;
 }
 
 std::vector<std::pair<Symbol, Value>> Environment::own_bindings() {
     std::vector<std::pair<Symbol, Value>> out;
-    if (builtins_) {
+    if (runtime_) {
         // `std` is made on first use; once made (or assigned by the program)
         // it is an own binding and must not be made again.
         bool is_const;
         if (!find_own(std_symbol())) builtin_value(std_symbol(), &is_const);
-        const BuiltinTable& table = builtin_table();
+        const BuiltinTable& table = runtime_->builtins();
         out.reserve(table.size() + bindings_.size());
         for (const BuiltinEntry& entry : table.entries())
             if (!find_own(entry.symbol)) out.emplace_back(entry.symbol, entry.value);

@@ -7,8 +7,8 @@
 //   million, so they must cost no hashing and, thanks to a per-thread pool of
 //   recycled scopes, no allocation either.
 // - A root scope (the interpreter's globals, a module) indexes its bindings by
-//   `Symbol`.  The interpreter's global scope also reads through to the
-//   process-wide builtin table: a name the program has not bound itself is
+//   `Symbol`.  The interpreter's global scope also reads through to its
+//   runtime's builtin table: a name the program has not bound itself is
 //   looked up there, as a constant, so creating an interpreter registers
 //   nothing.  The per-interpreter `std` namespace map is made on first use.
 //
@@ -30,6 +30,8 @@
 #include "runtime/value.hpp"
 
 namespace tarvo {
+
+class Runtime;  // runtime/runtime.hpp
 
 struct Binding {
     Symbol symbol;
@@ -94,8 +96,8 @@ public:
     // An empty root scope (indexed, no builtins).
     static EnvRef create_root();
     // The global scope of an interpreter: a root scope that reads through to
-    // the builtin table.
-    static EnvRef create_global();
+    // the builtin table of `runtime`.
+    static EnvRef create_global(Runtime& runtime);
     // An empty child of `parent`, taken from this thread's pool of dropped
     // scopes when it has one (the call and block path: no allocation).
     [[gnu::always_inline]] static EnvRef create_child(const EnvRef& parent) {
@@ -130,7 +132,10 @@ public:
 
     const EnvRef& parent() const noexcept { return parent_; }
     bool is_root() const noexcept { return indexed_; }
-    bool has_builtins() const noexcept { return builtins_; }
+    bool has_builtins() const noexcept { return runtime_ != nullptr; }
+    // The runtime whose builtins a global scope reads through to; null for
+    // every other scope.
+    Runtime* runtime() const noexcept { return runtime_; }
 
     // Inserts or replaces the binding in this scope only; never fails.
     void define(Symbol sym, Value value, bool is_const) {
@@ -159,7 +164,7 @@ public:
             if (!e) return nullptr;
         }
         if (Binding* b = e->find_indexed(sym)) return &b->value;
-        return e->builtins_ ? e->lookup_builtin(sym) : nullptr;
+        return e->runtime_ ? e->lookup_builtin(sym) : nullptr;
     }
     // The nearest binding of the name when an assignment may simply replace
     // its value: a variable (not a constant) that some scope binds itself.
@@ -255,13 +260,13 @@ private:
     // Opens this thread's pool at its first use; false once it has closed.
     [[gnu::noinline]] static bool open_pool() noexcept;
 
-    // The flags first, where they fit beside the count: a scope is small.
+    // The flag first, where it fits beside the count: a scope is small.
     bool indexed_ = false;
-    bool builtins_ = false;
     EnvRef parent_;
     BindingList bindings_;
     std::vector<uint32_t> index_;  // root scopes: symbol -> position + 1
     Environment* next_free_ = nullptr;  // the next scope of the pool, while pooled
+    Runtime* runtime_ = nullptr;        // the global scope: whose builtins it reads through to
 
     // This thread's pool of dropped child scopes: a list linked through
     // next_free_, and how many more scopes it takes (none before the pool

@@ -14,6 +14,7 @@
 #include "runtime/interpreter_internal.hpp"
 #include "runtime/numeric.hpp"
 #include "runtime/operators.hpp"
+#include "runtime/runtime.hpp"
 #include "stdlib/args.hpp"
 #include "sys/raw_memory.hpp"
 
@@ -241,7 +242,7 @@ const CallExpr* arm_guard(const Expr& body) {
         auto id = m.find(std::string_view("id"));
         if (type != m.end() && type.value().is_text() && type.value().as_text() == "Utas" && id != m.end() &&
             id.value().is_number()) {
-            const Value* join = builtin_lookup(known_symbols().gabung_utas);
+            const Value* join = interp.runtime->builtins().lookup(known_symbols().gabung_utas);
             if (join) {
                 Value args[1] = {id.value()};
                 return call_value(interp, *join, args, expr.span);
@@ -365,7 +366,7 @@ const CallExpr* arm_guard(const Expr& body) {
         // A lowering's call names a builtin whatever the program has bound to
         // that name.
         const auto& id = payload<IdentifierExpr>(*call.callee);
-        if (const Value* builtin = builtin_lookup(id.symbol)) {
+        if (const Value* builtin = interp.runtime->builtins().lookup(id.symbol)) {
             callee = *builtin;
         } else {
             callee = TRY(interp.environment->get(id.symbol, call.callee->span));

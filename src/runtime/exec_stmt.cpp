@@ -557,7 +557,7 @@ constexpr int kBodyLookBudget = 256;
         case ValueKind::Teks: break;
         case ValueKind::Kamus: {
             if (is_channel(iterable))
-                if (auto channel_loop = filled_runtime_hooks().channel_loop)
+                if (auto channel_loop = runtime_hooks().channel_loop)
                     return channel_loop(interp, iterable, s.var_symbol, *s.body, stmt.span);
             std::vector<std::string> keys;
             keys.reserve(iterable.as_map().size());

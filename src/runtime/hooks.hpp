@@ -2,12 +2,12 @@
 // library, C interop), reached through function pointers so that the runtime
 // includes nothing from those layers.
 //
-// The standard library fills them once, while the process's builtin table is
-// built.  The evaluator reads them through filled_runtime_hooks(), which
-// builds the table first: a program may reach a hook (construct a struct with
-// C-typed fields, say) before it has looked up any builtin.  A pointer left
-// null means that the layer above offers nothing there, and the evaluator goes
-// on as if the value in question had no such meaning.
+// The standard library fills them once at start-up (register_stdlib, which
+// every entry point calls before any program runs): a program may reach a
+// hook (construct a struct with C-typed fields, say) before it has looked up
+// any builtin.  A pointer left null means that the layer above offers nothing
+// there, and the evaluator goes on as if the value in question had no such
+// meaning.
 #pragma once
 
 #include <optional>
@@ -40,7 +40,5 @@ struct RuntimeHooks {
 
 // The process's hooks (written once at start-up, then only read).
 RuntimeHooks& runtime_hooks();
-// The hooks once the standard library has filled them, for reading.
-const RuntimeHooks& filled_runtime_hooks();
 
 }  // namespace tarvo

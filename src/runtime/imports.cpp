@@ -2,7 +2,9 @@
 //
 // A built-in module is no file: it is a map made on demand from the global
 // scope, where every builtin lives, holding the names that belong to the
-// module plus a few English aliases.  Any other import path names a module
+// module plus a few English aliases.  The modules and their names are
+// declared by the library modules (ImportModule in runtime/module_def.hpp)
+// and found through the global scope's runtime.  Any other import path names a module
 // file, looked for in the importing file's folder, the working folder and the
 // package folders, run once per interpreter in a scope of its own (a child of
 // the importing scope) and then bound in the importing scope: each top-level
@@ -26,6 +28,7 @@
 #include "lang/parser.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/interpreter_internal.hpp"
+#include "runtime/runtime.hpp"
 
 namespace tarvo {
 
@@ -35,120 +38,42 @@ namespace {
 
 // --- built-in modules -------------------------------------------------------------
 
-// English names added to a module: the first bound source name gives the value
-// of every alias.
-struct ModuleAliases {
-    std::vector<std::string_view> sources;
-    std::vector<std::string_view> aliases;
-};
-
-// One built-in module: the names that import it (synonyms), the globals that
-// belong to it (listed, or by prefix) and its aliases.
-struct ModuleRow {
-    std::vector<std::string_view> names;
-    std::vector<std::string_view> members;
-    std::vector<std::string_view> member_prefixes;
-    std::vector<ModuleAliases> aliases;
-};
-
-const std::vector<ModuleRow>& module_rows() {
-    static const std::vector<ModuleRow> rows = {
-        {{"io"},
-         {"apakah_berkas_ada", "baca_baris", "baca_berkas", "buat_direktori", "cetak", "cetak_baris",
-          "daftar_direktori", "hapus_berkas", "tambah_berkas", "tulis", "tulis_berkas"},
-         {},
-         {}},
-        {{"os", "sys", "sistem"},
-         {"ambil_env", "argumen_cli", "arsitektur_cpu", "atur_env", "direktori_kerja", "jalankan_perintah",
-          "jumlah_inti_cpu", "keluar", "nama_os"},
-         {},
-         {}},
-        {{"math", "matematika"},
-         {"E", "PI", "acak", "acak_antara", "acos", "akar", "apakah_nan", "apakah_tak_hingga", "asin", "atan",
-          "bulat_atas", "bulat_bawah", "bulatkan", "cos", "derajat_ke_radian", "eksponen", "faktorial", "fpb",
-          "hipotenusa", "kpk", "log", "log10", "log2", "maks", "min", "mutlak", "pangkat", "radian_ke_derajat", "sin",
-          "tan"},
-         {},
-         {{{"akar"}, {"sqrt"}},
-          {{"mutlak"}, {"abs"}},
-          {{"bulat_bawah"}, {"floor"}},
-          {{"bulat_atas"}, {"ceil"}},
-          {{"bulatkan"}, {"round"}},
-          {{"PI"}, {"pi"}},
-          {{"E"}, {"e"}}}},
-        {{"teks", "string"},
-         {"apakah_diakhiri", "apakah_diawali", "balik_teks", "cari_indeks", "gabung", "ganti", "hapus_spasi",
-          "huruf_besar", "huruf_kecil", "mengandung", "panjang_karakter", "pisah", "potong", "ulangi_teks"},
-         {},
-         {}},
-        {{"time", "waktu"}, {"format_waktu", "tidur", "waktu_ms", "waktu_ns", "waktu_sekarang"}, {}, {}},
-        {{"json"},
-         {"dari_json", "format_json", "ke_json", "urai_json"},
-         {},
-         {{{"ke_json"}, {"dumps", "stringify"}}, {{"dari_json", "urai_json"}, {"loads", "parse", "urai_json"}}}},
-        {{"kripto", "crypto"},
-         {"base64_decode", "base64_encode", "blake3", "dekripsi_aes", "enkripsi_aes", "hex_decode", "hex_encode",
-          "hmac_sha256", "sha256", "sha512", "uuid_v4"},
-         {},
-         {}},
-        {{"ai", "gpu", "tensor"},
-         {"alokasi_gpu", "info_perangkat_gpu", "luncurkan_kernel", "salin_dari_gpu", "salin_ke_gpu"},
-         {"ai_", "gpu_", "tensor_"},
-         {}},
-        {{"python"},
-         {"eval_python", "impor_python", "panggil_python", "tensor_ke_dlpack"},
-         {},
-         {{{"impor_python"}, {"import_module"}}, {{"eval_python"}, {"eval"}}, {{"panggil_python"}, {"call"}}}},
-        {{"koleksi", "collections"},
-         {"ada_kunci", "ada_yang", "all", "any", "balik", "balik_daftar", "enumerasi", "enumerate", "filter",
-          "gabung_daftar", "hapus_akhir", "hapus_kunci", "hapus_pada", "iris", "jumlah", "kunci_kamus", "len", "map",
-          "nilai_kamus", "panjang", "pasangkan", "peta", "range", "rentang", "reversed", "saring", "semua", "sisipkan",
-          "slice", "sorted", "sum", "tambah", "urut", "urutkan", "zip"},
-         {},
-         {}},
-    };
-    return rows;
+// The built-in module that the global scope's runtime knows under `name`; a
+// scope without a runtime knows none.
+const ImportModule* find_import_module(const Environment& globals, std::string_view name) {
+    const Runtime* runtime = globals.runtime();
+    return runtime ? runtime->find_import_module(name) : nullptr;
 }
 
-const ModuleRow* find_module_row(std::string_view module) {
-    for (const ModuleRow& row : module_rows())
-        for (std::string_view name : row.names)
-            if (name == module) return &row;
-    return nullptr;
-}
-
-bool row_contains(const ModuleRow& row, std::string_view name) {
-    for (std::string_view member : row.members)
+bool import_module_contains(const ImportModule& module, std::string_view name) {
+    for (std::string_view member : module.members)
         if (member == name) return true;
-    for (std::string_view prefix : row.member_prefixes)
+    for (std::string_view prefix : module.member_prefixes)
         if (name.starts_with(prefix)) return true;
     return false;
 }
 
 // Adds to `members` every global binding that belongs to the module and that
 // `members` does not hold yet.
-void add_module_members(Environment& globals, const ModuleRow& row, ValueMap& members) {
-    if (!row.member_prefixes.empty()) {
+void add_module_members(Environment& globals, const ImportModule& module, ValueMap& members) {
+    if (!module.member_prefixes.empty()) {
         for (auto& [sym, value] : globals.own_bindings()) {
             const std::string& name = symbol_name(sym);
-            if (row_contains(row, name) && !members.contains(name)) members.insert_or_assign(name, std::move(value));
+            if (import_module_contains(module, name) && !members.contains(name))
+                members.insert_or_assign(name, std::move(value));
         }
         return;
     }
-    for (std::string_view name : row.members) {
+    for (std::string_view name : module.members) {
         if (members.contains(name)) continue;
         if (const Value* value = globals.lookup(intern(name))) members.insert_or_assign(std::string(name), *value);
     }
 }
 
-void add_module_aliases(Environment& globals, const ModuleRow& row, ValueMap& members) {
-    for (const ModuleAliases& group : row.aliases) {
-        const Value* source = nullptr;
-        for (std::string_view name : group.sources)
-            if ((source = globals.lookup(intern(name)))) break;
-        if (!source) continue;
-        Value value = *source;
-        for (std::string_view alias : group.aliases) members.insert_or_assign(std::string(alias), value);
+void add_module_aliases(Environment& globals, const ImportModule& module, ValueMap& members) {
+    for (const AliasRow& row : module.aliases) {
+        const Value* value = alias_value(row, [&](std::string_view name) { return globals.lookup(intern(name)); });
+        if (value) members.insert_or_assign(std::string(row.alias), *value);
     }
 }
 
@@ -179,25 +104,25 @@ std::vector<std::string> module_path_segments(std::string_view path) {
 }
 
 // The module a path names before looking at what is bound: after a std or
-// tarvo prefix any name, otherwise one of the table's names alone.
-std::optional<std::string> resolve_module_name(std::string_view path) {
+// tarvo prefix any name, otherwise one of the built-in modules' names alone.
+std::optional<std::string> resolve_module_name(const Environment& globals, std::string_view path) {
     std::vector<std::string> segments = module_path_segments(path);
     if (segments[0] == "std" || segments[0] == "tarvo") return segments.size() == 1 ? "std" : segments[1];
-    if (segments.size() > 1 || !find_module_row(segments[0])) return std::nullopt;
+    if (segments.size() > 1 || !find_import_module(globals, segments[0])) return std::nullopt;
     return segments[0];
 }
 
 }  // namespace
 
 bool builtin_module_contains(std::string_view name, std::string_view module) {
-    const ModuleRow* row = find_module_row(module);
-    return row && row_contains(*row, name);
+    const ImportModule* found = process_runtime().find_import_module(module);
+    return found && import_module_contains(*found, name);
 }
 
 std::optional<BuiltinModule> import_builtin_module(Environment& globals, std::string_view path) {
-    std::optional<std::string> module = resolve_module_name(path);
+    std::optional<std::string> module = resolve_module_name(globals, path);
     if (!module) return std::nullopt;
-    const ModuleRow* row = find_module_row(*module);
+    const ImportModule* import = find_import_module(globals, *module);
 
     // A `std` map in the global scope (the standard namespace, unless the
     // program rebound it) is consulted first: its inner maps are modules.
@@ -213,7 +138,7 @@ std::optional<BuiltinModule> import_builtin_module(Environment& globals, std::st
         }
         if (inner.is_map()) {
             ValueMap members = inner.as_map();
-            if (row) add_module_members(globals, *row, members);
+            if (import) add_module_members(globals, *import, members);
             return BuiltinModule{*module, std::move(members)};
         }
     }
@@ -221,9 +146,9 @@ std::optional<BuiltinModule> import_builtin_module(Environment& globals, std::st
     ValueMap members;
     if (*module == "std") {
         for (auto& [sym, value] : globals.own_bindings()) members.insert_or_assign(symbol_name(sym), std::move(value));
-    } else if (row) {
-        add_module_members(globals, *row, members);
-        add_module_aliases(globals, *row, members);
+    } else if (import) {
+        add_module_members(globals, *import, members);
+        add_module_aliases(globals, *import, members);
     }
     if (members.empty()) return std::nullopt;
     return BuiltinModule{*module, std::move(members)};

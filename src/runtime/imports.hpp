@@ -24,8 +24,9 @@ struct BuiltinModule {
 // (the import then looks for a module file).  Changes no scope.
 std::optional<BuiltinModule> import_builtin_module(Environment& globals, std::string_view path);
 
-// Whether the global `name` belongs to the built-in `module` by the fixed
-// membership lists (false for std and for names that are no module).
+// Whether the global `name` belongs to the built-in `module` of the process
+// runtime by the modules' membership lists (false for std and for names that
+// are no module).
 bool builtin_module_contains(std::string_view name, std::string_view module);
 
 // The text of a module file as it was loaded, kept for the life of the

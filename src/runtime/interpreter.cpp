@@ -8,11 +8,12 @@
 
 #include "runtime/builtin.hpp"
 #include "runtime/interpreter_internal.hpp"
+#include "runtime/runtime.hpp"
 
 namespace tarvo {
 
-Interpreter::Interpreter()
-    : globals(Environment::create_global()), environment(globals), scope_local_frames{0} {}
+Interpreter::Interpreter(Runtime& runtime)
+    : runtime(&runtime), globals(Environment::create_global(runtime)), environment(globals), scope_local_frames{0} {}
 
 namespace {
 
@@ -31,6 +32,7 @@ Interpreter::~Interpreter() { release_scopes(*this); }
 Interpreter& Interpreter::operator=(Interpreter&& other) noexcept {
     if (this == &other) return *this;
     release_scopes(*this);
+    runtime = other.runtime;
     globals = std::move(other.globals);
     environment = std::move(other.environment);
     imported_modules = std::move(other.imported_modules);
@@ -58,7 +60,9 @@ std::vector<Value> Interpreter::take_deferred() {
     return out;
 }
 
-Interpreter create_interpreter() { return Interpreter(); }
+Interpreter create_interpreter() { return Interpreter(process_runtime()); }
+
+Interpreter create_interpreter(Runtime& runtime) { return Interpreter(runtime); }
 
 EvalResult run_program(Interpreter& interp, const std::vector<Stmt>& statements) {
     Value last;
@@ -180,7 +184,7 @@ void release_guard(Interpreter& interp, const Value& guard, std::string_view typ
         if (!mutex_entry) return;
         // Unlocked as this program's call of `mutex_buka`, which publishes
         // what this thread changed under the lock before the lock goes.
-        const Value* unlock = builtin_lookup(known_symbols().mutex_buka);
+        const Value* unlock = interp.runtime->builtins().lookup(known_symbols().mutex_buka);
         if (unlock && unlock->is_builtin()) {
             const Value args[1] = {mutex};
             CallContext cx(span, &unlock->as_builtin(), &interp);

@@ -36,6 +36,8 @@
 
 namespace tarvo {
 
+class Runtime;  // runtime/runtime.hpp
+
 // A module file that an interpreter ran: the scope holding its top-level
 // names, and whether its run ended without a failure.
 struct LoadedModule {
@@ -45,7 +47,7 @@ struct LoadedModule {
 
 class Interpreter {
 public:
-    Interpreter();
+    explicit Interpreter(Runtime& runtime);
     Interpreter(Interpreter&&) noexcept = default;
     // Replacing an interpreter ends the old one as its destructor would.  It
     // moves every field by name: a new field must be added there too.
@@ -57,7 +59,10 @@ public:
     // declared in them.
     ~Interpreter();
 
-    // The global scope: every builtin (read through from the process table)
+    // The runtime whose builtins, modules and state this interpreter uses;
+    // interpreters it makes for threads and callbacks use it too.
+    Runtime* runtime;
+    // The global scope: every builtin (read through from the runtime's table)
     // and the program's top-level names.
     EnvRef globals;
     // The current scope; whoever replaces it puts the previous one back on
@@ -117,9 +122,11 @@ public:
     std::vector<Value> take_deferred();
 };
 
-// A new interpreter: its global scope reads through to the builtin table, so
-// creating one registers nothing.
+// A new interpreter of the process runtime, or of `runtime`: its global scope
+// reads through to the runtime's builtin table, so creating one registers
+// nothing.
 Interpreter create_interpreter();
+Interpreter create_interpreter(Runtime& runtime);
 
 // Runs statements at the level of a whole program or module in the current
 // scope: the value of the last statement (or of a top-level `kembalikan`), or

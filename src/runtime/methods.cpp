@@ -30,7 +30,7 @@ std::optional<EvalResult> call_method(Interpreter& interp, const Value& receiver
         case ValueKind::Teks: return call_text_method(receiver, name, args, span);
         case ValueKind::Daftar: return call_list_method(interp, receiver, name, args, span);
         case ValueKind::Kamus:
-            if (auto handle_method = filled_runtime_hooks().handle_method)
+            if (auto handle_method = runtime_hooks().handle_method)
                 if (auto r = handle_method(interp, receiver, name, args, span)) return r;
             return call_map_method(receiver, name, args, span);
         case ValueKind::ObjekHost: return call_host_method(interp, receiver, name, args, span);

@@ -86,15 +86,13 @@ EvalResult ke_f32(CallContext& cx, std::span<const Value> args) {
 
 EvalResult ke_f64(CallContext& cx, std::span<const Value> args) { return Value::number(TRY(float_operand(args[0], cx.span))); }
 
-constexpr BuiltinRow kBitOperations[] = {
+constexpr BuiltinRow kBitBuiltins[] = {
     {"_bit_dan", 2, bit_dan},     {"bit_dan", 2, bit_dan},     {"_bit_atau", 2, bit_atau},
     {"bit_atau", 2, bit_atau},    {"_bit_xor", 2, bit_xor},    {"bit_xor", 2, bit_xor},
     {"_bit_kiri", 2, bit_kiri},   {"bit_kiri", 2, bit_kiri},   {"geser_kiri", 2, bit_kiri},
     {"_bit_kanan", 2, bit_kanan}, {"bit_kanan", 2, bit_kanan}, {"geser_kanan", 2, bit_kanan},
     {"_bit_bukan", 1, bit_bukan}, {"bit_bukan", 1, bit_bukan},
-};
-
-constexpr BuiltinRow kIntegerCasts[] = {
+    // integer casts
     {"ke_u8", 1, cast_to<uint8_t>},   {"ke_i8", 1, cast_to<int8_t>},     {"ke_u16", 1, cast_to<uint16_t>},
     {"ke_i16", 1, cast_to<int16_t>},  {"ke_u32", 1, cast_to<uint32_t>},  {"ke_i32", 1, cast_to<int32_t>},
     {"ke_u64", 1, cast_to<uint64_t>}, {"ke_i64", 1, cast_to<int64_t>},   {"ke_usize", 1, cast_to<uint64_t>},
@@ -117,9 +115,6 @@ float round_to_f32(double x) noexcept {
     return static_cast<float>(x);
 }
 
-void register_bit_builtins(BuiltinTable& t) {
-    register_builtins(t, kBitOperations);
-    register_builtins(t, kIntegerCasts);
-}
+constexpr ModuleDef kBitsModule{.name = "bits", .builtins = kBitBuiltins};
 
 }  // namespace tarvo

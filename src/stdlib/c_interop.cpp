@@ -172,7 +172,7 @@ constexpr BuiltinRow kCDeclarationBuiltins[] = {
 
 }  // namespace
 
-void register_type_size_builtins(BuiltinTable& t) { register_builtins(t, kTypeSizeBuiltins); }
-void register_c_declaration_builtins(BuiltinTable& t) { register_builtins(t, kCDeclarationBuiltins); }
+constexpr ModuleDef kTypeSizeModule{.name = "type_sizes", .builtins = kTypeSizeBuiltins};
+constexpr ModuleDef kCDeclarationModule{.name = "c_declarations", .builtins = kCDeclarationBuiltins};
 
 }  // namespace tarvo

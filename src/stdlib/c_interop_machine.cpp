@@ -140,6 +140,6 @@ constexpr BuiltinRow kMachineCodeBuiltins[] = {
 
 }  // namespace
 
-void register_machine_code_builtins(BuiltinTable& t) { register_builtins(t, kMachineCodeBuiltins); }
+constexpr ModuleDef kMachineCodeModule{.name = "machine_code", .builtins = kMachineCodeBuiltins};
 
 }  // namespace tarvo

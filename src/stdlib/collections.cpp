@@ -322,12 +322,51 @@ constexpr BuiltinRow kCollectionBuiltins[] = {
     {"ke_bytes_utf8", 1, ke_bytes_utf8},
     {"dari_bytes_utf8", 1, dari_bytes_utf8},
 };
-static_assert(std::size(kCollectionBuiltins) == 59);
+
+constexpr std::string_view kTextNames[] = {"teks", "string"};
+constexpr std::string_view kTextMembers[] = {
+    "apakah_diakhiri", "apakah_diawali", "balik_teks",       "cari_indeks", "gabung",  "ganti",       "hapus_spasi",
+    "huruf_besar",     "huruf_kecil",    "mengandung",       "panjang_karakter", "pisah", "potong", "ulangi_teks"};
+constexpr std::string_view kCollectionNames[] = {"koleksi", "collections"};
+constexpr std::string_view kCollectionMembers[] = {
+    "ada_kunci",    "ada_yang",  "all",         "any",        "balik",      "balik_daftar", "enumerasi",
+    "enumerate",    "filter",    "gabung_daftar", "hapus_akhir", "hapus_kunci", "hapus_pada", "iris",
+    "jumlah",       "kunci_kamus", "len",       "map",        "nilai_kamus", "panjang",     "pasangkan",
+    "peta",         "range",     "rentang",     "reversed",   "saring",     "semua",        "sisipkan",
+    "slice",        "sorted",    "sum",         "tambah",     "urut",       "urutkan",      "zip"};
+constexpr ImportModule kCollectionImports[] = {
+    {kTextNames, kTextMembers, {}, {}},
+    {kCollectionNames, kCollectionMembers, {}, {}},
+};
+
+constexpr std::string_view kTextKeys[] = {"teks", "string"};
+constexpr std::string_view kTextNamespace[] = {
+    "huruf_besar",     "huruf_kecil", "pisah",       "gabung", "ganti",       "hapus_spasi", "apakah_diawali",
+    "apakah_diakhiri", "mengandung",  "cari_indeks", "potong", "ulangi_teks", "balik_teks",  "panjang_karakter"};
+constexpr AliasRow kTextAliases[] = {
+    {"upper", "huruf_besar", {}}, {"lower", "huruf_kecil", {}},  {"split", "pisah", {}},
+    {"join", "gabung", {}},       {"replace", "ganti", {}},      {"strip", "hapus_spasi", {}},
+};
+constexpr std::string_view kCollectionKeys[] = {"koleksi", "collections"};
+constexpr std::string_view kCollectionNamespace[] = {
+    "panjang", "len",     "tambah",    "hapus",     "sisip",     "sisipkan", "urutkan", "urut",
+    "sorted",  "balik",   "reversed",  "petakan",   "peta",      "map",      "saring",  "filter",
+    "lipat",   "rentang", "range",     "enumerasi", "enumerate", "pasangkan", "zip",    "jumlah",
+    "sum",     "semua",   "all",       "ada_yang",  "any",       "iris",     "slice"};
+constexpr StdNamespace kCollectionNamespaces[] = {
+    {2, kTextKeys, kTextNamespace, kTextAliases},
+    {3, kCollectionKeys, kCollectionNamespace, {}},
+};
 
 }  // namespace
 
 }  // namespace collections
 
-void register_collection_builtins(BuiltinTable& t) { register_builtins(t, collections::kCollectionBuiltins); }
+constexpr ModuleDef kCollectionsModule{
+    .name = "collections",
+    .builtins = collections::kCollectionBuiltins,
+    .imports = collections::kCollectionImports,
+    .std_namespaces = collections::kCollectionNamespaces,
+};
 
 }  // namespace tarvo

@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "runtime/numeric.hpp"
+#include "stdlib/registrar.hpp"
 
 namespace tarvo {
 
@@ -198,7 +199,7 @@ constexpr BuiltinRow kDecimalBuiltins[] = {
 
 }  // namespace
 
-std::span<const BuiltinRow> decimal_builtin_rows() { return kDecimalBuiltins; }
+constexpr ModuleDef kDecimalModule{.name = "decimal", .builtins = kDecimalBuiltins};
 
 Result<std::optional<DecimalNumber>, ControlFlow> parse_decimal_text(std::string_view text,
                                                                      std::optional<uint32_t> explicit_scale,

@@ -1,17 +1,15 @@
-// Fixed-point decimals for amounts of money: the builtins that the
-// mathematics registrar installs after its constants, and the working form
-// they share.
+// Fixed-point decimals for amounts of money: the working form that the
+// decimal builtins (kDecimalModule, registered right after the mathematics
+// module's constants) share.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "base/result.hpp"
 #include "lang/span.hpp"
-#include "runtime/builtin.hpp"
 #include "runtime/control_flow.hpp"
 #include "runtime/value.hpp"
 
@@ -38,8 +36,5 @@ std::string decimal_to_text(const DecimalNumber& d);
 // "Rp 9.876.543,21", "-Rp 0,50".
 std::string decimal_to_rupiah(const DecimalNumber& d);
 Value make_decimal_object(const DecimalNumber& d);
-
-// desimal_buat .. desimal_ke_string, in registration order.
-std::span<const BuiltinRow> decimal_builtin_rows();
 
 }  // namespace tarvo

@@ -57,6 +57,6 @@ constexpr BuiltinRow kGraphqlBuiltins[] = {
 
 }  // namespace
 
-void register_graphql_builtins(BuiltinTable& t) { register_builtins(t, kGraphqlBuiltins); }
+constexpr ModuleDef kGraphqlModule{.name = "graphql", .builtins = kGraphqlBuiltins};
 
 }  // namespace tarvo

@@ -333,8 +333,14 @@ constexpr BuiltinRow kIoBuiltins[] = {
     {"alokasi_buffer_mentah", 1, alokasi_buffer_mentah},
 };
 
+constexpr std::string_view kIoNames[] = {"io"};
+constexpr std::string_view kIoMembers[] = {"apakah_berkas_ada", "baca_baris",       "baca_berkas", "buat_direktori",
+                                           "cetak",             "cetak_baris",      "daftar_direktori",
+                                           "hapus_berkas",      "tambah_berkas",    "tulis",       "tulis_berkas"};
+constexpr ImportModule kIoImports[] = {{kIoNames, kIoMembers, {}, {}}};
+
 }  // namespace
 
-void register_io_builtins(BuiltinTable& t) { register_builtins(t, kIoBuiltins); }
+constexpr ModuleDef kIoModule{.name = "io", .builtins = kIoBuiltins, .imports = kIoImports};
 
 }  // namespace tarvo

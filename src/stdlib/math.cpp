@@ -1,5 +1,6 @@
-// The mathematics module: elementary functions over `angka`, random numbers,
-// the constants PI and E, and (from decimal.cpp) the fixed-point decimals.
+// The mathematics module: elementary functions over `angka`, random numbers
+// and the constants PI and E.  The fixed-point decimals (decimal.cpp) follow
+// it in the registrar's list.
 //
 // Random numbers come from one generator per thread, seeded from the
 // operating system's entropy source on the thread's first draw; nothing can
@@ -12,7 +13,6 @@
 
 #include "runtime/builtin.hpp"
 #include "runtime/numeric.hpp"
-#include "stdlib/decimal.hpp"
 #include "stdlib/registrar.hpp"
 
 namespace tarvo {
@@ -111,13 +111,41 @@ constexpr BuiltinRow kMathBuiltins[] = {
     {"atap", 1, atap},   {"acak", kAnyArity, acak}, {"maks", 2, maks}, {"min", 2, min_},
 };
 
+constexpr ConstantRow kMathConstants[] = {{"PI", std::numbers::pi}, {"E", std::numbers::e}};
+
+constexpr std::string_view kMathNames[] = {"math", "matematika"};
+constexpr std::string_view kMathMembers[] = {
+    "E",        "PI",    "acak",       "acak_antara",       "acos",        "akar",    "apakah_nan",
+    "apakah_tak_hingga", "asin", "atan", "bulat_atas",      "bulat_bawah", "bulatkan", "cos",
+    "derajat_ke_radian", "eksponen",   "faktorial",         "fpb",         "hipotenusa", "kpk",
+    "log",      "log10", "log2",       "maks",              "min",         "mutlak",  "pangkat",
+    "radian_ke_derajat", "sin", "tan"};
+constexpr AliasRow kMathImportAliases[] = {
+    {"sqrt", "akar", {}},         {"abs", "mutlak", {}},    {"floor", "bulat_bawah", {}}, {"ceil", "bulat_atas", {}},
+    {"round", "bulatkan", {}},    {"pi", "PI", {}},         {"e", "E", {}},
+};
+constexpr ImportModule kMathImports[] = {{kMathNames, kMathMembers, {}, kMathImportAliases}};
+
+constexpr std::string_view kMathKeys[] = {"matematika", "math"};
+constexpr std::string_view kMathNamespace[] = {
+    "PI",   "E",    "akar", "pangkat", "mutlak",  "bulatkan", "bulat_bawah", "bulat_atas", "sin",
+    "cos",  "tan",  "asin", "acos",    "atan",    "log",      "log10",       "log2",       "eksponen",
+    "acak", "acak_antara",  "min",     "maks",    "kpk",      "fpb",         "faktorial",  "hipotenusa"};
+constexpr AliasRow kMathAliases[] = {
+    {"pi", "PI", {}},          {"e", "E", {}},         {"sqrt", "akar", {}},          {"pow", "pangkat", {}},
+    {"abs", "mutlak", {}},     {"round", "bulatkan", {}}, {"floor", "bulat_bawah", {}}, {"ceil", "bulat_atas", {}},
+    {"max", "maks", {}},
+};
+constexpr StdNamespace kMathNamespaces[] = {{1, kMathKeys, kMathNamespace, kMathAliases}};
+
 }  // namespace
 
-void register_math_builtins(BuiltinTable& t) {
-    register_builtins(t, kMathBuiltins);
-    t.define("PI", Value::number(std::numbers::pi), true);
-    t.define("E", Value::number(std::numbers::e), true);
-    register_builtins(t, decimal_builtin_rows());
-}
+constexpr ModuleDef kMathModule{
+    .name = "math",
+    .builtins = kMathBuiltins,
+    .constants = kMathConstants,
+    .imports = kMathImports,
+    .std_namespaces = kMathNamespaces,
+};
 
 }  // namespace tarvo

@@ -190,6 +190,6 @@ EvalResult tulis_volatil(CallContext& cx, std::span<const Value> args) {
     return volatile_write_value(address, args[1], cx.span);
 }
 
-void register_memory_builtins(BuiltinTable& t) { register_builtins(t, kMemoryBuiltins); }
+constexpr ModuleDef kMemoryModule{.name = "memory", .builtins = kMemoryBuiltins};
 
 }  // namespace tarvo

@@ -87,6 +87,6 @@ constexpr BuiltinRow kOwnershipBuiltins[] = {
 
 }  // namespace
 
-void register_ownership_builtins(BuiltinTable& t) { register_builtins(t, kOwnershipBuiltins); }
+constexpr ModuleDef kOwnershipModule{.name = "ownership", .builtins = kOwnershipBuiltins};
 
 }  // namespace tarvo

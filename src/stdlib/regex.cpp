@@ -194,6 +194,6 @@ constexpr BuiltinRow kRegexBuiltins[] = {
 
 }  // namespace
 
-void register_regex_builtins(BuiltinTable& t) { register_builtins(t, kRegexBuiltins); }
+constexpr ModuleDef kRegexModule{.name = "regex", .builtins = kRegexBuiltins};
 
 }  // namespace tarvo

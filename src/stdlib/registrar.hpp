@@ -1,52 +1,50 @@
-// The core registrar: fills the process-wide builtin table with the whole
-// standard library, one module registrar after another in a fixed order, and
-// builds the `std` namespace map that every interpreter defines as a global.
+// The core registrar: the standard library's modules in their fixed order,
+// handed to the process runtime at start-up.
 //
-// Since a later registration of a name replaces the earlier one, the order of
-// the registrars decides which handler a name registered twice ends up with.
+// Each module file declares one ModuleDef (runtime/module_def.hpp): its
+// builtin rows, constants, built-in modules for `impor`, `std` namespaces and
+// host types.  A name may be bound by one module only, so the order of the
+// list decides only where names sit in the global scope, not which handler
+// a name gets.
 #pragma once
 
 #include <span>
 
-#include "lang/span.hpp"
 #include "runtime/builtin.hpp"
 #include "runtime/control_flow.hpp"
+#include "runtime/module_def.hpp"
 #include "runtime/value.hpp"
 
 namespace tarvo {
 
-// Runs every registrar into `t`, in the documented order.  builtin_table()
-// calls it once per process.
-void register_stdlib(BuiltinTable& t);
-
-// A new `std` map for one interpreter: the module namespaces (matematika/math,
-// teks/string, koleksi/collections, json, ai/tensor/gpu, python) filled with
-// the builtins of the process table.  Keys that share a namespace share one
-// map.  create_interpreter defines it in the global scope, not as a constant.
-Value build_std_namespace();
+// Makes the standard library the module list of the process runtime
+// (install_process_modules).  Every program entry point calls it once, before
+// anything else.
+void register_stdlib();
 
 // The handler of names that need only exist (the evaluator does what their
 // calls stand for, if anything): ignores its arguments and gives nihil.
 EvalResult placeholder_builtin(CallContext& cx, std::span<const Value> args);
 
-// Module registrars, in the order register_stdlib calls them.
-void register_io_builtins(BuiltinTable& t);
-void register_types_builtins(BuiltinTable& t);
-void register_collection_builtins(BuiltinTable& t);
-void register_concurrency_builtins(BuiltinTable& t);
-void register_math_builtins(BuiltinTable& t);
-void register_time_builtins(BuiltinTable& t);
-void register_simd_builtins(BuiltinTable& t);
-void register_graphql_builtins(BuiltinTable& t);
-void register_shared_memory_builtins(BuiltinTable& t);
-void register_regex_builtins(BuiltinTable& t);
-void register_world_clock_builtins(BuiltinTable& t);  // step 26: replaces 12 time builtins
-void register_bit_builtins(BuiltinTable& t);  // step 45: bit operations and integer casts
-void register_type_size_builtins(BuiltinTable& t);  // step 45: sizeof, alignof, offsetof, C unions
-void register_memory_builtins(BuiltinTable& t);  // step 45: memory and pointers
-void register_machine_code_builtins(BuiltinTable& t);  // step 45: asm, native ELF
-void register_c_declaration_builtins(BuiltinTable& t);  // step 45: C headers and C calls
-void register_ownership_builtins(BuiltinTable& t);  // step 45: panics, traits, ownership notation
-void register_smart_pointer_builtins(BuiltinTable& t);  // step 45: smart pointers, MutexRust, vektor
+// The modules, in the order of the registrar's list.
+extern const ModuleDef kIoModule;
+extern const ModuleDef kTypesModule;
+extern const ModuleDef kCollectionsModule;
+extern const ModuleDef kConcurrencyModule;
+extern const ModuleDef kMathModule;
+extern const ModuleDef kDecimalModule;  // registered by the mathematics step, after its constants
+extern const ModuleDef kTimeModule;
+extern const ModuleDef kSimdModule;
+extern const ModuleDef kGraphqlModule;
+extern const ModuleDef kSharedMemoryModule;
+extern const ModuleDef kRegexModule;
+extern const ModuleDef kWorldClockModule;
+extern const ModuleDef kBitsModule;          // bit operations and integer casts
+extern const ModuleDef kTypeSizeModule;      // sizeof, alignof, offsetof, C unions
+extern const ModuleDef kMemoryModule;        // memory and pointers
+extern const ModuleDef kMachineCodeModule;   // asm, native ELF
+extern const ModuleDef kCDeclarationModule;  // C headers and C calls
+extern const ModuleDef kOwnershipModule;     // panics, traits, ownership notation
+extern const ModuleDef kSmartPointerModule;  // smart pointers, MutexRust, vektor
 
 }  // namespace tarvo

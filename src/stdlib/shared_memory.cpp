@@ -161,6 +161,6 @@ constexpr BuiltinRow kSharedMemoryBuiltins[] = {
 
 }  // namespace
 
-void register_shared_memory_builtins(BuiltinTable& t) { register_builtins(t, kSharedMemoryBuiltins); }
+constexpr ModuleDef kSharedMemoryModule{.name = "shared_memory", .builtins = kSharedMemoryBuiltins};
 
 }  // namespace tarvo

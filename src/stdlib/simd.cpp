@@ -99,6 +99,6 @@ constexpr BuiltinRow kSimdBuiltins[] = {
 
 }  // namespace
 
-void register_simd_builtins(BuiltinTable& t) { register_builtins(t, kSimdBuiltins); }
+constexpr ModuleDef kSimdModule{.name = "simd", .builtins = kSimdBuiltins};
 
 }  // namespace tarvo

@@ -94,6 +94,6 @@ constexpr BuiltinRow kSmartPointerBuiltins[] = {
 
 }  // namespace
 
-void register_smart_pointer_builtins(BuiltinTable& t) { register_builtins(t, kSmartPointerBuiltins); }
+constexpr ModuleDef kSmartPointerModule{.name = "smart_pointers", .builtins = kSmartPointerBuiltins};
 
 }  // namespace tarvo

@@ -289,10 +289,33 @@ constexpr BuiltinRow kTypesBuiltins[] = {
     {"ke_json", kAnyArity, ke_json},
     {"dari_json", 1, dari_json},
 };
-static_assert(std::size(kTypesBuiltins) == 30);
+
+constexpr std::string_view kJsonNames[] = {"json"};
+constexpr std::string_view kJsonMembers[] = {"dari_json", "format_json", "ke_json", "urai_json"};
+constexpr AliasRow kJsonImportAliases[] = {
+    {"dumps", "ke_json", {}},
+    {"stringify", "ke_json", {}},
+    {"loads", "dari_json", "urai_json"},
+    {"parse", "dari_json", "urai_json"},
+    {"urai_json", "dari_json", "urai_json"},
+};
+constexpr ImportModule kTypesImports[] = {{kJsonNames, kJsonMembers, {}, kJsonImportAliases}};
+
+constexpr std::string_view kJsonKeys[] = {"json"};
+constexpr std::string_view kJsonNamespace[] = {"ke_json", "dari_json", "urai_json", "format_json"};
+constexpr AliasRow kJsonAliases[] = {
+    {"dumps", "ke_json", {}},   {"stringify", "ke_json", {}},    {"loads", "dari_json", {}},
+    {"parse", "dari_json", {}}, {"urai_json", "dari_json", {}},
+};
+constexpr StdNamespace kTypesNamespaces[] = {{4, kJsonKeys, kJsonNamespace, kJsonAliases}};
 
 }  // namespace
 
-void register_types_builtins(BuiltinTable& t) { register_builtins(t, kTypesBuiltins); }
+constexpr ModuleDef kTypesModule{
+    .name = "types",
+    .builtins = kTypesBuiltins,
+    .imports = kTypesImports,
+    .std_namespaces = kTypesNamespaces,
+};
 
 }  // namespace tarvo

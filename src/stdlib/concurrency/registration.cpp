@@ -52,6 +52,6 @@ constexpr BuiltinRow kConcurrencyBuiltins[] = {
 
 }  // namespace
 
-void register_concurrency_builtins(BuiltinTable& t) { register_builtins(t, kConcurrencyBuiltins); }
+constexpr ModuleDef kConcurrencyModule{.name = "concurrency", .builtins = kConcurrencyBuiltins};
 
 }  // namespace tarvo

@@ -52,13 +52,14 @@ Registry<ThreadState>& threads() {
 using CapturedVariables = std::vector<std::pair<Symbol, SendValue>>;
 
 struct ThreadStart {
+    Runtime* runtime;  // the runtime of the call that started the thread
     CapturedVariables captured;
     FunctionBody body;
     std::shared_ptr<ThreadState> state;
 };
 
 ThreadOutcome run_thread(const ThreadStart& start) {
-    Interpreter interp = create_interpreter();
+    Interpreter interp = create_interpreter(*start.runtime);
     SharedBaseline baseline;
     baseline.reserve(start.captured.size());
     for (const auto& [sym, copy] : start.captured) {
@@ -141,6 +142,7 @@ EvalResult builtin_buat_utas(CallContext& cx, std::span<const Value> args) {
     }
     const UserFunction& fn = args[0].as_function();
     auto start = std::make_unique<ThreadStart>();
+    start->runtime = &cx.runtime();
     start->captured = TRY(capture_visible(fn.closure, cx.span));
     start->body = fn.body;
     start->state = std::make_shared<ThreadState>();

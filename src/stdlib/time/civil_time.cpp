@@ -1,4 +1,4 @@
-// Clocks, the calendar and the two date-time text forms of the time builtins.
+// Clocks, the calendar and the time-pattern renderer of the time builtins.
 // Civil dates go through the <chrono> calendar types; all arithmetic on
 // seconds happens only after the calendar range has been checked, so no sum
 // here can overflow.
@@ -45,54 +45,6 @@ constexpr std::array<std::string_view, 12> kMonthAbbr = {"Jan", "Feb", "Mar", "A
 constexpr std::array<std::string_view, 12> kMonthFull = {"January", "February", "March",     "April",
                                                          "May",     "June",     "July",      "August",
                                                          "September", "October", "November", "December"};
-
-// A small cursor over the text being parsed.
-struct Reader {
-    std::string_view s;
-    size_t pos = 0;
-
-    bool done() const { return pos == s.size(); }
-    bool take(char c) {
-        if (pos < s.size() && s[pos] == c) {
-            ++pos;
-            return true;
-        }
-        return false;
-    }
-    bool digit_at(size_t i) const { return i < s.size() && s[i] >= '0' && s[i] <= '9'; }
-    // Exactly n digits.
-    bool fixed(int n, unsigned& out) {
-        unsigned v = 0;
-        for (int i = 0; i < n; ++i) {
-            if (!digit_at(pos)) return false;
-            v = v * 10 + static_cast<unsigned>(s[pos++] - '0');
-        }
-        out = v;
-        return true;
-    }
-    // min_digits .. max_digits digits.
-    bool between(int min_digits, int max_digits, unsigned& out) {
-        unsigned v = 0;
-        int n = 0;
-        while (n < max_digits && digit_at(pos)) {
-            v = v * 10 + static_cast<unsigned>(s[pos++] - '0');
-            ++n;
-        }
-        if (n < min_digits || digit_at(pos)) return false;
-        out = v;
-        return true;
-    }
-};
-
-// Validates the fields and fills in wall_seconds.
-bool complete(ParsedDateTime& p) {
-    if (p.year < kFirstYear || p.year > kLastYear) return false;
-    year_month_day ymd{year{p.year}, std::chrono::month{p.month}, std::chrono::day{p.day}};
-    if (!ymd.ok() || p.hour > 23 || p.minute > 59 || p.second > 60) return false;
-    int64_t day = sys_days{ymd}.time_since_epoch().count();
-    p.wall_seconds = day * kSecondsPerDay + p.hour * 3600 + p.minute * 60 + p.second;
-    return true;
-}
 
 }  // namespace
 
@@ -160,62 +112,6 @@ std::string zero_padded(int64_t value, int width) {
         return fmt::format("-{:0{}}", magnitude, width);
     }
     return fmt::format("{:0{}}", value, width);
-}
-
-std::optional<ParsedDateTime> parse_rfc3339(std::string_view text) {
-    Reader r{text};
-    ParsedDateTime p{};
-    unsigned y = 0;
-    if (!r.fixed(4, y) || !r.take('-') || !r.fixed(2, p.month) || !r.take('-') || !r.fixed(2, p.day))
-        return std::nullopt;
-    if (!r.take('T') && !r.take('t') && !r.take(' ')) return std::nullopt;
-    if (!r.fixed(2, p.hour) || !r.take(':') || !r.fixed(2, p.minute) || !r.take(':') || !r.fixed(2, p.second))
-        return std::nullopt;
-    if (r.take('.')) {
-        if (!r.digit_at(r.pos)) return std::nullopt;
-        uint32_t nanos = 0;
-        int kept = 0;
-        while (r.digit_at(r.pos)) {
-            if (kept < 9) {
-                nanos = nanos * 10 + static_cast<uint32_t>(r.s[r.pos] - '0');
-                ++kept;
-            }
-            ++r.pos;
-        }
-        for (; kept < 9; ++kept) nanos *= 10;
-        p.nanos = nanos;
-    }
-    if (r.take('Z') || r.take('z')) {
-        p.offset_seconds = 0;
-    } else {
-        int sign = r.take('+') ? 1 : (r.take('-') ? -1 : 0);
-        unsigned oh = 0, om = 0;
-        if (sign == 0 || !r.fixed(2, oh) || !r.take(':') || !r.fixed(2, om) || oh > 23 || om > 59)
-            return std::nullopt;
-        p.offset_seconds = sign * static_cast<int32_t>(oh * 3600 + om * 60);
-    }
-    if (!r.done()) return std::nullopt;
-    p.year = static_cast<int32_t>(y);
-    if (!complete(p)) return std::nullopt;
-    return p;
-}
-
-std::optional<ParsedDateTime> parse_plain_date_time(std::string_view text) {
-    Reader r{text};
-    ParsedDateTime p{};
-    int sign = r.take('-') ? -1 : 1;
-    if (sign == 1) r.take('+');
-    unsigned y = 0;
-    // Nine digits at most keep the number in range; the calendar check follows.
-    if (!r.between(1, 9, y) || !r.take('-') || !r.between(1, 2, p.month) || !r.take('-') ||
-        !r.between(1, 2, p.day) || !r.take(' ') || !r.between(1, 2, p.hour) || !r.take(':') ||
-        !r.between(1, 2, p.minute) || !r.take(':') || !r.between(1, 2, p.second) || !r.done())
-        return std::nullopt;
-    if (y > static_cast<unsigned>(kLastYear)) return std::nullopt;
-    p.year = sign * static_cast<int32_t>(y);
-    p.offset_seconds = 0;
-    if (!complete(p)) return std::nullopt;
-    return p;
 }
 
 namespace {

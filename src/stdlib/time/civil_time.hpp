@@ -1,12 +1,12 @@
 // Instants, clocks and civil dates for the time builtins: reading the wall and
 // monotonic clocks, turning epoch numbers into instants, breaking an instant
-// into its proleptic-Gregorian date and time at a fixed offset, parsing the two
-// date-time text forms the builtins accept, and the strftime-style renderer.
+// into its proleptic-Gregorian date and time at a fixed offset, and the
+// strftime-style renderer.
 //
 // The calendar holds UTC dates of the years -32766 to 32766, so that the local
 // date at any offset below one day stays within what std::chrono::year
-// represents; an epoch number or parsed text outside it is "not in the
-// calendar" and each builtin says what it does then.
+// represents; an epoch number outside it is "not in the calendar" and each
+// builtin says what it does then.
 #pragma once
 
 #include <chrono>
@@ -60,23 +60,6 @@ std::string offset_text_from_hours(double hours);
 
 // A number written with at least `width` digits, zero-padded after any sign.
 std::string zero_padded(int64_t value, int width);
-
-// A date-time text as written, and the instant it names.
-struct ParsedDateTime {
-    int32_t year;
-    unsigned month, day, hour, minute, second;  // second may be 60 (a leap second)
-    uint32_t nanos;                             // the fraction
-    int32_t offset_seconds;                     // 0 when the text has no offset
-    int64_t wall_seconds;                       // the written date-time read as if it were UTC
-};
-
-// RFC 3339: full date, "T", "t" or one space, time with seconds, an optional
-// fraction, then "Z", "z" or "+hh:mm" / "-hh:mm".  Nothing when it does not parse.
-std::optional<ParsedDateTime> parse_rfc3339(std::string_view text);
-
-// "%Y-%m-%d %H:%M:%S" without an offset (month to second one or two digits).
-// Nothing when it does not parse or the year is outside the calendar.
-std::optional<ParsedDateTime> parse_plain_date_time(std::string_view text);
 
 // Renders a strftime-style pattern for an instant (in the calendar) at a fixed
 // offset.  Malformed: a lone "%" at the end or an unknown specifier.  TooLarge:

@@ -85,38 +85,6 @@ constexpr size_t kLongestKey = [] {
     return n;
 }();
 
-constexpr std::array<ZoneListingRow, 25> kZoneListing = {{
-    {"Asia/Jakarta", "WIB", "Waktu Indonesia Barat (Jakarta, Surabaya, Medan)", "+07:00", 7,
-     "Indonesia / Asia Tenggara"},
-    {"Asia/Makassar", "WITA", "Waktu Indonesia Tengah (Makassar, Denpasar, Balikpapan)", "+08:00", 8,
-     "Indonesia / Asia Tenggara"},
-    {"Asia/Jayapura", "WIT", "Waktu Indonesia Timur (Jayapura, Ambon, Sorong)", "+09:00", 9,
-     "Indonesia / Asia Tenggara"},
-    {"Asia/Singapore", "SGT", "Singapura (Singapore Time)", "+08:00", 8, "Asia Tenggara"},
-    {"Asia/Kuala_Lumpur", "MYT", "Kuala Lumpur (Malaysia Time)", "+08:00", 8, "Asia Tenggara"},
-    {"Asia/Bangkok", "ICT", "Bangkok / Hanoi (Indochina Time)", "+07:00", 7, "Asia Tenggara"},
-    {"Asia/Tokyo", "JST", "Tokyo (Japan Standard Time)", "+09:00", 9, "Asia Timur"},
-    {"Asia/Seoul", "KST", "Seoul (Korea Standard Time)", "+09:00", 9, "Asia Timur"},
-    {"Asia/Shanghai", "CST", "Beijing / Shanghai (China Standard Time)", "+08:00", 8, "Asia Timur"},
-    {"Asia/Kolkata", "IST", "New Delhi / Mumbai (India Standard Time)", "+05:30", 5.5, "Asia Selatan"},
-    {"Asia/Dubai", "GST", "Dubai (Gulf Standard Time)", "+04:00", 4, "Timur Tengah"},
-    {"Asia/Riyadh", "AST", "Mekkah / Riyadh (Arabia Standard Time)", "+03:00", 3, "Timur Tengah"},
-    {"Europe/London", "GMT", "London (Greenwich Mean Time / UTC)", "+00:00", 0, "Eropa Barat"},
-    {"Europe/Paris", "CET", "Paris / Berlin / Roma (Central European Time)", "+01:00", 1, "Eropa Barat"},
-    {"Europe/Moscow", "MSK", "Moskow (Moscow Standard Time)", "+03:00", 3, "Eropa Timur"},
-    {"Africa/Cairo", "EET", "Kairo (Eastern European Time)", "+02:00", 2, "Afrika Utara"},
-    {"America/New_York", "EST", "New York (Eastern Standard Time)", "-05:00", -5, "Amerika Utara"},
-    {"America/Chicago", "CST", "Chicago (Central Standard Time)", "-06:00", -6, "Amerika Utara"},
-    {"America/Denver", "MST", "Denver (Mountain Standard Time)", "-07:00", -7, "Amerika Utara"},
-    {"America/Los_Angeles", "PST", "Los Angeles / San Francisco (Pacific Standard Time)", "-08:00", -8,
-     "Amerika Utara"},
-    {"America/Sao_Paulo", "BRT", "São Paulo (Brasília Time)", "-03:00", -3, "Amerika Selatan"},
-    {"Australia/Sydney", "AEST", "Sydney (Australian Eastern Time)", "+10:00", 10, "Australia & Pasifik"},
-    {"Pacific/Auckland", "NZST", "Auckland (New Zealand Standard Time)", "+12:00", 12, "Pasifik"},
-    {"Pacific/Honolulu", "HST", "Honolulu (Hawaii-Aleutian Time)", "-10:00", -10, "Pasifik"},
-    {"UTC", "UTC", "Universal Coordinated Time", "+00:00", 0, "Standar Global Universal"},
-}};
-
 }  // namespace
 
 std::string lower_case_unicode(std::string_view text) {
@@ -150,7 +118,5 @@ const TimeZoneInfo& resolve_time_zone(std::string_view name) {
         if (k.key == key) return kZones[k.zone];
     return kZones[0];
 }
-
-std::span<const ZoneListingRow> zone_listing() { return kZoneListing; }
 
 }  // namespace tarvo

@@ -1,11 +1,9 @@
 // The time module's zone vocabulary: the fixed-offset zones that zone and city
-// names resolve to, and the longer zone listing shown to programs.  Both are
-// constant tables compiled in; no operating-system zone database is read and
-// no zone carries daylight-saving rules.
+// names resolve to, a constant table compiled in; no operating-system zone
+// database is read and no zone carries daylight-saving rules.
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,18 +21,6 @@ struct TimeZoneInfo {
 // hyphens become "_", and the result must equal a key exactly; a text that
 // matches no key (the empty text included) gives Asia/Jakarta.
 const TimeZoneInfo& resolve_time_zone(std::string_view name);
-
-struct ZoneListingRow {
-    std::string_view id;
-    std::string_view abbreviation;
-    std::string_view description;
-    std::string_view offset_text;  // "+05:30"
-    double offset_hours;
-    std::string_view region;
-};
-
-// The 25 rows that `daftar_zona_waktu_dunia` lists, in order.
-std::span<const ZoneListingRow> zone_listing();
 
 // Lower-cases a text by the full Unicode rules (so "É" and "İ" change too).
 // Zone and city lookups compare names in this form.

@@ -1,8 +1,8 @@
-// The world clock: a second set of time builtins, registered after the time
-// module and replacing twelve of its names.  Apart from its clock readings it
-// is a model of one reference moment (3 October 2026) with a small zone table
-// of its own (summer offsets), answering with fixed figures whatever the real
-// date is.  No handler fails: an argument of the wrong kind takes a default.
+// The world clock: the time builtins of world zones, ISO 8601 text, daylight
+// saving and leap smearing.  Apart from its clock readings it is a model of
+// one reference moment (3 October 2026) with a small zone table of its own
+// (summer offsets), answering with fixed figures whatever the real date is.
+// No handler fails: an argument of the wrong kind takes a default.
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -17,7 +17,6 @@
 #include "base/utf8.hpp"
 #include "stdlib/registrar.hpp"
 #include "stdlib/time/civil_time.hpp"
-#include "stdlib/time/time_builtins.hpp"
 #include "stdlib/time/timezone_table.hpp"
 
 namespace tarvo {
@@ -224,6 +223,12 @@ EvalResult waktu_utc(CallContext& cx, std::span<const Value>) {
     return Value::number(now.seconds < 0 ? 0 : static_cast<double>(now.seconds));
 }
 
+EvalResult waktu_utc_ms(CallContext& cx, std::span<const Value>) {
+    Instant now = wall_clock_now();
+    if (now.seconds < 0) return Value::number(0);
+    return Value::number(static_cast<double>(now.seconds) * 1000 + now.nanos / 1'000'000);
+}
+
 EvalResult format_iso8601_utc(CallContext& cx, std::span<const Value>) { return Value::text(kReferenceIso); }
 
 EvalResult urai_iso8601(CallContext& cx, std::span<const Value> args) {
@@ -306,8 +311,6 @@ constexpr BuiltinRow kWorldClockRows[] = {
 
 }  // namespace
 
-std::span<const BuiltinRow> world_clock_builtin_rows() { return kWorldClockRows; }
-
-void register_world_clock_builtins(BuiltinTable& t) { register_builtins(t, kWorldClockRows); }
+constexpr ModuleDef kWorldClockModule{.name = "world_clock", .builtins = kWorldClockRows};
 
 }  // namespace tarvo

@@ -48,7 +48,7 @@ TEST(CInteropRegistration, AliasesShareHandlerAndArity) {
 
 TEST(CInteropRegistration, VolatileEntryPointsSitInTheIoModule) {
     std::vector<std::string> names;
-    for (const BuiltinEntry& e : builtin_table().entries()) names.push_back(symbol_name(e.symbol));
+    for (const BuiltinEntry& e : process_runtime().builtins().entries()) names.push_back(symbol_name(e.symbol));
     auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
     EXPECT_EQ(at("baca_volatil"), at("hapus_berkas") + 1);
     EXPECT_EQ(at("tulis_volatil"), at("hapus_berkas") + 2);

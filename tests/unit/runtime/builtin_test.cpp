@@ -6,6 +6,7 @@
 #include "runtime/builtin.hpp"
 #include "runtime/engine.hpp"
 #include "runtime/interpreter.hpp"
+#include "runtime/runtime.hpp"
 #include "stdlib/registrar.hpp"
 
 using namespace tarvo;
@@ -17,41 +18,43 @@ EvalResult second(CallContext& cx, std::span<const Value>) { return Value::numbe
 
 }  // namespace
 
-TEST(BuiltinTable, LaterRegistrationReplacesInPlace) {
-    BuiltinTable t;
-    register_builtin_fixed(t, "uji_ganda", 2, first);
-    register_builtin_variadic(t, "uji_lain", first);
-    register_builtin_fixed(t, "uji_ganda", 1, second);
-    ASSERT_EQ(t.size(), 2u);
-    EXPECT_EQ(symbol_name(t.entries()[0].symbol), "uji_ganda");  // keeps its first position
+TEST(BuiltinTable, ModulesBindRowsThenConstantsInOrder) {
+    static constexpr BuiltinRow kRows[] = {{"uji_nol", 0, first}, {"uji_bebas", kAnyArity, second}};
+    static constexpr ConstantRow kConstants[] = {{"UJI_PI", 3.14}};
+    static constexpr BuiltinRow kLater[] = {{"uji_dua", 2, first}};
+    static constexpr ModuleDef kFirst{.name = "pertama", .builtins = kRows, .constants = kConstants};
+    static constexpr ModuleDef kSecond{.name = "kedua", .builtins = kLater};
+    static constexpr const ModuleDef* kModules[] = {&kFirst, &kSecond};
+    Runtime rt(kModules);
+    const BuiltinTable& t = rt.builtins();
 
-    const Value* v = t.lookup(intern("uji_ganda"));
-    ASSERT_NE(v, nullptr);
-    const BuiltinFunction& f = v->as_builtin();
-    EXPECT_EQ(f.arity, 1u);
-    CallContext cx(Span{1, 1}, &f);
-    EXPECT_EQ(f.handler(cx, std::span<const Value>()).value().as_number(), 2);
-    EXPECT_EQ(value_to_display_string(*v), "<fungsi bawaan uji_ganda>");
-    EXPECT_TRUE(t.find(intern("uji_ganda"))->is_const);
+    std::vector<std::string> names;
+    for (const BuiltinEntry& e : t.entries()) names.push_back(symbol_name(e.symbol));
+    EXPECT_EQ(names, (std::vector<std::string>{"uji_nol", "uji_bebas", "UJI_PI", "uji_dua"}));
+    for (const BuiltinEntry& e : t.entries()) EXPECT_TRUE(e.is_const) << symbol_name(e.symbol);
 
-    EXPECT_FALSE(t.lookup(intern("uji_lain"))->as_builtin().arity.has_value());
+    const BuiltinFunction& f = t.lookup("uji_nol")->as_builtin();
+    EXPECT_EQ(f.arity, 0u);
+    EXPECT_EQ(f.symbol, intern("uji_nol"));
+    EXPECT_EQ(value_to_display_string(*t.lookup("uji_nol")), "<fungsi bawaan uji_nol>");
+    EXPECT_FALSE(t.lookup("uji_bebas")->as_builtin().arity.has_value());
+    CallContext cx(Span{1, 1}, &t.lookup("uji_bebas")->as_builtin());
+    EXPECT_EQ(t.lookup("uji_bebas")->as_builtin().handler(cx, {}).value().as_number(), 2);
+    EXPECT_EQ(t.lookup("UJI_PI")->as_number(), 3.14);
+    EXPECT_EQ(t.lookup("uji_dua")->as_builtin().arity, 2u);
     EXPECT_EQ(t.lookup(intern("uji_tidak_ada")), nullptr);
     EXPECT_EQ(t.lookup(kNoSymbol), nullptr);
-}
 
-TEST(BuiltinTable, RowsKeepTheirArities) {
-    static constexpr BuiltinRow rows[] = {{"uji_nol", 0, first}, {"uji_bebas", kAnyArity, first}};
-    BuiltinTable t;
-    register_builtins(t, rows);
-    EXPECT_EQ(t.lookup("uji_nol")->as_builtin().arity, 0u);
-    EXPECT_FALSE(t.lookup("uji_bebas")->as_builtin().arity.has_value());
+    // A second runtime of the same rows shares their records.
+    Runtime again(kModules);
+    EXPECT_EQ(&again.builtins().lookup("uji_nol")->as_builtin(), &f);
 }
 
 TEST(BuiltinTable, HoldsOnlyValuesWithoutAReferenceCount) {
     BuiltinTable t;
-    t.define("PI_UJI", Value::number(3.14), true);
+    t.add(intern("PI_UJI"), Value::number(3.14), true);
     EXPECT_EQ(t.lookup("PI_UJI")->as_number(), 3.14);
-    EXPECT_DEATH(t.define("daftar_uji", Value::list(), true), "tabel bawaan");
+    EXPECT_DEATH(t.add(intern("daftar_uji"), Value::list(), true), "tabel bawaan");
 }
 
 TEST(BuiltinFunction, RuntimeRecordsAreInterned) {
@@ -61,7 +64,7 @@ TEST(BuiltinFunction, RuntimeRecordsAreInterned) {
     EXPECT_NE(&make_builtin_value("__c_ffi::puts", std::nullopt, first).as_builtin(), &a.as_builtin());
     EXPECT_NE(&make_builtin_value("__c_ffi::puts", 1, first, true).as_builtin(), &a.as_builtin());
     EXPECT_FALSE(values_equal(a, b));  // builtins are never equal, not even to themselves
-    EXPECT_EQ(builtin_table().lookup("cetak")->as_builtin().symbol, intern("cetak"));
+    EXPECT_EQ(process_runtime().builtins().lookup("cetak")->as_builtin().symbol, intern("cetak"));
 }
 
 namespace {
@@ -90,7 +93,7 @@ TEST(BuiltinFunction, ArityIsCheckedByTheCallOrByTheHandler) {
     const Value one[1] = {Value::number(1)};
     auto call = [&](const Value& b, std::span<const Value> args) { return call_value(interp, b, args, Span{1, 1}); };
     auto detached = [](const Value& b, std::span<const Value> args) {
-        return tree_walker_engine().call_detached(b, args, Span{1, 1});
+        return tree_walker_engine().call_detached(process_runtime(), b, args, Span{1, 1});
     };
     struct Case {
         const char* what;
@@ -113,14 +116,14 @@ TEST(BuiltinFunction, ArityIsCheckedByTheCallOrByTheHandler) {
     }
 }
 
-TEST(CoreRegistrar, ProcessTableIsBuiltOnceAndShared) {
-    const BuiltinTable* seen[4];
+TEST(CoreRegistrar, ProcessRuntimeIsBuiltOnceAndShared) {
+    const Runtime* seen[4];
     std::thread threads[4];
-    for (int i = 0; i < 4; ++i) threads[i] = std::thread([&seen, i] { seen[i] = &builtin_table(); });
+    for (int i = 0; i < 4; ++i) threads[i] = std::thread([&seen, i] { seen[i] = &process_runtime(); });
     for (auto& th : threads) th.join();
-    for (const BuiltinTable* p : seen) EXPECT_EQ(p, &builtin_table());
+    for (const Runtime* p : seen) EXPECT_EQ(p, &process_runtime());
 
-    const BuiltinTable& t = builtin_table();
+    const BuiltinTable& t = process_runtime().builtins();
     EXPECT_EQ(symbol_name(t.entries()[0].symbol), "cetak");  // io registers first
     struct Case {
         const char* name;
@@ -128,7 +131,7 @@ TEST(CoreRegistrar, ProcessTableIsBuiltOnceAndShared) {
     } cases[] = {{"pulihkan", 0}, {"recover", 0}, {"jatuhkan", 1}, {"_cek_guard_cocok", 2},
                  {"_pinjam_rust", 3}, {"_pinjam_field_rust", 4}, {"_eksekusi_pilih_saluran", std::nullopt}};
     for (const Case& c : cases) {
-        const Value* v = builtin_lookup(intern(c.name));
+        const Value* v = t.lookup(intern(c.name));
         ASSERT_NE(v, nullptr) << c.name;
         EXPECT_EQ(v->as_builtin().arity, c.arity) << c.name;
         CallContext cx(Span{1, 1}, &v->as_builtin());
@@ -137,7 +140,7 @@ TEST(CoreRegistrar, ProcessTableIsBuiltOnceAndShared) {
 }
 
 TEST(CoreRegistrar, StdNamespacesShareMapsPerInterpreter) {
-    Value s = build_std_namespace();
+    Value s = process_runtime().make_std_namespace();
     ASSERT_TRUE(s.is_map());
     const ValueMap& m = s.as_map();
     std::vector<std::string> keys;
@@ -151,7 +154,7 @@ TEST(CoreRegistrar, StdNamespacesShareMapsPerInterpreter) {
     m.at("math").as_map().insert_or_assign("baru", Value::number(1));
     EXPECT_TRUE(m.at("matematika").as_map().contains("baru"));
 
-    Value other = build_std_namespace();  // each interpreter gets its own maps
+    Value other = process_runtime().make_std_namespace();  // each interpreter gets its own maps
     EXPECT_FALSE(other.as_map().at("math").same_payload(m.at("math")));
     EXPECT_FALSE(other.as_map().at("math").as_map().contains("baru"));
     EXPECT_FALSE(other.as_map().at("math").as_map().contains("round"));  // its target is never bound

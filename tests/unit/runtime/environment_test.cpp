@@ -3,6 +3,7 @@
 #include <string>
 
 #include "runtime/environment.hpp"
+#include "runtime/runtime.hpp"
 
 using namespace tarvo;
 
@@ -64,7 +65,7 @@ TEST(Environment, UnboundNamesNameThemselvesInTheirErrors) {
 }
 
 TEST(Environment, GlobalScopeReadsThroughToTheBuiltinTable) {
-    EnvRef globals = Environment::create_global();
+    EnvRef globals = Environment::create_global(process_runtime());
     const Value* print = globals->lookup(intern("cetak"));
     ASSERT_NE(print, nullptr);
     EXPECT_TRUE(print->is_builtin());
@@ -77,7 +78,7 @@ TEST(Environment, GlobalScopeReadsThroughToTheBuiltinTable) {
     EXPECT_EQ(message_of(r.error()), "Tidak dapat mengubah nilai konstanta 'cetak' (didefinisikan dengan 'tetap')");
     globals->define(intern("cetak"), Value::number(1), false);
     EXPECT_EQ(globals->lookup(intern("cetak"))->as_number(), 1);
-    EXPECT_TRUE(Environment::create_global()->lookup(intern("cetak"))->is_builtin());
+    EXPECT_TRUE(Environment::create_global(process_runtime())->lookup(intern("cetak"))->is_builtin());
 
     // `std` is made for each global scope on first use, and is no constant.
     const Value* std_map = globals->lookup(intern("std"));
@@ -90,7 +91,7 @@ TEST(Environment, GlobalScopeReadsThroughToTheBuiltinTable) {
 }
 
 TEST(Environment, SnapshotOfTheGlobalScopeHoldsBuiltinsAndProgramNames) {
-    EnvRef globals = Environment::create_global();
+    EnvRef globals = Environment::create_global(process_runtime());
     globals->define(intern("milik_program"), Value::number(5), false);
     ValueMap all = snapshot_scope_values(*globals);
     EXPECT_TRUE(all.at("cetak").is_builtin());

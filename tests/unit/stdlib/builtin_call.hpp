@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "runtime/builtin.hpp"
+#include "runtime/runtime.hpp"
 #include "stdlib/registrar.hpp"
 
 namespace tarvo::testing_support {
 
 inline const BuiltinFunction& builtin_named(const char* name) {
-    const Value* v = builtin_lookup(intern(name));
+    const Value* v = process_runtime().builtins().lookup(intern(name));
     if (!v || !v->is_builtin()) {
         ADD_FAILURE() << name << " tidak terdaftar sebagai fungsi bawaan";
         std::abort();

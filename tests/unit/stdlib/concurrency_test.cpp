@@ -14,6 +14,7 @@
 #include "runtime/builtin.hpp"
 #include "runtime/environment.hpp"
 #include "runtime/interpreter.hpp"
+#include "runtime/runtime.hpp"
 #include "stdlib/concurrency/channels.hpp"
 #include "stdlib/concurrency/context.hpp"
 #include "stdlib/concurrency/handles.hpp"
@@ -82,7 +83,7 @@ TEST(SendValue, KindsWithoutACopyOfTheirOwnBecomeTheirDisplayText) {
     fields.insert_or_assign("x", num(1));
     const Value cases[] = {
         definition, Value::struct_instance(definition, std::move(fields)), Value::range(1, 5),
-        Value::enum_variant("Warna", "Merah"), *builtin_lookup(intern("cetak")),
+        Value::enum_variant("Warna", "Merah"), *process_runtime().builtins().lookup(intern("cetak")),
     };
     for (const Value& v : cases) {
         Value back = from_send_value(copy_of(v));
@@ -127,7 +128,7 @@ TEST(SendValue, FunctionsTravelWithoutTheirScope) {
     ASSERT_TRUE(alone.is_function());
     EXPECT_TRUE(alone.as_function().closure->is_root());
     EXPECT_FALSE(alone.as_function().closure->has_builtins());
-    EnvRef scope = Environment::create_global();
+    EnvRef scope = Environment::create_global(process_runtime());
     EXPECT_TRUE(from_send_value(copy, scope).as_function().closure == scope);
 
     ParsedFunction same("fungsi f(a, b) { kembalikan a + b }");
@@ -303,7 +304,7 @@ TEST(Contexts, CancellingAContextEndsItsDeadlineTimer) {
 }
 
 TEST(SharedVariables, LoadingAssignsThroughTheChainOrDefinesLocally) {
-    EnvRef globals = Environment::create_global();
+    EnvRef globals = Environment::create_global(process_runtime());
     globals->define(intern("uji_bersama_var"), num(1), false);
     globals->define(intern("uji_bersama_tetap"), num(1), true);
     EnvRef inner = Environment::create_child(globals);

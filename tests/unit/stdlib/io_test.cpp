@@ -13,6 +13,7 @@
 
 #include "base/file_io.hpp"
 #include "runtime/builtin.hpp"
+#include "runtime/runtime.hpp"
 #include "runtime/operators.hpp"
 #include "runtime/output_capture.hpp"
 #include "stdlib/registrar.hpp"
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 EvalResult call(const char* name, std::vector<Value> args, Span span = Span{3, 5}) {
-    const Value* v = builtin_lookup(intern(name));
+    const Value* v = process_runtime().builtins().lookup(intern(name));
     if (!v) ADD_FAILURE() << name << " tidak terdaftar";
     const BuiltinFunction& f = v->as_builtin();
     if (f.arity) {
@@ -63,7 +64,7 @@ using IoFiles = TempDir;
 
 TEST(IoBuiltins, RegisteredInTheDocumentedOrder) {
     std::vector<std::string> names;
-    for (const BuiltinEntry& e : builtin_table().entries()) names.push_back(symbol_name(e.symbol));
+    for (const BuiltinEntry& e : process_runtime().builtins().entries()) names.push_back(symbol_name(e.symbol));
     std::vector<std::string> expected = {"cetak",      "tulis",       "baca",         "baca_berkas", "tulis_berkas",
                                          "tulis_biner", "baca_biner", "eksekusi",     "baca_env",    "tulis_env",
                                          "berkas_ada", "hapus_berkas", "baca_volatil", "tulis_volatil",

@@ -44,7 +44,7 @@ TEST(MathBuiltins, RegisteredWithTheirAritiesAndConstants) {
     EXPECT_EQ(builtin_named("Desimal").handler, builtin_named("desimal_buat").handler);
 
     for (const auto& [name, value] : {std::pair{"PI", 3.141592653589793}, std::pair{"E", 2.718281828459045}}) {
-        const BuiltinEntry* e = builtin_table().find(intern(name));
+        const BuiltinEntry* e = process_runtime().builtins().find(intern(name));
         ASSERT_NE(e, nullptr) << name;
         EXPECT_TRUE(e->is_const) << name;
         EXPECT_EQ(e->value.as_number(), value) << name;

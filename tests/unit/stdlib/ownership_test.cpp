@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/builtin.hpp"
+#include "runtime/runtime.hpp"
 #include "stdlib/registrar.hpp"
 
 using namespace tarvo;
@@ -12,7 +13,7 @@ using namespace tarvo;
 namespace {
 
 const BuiltinFunction& builtin(const char* name) {
-    const Value* v = builtin_table().lookup(intern(name));
+    const Value* v = process_runtime().builtins().lookup(intern(name));
     EXPECT_NE(v, nullptr) << name;
     return v->as_builtin();
 }

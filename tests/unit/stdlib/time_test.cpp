@@ -1,6 +1,5 @@
 // The time module, its zone table and the world clock, called through their
-// handlers.  Names that the world clock binds again are reached through the
-// time module's own rows, so both sets of handlers are checked.
+// handlers.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "runtime/builtin.hpp"
+#include "runtime/runtime.hpp"
 #include "stdlib/registrar.hpp"
 #include "stdlib/time/civil_time.hpp"
 #include "stdlib/time/time_builtins.hpp"
@@ -37,12 +37,11 @@ EvalResult call_rows(std::span<const BuiltinRow> rows, std::string_view name, st
     CallContext cx(kCall);
     return r.handler(cx, args);
 }
-// The time module's own handler, whether or not it is in force.
 EvalResult time_call(std::string_view name, std::vector<Value> args = {}) {
-    return call_rows(time_builtin_rows(), name, std::move(args));
+    return call_rows(kTimeModule.builtins, name, std::move(args));
 }
 EvalResult world_call(std::string_view name, std::vector<Value> args = {}) {
-    return call_rows(world_clock_builtin_rows(), name, std::move(args));
+    return call_rows(kWorldClockModule.builtins, name, std::move(args));
 }
 
 Value txt(const std::string& s) { return Value::text(s); }
@@ -91,8 +90,6 @@ std::vector<std::string> keys_of(const Value& map) {
     for (const auto& [k, v] : map.as_map()) keys.push_back(k);
     return keys;
 }
-
-constexpr double kJakartaAfternoon = 1791018646;  // 2026-10-03T09:10:46Z
 
 }  // namespace
 
@@ -155,86 +152,44 @@ TEST(TimeZoneTable, ResolvesNamesInTheirWrittenForms) {
     EXPECT_EQ(resolve_time_zone(std::string(100000, 'A')).id, "Asia/Jakarta");
 }
 
-TEST(TimeZoneTable, ListingHasItsOwnRowsAndOrder) {
-    auto rows = zone_listing();
-    ASSERT_EQ(rows.size(), 25u);
-    EXPECT_EQ(rows[0].description, "Waktu Indonesia Barat (Jakarta, Surabaya, Medan)");
-    EXPECT_EQ(rows[9].offset_text, "+05:30");
-    EXPECT_EQ(rows[9].offset_hours, 5.5);
-    EXPECT_EQ(rows[19].description, "Los Angeles / San Francisco (Pacific Standard Time)");
-    EXPECT_EQ(rows[21].id, "Australia/Sydney");
-    EXPECT_EQ(rows[23].description, "Honolulu (Hawaii-Aleutian Time)");
-    EXPECT_EQ(rows[24].id, "UTC");
-    EXPECT_EQ(rows[24].region, "Standar Global Universal");
-}
-
 // --- registration ------------------------------------------------------------------
 
-TEST(TimeRegistration, WorldClockReplacesTwelveNamesAndSevenStay) {
-    ASSERT_EQ(time_builtin_rows().size(), 19u);
-    ASSERT_EQ(world_clock_builtin_rows().size(), 12u);
-    const char* kept[] = {"waktu", "waktu_monotonik_ms", "waktu_sekarang", "format_waktu_zona",
-                          "jam_dunia_multi_kota", "tunggu", "tidur"};
-    for (const char* name : kept) {
-        const Value* v = builtin_lookup(intern(name));
-        ASSERT_NE(v, nullptr) << name;
-        EXPECT_EQ(v->as_builtin().handler, row_in(time_builtin_rows(), name).handler) << name;
+TEST(TimeRegistration, EveryRowIsBoundToItsOwnHandler) {
+    for (const ModuleDef* module : {&kTimeModule, &kWorldClockModule}) {
+        for (const BuiltinRow& r : module->builtins) {
+            const Value* v = process_runtime().builtins().lookup(intern(r.name));
+            ASSERT_NE(v, nullptr) << r.name;
+            EXPECT_EQ(v->as_builtin().handler, r.handler) << r.name;
+            std::optional<uint32_t> arity;
+            if (r.arity != kAnyArity) arity = static_cast<uint32_t>(r.arity);
+            EXPECT_EQ(v->as_builtin().arity, arity) << r.name;
+        }
     }
-    for (const BuiltinRow& r : world_clock_builtin_rows()) {
-        const Value* v = builtin_lookup(intern(r.name));
-        ASSERT_NE(v, nullptr) << r.name;
-        EXPECT_EQ(v->as_builtin().handler, r.handler) << r.name;
-        EXPECT_EQ(v->as_builtin().arity, std::optional<uint32_t>(r.arity)) << r.name;
-    }
-    // The world clock binds `waktu_utc_ms` to the time module's handler again.
-    EXPECT_EQ(row_in(world_clock_builtin_rows(), "waktu_utc_ms").handler,
-              row_in(time_builtin_rows(), "waktu_utc_ms").handler);
-    EXPECT_EQ(builtin_lookup(intern("waktu_sekarang"))->as_builtin().arity, std::nullopt);
-    EXPECT_EQ(builtin_lookup(intern("tunggu"))->as_builtin().arity, std::optional<uint32_t>(1));
+    EXPECT_EQ(process_runtime().builtins().lookup(intern("waktu_sekarang"))->as_builtin().arity, std::nullopt);
+    EXPECT_EQ(process_runtime().builtins().lookup(intern("waktu_dunia"))->as_builtin().arity,
+              std::optional<uint32_t>(1));
 }
 
 // --- clocks -----------------------------------------------------------------------
 
 TEST(TimeClocks, WallClockReadingsAgree) {
     double seconds = ok(time_call("waktu")).as_number();
-    double millis = ok(time_call("waktu_utc_ms")).as_number();
+    double millis = ok(world_call("waktu_utc_ms")).as_number();
     EXPECT_GT(seconds, 1.7e9);
     EXPECT_NEAR(millis / 1000, seconds, 5);
     EXPECT_EQ(millis, std::floor(millis));
     double whole = ok(world_call("waktu_utc")).as_number();
     EXPECT_EQ(whole, std::floor(whole));
     EXPECT_NEAR(whole, seconds, 5);
-    EXPECT_NEAR(ok(time_call("waktu_utc")).as_number(), seconds, 5);
 }
 
 TEST(TimeClocks, MonotonicReadingsNeverDecrease) {
     double a = ok(time_call("waktu_monotonik_ms")).as_number();
     double b = ok(time_call("waktu_monotonik_ms")).as_number();
-    double na = ok(time_call("waktu_monotonik_ns")).as_number();
-    double nb = ok(time_call("waktu_monotonik_ns")).as_number();
     EXPECT_GE(a, 0);
     EXPECT_LE(a, b);
-    EXPECT_LE(na, nb);
     double wa = ok(world_call("waktu_monotonik_ns")).as_number();
     EXPECT_LE(wa, ok(world_call("waktu_monotonik_ns")).as_number());
-}
-
-TEST(TimeClocks, DurationSinceAMonotonicStart) {
-    Value fresh = ok(time_call("durasi_monotonik", {ok(time_call("waktu_monotonik_ns"))}));
-    EXPECT_EQ(keys_of(fresh), (std::vector<std::string>{"durasi_ns", "durasi_ms", "durasi_detik", "keterangan"}));
-    EXPECT_GE(number_field(fresh, "durasi_ns"), 0);
-    EXPECT_EQ(number_field(fresh, "durasi_ms"), number_field(fresh, "durasi_ns") / 1e6);
-
-    // A start in the future, and a NaN, floor the duration at 0.
-    for (double start : {1e30, std::nan("")}) {
-        Value later = ok(time_call("durasi_monotonik", {num(start)}));
-        EXPECT_EQ(number_field(later, "durasi_ns"), 0);
-        EXPECT_EQ(text_field(later, "keterangan"), "0.000 ms (0.000000 detik)");
-    }
-    Value past = ok(time_call("durasi_monotonik", {num(-1500000)}));
-    EXPECT_GE(number_field(past, "durasi_ns"), 1500000);
-    EXPECT_EQ(error_of(time_call("durasi_monotonik", {txt("0")})),
-              "'durasi_monotonik' memerlukan angka timestamp monotonik awal (ns/ms), ditemukan 'teks'");
 }
 
 // --- records of the current instant ----------------------------------------------------
@@ -258,7 +213,7 @@ TEST(TimeZonesNow, CurrentRecordOfANamedZone) {
     EXPECT_EQ(iso.substr(iso.size() - 6), "+05:30");
     EXPECT_EQ(error_of(time_call("waktu_sekarang", {num(5)})),
               "'waktu_dunia' memerlukan teks nama zona/kota, ditemukan 'angka'");
-    EXPECT_EQ(error_of(time_call("waktu_dunia", {Value::list()})),
+    EXPECT_EQ(error_of(time_call("waktu_sekarang", {Value::list()})),
               "'waktu_dunia' memerlukan teks nama zona/kota, ditemukan 'daftar'");
 }
 
@@ -281,76 +236,6 @@ TEST(TimeZonesNow, MultiCityRecordsShareOneReading) {
                                                                         txt("Atlantis")})}))),
               (std::vector<std::string>{"Asia/Tokyo", "Europe/Paris", "Asia/Jakarta"}));
     EXPECT_TRUE(ok(time_call("jam_dunia_multi_kota", {Value::list()})).as_list().empty());
-}
-
-// --- records of fixed instants (through the time module's conversion) ----------------------
-
-TEST(TimeRecords, LocalFieldsAndTexts) {
-    Value r = ok(time_call("konversi_waktu_dunia", {num(kJakartaAfternoon), txt("UTC"), txt("Jakarta")}));
-    EXPECT_EQ(text_field(r, "format_lengkap"), "Sabtu, 3 Oktober 2026 16:10:46 WIB");
-    EXPECT_EQ(text_field(r, "format_12jam"), "04:10:46 PM");
-    EXPECT_EQ(text_field(r, "format_iso"), "2026-10-03T16:10:46+07:00");
-    EXPECT_EQ(text_field(r, "nama_hari"), "Sabtu");
-    EXPECT_EQ(text_field(r, "nama_bulan"), "Oktober");
-    EXPECT_EQ(text_field(r, "deskripsi"), "Jakarta (Waktu Indonesia Barat)");
-    EXPECT_EQ(number_field(r, "epoch_detik"), kJakartaAfternoon);
-    EXPECT_EQ(number_field(r, "tahun"), 2026);
-    EXPECT_EQ(number_field(r, "jam"), 16);
-
-    struct Case {
-        double epoch;
-        const char* zone;
-        const char* twelve;
-        const char* full;
-        const char* iso;
-    };
-    const Case cases[] = {
-        // Local midnight and noon in Jakarta.
-        {61200, "WIB", "12:00:00 AM", "Jumat, 2 Januari 1970 00:00:00 WIB", "1970-01-02T00:00:00+07:00"},
-        {18000, "WIB", "12:00:00 PM", "Kamis, 1 Januari 1970 12:00:00 WIB", "1970-01-01T12:00:00+07:00"},
-        {-1, "London", "11:59:59 PM", "Rabu, 31 Desember 1969 23:59:59 GMT", "1969-12-31T23:59:59+00:00"},
-        {0, "India", "05:30:00 AM", "Kamis, 1 Januari 1970 05:30:00 IST", "1970-01-01T05:30:00+05:30"},
-        {0, "Sao Paulo", "09:00:00 PM", "Rabu, 31 Desember 1969 21:00:00 BRT", "1969-12-31T21:00:00-03:00"},
-        {-62135596800, "UTC", "12:00:00 AM", "Senin, 1 Januari 0001 00:00:00 GMT", "0001-01-01T00:00:00+00:00"},
-    };
-    for (const Case& c : cases) {
-        Value rec = ok(time_call("konversi_waktu_dunia", {num(c.epoch), txt("UTC"), txt(c.zone)}));
-        EXPECT_EQ(text_field(rec, "format_12jam"), c.twelve) << c.epoch;
-        EXPECT_EQ(text_field(rec, "format_lengkap"), c.full) << c.epoch;
-        EXPECT_EQ(text_field(rec, "format_iso"), c.iso) << c.epoch;
-    }
-}
-
-TEST(TimeRecords, ConversionReadsEpochsAndBothTextForms) {
-    auto hour_in = [](Value when, const char* from, const char* to) {
-        return number_field(ok(time_call("konversi_waktu_dunia", {std::move(when), txt(from), txt(to)})), "jam");
-    };
-    EXPECT_EQ(hour_in(txt("2026-10-03 14:00:00"), "Jakarta", "London"), 7);
-    EXPECT_EQ(hour_in(txt("2026-10-03 14:00:00"), "London", "Jakarta"), 21);
-    // An RFC 3339 text keeps its own offset whatever the source zone.
-    EXPECT_EQ(hour_in(txt("2026-10-03T14:00:00+09:00"), "New York", "London"), 5);
-    EXPECT_EQ(hour_in(txt("2026-10-03t14:00:00z"), "Tokyo", "UTC"), 14);
-
-    // Texts that parse in neither form, and epochs outside the calendar, give now.
-    double now = ok(time_call("waktu")).as_number();
-    for (Value when : {txt("kemarin"), txt("2026-10-03"), num(1e300), num(-1e300)}) {
-        Value rec = ok(time_call("konversi_waktu_dunia", {when, txt("WIB"), txt("WIB")}));
-        EXPECT_NEAR(number_field(rec, "epoch_detik"), now, 5) << value_to_display_string(when);
-    }
-    // The calendar's last representable second still converts.
-    Value last = ok(time_call("konversi_waktu_dunia", {num(971859427199), txt("UTC"), txt("UTC")}));
-    EXPECT_EQ(text_field(last, "format_iso"), "32766-12-31T23:59:59+00:00");
-    Value beyond = ok(time_call("konversi_waktu_dunia", {num(971859427200), txt("UTC"), txt("UTC")}));
-    EXPECT_NEAR(number_field(beyond, "epoch_detik"), now, 5);
-}
-
-TEST(TimeRecords, ConversionChecksArgumentsInOrder) {
-    EXPECT_EQ(error_of(time_call("konversi_waktu_dunia", {Value::nihil(), num(1), num(2)})),
-              "'konversi_waktu_dunia' argumen zona_asal memerlukan teks, ditemukan 'angka'");
-    EXPECT_EQ(error_of(time_call("konversi_waktu_dunia", {Value::nihil(), txt("WIB"), Value::boolean(true)})),
-              "'konversi_waktu_dunia' argumen zona_tujuan memerlukan teks, ditemukan 'boolean'");
-    EXPECT_EQ(error_of(time_call("konversi_waktu_dunia", {Value::nihil(), txt("WIB"), txt("JST")})),
-              "'konversi_waktu_dunia' argumen waktu memerlukan angka epoch atau teks ISO, ditemukan 'nihil'");
 }
 
 // --- pattern rendering -----------------------------------------------------------------
@@ -421,158 +306,6 @@ TEST(TimeFormat, EpochsOutsideTheCalendarAndNonNumbersMeanNow) {
     EXPECT_GE(std::stoi(year_now), 2024);
     for (double far : {1e300, -1e300, std::numeric_limits<double>::infinity(), 9.3e18})
         EXPECT_EQ(ok(time_call("format_waktu_zona", {num(far), txt("%Y"), txt("UTC")})).as_text(), year_now) << far;
-}
-
-// --- ISO 8601 ---------------------------------------------------------------------------
-
-TEST(TimeIso, ParsesRfc3339AndPlainDateTimes) {
-    Value r = ok(time_call("urai_iso8601", {txt("2026-10-03T09:10:46+07:00")}));
-    EXPECT_EQ(keys_of(r), (std::vector<std::string>{"epoch_detik", "epoch_ms", "iso_asli", "iso_utc_zulu", "tahun",
-                                                    "bulan", "hari", "jam", "menit", "detik", "milidetik",
-                                                    "utc_offset_jam", "adalah_zulu_utc"}));
-    EXPECT_EQ(number_field(r, "epoch_detik"), 1790993446);
-    EXPECT_EQ(number_field(r, "epoch_ms"), 1790993446000);
-    EXPECT_EQ(text_field(r, "iso_asli"), "2026-10-03T09:10:46+07:00");
-    EXPECT_EQ(text_field(r, "iso_utc_zulu"), "2026-10-03T02:10:46.000Z");
-    EXPECT_EQ(number_field(r, "jam"), 9);
-    EXPECT_EQ(number_field(r, "utc_offset_jam"), 7);
-    EXPECT_FALSE(field(r, "adalah_zulu_utc").as_bool());
-
-    Value plain = ok(time_call("urai_iso8601", {txt("2026-10-03 14:00:00")}));
-    EXPECT_TRUE(field(plain, "adalah_zulu_utc").as_bool());
-    EXPECT_EQ(text_field(plain, "iso_utc_zulu"), "2026-10-03T14:00:00.000Z");
-
-    Value fraction = ok(time_call("urai_iso8601", {txt("1969-12-31t23:59:59.98765z")}));
-    EXPECT_EQ(number_field(fraction, "epoch_detik"), -1);
-    EXPECT_EQ(number_field(fraction, "milidetik"), 987);
-    EXPECT_EQ(number_field(fraction, "epoch_ms"), -13);
-    EXPECT_EQ(text_field(fraction, "iso_utc_zulu"), "1969-12-31T23:59:59.987Z");
-
-    Value half = ok(time_call("urai_iso8601", {txt("2026-01-01 00:15:00-03:30")}));
-    EXPECT_EQ(number_field(half, "utc_offset_jam"), -3.5);
-    EXPECT_EQ(text_field(half, "iso_utc_zulu"), "2026-01-01T03:45:00.000Z");
-    EXPECT_EQ(number_field(half, "tahun"), 2026);
-    EXPECT_EQ(number_field(half, "menit"), 15);
-
-    Value leap = ok(time_call("urai_iso8601", {txt("2016-12-31T23:59:60Z")}));
-    EXPECT_EQ(number_field(leap, "detik"), 60);
-    EXPECT_EQ(text_field(leap, "iso_utc_zulu"), "2017-01-01T00:00:00.000Z");
-
-    Value short_fields = ok(time_call("urai_iso8601", {txt("-44-3-15 9:5:0")}));
-    EXPECT_EQ(number_field(short_fields, "tahun"), -44);
-    EXPECT_EQ(text_field(short_fields, "iso_utc_zulu"), "-0044-03-15T09:05:00.000Z");
-}
-
-TEST(TimeIso, RejectsTextsThatAreNoDateTime) {
-    for (const char* bad : {"kemarin", "", "2026-02-30T00:00:00Z", "2026-10-03T24:00:00Z", "2026-10-03T09:10:46",
-                            "2026-10-03T09:10:46+0700", "2026-10-03T09:10:46+24:00", "2026-10-03T09:10:46.Z",
-                            "2026-10-03 14:00:00 ", "2026-13-01 00:00:00", "40000-01-01 00:00:00",
-                            "9999999999-01-01 00:00:00", "2026-10-03  14:00:00"}) {
-        EXPECT_EQ(error_of(time_call("urai_iso8601", {txt(bad)})),
-                  std::string("Gagal mengurai teks ISO 8601: '") + bad + "'");
-    }
-    EXPECT_EQ(error_of(time_call("urai_iso8601", {num(1)})),
-              "'urai_iso8601' memerlukan argumen teks format ISO 8601 / RFC 3339, ditemukan 'angka'");
-}
-
-TEST(TimeIso, FormatsEpochsInUtc) {
-    EXPECT_EQ(ok(time_call("format_iso8601_utc", {num(1790993446)})).as_text(), "2026-10-03T02:10:46Z");
-    EXPECT_EQ(ok(time_call("format_iso8601_utc", {num(-0.5)})).as_text(), "1970-01-01T00:00:00Z");
-    std::string now = ok(time_call("format_iso8601_utc")).as_text();
-    EXPECT_EQ(now.size(), 20u);
-    EXPECT_EQ(now.back(), 'Z');
-    EXPECT_EQ(error_of(time_call("format_iso8601_utc", {txt("0")})),
-              "'format_iso8601_utc' memerlukan angka epoch detik, ditemukan 'teks'");
-}
-
-// --- daylight saving, leap smearing, zone differences -------------------------------------
-
-TEST(TimeRules, DaylightSavingByRuleAndUtcMonth) {
-    struct Case {
-        std::vector<Value> args;
-        bool active;
-        const char* season;
-        const char* checked;
-    };
-    const Case cases[] = {
-        {{txt("Australia/Sydney"), num(1800000000)}, true, "Australian Eastern Daylight Time (AEDT)",
-         "2027-01-15T08:00:00Z"},
-        {{txt("Asia/Jakarta"), num(1800000000)}, false, "Tidak Menerapkan DST (Waktu Standar Tetap)",
-         "2027-01-15T08:00:00Z"},
-        {{txt("America/New_York"), num(1800000000)}, false, "Standard Time (EST/CST/PST)", "2027-01-15T08:00:00Z"},
-        {{txt("US/Pacific"), num(kJakartaAfternoon)}, true, "Daylight Saving Time (EDT/CDT/PDT)",
-         "2026-10-03T09:10:46Z"},
-        {{txt("Europe/Paris"), txt("2026-07-01T12:00:00+02:00")}, true,
-         "British Summer Time (BST) / Central European Summer Time (CEST)", "2026-07-01T10:00:00Z"},
-        {{txt("LONDON"), num(kJakartaAfternoon)}, false, "Greenwich Mean Time (GMT) / Central European Time (CET)",
-         "2026-10-03T09:10:46Z"},
-        // Local date 1 October in Sydney, but 30 September in UTC: the UTC month decides.
-        {{txt("Australia/Sydney"), txt("2026-10-01T05:00:00+10:00")}, false,
-         "Australian Eastern Standard Time (AEST)", "2026-09-30T19:00:00Z"},
-    };
-    for (const Case& c : cases) {
-        Value r = ok(time_call("cek_status_dst", c.args));
-        EXPECT_EQ(text_field(r, "zona"), c.args[0].as_text());
-        EXPECT_EQ(field(r, "status_dst_aktif").as_bool(), c.active) << c.args[0].as_text();
-        EXPECT_EQ(text_field(r, "nama_musim"), c.season) << c.args[0].as_text();
-        EXPECT_EQ(text_field(r, "waktu_pemeriksaan"), c.checked) << c.args[0].as_text();
-    }
-    Value def = ok(time_call("cek_status_dst"));
-    EXPECT_EQ(text_field(def, "zona"), "America/New_York");
-    EXPECT_EQ(text_field(def, "mekanisme_gap_overlap"),
-              "Gap 02:00 -> 03:00 (Maret) | Overlap 02:00 -> 01:00 (November)");
-    // An unreadable instant means now.
-    std::string now = ok(time_call("format_iso8601_utc")).as_text();
-    EXPECT_EQ(text_field(ok(time_call("cek_status_dst", {txt("WIB"), txt("2026-10-03 14:00:00")})),
-                         "waktu_pemeriksaan").substr(0, 13),
-              now.substr(0, 13));
-    EXPECT_EQ(error_of(time_call("cek_status_dst", {num(1)})),
-              "'cek_status_dst' memerlukan teks nama zona/kota, ditemukan 'angka'");
-}
-
-TEST(TimeRules, LeapSmearingFigures) {
-    Value day = ok(time_call("simulasi_leap_smearing"));
-    EXPECT_EQ(number_field(day, "jendela_smear_jam"), 24);
-    EXPECT_EQ(number_field(day, "total_detik_jendela"), 86400);
-    EXPECT_DOUBLE_EQ(number_field(day, "penyesuaian_per_detik_ppm"), 1e6 / 86400);
-    EXPECT_EQ(text_field(day, "metode"), "Linear Leap Smearing (Standar Google / AWS / NTP)");
-    EXPECT_EQ(number_field(ok(time_call("simulasi_leap_smearing", {num(1)})), "total_detik_jendela"), 3600);
-    EXPECT_EQ(number_field(ok(time_call("simulasi_leap_smearing", {txt("x")})), "jendela_smear_jam"), 24);
-}
-
-TEST(TimeRules, ZoneDifferencesByTheTimeModule) {
-    struct Case {
-        const char* a;
-        const char* b;
-        double hours;
-        const char* note;
-    };
-    const Case cases[] = {
-        {"Jakarta", "Tokyo", -2, "WIB lebih lambat 2 jam dari JST"},
-        {"Delhi", "Dubai", 1.5, "IST lebih cepat 1.5 jam dari GST"},
-        {"Bali", "Singapura", 0, "WITA dan SGT berada di zona waktu yang sama"},
-        {"Auckland", "Honolulu", 22, "NZST lebih cepat 22 jam dari HST"},
-    };
-    for (const Case& c : cases) {
-        Value r = ok(time_call("hitung_selisih_waktu_zona", {txt(c.a), txt(c.b)}));
-        EXPECT_EQ(number_field(r, "selisih_jam"), c.hours);
-        EXPECT_EQ(text_field(r, "keterangan"), c.note);
-    }
-    EXPECT_EQ(error_of(time_call("hitung_selisih_waktu_zona", {num(1), num(2)})),
-              "'hitung_selisih_waktu_zona' argumen zona_a memerlukan teks, ditemukan 'angka'");
-    EXPECT_EQ(error_of(time_call("hitung_selisih_waktu_zona", {txt("WIB"), Value::nihil()})),
-              "'hitung_selisih_waktu_zona' argumen zona_b memerlukan teks, ditemukan 'nihil'");
-}
-
-TEST(TimeRules, ZoneListingAsMaps) {
-    Value list = ok(time_call("daftar_zona_waktu_dunia"));
-    ASSERT_EQ(list.as_list().size(), 25u);
-    const Value& india = list.as_list()[9];
-    EXPECT_EQ(keys_of(india), (std::vector<std::string>{"id", "singkatan", "deskripsi", "utc_offset_jam",
-                                                        "utc_offset_teks", "wilayah"}));
-    EXPECT_EQ(text_field(india, "utc_offset_teks"), "+05:30");
-    EXPECT_EQ(number_field(india, "utc_offset_jam"), 5.5);
-    EXPECT_EQ(text_field(list.as_list()[24], "id"), "UTC");
 }
 
 // --- sleeping ----------------------------------------------------------------------------
