@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "runtime/interpreter.hpp"
+#include "runtime/map_filter.hpp"
 #include "runtime/methods.hpp"
 #include "runtime/numeric.hpp"
 #include "runtime/operators.hpp"
@@ -117,21 +118,14 @@ EvalResult call_back(Interpreter& interp, const Value& callback, std::initialize
 
 EvalResult map_elements(Interpreter& interp, const Value& receiver, std::span<const Value> args, Span span) {
     const Value callback = TRY(required_callback(args, "Metode 'petakan'/'map' memerlukan argumen fungsi", span));
-    const std::vector<Value> snapshot = receiver.as_list();
-    std::vector<Value> out;
-    out.reserve(snapshot.size());
-    for (const Value& element : snapshot) out.push_back(TRY(call_back(interp, callback, {element}, span)));
-    return Value::list(std::move(out));
+    return map_or_filter_items<false>(receiver.as_list(),
+                                      [&](const Value& element) { return call_back(interp, callback, {element}, span); });
 }
 
 EvalResult filter_elements(Interpreter& interp, const Value& receiver, std::span<const Value> args, Span span) {
     const Value callback = TRY(required_callback(args, "Metode 'saring'/'filter' memerlukan argumen fungsi", span));
-    const std::vector<Value> snapshot = receiver.as_list();
-    std::vector<Value> out;
-    for (const Value& element : snapshot) {
-        if (value_is_truthy(TRY(call_back(interp, callback, {element}, span)))) out.push_back(element);
-    }
-    return Value::list(std::move(out));
+    return map_or_filter_items<true>(receiver.as_list(),
+                                     [&](const Value& element) { return call_back(interp, callback, {element}, span); });
 }
 
 EvalResult reduce_elements(Interpreter& interp, const Value& receiver, std::span<const Value> args, Span span) {

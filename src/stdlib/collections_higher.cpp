@@ -21,6 +21,7 @@
 
 #include "runtime/engine.hpp"
 #include "runtime/interpreter.hpp"
+#include "runtime/map_filter.hpp"
 #include "stdlib/collections_internal.hpp"
 
 namespace tarvo::collections {
@@ -62,27 +63,6 @@ EvalResult some_or_every(CallContext& cx, Args args, bool every) {
         if (truthy != every) return Value::boolean(!every);
     }
     return Value::boolean(every);
-}
-
-// The new list of the callback's results for `items` (the snapshot), or of
-// the items for which it gives a truthy result; `call` runs the callback for
-// one item.  The first error ends the walk.
-template <bool kFilter, typename Call>
-EvalResult map_or_filter_items(std::vector<Value> items, Call&& call) {
-    // Made full size at once and filled by position: appending one by one
-    // costs more per element than the callback's own work.
-    std::vector<Value> out(items.size());
-    size_t kept = 0;
-    for (Value& item : items) {
-        Value r = TRY(call(item));
-        if constexpr (!kFilter) {
-            out[kept++] = std::move(r);
-        } else if (value_is_truthy(r)) {
-            out[kept++] = std::move(item);
-        }
-    }
-    out.resize(kept);
-    return Value::list(std::move(out));
 }
 
 template <bool kFilter>
