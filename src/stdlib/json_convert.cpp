@@ -15,9 +15,9 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
+#include "base/stack_guard.hpp"
 #include "base/utf8.hpp"
 #include "runtime/operators.hpp"
-#include "runtime/stack_guard.hpp"
 
 namespace tarvo {
 
