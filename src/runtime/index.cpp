@@ -2,6 +2,10 @@
 // into one (`x[i] = v`, `x.nama += v`).  Texts and lists take numbers (negative
 // ones count from the end), maps and struct instances take keys (a text, or
 // the display text of any other value).
+//
+// A map that stands for a C union instance keeps its fields in its bytes; C
+// interop is asked only about maps whose C union flag is set, so an ordinary
+// `m["k"]` pays one test of a flag.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -144,13 +148,16 @@ EvalResult index_get(Interpreter& interp, const Value& target, const Value& inde
         case ValueKind::Teks: return text_index(target, index, span);
         case ValueKind::Kamus: {
             ValueMap& m = target.as_map();
+            const bool may_be_union = map_object(target).may_be_c_union;
             if (index.is_text()) {
-                if (auto member = c_union_member_read(m, index.as_text(), span)) return std::move(*member);
+                if (may_be_union)
+                    if (auto member = c_union_member_read(m, index.as_text(), span)) return std::move(*member);
                 auto it = m.find(index.as_text());
                 return it == m.end() ? Value() : it.value();
             }
             std::string key = TRY(key_text(index, span));
-            if (auto member = c_union_member_read(m, key, span)) return std::move(*member);
+            if (may_be_union)
+                if (auto member = c_union_member_read(m, key, span)) return std::move(*member);
             auto it = m.find(key);
             return it == m.end() ? Value() : it.value();
         }
@@ -186,11 +193,12 @@ EvalResult index_set(Interpreter& interp, const Value& target, Value index, Valu
                 auto it = m.find(key);
                 Value current = it == m.end() ? Value() : it.value();
                 // A union member's current value lives in the bytes.
-                if (auto member = c_union_member_read(m, key, span)) current = TRY(std::move(*member));
+                if (map_object(target).may_be_c_union)
+                    if (auto member = c_union_member_read(m, key, span)) current = TRY(std::move(*member));
                 value = TRY(apply_compound_assignment(current, value, op, span));
             }
-            if (c_union_member_write(target.as_map(), key, value)) return value;
-            target.as_map().insert_or_assign(std::move(key), value);
+            if (map_object(target).may_be_c_union && c_union_member_write(target.as_map(), key, value)) return value;
+            map_insert(target, std::move(key), value);
             return value;
         }
         case ValueKind::ObjekStruktur: {
