@@ -16,7 +16,7 @@
 #include "runtime/interpreter.hpp"
 #include "runtime/interpreter_internal.hpp"
 #include "ffi/c_header_import.hpp"
-#include "sys/c_union_call.hpp"
+#include "stdlib/c_union_call.hpp"
 #include "sys/c_values.hpp"
 
 namespace tarvo {

@@ -9,10 +9,10 @@
 #include <fmt/core.h>
 
 #include "runtime/builtin.hpp"
+#include "runtime/hooks.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/interpreter_internal.hpp"
 #include "runtime/output_capture.hpp"
-#include "sys/c_layout.hpp"
 
 namespace tarvo {
 
@@ -217,7 +217,8 @@ EvalResult execute_struct_decl(Interpreter& interp, const Stmt& stmt) {
     for (const StructMethod& m : decl.methods) put_method(methods, method_entry(m));
     for (const Attribute& attribute : decl.attributes)
         if (attribute.name == "derive" || attribute.name == "turunkan") add_derived_methods(methods, decl, attribute);
-    register_struct_declaration_layout(decl.name, decl.fields, decl.attributes);
+    if (auto register_layout = installed_runtime_hooks().register_struct_layout)
+        register_layout(decl.name, decl.fields, decl.attributes);
     StructDefinition def{decl.name, decl.fields, std::move(methods), interp.environment};
     interp.environment->define(intern(decl.name), Value::struct_definition(std::move(def)), false);
     return Value();

@@ -7,7 +7,7 @@
 #include <fmt/core.h>
 
 #include "runtime/builtin.hpp"
-#include "stdlib/registrar.hpp"
+#include "runtime/hooks.hpp"
 
 namespace tarvo {
 
@@ -116,7 +116,7 @@ Binding& Environment::insert_own(Symbol sym, Value value, bool is_const) {
 
 const Value* Environment::builtin_value(Symbol sym, bool* is_const) {
     if (sym == std_symbol()) {
-        Binding& b = insert_own(sym, build_std_namespace(), false);
+        Binding& b = insert_own(sym, installed_runtime_hooks().build_std_namespace(), false);
         *is_const = false;
         return &b.value;
     }

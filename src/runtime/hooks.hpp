@@ -3,17 +3,61 @@
 // includes nothing from those layers.
 //
 // The standard library fills them once, while the process's builtin table is
-// built, which happens before any program runs.  A pointer left null means
-// that the layer above offers nothing there, and the evaluator goes on as if
-// the value in question had no such meaning.
+// built.  The table is built on its first use, which may come after a program
+// has started: a reader that can run before the program has used any builtin
+// (a declaration, a statement) takes `installed_runtime_hooks()`.  A pointer
+// left null means that the layer above offers nothing there, and the
+// evaluator goes on as if the value in question had no such meaning.
 #pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lang/span.hpp"
+#include "runtime/builtin.hpp"
+#include "runtime/control_flow.hpp"
+#include "runtime/value.hpp"
 
 namespace tarvo {
 
+struct Attribute;   // lang/ast.hpp
+class Interpreter;  // runtime/interpreter.hpp
+
 struct RuntimeHooks {
+    // A new `std` map for one interpreter (made on its first use of `std`); always set once installed.
+    Value (*build_std_namespace)() = nullptr;
+
+    // --- C interop (sys/, stdlib/c_union_call.hpp) ---
+    // A field of a C union instance read from its bytes; nothing when no known union has it.
+    std::optional<EvalResult> (*c_union_member_read)(const ValueMap& map, std::string_view field, Span span) = nullptr;
+    // A store into such a field; false (nothing written) wherever the read gives nothing.
+    bool (*c_union_member_write)(ValueMap& map, std::string_view field, const Value& value) = nullptr;
+    // The number a struct field with a registered C type holds once `x` is assigned; nothing: `x` itself.
+    std::optional<double> (*c_struct_field_number)(std::string_view struct_name, std::string_view field,
+                                                   double x) = nullptr;
+    // Registers the C layout of a `struktur` declaration.
+    void (*register_struct_layout)(const std::string& name, const std::vector<std::string>& fields,
+                                   const std::vector<Attribute>& attributes) = nullptr;
+    // The volatile read expression; always set once installed (the syntax has no meaning without it).
+    double (*volatile_read)(uint64_t address) = nullptr;
+    // The volatile write statement; always set, like the read.
+    EvalResult (*volatile_write)(uint64_t address, const Value& value, Span span) = nullptr;
+    // A call of a `kamus`: the new C union instance, or nothing when the callee is no union definition.
+    std::optional<EvalResult> (*call_c_union_definition)(Interpreter& interp, const Value& callee,
+                                                         std::span<const Value> args, Span span) = nullptr;
 };
 
 // The process's hooks (written once at start-up, then only read).
 RuntimeHooks& runtime_hooks();
+
+// The hooks once they are filled: builds the builtin table first.
+inline const RuntimeHooks& installed_runtime_hooks() {
+    builtin_table();
+    return runtime_hooks();
+}
 
 }  // namespace tarvo

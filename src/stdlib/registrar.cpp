@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "stdlib/runtime_hooks.hpp"
+
 namespace tarvo {
 
 EvalResult placeholder_builtin(CallContext& cx, std::span<const Value>) { return Value::nihil(); }
@@ -35,6 +37,7 @@ constexpr BuiltinRow kDeferAndSelect[] = {
 }  // namespace
 
 void register_stdlib(BuiltinTable& t) {
+    install_runtime_hooks();
     register_io_builtins(t);  // 1
     register_types_builtins(t);  // 2
     register_collection_builtins(t);  // 3
