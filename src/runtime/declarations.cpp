@@ -8,6 +8,7 @@
 
 #include <fmt/core.h>
 
+#include "lang/intrinsics.hpp"
 #include "runtime/builtin.hpp"
 #include "runtime/hooks.hpp"
 #include "runtime/interpreter.hpp"
@@ -22,8 +23,6 @@ template <typename T>
 const T& payload(const Stmt& s) {
     return *std::get_if<T>(&s.data);
 }
-
-constexpr std::string_view kTraitDefinitionPrefix = "__trait_def__:";
 
 Value make_trait_value(const std::string& name, const std::vector<std::string>& methods) {
     std::vector<Value> names;
@@ -57,7 +56,7 @@ StructMethodEntry method_entry(const StructMethod& method) {
 EvalResult declare_trait_with_defaults(Interpreter& interp, const ImplDeclStmt& decl) {
     const std::string& trait_name = decl.target_name;
     std::vector<std::string> names;
-    std::string_view listed = std::string_view(*decl.trait_name).substr(kTraitDefinitionPrefix.size());
+    std::string_view listed = std::string_view(*decl.trait_name).substr(intrinsic::trait_def_prefix.size());
     while (!listed.empty()) {
         size_t comma = listed.find(',');
         std::string_view name = listed.substr(0, comma);
@@ -171,7 +170,7 @@ EvalResult execute_trait_decl(Interpreter& interp, const Stmt& stmt) {
 
 EvalResult execute_impl_decl(Interpreter& interp, const Stmt& stmt) {
     const auto& decl = payload<ImplDeclStmt>(stmt);
-    if (decl.trait_name && decl.trait_name->starts_with(kTraitDefinitionPrefix))
+    if (decl.trait_name && decl.trait_name->starts_with(intrinsic::trait_def_prefix))
         return declare_trait_with_defaults(interp, decl);
     Symbol target = intern(decl.target_name);
     Value current = TRY(interp.environment->get(target, stmt.span));

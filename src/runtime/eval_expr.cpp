@@ -19,7 +19,9 @@
 namespace tarvo {
 
 const KnownSymbols& known_symbols() {
-    static const KnownSymbols symbols;
+    // Aggregate initialisation: built in place on first use, which keeps the
+    // common path a test of the guard, without saving registers.
+    static const KnownSymbols symbols{};
     return symbols;
 }
 

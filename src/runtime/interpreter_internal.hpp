@@ -9,6 +9,7 @@
 #include <span>
 #include <utility>
 
+#include "lang/intrinsics.hpp"
 #include "runtime/interpreter.hpp"
 
 namespace tarvo {
@@ -18,15 +19,11 @@ struct KnownSymbols {
     Symbol ini = intern("ini");
     Symbol pulihkan = intern("pulihkan");
     Symbol recover = intern("recover");
-    Symbol daftar_tunda = intern("_daftar_tunda");
     Symbol peta = intern("peta");
     Symbol map = intern("map");
     Symbol petakan = intern("petakan");
     Symbol saring = intern("saring");
     Symbol filter = intern("filter");
-    Symbol konteks_masuk = intern("_konteks_masuk");
-    Symbol konteks_keluar = intern("_konteks_keluar");
-    Symbol cek_guard_cocok = intern("_cek_guard_cocok");
     Symbol gabung_utas = intern("gabung_utas");
     Symbol impor_header_c = intern("impor_header_c");
     Symbol urai_header_c = intern("urai_header_c");
@@ -35,18 +32,24 @@ struct KnownSymbols {
     Symbol apakah_memenuhi = intern("apakah_memenuhi");
     Symbol type_assert = intern("type_assert");
     Symbol pastikan_sifat = intern("pastikan_sifat");
-    Symbol pindah_rust = intern("_pindah_rust");
-    Symbol pinjam_rust = intern("_pinjam_rust");
-    Symbol pinjam_field_rust = intern("_pinjam_field_rust");
     Symbol hancurkan = intern("hancurkan");
     Symbol drop = intern("drop");
     Symbol mutex_kunci = intern("mutex_kunci");
     Symbol mutex_buka = intern("mutex_buka");
     Symbol wg_tunggu = intern("wg_tunggu");
     Symbol wg_selesai = intern("wg_selesai");
-    Symbol saluran_terima = intern("saluran_terima");
-    Symbol saluran_terima_ok = intern("saluran_terima_ok");
-    Symbol eksekusi_pilih_saluran = intern("_eksekusi_pilih_saluran");
+
+    // The calls that the parser's lowerings make (lang/intrinsics.hpp), one
+    // field each, named as in that list: `cek_guard_cocok`, `daftar_tunda` ...
+#define TARVO_KNOWN_INTRINSIC_Operator(id, text)
+#define TARVO_KNOWN_INTRINSIC_Call(id, text) Symbol id = intern(text);
+#define TARVO_KNOWN_INTRINSIC_Name(id, text)
+#define TARVO_KNOWN_INTRINSIC(id, text, role) TARVO_KNOWN_INTRINSIC_##role(id, text)
+    TARVO_LOWERED_INTRINSICS(TARVO_KNOWN_INTRINSIC)
+#undef TARVO_KNOWN_INTRINSIC
+#undef TARVO_KNOWN_INTRINSIC_Name
+#undef TARVO_KNOWN_INTRINSIC_Call
+#undef TARVO_KNOWN_INTRINSIC_Operator
 };
 const KnownSymbols& known_symbols();
 
