@@ -176,8 +176,8 @@ Expr Expr::make_index(Expr target, Expr index, Span span) {
 Expr Expr::make_call(Expr callee, std::vector<Expr> arguments, Span span) {
     return Expr(span, CallExpr{box(std::move(callee)), std::move(arguments), false});
 }
-Expr Expr::make_builtin_call(std::string name, std::vector<Expr> arguments, Span span) {
-    return Expr(span, CallExpr{box(make_identifier(std::move(name), span)), std::move(arguments),
+Expr Expr::make_builtin_call(std::string_view name, std::vector<Expr> arguments, Span span) {
+    return Expr(span, CallExpr{box(make_identifier(std::string(name), span)), std::move(arguments),
                                true});
 }
 Expr Expr::make_function(std::vector<std::string> params, std::vector<Stmt> body, Span span) {

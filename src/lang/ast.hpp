@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -154,7 +155,7 @@ struct Expr {
     static Expr make_call(Expr callee, std::vector<Expr> arguments, Span span);
     // A lowering's call of the builtin `name`: an `Identifier` callee at `span`
     // and `builtin` set.
-    static Expr make_builtin_call(std::string name, std::vector<Expr> arguments, Span span);
+    static Expr make_builtin_call(std::string_view name, std::vector<Expr> arguments, Span span);
     static Expr make_function(std::vector<std::string> params, std::vector<Stmt> body, Span span);
     static Expr make_range(Expr start, Expr end, Span span);
     static Expr make_match(Expr target, std::vector<MatchArm> arms, Span span);

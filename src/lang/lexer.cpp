@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "base/utf8.hpp"
+#include "lang/intrinsics.hpp"
 
 namespace tarvo {
 
@@ -278,8 +279,8 @@ Result<Unit, SyntaxError> Lexer::next_token() {
         advance_ascii();
         return true;
     };
-    auto operator_identifier = [&](const char* name) {
-        make_token(TokenKind::Identifier, name);
+    auto operator_identifier = [&](std::string_view name) {
+        make_token(TokenKind::Identifier, std::string(name));
         return Unit{};
     };
 
@@ -348,23 +349,23 @@ Result<Unit, SyntaxError> Lexer::next_token() {
             }
             return single(TokenKind::Slash);
         case '<':
-            if (followed_by('-')) return operator_identifier("__chan_op__");
-            if (followed_by('<')) return operator_identifier("__shl__");
+            if (followed_by('-')) return operator_identifier(intrinsic::op_chan);
+            if (followed_by('<')) return operator_identifier(intrinsic::op_shl);
             return single(followed_by('=') ? TokenKind::LessEquals : TokenKind::Less);
         case '=':
             if (followed_by('>')) return single(TokenKind::FatArrow);
             return single(followed_by('=') ? TokenKind::EqualEquals : TokenKind::Equals);
         case '>':
-            if (followed_by('>')) return operator_identifier("__shr__");
+            if (followed_by('>')) return operator_identifier(intrinsic::op_shr);
             return single(followed_by('=') ? TokenKind::GreaterEquals : TokenKind::Greater);
         case '^':
-            if (followed_by('^')) return operator_identifier("__bitxor__");
+            if (followed_by('^')) return operator_identifier(intrinsic::op_bitxor);
             return single(TokenKind::Caret);
         case '|':
             if (followed_by('|')) return single(TokenKind::Atau);
-            return operator_identifier("__bitor__");
+            return operator_identifier(intrinsic::op_bitor);
         case '~':
-            return operator_identifier("__bitnot__");
+            return operator_identifier(intrinsic::op_bitnot);
         case 'f':
         case 'F':
             if (peek() == '"' || peek() == '\'') {

@@ -5,8 +5,8 @@
 
 #include <utility>
 
+#include "base/stack_guard.hpp"
 #include "lang/lexer.hpp"
-#include "runtime/stack_guard.hpp"
 
 namespace tarvo {
 

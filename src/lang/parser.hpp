@@ -98,7 +98,7 @@ public:
     ParseResult<Stmt> parse_volatile_statement();
     ParseResult<Stmt> parse_with_statement();
     // `jalan`/`tunda`: the body as a parameterless function passed to `builtin`.
-    ParseResult<Stmt> parse_deferred_body_statement(const char* builtin);
+    ParseResult<Stmt> parse_deferred_body_statement(std::string_view builtin);
     ParseResult<Stmt> parse_select_case_tail();
 
     // ---------------------------------------------------------------- parser_expr.cpp

@@ -31,6 +31,7 @@
 
 #include <fmt/format.h>
 
+#include "lang/intrinsics.hpp"
 #include "lang/parser.hpp"
 
 namespace tarvo {
@@ -493,7 +494,8 @@ ParseResult<Stmt> Parser::parse_struct_declaration(std::vector<Attribute> attrib
                 width = std::to_string(clamp_bit_width(advance().number));
             }
             attributes.push_back(
-                Attribute{"__c_field__", {field.lexeme, std::move(type), std::move(width)}, token_span(field)});
+                Attribute{std::string(intrinsic::c_field), {field.lexeme, std::move(type), std::move(width)},
+                          token_span(field)});
         }
         match_any({TokenKind::Comma, TokenKind::Semicolon});
     }
@@ -559,7 +561,8 @@ ParseResult<Stmt> Parser::parse_trait_declaration() {
     if (defaults.empty()) return Stmt::make_trait_decl(std::move(name), std::move(signatures), span);
     std::vector<std::string> names;
     for (const TraitMethodSignature& signature : signatures) names.push_back(signature.name);
-    return Stmt::make_impl_decl("__trait_def__:" + join(names, ","), std::move(name), std::move(defaults), span);
+    return Stmt::make_impl_decl(std::string(intrinsic::trait_def_prefix) + join(names, ","), std::move(name),
+                                std::move(defaults), span);
 }
 
 // impl -> "terapkan" generics? name generic-arguments? ("untuk" name generic-arguments?)?
@@ -653,7 +656,7 @@ ParseResult<Stmt> Parser::parse_c_union() {
     std::vector<Expr> arguments;
     arguments.push_back(Expr::make_string(name, span));
     arguments.push_back(Expr::make_map(std::move(entries), span));
-    Expr call = Expr::make_builtin_call("_definisi_union_c", std::move(arguments), span);
+    Expr call = Expr::make_builtin_call(intrinsic::definisi_union_c, std::move(arguments), span);
     return Stmt::make_var_decl(std::move(name), false, std::move(call), span);
 }
 
@@ -755,7 +758,7 @@ ParseResult<Stmt> Parser::parse_from_import() {
     } while (match_any({TokenKind::Comma}));
     match_any({TokenKind::Semicolon});
 
-    const std::string hidden = "_mod_dari_" + std::to_string(span.line);
+    const std::string hidden = std::string(intrinsic::mod_dari_prefix) + std::to_string(span.line);
     std::vector<std::string> names;
     std::vector<std::pair<Expr, Expr>> entries;
     for (auto& [local, symbol] : bindings) {

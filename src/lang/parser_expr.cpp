@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "lang/intrinsics.hpp"
 #include "lang/lexer.hpp"
 #include "lang/parser.hpp"
 
@@ -51,7 +52,7 @@ std::vector<Expr> exprs(E&&... e) {
 // among the positional arguments; the interpreter knows it by its marker key.
 Expr keyword_argument(std::string name, Expr value, Span span) {
     std::vector<std::pair<Expr, Expr>> entries;
-    entries.emplace_back(Expr::make_string("_tarvo_kwarg", span), Expr::make_boolean(true, span));
+    entries.emplace_back(Expr::make_string(std::string(intrinsic::kwarg_marker), span), Expr::make_boolean(true, span));
     entries.emplace_back(Expr::make_string(std::move(name), span), std::move(value));
     return Expr::make_map(std::move(entries), span);
 }
@@ -81,31 +82,31 @@ struct LevelOperator {
     int level = 0;
     int tokens = 1;
     std::optional<BinaryOp> binary;
-    const char* builtin = nullptr;
+    std::string_view builtin;
     bool negated = false;  // "bukan dalam": the builtin's result under `Not`
     bool range = false;
 };
 
-LevelOperator tree_operator(int level, BinaryOp op) { return LevelOperator{level, 1, op, nullptr, false, false}; }
-LevelOperator lowered_operator(int level, const char* builtin) {
+LevelOperator tree_operator(int level, BinaryOp op) { return LevelOperator{level, 1, op, {}, false, false}; }
+LevelOperator lowered_operator(int level, std::string_view builtin) {
     return LevelOperator{level, 1, std::nullopt, builtin, false, false};
 }
 
 std::optional<LevelOperator> binary_operator(const Token& token, const Token& next) {
     switch (token.kind) {
         case TokenKind::Dan: return tree_operator(kAnd, BinaryOp::And);
-        case TokenKind::Ampersand: return lowered_operator(kBitAnd, "_bit_dan");
+        case TokenKind::Ampersand: return lowered_operator(kBitAnd, intrinsic::bit_dan);
         case TokenKind::EqualEquals: return tree_operator(kEquality, BinaryOp::Equal);
         case TokenKind::BangEquals: return tree_operator(kEquality, BinaryOp::NotEqual);
         case TokenKind::Less: return tree_operator(kComparison, BinaryOp::Less);
         case TokenKind::LessEquals: return tree_operator(kComparison, BinaryOp::LessEqual);
         case TokenKind::Greater: return tree_operator(kComparison, BinaryOp::Greater);
         case TokenKind::GreaterEquals: return tree_operator(kComparison, BinaryOp::GreaterEqual);
-        case TokenKind::Dalam: return lowered_operator(kComparison, "_apakah_dalam");
+        case TokenKind::Dalam: return lowered_operator(kComparison, intrinsic::apakah_dalam);
         case TokenKind::Bukan:
             if (next.kind != TokenKind::Dalam) return std::nullopt;
-            return LevelOperator{kComparison, 2, std::nullopt, "_apakah_dalam", true, false};
-        case TokenKind::DotDot: return LevelOperator{kRange, 1, std::nullopt, nullptr, false, true};
+            return LevelOperator{kComparison, 2, std::nullopt, intrinsic::apakah_dalam, true, false};
+        case TokenKind::DotDot: return LevelOperator{kRange, 1, std::nullopt, {}, false, true};
         case TokenKind::Plus: return tree_operator(kAdditive, BinaryOp::Add);
         case TokenKind::Minus: return tree_operator(kAdditive, BinaryOp::Subtract);
         case TokenKind::Star: return tree_operator(kMultiplicative, BinaryOp::Multiply);
@@ -113,10 +114,10 @@ std::optional<LevelOperator> binary_operator(const Token& token, const Token& ne
         case TokenKind::Percent: return tree_operator(kMultiplicative, BinaryOp::Modulo);
         case TokenKind::Caret: return tree_operator(kPower, BinaryOp::Power);
         case TokenKind::Identifier:
-            if (token.text == "__bitor__") return lowered_operator(kBitOr, "_bit_atau");
-            if (token.text == "__bitxor__") return lowered_operator(kBitXor, "_bit_xor");
-            if (token.text == "__shl__") return lowered_operator(kShift, "_bit_kiri");
-            if (token.text == "__shr__") return lowered_operator(kShift, "_bit_kanan");
+            if (token.text == intrinsic::op_bitor) return lowered_operator(kBitOr, intrinsic::bit_atau);
+            if (token.text == intrinsic::op_bitxor) return lowered_operator(kBitXor, intrinsic::bit_xor);
+            if (token.text == intrinsic::op_shl) return lowered_operator(kShift, intrinsic::bit_kiri);
+            if (token.text == intrinsic::op_shr) return lowered_operator(kShift, intrinsic::bit_kanan);
             return std::nullopt;
         default: return std::nullopt;
     }
@@ -150,10 +151,10 @@ const Token& Parser::peek_at(size_t offset) const {
 ParseResult<Expr> Parser::parse_expression() {
     auto guard = TRY(enter());
     Expr left = TRY(parse_binary(kAnd));
-    if (check_identifier("__chan_op__")) {
+    if (check_identifier(intrinsic::op_chan)) {
         Span span = token_span(advance());
         Expr right = TRY(parse_expression());
-        return Expr::make_builtin_call("saluran_kirim", exprs(std::move(left), std::move(right)), span);
+        return Expr::make_builtin_call(intrinsic::saluran_kirim, exprs(std::move(left), std::move(right)), span);
     }
     std::vector<DepthGuard> depth;  // one per node wrapped around the left operand
     while (match_any({TokenKind::Atau})) {
@@ -206,11 +207,11 @@ ParseResult<Expr> Parser::parse_unary() {
         Expr address = TRY(parse_unary());
         return Expr::make_volatile_read(std::move(address), span);
     }
-    const char* prefix_builtin = nullptr;
-    if (check_identifier("__bitnot__")) prefix_builtin = "_bit_bukan";
-    else if (check_identifier("__chan_op__")) prefix_builtin = "saluran_terima";
-    else if (check(TokenKind::Star)) prefix_builtin = "_deref_baca";
-    if (prefix_builtin) {
+    std::string_view prefix_builtin;
+    if (check_identifier(intrinsic::op_bitnot)) prefix_builtin = intrinsic::bit_bukan;
+    else if (check_identifier(intrinsic::op_chan)) prefix_builtin = intrinsic::saluran_terima;
+    else if (check(TokenKind::Star)) prefix_builtin = intrinsic::deref_baca;
+    if (!prefix_builtin.empty()) {
         Span span = token_span(advance());
         Expr operand = TRY(parse_unary());
         return Expr::make_builtin_call(prefix_builtin, exprs(std::move(operand)), span);
@@ -246,7 +247,7 @@ ParseResult<Expr> Parser::parse_borrow(Span span) {
             std::string object = index.target->as<IdentifierExpr>().name;
             std::string member = index.index->as<StringExpr>().value;
             return Expr::make_builtin_call(
-                "_pinjam_field_rust",
+                intrinsic::pinjam_field_rust,
                 exprs(Expr::make_string(std::move(object), span), Expr::make_string(std::move(member), span),
                       Expr::make_boolean(is_mutable, span), std::move(operand)),
                 span);
@@ -254,12 +255,12 @@ ParseResult<Expr> Parser::parse_borrow(Span span) {
     }
     if (operand.kind == ExprKind::Identifier) {
         std::string name = operand.as<IdentifierExpr>().name;
-        return Expr::make_builtin_call("_pinjam_rust",
+        return Expr::make_builtin_call(intrinsic::pinjam_rust,
                                        exprs(Expr::make_string(std::move(name), span),
                                              Expr::make_boolean(is_mutable, span), std::move(operand)),
                                        span);
     }
-    return Expr::make_builtin_call("_alamat_dari", exprs(std::move(operand)), span);
+    return Expr::make_builtin_call(intrinsic::alamat_dari, exprs(std::move(operand)), span);
 }
 
 // move -> ( "pindah" | "move" ) ( "(" expression ")" | unary )
@@ -274,7 +275,7 @@ ParseResult<Expr> Parser::parse_move() {
     }
     if (operand.kind != ExprKind::Identifier) return operand;
     std::string name = operand.as<IdentifierExpr>().name;
-    return Expr::make_builtin_call("_pindah_rust",
+    return Expr::make_builtin_call(intrinsic::pindah_rust,
                                    exprs(Expr::make_string(std::move(name), span), std::move(operand)), span);
 }
 
@@ -317,11 +318,11 @@ ParseResult<Expr> Parser::parse_primary() {
         case TokenKind::Identifier: {
             if (token.text == "lambda") return parse_lambda();
             if ((token.text == "pindah" || token.text == "move") &&
-                (is_operator_identifier(peek_at(1), "__bitor__") || is_double_bar(peek_at(1)))) {
+                (is_operator_identifier(peek_at(1), intrinsic::op_bitor) || is_double_bar(peek_at(1)))) {
                 advance();
                 return parse_closure();
             }
-            if (token.text == "__bitor__") return parse_closure();
+            if (token.text == intrinsic::op_bitor) return parse_closure();
             return Expr::make_identifier(advance().text, span);
         }
         case TokenKind::Number:
@@ -457,7 +458,7 @@ ParseResult<Expr> Parser::parse_map_comprehension(Expr key, Expr value, Span spa
     if (match_any({TokenKind::Jika})) condition = TRY(parse_expression());
     TRY(consume(TokenKind::RightBrace, "Harapkan '}' untuk menutup dict comprehension"));
 
-    constexpr const char* kResult = "_kamus_komp";
+    const std::string kResult(intrinsic::kamus_komp);
     Stmt loop_body = Stmt::make_assignment(
         AssignTarget::make_index(Expr::make_identifier(kResult, span), std::move(key)), AssignOp::Assign,
         std::move(value), span);
@@ -512,7 +513,7 @@ ParseResult<Expr> Parser::parse_format_string(std::string_view text, Span span) 
             Parser inner_parser(std::move(tokens));
             inner_parser.depth_ = depth_;
             Expr value = TRY(inner_parser.parse_expression());
-            parts.push_back(Expr::make_builtin_call("ke_teks", exprs(std::move(value)), span));
+            parts.push_back(Expr::make_builtin_call(intrinsic::ke_teks, exprs(std::move(value)), span));
         } else if (c == '}' && i + 1 < n && text[i + 1] == '}') {
             literal.push_back('}');
             i += 2;
@@ -639,7 +640,7 @@ ParseResult<Expr> Parser::parse_index_or_slice(Expr target) {
     else step = TRY(parse_expression());
     TRY(consume(TokenKind::RightBracket, "Harapkan ']' setelah irisan (slice)"));
     return Expr::make_builtin_call(
-        "_iris_koleksi", exprs(std::move(target), std::move(start), std::move(end), std::move(step)), span);
+        intrinsic::iris_koleksi, exprs(std::move(target), std::move(start), std::move(end), std::move(step)), span);
 }
 
 // ---------------------------------------------------------------- closures
@@ -651,14 +652,14 @@ ParseResult<Expr> Parser::parse_closure() {
     Span span = token_span(advance());
     std::vector<std::string> params;
     if (!double_bar) {
-        while (!check_identifier("__bitor__") && !is_at_end()) {
+        while (!check_identifier(intrinsic::op_bitor) && !is_at_end()) {
             match_any({TokenKind::Mutabel});
             Token name = TRY(consume_identifier("Harapkan nama parameter dalam closure '|...|'"));
             params.push_back(std::move(name.lexeme));
             if (match_any({TokenKind::Colon})) TRY(parse_type());
             if (!match_any({TokenKind::Comma})) break;
         }
-        if (!check_identifier("__bitor__"))
+        if (!check_identifier(intrinsic::op_bitor))
             return Err(error_here("Harapkan '|' untuk menutup daftar parameter closure"));
         advance();
     }
@@ -701,7 +702,7 @@ ParseResult<Expr> Parser::parse_array_literal() {
         if (match_any({TokenKind::Semicolon})) {
             Expr count = TRY(parse_expression());
             TRY(consume(TokenKind::RightBracket, "Harapkan ']' setelah ekspresi pengulangan array"));
-            return Expr::make_builtin_call("_ulang_elemen", exprs(std::move(first), std::move(count)), span);
+            return Expr::make_builtin_call(intrinsic::ulang_elemen, exprs(std::move(first), std::move(count)), span);
         }
         if (match_any({TokenKind::Untuk})) return parse_list_comprehension(std::move(first), span);
         elements.push_back(std::move(first));
@@ -735,9 +736,9 @@ ParseResult<Expr> Parser::parse_list_comprehension(Expr element, Span span) {
     } while (match_any({TokenKind::Untuk}));
     TRY(consume(TokenKind::RightBracket, "Harapkan ']' untuk menutup list comprehension"));
 
-    constexpr const char* kResult = "_hasil_komp";
+    const std::string kResult(intrinsic::hasil_komp);
     Stmt loop = Stmt::make_expression(Expr::make_builtin_call(
-        "tambah", exprs(Expr::make_identifier(kResult, span), std::move(element)), span));
+        intrinsic::tambah, exprs(Expr::make_identifier(kResult, span), std::move(element)), span));
     for (auto clause = clauses.rbegin(); clause != clauses.rend(); ++clause) {
         if (clause->condition)
             loop = Stmt::make_if(std::move(*clause->condition), std::move(loop), {}, std::nullopt, span);

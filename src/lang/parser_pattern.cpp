@@ -32,6 +32,7 @@
 
 #include <fmt/format.h>
 
+#include "lang/intrinsics.hpp"
 #include "lang/parser.hpp"
 
 namespace tarvo {
@@ -66,7 +67,8 @@ ParseResult<Pattern> Parser::parse_struct_pattern(std::string name, Span span) {
         if (!match_any({TokenKind::Comma})) break;
     }
     TRY(consume(TokenKind::RightBrace, "Harapkan '}' setelah pola struktur"));
-    return Pattern::make_enum_variant("__struct__", std::move(name), std::move(bindings), span);
+    return Pattern::make_enum_variant(std::string(intrinsic::struct_pattern), std::move(name), std::move(bindings),
+                                      span);
 }
 
 // pattern -> '_' | 'benar' | 'salah' | 'nihil' | number | string
@@ -102,7 +104,8 @@ ParseResult<Pattern> Parser::parse_pattern() {
             advance();
             auto bindings = TRY(parse_pattern_bindings("Harapkan variabel dalam pola tuple",
                                                        "Harapkan ')' setelah pola tuple"));
-            return Pattern::make_enum_variant(std::nullopt, "Tuple", std::move(bindings), span);
+            return Pattern::make_enum_variant(std::nullopt, std::string(intrinsic::tuple_pattern), std::move(bindings),
+                                              span);
         }
         case TokenKind::Identifier:
             break;
@@ -156,7 +159,7 @@ ParseResult<Expr> Parser::parse_match() {
 
         std::vector<Pattern> patterns;
         patterns.push_back(TRY(parse_pattern()));
-        while (peek().kind == TokenKind::Identifier && peek().text == "__bitor__") {
+        while (peek().kind == TokenKind::Identifier && peek().text == intrinsic::op_bitor) {
             advance();
             patterns.push_back(TRY(parse_pattern()));
         }
@@ -182,7 +185,7 @@ ParseResult<Expr> Parser::parse_match() {
             std::vector<Expr> args;
             args.push_back(std::move(*guard));
             args.push_back(Expr::make_function({}, std::move(returns), arm_span));
-            body = Expr::make_builtin_call("_cek_guard_cocok", std::move(args), arm_span);
+            body = Expr::make_builtin_call(intrinsic::cek_guard_cocok, std::move(args), arm_span);
         }
 
         for (size_t i = 0; i < patterns.size(); ++i) {

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "lang/intrinsics.hpp"
 #include "lang/parser.hpp"
 
 namespace tarvo {
@@ -29,7 +30,7 @@ bool is_name_token(const Token& token) {
 }
 
 bool is_chan_op(const Token& token) {
-    return token.kind == TokenKind::Identifier && token.text == "__chan_op__";
+    return token.kind == TokenKind::Identifier && token.text == intrinsic::op_chan;
 }
 
 bool kind_in(TokenKind kind, std::initializer_list<TokenKind> kinds) {
@@ -50,8 +51,8 @@ bool is_unary_call_of(const Expr& e, std::string_view name) {
 // did: `*p = v` (the lowered `*p`) writes through the builtin even when the
 // program has its own `_deref_tulis`, while a call the program spelled out by
 // name stays a lookup by name.
-Expr rewrite_call(bool builtin, std::string name, std::vector<Expr> arguments, Span span) {
-    Expr out = Expr::make_builtin_call(std::move(name), std::move(arguments), span);
+Expr rewrite_call(bool builtin, std::string_view name, std::vector<Expr> arguments, Span span) {
+    Expr out = Expr::make_builtin_call(name, std::move(arguments), span);
     out.as<CallExpr>().builtin = builtin;
     return out;
 }
@@ -88,12 +89,12 @@ ParseResult<Stmt> Parser::parse_statement() {
             if ((word == "tunda" || word == "defer") &&
                 !kind_in(next, {TokenKind::Equals, TokenKind::RightParen, TokenKind::Comma,
                                 TokenKind::Colon, TokenKind::Dot, TokenKind::Semicolon}))
-                return parse_deferred_body_statement("_daftar_tunda");
+                return parse_deferred_body_statement(intrinsic::daftar_tunda);
             if ((word == "go" || word == "jalan") &&
                 !kind_in(next, {TokenKind::Equals, TokenKind::LeftParen, TokenKind::RightParen,
                                 TokenKind::Comma, TokenKind::Colon, TokenKind::Dot,
                                 TokenKind::Semicolon}))
-                return parse_deferred_body_statement("_jalan_goroutine");
+                return parse_deferred_body_statement(intrinsic::jalan_goroutine);
             if ((word == "select" || word == "pilih_saluran") && next == TokenKind::LeftBrace)
                 return parse_select_statement();
         }
@@ -266,7 +267,7 @@ ParseResult<Stmt> Parser::parse_assignment_or_expression() {
         default: break;
     }
 
-    if (is_unary_call_of(e, "_deref_baca")) {
+    if (is_unary_call_of(e, intrinsic::deref_baca)) {
         // The write builtin takes no operator, so `*p += v` combines first:
         // it writes `*p + v` (the pointer expression is evaluated twice).
         const bool builtin = e.as<CallExpr>().builtin;
@@ -283,7 +284,7 @@ ParseResult<Stmt> Parser::parse_assignment_or_expression() {
                                                              : BinaryOp::Divide;
             args.push_back(Expr::make_binary(std::move(e), combine, std::move(value), span));
         }
-        return Stmt::make_expression(rewrite_call(builtin, "_deref_tulis", std::move(args), span));
+        return Stmt::make_expression(rewrite_call(builtin, intrinsic::deref_tulis, std::move(args), span));
     }
 
     AssignTarget target;
@@ -315,11 +316,11 @@ ParseResult<Expr> Parser::parse_multi_value(size_t count, Span span) {
         } while (match_any({TokenKind::Comma}));
         return Expr::make_array(std::move(values), span);
     }
-    if (count == 2 && is_unary_call_of(first, "saluran_terima")) {
+    if (count == 2 && is_unary_call_of(first, intrinsic::saluran_terima)) {
         auto& call = first.as<CallExpr>();
         std::vector<Expr> args;
         args.push_back(std::move(call.arguments[0]));
-        return rewrite_call(call.builtin, "saluran_terima_ok", std::move(args), first.span);
+        return rewrite_call(call.builtin, intrinsic::saluran_terima_ok, std::move(args), first.span);
     }
     return first;
 }
@@ -358,7 +359,7 @@ ParseResult<Stmt> Parser::parse_throw_statement() {
 ParseResult<Stmt> Parser::parse_with_statement() {
     const Span span = token_span(advance());
     Expr context = TRY(parse_expression());
-    std::string name = "_sumber_konteks";
+    std::string name(intrinsic::sumber_konteks);
     if (match_any({TokenKind::Sebagai})) {
         Token token = TRY(consume_identifier("Harapkan nama variabel setelah 'sebagai' pada 'dengan'"));
         name = token.lexeme;
@@ -368,19 +369,19 @@ ParseResult<Stmt> Parser::parse_with_statement() {
     auto exit_call = [&] {
         std::vector<Expr> args;
         args.push_back(Expr::make_identifier(name, span));
-        return Stmt::make_expression(Expr::make_builtin_call("_konteks_keluar", std::move(args), span));
+        return Stmt::make_expression(Expr::make_builtin_call(intrinsic::konteks_keluar, std::move(args), span));
     };
 
     std::vector<Expr> enter_args;
     enter_args.push_back(std::move(context));
     std::vector<Stmt> catch_body;
     catch_body.push_back(exit_call());
-    catch_body.push_back(Stmt::make_throw(Expr::make_identifier("_galat_konteks", span), span));
+    catch_body.push_back(Stmt::make_throw(Expr::make_identifier(std::string(intrinsic::galat_konteks), span), span));
 
     std::vector<Stmt> statements;
     statements.push_back(Stmt::make_var_decl(
-        name, false, Expr::make_builtin_call("_konteks_masuk", std::move(enter_args), span), span));
-    statements.push_back(Stmt::make_try_catch(std::move(body), "_galat_konteks",
+        name, false, Expr::make_builtin_call(intrinsic::konteks_masuk, std::move(enter_args), span), span));
+    statements.push_back(Stmt::make_try_catch(std::move(body), std::string(intrinsic::galat_konteks),
                                               Stmt::make_block(std::move(catch_body), span), span));
     statements.push_back(exit_call());
     return Stmt::make_block(std::move(statements), span);
@@ -388,7 +389,7 @@ ParseResult<Stmt> Parser::parse_with_statement() {
 
 // go    -> ('jalan' | 'go') body      becomes _jalan_goroutine(fungsi() { body })
 // defer -> ('tunda' | 'defer') body   becomes _daftar_tunda(fungsi() { body })
-ParseResult<Stmt> Parser::parse_deferred_body_statement(const char* builtin) {
+ParseResult<Stmt> Parser::parse_deferred_body_statement(std::string_view builtin) {
     const Span span = token_span(advance());
     std::vector<Stmt> body;
     body.push_back(TRY(parse_block_or_statement()));
@@ -399,8 +400,12 @@ ParseResult<Stmt> Parser::parse_deferred_body_statement(const char* builtin) {
 
 namespace {
 
-std::pair<Expr, Expr> case_entry(const char* key, Expr value, Span span) {
-    return {Expr::make_string(key, span), std::move(value)};
+std::pair<Expr, Expr> case_entry(std::string_view key, Expr value, Span span) {
+    return {Expr::make_string(std::string(key), span), std::move(value)};
+}
+
+std::pair<Expr, Expr> case_kind(std::string_view kind, Span span) {
+    return case_entry(intrinsic::select_kind, Expr::make_string(std::string(kind), span), span);
 }
 
 }  // namespace
@@ -434,8 +439,8 @@ ParseResult<Stmt> Parser::parse_select_statement() {
         if (is_name_token(peek()) && (word == "_" || word == "default" || word == "bawaan")) {
             advance();
             Expr aksi = TRY(action({}));
-            entries.push_back(case_entry("jenis", Expr::make_string("bawaan", case_span), case_span));
-            entries.push_back(case_entry("aksi", std::move(aksi), case_span));
+            entries.push_back(case_kind(intrinsic::select_default, case_span));
+            entries.push_back(case_entry(intrinsic::select_action, std::move(aksi), case_span));
         } else if (is_name_token(peek()) &&
                    (word == "after" || word == "timeout" || word == "setelah_waktu") &&
                    peek_at(1).kind == TokenKind::LeftParen) {
@@ -444,9 +449,9 @@ ParseResult<Stmt> Parser::parse_select_statement() {
             Expr duration = TRY(parse_expression());
             TRY(consume(TokenKind::RightParen, "Harapkan ')' setelah durasi timeout"));
             Expr aksi = TRY(action({}));
-            entries.push_back(case_entry("jenis", Expr::make_string("timeout", case_span), case_span));
-            entries.push_back(case_entry("nilai", std::move(duration), case_span));
-            entries.push_back(case_entry("aksi", std::move(aksi), case_span));
+            entries.push_back(case_kind(intrinsic::select_timeout, case_span));
+            entries.push_back(case_entry(intrinsic::select_value, std::move(duration), case_span));
+            entries.push_back(case_entry(intrinsic::select_action, std::move(aksi), case_span));
         } else {
             match_any({TokenKind::Misal, TokenKind::Tetap});
             std::optional<std::string> receive_param;
@@ -467,24 +472,24 @@ ParseResult<Stmt> Parser::parse_select_statement() {
             }
             if (receive_param) {
                 Expr aksi = TRY(action({*receive_param}));
-                entries.push_back(case_entry("jenis", Expr::make_string("terima", case_span), case_span));
-                entries.push_back(case_entry("saluran", std::move(channel), case_span));
-                entries.push_back(case_entry("aksi", std::move(aksi), case_span));
+                entries.push_back(case_kind(intrinsic::select_receive, case_span));
+                entries.push_back(case_entry(intrinsic::select_channel, std::move(channel), case_span));
+                entries.push_back(case_entry(intrinsic::select_action, std::move(aksi), case_span));
             } else {
                 channel = TRY(parse_postfix());
                 if (is_chan_op(peek())) advance();
                 Expr value = TRY(parse_expression());
                 Expr aksi = TRY(action({}));
-                entries.push_back(case_entry("jenis", Expr::make_string("kirim", case_span), case_span));
-                entries.push_back(case_entry("saluran", std::move(channel), case_span));
-                entries.push_back(case_entry("nilai", std::move(value), case_span));
-                entries.push_back(case_entry("aksi", std::move(aksi), case_span));
+                entries.push_back(case_kind(intrinsic::select_send, case_span));
+                entries.push_back(case_entry(intrinsic::select_channel, std::move(channel), case_span));
+                entries.push_back(case_entry(intrinsic::select_value, std::move(value), case_span));
+                entries.push_back(case_entry(intrinsic::select_action, std::move(aksi), case_span));
             }
         }
         cases.push_back(Expr::make_map(std::move(entries), case_span));
     }
     return Stmt::make_expression(
-        Expr::make_builtin_call("_eksekusi_pilih_saluran", std::move(cases), span));
+        Expr::make_builtin_call(intrinsic::eksekusi_pilih_saluran, std::move(cases), span));
 }
 
 // tail -> [ '=>' | ':' ] body [ ',' | ';' ]

@@ -406,7 +406,7 @@ EvalResult construct_struct(Interpreter& interp, const Value& definition, std::s
     ValueMap fields;
     fields.reserve(def.field_names.size());
     DefaultsInProgress in_progress(&def);
-    const auto c_field_number = runtime_hooks().c_field_number;
+    const auto c_field_number = runtime_hooks().c_struct_field_number;
     for (size_t i = 0; i < def.field_names.size(); ++i) {
         const std::string& field = def.field_names[i];
         Value value;
@@ -489,7 +489,7 @@ EvalResult construct_struct(Interpreter& interp, const Value& definition, std::s
             return construct_struct(interp, callee, args, split.positional, split.keywords, span);
         }
         case ValueKind::Kamus:
-            if (auto call_map = runtime_hooks().call_map)
+            if (auto call_map = runtime_hooks().call_c_union_definition)
                 if (std::optional<EvalResult> made = call_map(interp, callee, args, span)) return std::move(*made);
             break;
         default:

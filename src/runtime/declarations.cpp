@@ -8,12 +8,13 @@
 
 #include <fmt/core.h>
 
+#include "lang/intrinsics.hpp"
 #include "runtime/builtin.hpp"
+#include "runtime/hooks.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/interpreter_internal.hpp"
 #include "runtime/output_capture.hpp"
 #include "runtime/runtime.hpp"
-#include "sys/c_layout.hpp"
 
 namespace tarvo {
 
@@ -23,8 +24,6 @@ template <typename T>
 const T& payload(const Stmt& s) {
     return *std::get_if<T>(&s.data);
 }
-
-constexpr std::string_view kTraitDefinitionPrefix = "__trait_def__:";
 
 Value make_trait_value(const std::string& name, const std::vector<std::string>& methods) {
     std::vector<Value> names;
@@ -58,7 +57,7 @@ StructMethodEntry method_entry(const StructMethod& method) {
 EvalResult declare_trait_with_defaults(Interpreter& interp, const ImplDeclStmt& decl) {
     const std::string& trait_name = decl.target_name;
     std::vector<std::string> names;
-    std::string_view listed = std::string_view(*decl.trait_name).substr(kTraitDefinitionPrefix.size());
+    std::string_view listed = std::string_view(*decl.trait_name).substr(intrinsic::trait_def_prefix.size());
     while (!listed.empty()) {
         size_t comma = listed.find(',');
         std::string_view name = listed.substr(0, comma);
@@ -172,7 +171,7 @@ EvalResult execute_trait_decl(Interpreter& interp, const Stmt& stmt) {
 
 EvalResult execute_impl_decl(Interpreter& interp, const Stmt& stmt) {
     const auto& decl = payload<ImplDeclStmt>(stmt);
-    if (decl.trait_name && decl.trait_name->starts_with(kTraitDefinitionPrefix))
+    if (decl.trait_name && decl.trait_name->starts_with(intrinsic::trait_def_prefix))
         return declare_trait_with_defaults(interp, decl);
     Symbol target = intern(decl.target_name);
     Value current = TRY(interp.environment->get(target, stmt.span));
@@ -218,7 +217,8 @@ EvalResult execute_struct_decl(Interpreter& interp, const Stmt& stmt) {
     for (const StructMethod& m : decl.methods) put_method(methods, method_entry(m));
     for (const Attribute& attribute : decl.attributes)
         if (attribute.name == "derive" || attribute.name == "turunkan") add_derived_methods(methods, decl, attribute);
-    register_struct_declaration_layout(decl.name, decl.fields, decl.attributes);
+    if (auto register_layout = runtime_hooks().register_struct_layout)
+        register_layout(decl.name, decl.fields, decl.attributes);
     StructDefinition def{decl.name, decl.fields, std::move(methods), interp.environment};
     interp.environment->define(intern(decl.name), Value::struct_definition(std::move(def)), false);
     return Value();

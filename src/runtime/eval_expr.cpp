@@ -10,18 +10,19 @@
 #include <fmt/core.h>
 
 #include "runtime/builtin.hpp"
+#include "runtime/hooks.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/interpreter_internal.hpp"
 #include "runtime/numeric.hpp"
 #include "runtime/operators.hpp"
 #include "runtime/runtime.hpp"
-#include "stdlib/args.hpp"
-#include "sys/raw_memory.hpp"
 
 namespace tarvo {
 
 const KnownSymbols& known_symbols() {
-    static const KnownSymbols symbols;
+    // Aggregate initialisation: built in place on first use, which keeps the
+    // common path a test of the guard, without saving registers.
+    static const KnownSymbols symbols{};
     return symbols;
 }
 
@@ -436,7 +437,7 @@ namespace {
 [[gnu::noinline]] EvalResult evaluate_volatile_read(Interpreter& interp, const Expr& expr) {
     Value address = TRY(evaluate_expression(interp, *payload<VolatileReadExpr>(expr).address));
     if (!address.is_number()) return runtime_err("Alamat memori volatil harus berupa angka pointer", expr.span);
-    return Value::number(volatile_read_value(to_address(address.as_number())));
+    return Value::number(runtime_hooks().volatile_read(to_address(address.as_number())));
 }
 
 [[gnu::noinline, gnu::cold]] EvalResult undefined_variable(Symbol sym, Span span) {

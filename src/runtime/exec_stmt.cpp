@@ -16,9 +16,8 @@
 #include "runtime/hooks.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/interpreter_internal.hpp"
+#include "runtime/numeric.hpp"
 #include "runtime/operators.hpp"
-#include "stdlib/args.hpp"
-#include "sys/raw_memory.hpp"
 
 namespace tarvo {
 
@@ -650,7 +649,7 @@ namespace {
     Value address = TRY(evaluate_expression(interp, *write.address));
     Value value = TRY(evaluate_expression(interp, *write.value));
     if (!address.is_number()) return runtime_err("Alamat memori volatil harus berupa angka pointer", stmt.span);
-    return volatile_write_value(to_address(address.as_number()), value, stmt.span);
+    return runtime_hooks().volatile_write(to_address(address.as_number()), value, stmt.span);
 }
 
 }  // namespace

@@ -10,9 +10,12 @@
 // meaning.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/intern.hpp"
 #include "lang/span.hpp"
@@ -21,21 +24,37 @@
 
 namespace tarvo {
 
-class Interpreter;
-struct Stmt;
+struct Attribute;   // lang/ast.hpp
+struct Stmt;        // lang/ast.hpp
+class Interpreter;  // runtime/interpreter.hpp
 
 struct RuntimeHooks {
+    // --- concurrency handles (stdlib/concurrency/) ---
     // A method called on a concurrency handle map (`ch.kirim(x)`); nothing when the receiver or name is none of them.
     std::optional<EvalResult> (*handle_method)(Interpreter& interp, const Value& receiver, std::string_view name,
                                                std::span<const Value> args, Span span) = nullptr;
     // `untuk x dalam ch` over a channel handle: binds each received message to `var` and runs `body`.
     EvalResult (*channel_loop)(Interpreter& interp, const Value& channel, Symbol var, const Stmt& body,
                                Span span) = nullptr;
-    // A call of a map that defines a C union (makes an instance); nothing for any other map.
-    std::optional<EvalResult> (*call_map)(Interpreter& interp, const Value& callee, std::span<const Value> args,
-                                          Span span) = nullptr;
-    // The number that a struct field with a C type holds for `x`; nothing for a field without one.
-    std::optional<double> (*c_field_number)(std::string_view struct_name, std::string_view field, double x) = nullptr;
+
+    // --- C interop (sys/, stdlib/c_union_call.hpp) ---
+    // A field of a C union instance read from its bytes; nothing when no known union has it.
+    std::optional<EvalResult> (*c_union_member_read)(const ValueMap& map, std::string_view field, Span span) = nullptr;
+    // A store into such a field; false (nothing written) wherever the read gives nothing.
+    bool (*c_union_member_write)(ValueMap& map, std::string_view field, const Value& value) = nullptr;
+    // The number a struct field with a registered C type holds once `x` is assigned; nothing: `x` itself.
+    std::optional<double> (*c_struct_field_number)(std::string_view struct_name, std::string_view field,
+                                                   double x) = nullptr;
+    // Registers the C layout of a `struktur` declaration.
+    void (*register_struct_layout)(const std::string& name, const std::vector<std::string>& fields,
+                                   const std::vector<Attribute>& attributes) = nullptr;
+    // The volatile read expression; always set once installed (the syntax has no meaning without it).
+    double (*volatile_read)(uint64_t address) = nullptr;
+    // The volatile write statement; always set, like the read.
+    EvalResult (*volatile_write)(uint64_t address, const Value& value, Span span) = nullptr;
+    // A call of a `kamus`: the new C union instance, or nothing when the callee is no union definition.
+    std::optional<EvalResult> (*call_c_union_definition)(Interpreter& interp, const Value& callee,
+                                                         std::span<const Value> args, Span span) = nullptr;
 };
 
 // The process's hooks (written once at start-up, then only read).

@@ -2,19 +2,25 @@
 // into one (`x[i] = v`, `x.nama += v`).  Texts and lists take numbers (negative
 // ones count from the end), maps and struct instances take keys (a text, or
 // the display text of any other value).
+//
+// A map that stands for a C union instance keeps its fields in its bytes; C
+// interop reads and writes them (runtime_hooks), asked only about maps whose
+// C union flag is set, so an ordinary `m["k"]` pays one test of a flag.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/core.h>
 
 #include "base/utf8.hpp"
+#include "runtime/hooks.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/interpreter_internal.hpp"
 #include "runtime/numeric.hpp"
 #include "runtime/operators.hpp"
 #include "runtime/text_length.hpp"
-#include "sys/c_values.hpp"
 
 namespace tarvo {
 
@@ -54,6 +60,20 @@ Result<size_t, ControlFlow> list_position(const Value& index, size_t length, Spa
     if (i < 0 || static_cast<uint64_t>(i) >= length)
         return runtime_err(fmt::format("Indeks {} di luar batas daftar (panjang: {})", given, length), span);
     return static_cast<size_t>(i);
+}
+
+// A field of a C union instance; nothing for an ordinary map.
+[[gnu::cold, gnu::noinline]] std::optional<EvalResult> union_member_read(const ValueMap& m, std::string_view key,
+                                                                         Span span) {
+    auto read = runtime_hooks().c_union_member_read;
+    if (!read) return std::nullopt;
+    return read(m, key, span);
+}
+
+// Stores into a field of a C union instance; false for an ordinary map.
+[[gnu::cold, gnu::noinline]] bool union_member_write(ValueMap& m, std::string_view key, const Value& value) {
+    auto write = runtime_hooks().c_union_member_write;
+    return write && write(m, key, value);
 }
 
 // A method read as a value: a function that runs the method on `instance`.
@@ -99,7 +119,8 @@ EvalResult struct_member_set(const Value& target, std::string_view key, Value va
         own = inst.fields.find(key);  // the operation may have changed the fields
     }
     if (value.is_number())
-        if (auto stored = c_struct_field_number(inst.def().name, key, value.as_number())) value = Value::number(*stored);
+        if (auto c_number = runtime_hooks().c_struct_field_number)
+            if (auto stored = c_number(inst.def().name, key, value.as_number())) value = Value::number(*stored);
     // The common store: a field the instance already holds.
     if (own != inst.fields.end()) {
         own.value() = value;
@@ -144,13 +165,16 @@ EvalResult index_get(Interpreter& interp, const Value& target, const Value& inde
         case ValueKind::Teks: return text_index(target, index, span);
         case ValueKind::Kamus: {
             ValueMap& m = target.as_map();
+            const bool may_be_union = map_object(target).may_be_c_union;
             if (index.is_text()) {
-                if (auto member = c_union_member_read(m, index.as_text(), span)) return std::move(*member);
+                if (may_be_union)
+                    if (auto member = union_member_read(m, index.as_text(), span)) return std::move(*member);
                 auto it = m.find(index.as_text());
                 return it == m.end() ? Value() : it.value();
             }
             std::string key = TRY(key_text(index, span));
-            if (auto member = c_union_member_read(m, key, span)) return std::move(*member);
+            if (may_be_union)
+                if (auto member = union_member_read(m, key, span)) return std::move(*member);
             auto it = m.find(key);
             return it == m.end() ? Value() : it.value();
         }
@@ -186,11 +210,12 @@ EvalResult index_set(Interpreter& interp, const Value& target, Value index, Valu
                 auto it = m.find(key);
                 Value current = it == m.end() ? Value() : it.value();
                 // A union member's current value lives in the bytes.
-                if (auto member = c_union_member_read(m, key, span)) current = TRY(std::move(*member));
+                if (map_object(target).may_be_c_union)
+                    if (auto member = union_member_read(m, key, span)) current = TRY(std::move(*member));
                 value = TRY(apply_compound_assignment(current, value, op, span));
             }
-            if (c_union_member_write(target.as_map(), key, value)) return value;
-            target.as_map().insert_or_assign(std::move(key), value);
+            if (map_object(target).may_be_c_union && union_member_write(target.as_map(), key, value)) return value;
+            map_insert(target, std::move(key), value);
             return value;
         }
         case ValueKind::ObjekStruktur: {

@@ -9,6 +9,7 @@
 #include <span>
 #include <utility>
 
+#include "lang/intrinsics.hpp"
 #include "runtime/interpreter.hpp"
 
 namespace tarvo {
@@ -16,16 +17,24 @@ namespace tarvo {
 // Names compared on hot paths, interned once per process.
 struct KnownSymbols {
     Symbol ini = intern("ini");
-    Symbol cek_guard_cocok = intern("_cek_guard_cocok");
     Symbol gabung_utas = intern("gabung_utas");
     Symbol impor_header_c = intern("impor_header_c");
     Symbol urai_header_c = intern("urai_header_c");
-    Symbol pindah_rust = intern("_pindah_rust");
-    Symbol pinjam_rust = intern("_pinjam_rust");
-    Symbol pinjam_field_rust = intern("_pinjam_field_rust");
     Symbol hancurkan = intern("hancurkan");
     Symbol drop = intern("drop");
     Symbol mutex_buka = intern("mutex_buka");
+
+    // The calls that the parser's lowerings make (lang/intrinsics.hpp), one
+    // field each, named as in that list: `cek_guard_cocok`, `daftar_tunda` ...
+#define TARVO_KNOWN_INTRINSIC_Operator(id, text)
+#define TARVO_KNOWN_INTRINSIC_Call(id, text) Symbol id = intern(text);
+#define TARVO_KNOWN_INTRINSIC_Name(id, text)
+#define TARVO_KNOWN_INTRINSIC(id, text, role) TARVO_KNOWN_INTRINSIC_##role(id, text)
+    TARVO_LOWERED_INTRINSICS(TARVO_KNOWN_INTRINSIC)
+#undef TARVO_KNOWN_INTRINSIC
+#undef TARVO_KNOWN_INTRINSIC_Name
+#undef TARVO_KNOWN_INTRINSIC_Call
+#undef TARVO_KNOWN_INTRINSIC_Operator
 };
 const KnownSymbols& known_symbols();
 

@@ -102,7 +102,7 @@ EvalResult run_map_method(MapMethod method, const Value& receiver, std::span<con
                 // merged into itself.
                 const std::vector<std::pair<std::string, Value>> entries(other->as_map().begin(),
                                                                         other->as_map().end());
-                for (const auto& [key, value] : entries) map.insert_or_assign(key, value);
+                for (const auto& [key, value] : entries) map_insert(receiver, key, value);
             }
             return receiver;
         }

@@ -17,6 +17,14 @@ inline int64_t double_to_int64_saturating(double x) noexcept {
     return static_cast<int64_t>(x);
 }
 
+// A number as an address or a count: NaN and negative numbers give 0, numbers
+// at or above 2^64 give 2^64 - 1, anything else is truncated toward zero.
+inline uint64_t to_address(double x) noexcept {
+    if (std::isnan(x) || x <= 0.0) return 0;
+    if (x >= 18446744073709551616.0) return UINT64_MAX;
+    return static_cast<uint64_t>(x);
+}
+
 // The remainder of the `%` operator: fmod (truncated quotient, the sign of
 // `l`), computed in integers when both operands are whole numbers that a
 // double holds exactly, which is the common case and much cheaper.

@@ -18,10 +18,10 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "base/stack_guard.hpp"
 #include "runtime/builtin.hpp"
 #include "runtime/control_flow.hpp"
 #include "runtime/host_object.hpp"
-#include "runtime/stack_guard.hpp"
 
 namespace tarvo {
 

@@ -403,10 +403,20 @@ struct ListObject : RcObject {
     std::vector<Value> items;
     explicit ListObject(std::vector<Value> v) : RcObject(ValueKind::Daftar), items(std::move(v)) {}
 };
+// The key that makes a `kamus` a C union instance (sys/c_values.hpp).
+inline constexpr std::string_view kCUnionTagKey = "_tipe_c_union";
+
 struct MapObject : RcObject {
+    // Whether the map holds, or once held, kCUnionTagKey: only such a map may be
+    // a C union instance, so indexing asks C interop about no other map.  Set
+    // when the map is made and by every store that adds that key (index_set,
+    // the `perbarui` method); it lives in the header's spare bytes.
+    bool may_be_c_union;
     ValueMap entries;
-    explicit MapObject(ValueMap m) : RcObject(ValueKind::Kamus), entries(std::move(m)) {}
+    explicit MapObject(ValueMap m)
+        : RcObject(ValueKind::Kamus), may_be_c_union(!m.empty() && m.contains(kCUnionTagKey)), entries(std::move(m)) {}
 };
+static_assert(sizeof(MapObject) == sizeof(RcObject) + sizeof(ValueMap), "the C union flag takes the header's padding");
 struct FunctionObject : RcObject {
     UserFunction fn;
     explicit FunctionObject(UserFunction f) : RcObject(ValueKind::Fungsi), fn(std::move(f)) {}
@@ -432,6 +442,16 @@ struct RangeObject : RcObject {
 inline const std::string& Value::as_text() const noexcept { return static_cast<TextObject*>(u_.obj)->text; }
 inline std::vector<Value>& Value::as_list() const noexcept { return static_cast<ListObject*>(u_.obj)->items; }
 inline ValueMap& Value::as_map() const noexcept { return static_cast<MapObject*>(u_.obj)->entries; }
+// The payload of a `kamus` value, for its C union flag.
+inline MapObject& map_object(const Value& v) noexcept { return *static_cast<MapObject*>(v.payload()); }
+// Stores into the map of the `kamus` value `map`, keeping its C union flag:
+// every store of a key that a program chose into a map that already exists
+// goes through here.
+inline void map_insert(const Value& map, std::string key, Value value) {
+    MapObject& m = map_object(map);
+    if (key == kCUnionTagKey) m.may_be_c_union = true;
+    m.entries.insert_or_assign(std::move(key), std::move(value));
+}
 inline const UserFunction& Value::as_function() const noexcept {
     return static_cast<FunctionObject*>(u_.obj)->fn;
 }

@@ -1,7 +1,8 @@
 // Argument helpers shared by builtin handlers, so that every handler reports a
 // bad argument with the same message forms:
 //   "Mengharapkan teks, tetapi menerima 'angka'" (kind expected, kind found)
-// and converts numbers to addresses and counts the same way.
+// and converts numbers to addresses and counts the same way (`to_address`,
+// runtime/numeric.hpp).
 //
 // Conventions every handler follows: a builtin with a fixed arity never sees
 // another argument count (call_value refuses it first); a handler checks the
@@ -10,12 +11,12 @@
 // quotes a wrong value's kind name between single quotes.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
 #include "base/result.hpp"
 #include "lang/span.hpp"
 #include "runtime/control_flow.hpp"
+#include "runtime/numeric.hpp"
 #include "runtime/value.hpp"
 
 namespace tarvo {
@@ -26,9 +27,5 @@ Result<std::string_view, ControlFlow> expect_text_argument(const Value& v, Span 
 
 // The number of an `angka`; otherwise "Mengharapkan angka, tetapi menerima '{}'".
 Result<double, ControlFlow> expect_number_argument(const Value& v, Span span);
-
-// A number as an address or a count: NaN and negative numbers give 0, numbers
-// at or above 2^64 give 2^64 - 1, anything else is truncated toward zero.
-uint64_t to_address(double x) noexcept;
 
 }  // namespace tarvo

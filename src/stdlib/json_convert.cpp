@@ -15,9 +15,9 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
+#include "base/stack_guard.hpp"
 #include "base/utf8.hpp"
 #include "runtime/operators.hpp"
-#include "runtime/stack_guard.hpp"
 
 namespace tarvo {
 
@@ -75,7 +75,7 @@ Value json_to_value(const json& doc) {
         ++top.next;
         Value converted = child.is_structured() ? open(child) : scalar_to_value(child);
         if (container.is_list()) container.as_list().push_back(std::move(converted));
-        else container.as_map().insert_or_assign(std::move(key), std::move(converted));
+        else map_insert(container, std::move(key), std::move(converted));
     }
     return root;
 }
@@ -243,7 +243,7 @@ private:
         } else if (open_.back().is_list()) {
             open_.back().as_list().push_back(std::move(v));
         } else {
-            open_.back().as_map().insert_or_assign(std::move(key_), std::move(v));
+            map_insert(open_.back(), std::move(key_), std::move(v));
             key_.clear();
         }
         return true;

@@ -25,10 +25,8 @@
 
 #include <string_view>
 
-#include "runtime/runtime.hpp"
-
-#include "runtime/hooks.hpp"
 #include "runtime/interpreter.hpp"
+#include "runtime/runtime.hpp"
 #include "stdlib/concurrency/select.hpp"
 #include "stdlib/runtime_hooks.hpp"
 
@@ -140,7 +138,7 @@ constexpr const ModuleDef* kModules[] = {
 }  // namespace
 
 void register_stdlib() {
-    install_runtime_hooks(runtime_hooks());
+    install_runtime_hooks();
     install_process_modules(kModules);
 }
 

@@ -1,12 +1,11 @@
-// The services that the evaluator reaches in the standard library and the C
-// interop layers without a builtin call (runtime/hooks.hpp).
+// Fills the evaluator's `RuntimeHooks` (runtime/hooks.hpp) with the services
+// of the standard library and C interop.
 #pragma once
-
-#include "runtime/hooks.hpp"
 
 namespace tarvo {
 
-// Fills `hooks`; register_stdlib does it before it registers the builtins.
-void install_runtime_hooks(RuntimeHooks& hooks);
+// Called once per process by register_stdlib, before any program runs, so
+// that every interpreter finds the hooks filled.
+void install_runtime_hooks();
 
 }  // namespace tarvo

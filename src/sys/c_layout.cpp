@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "lang/ast.hpp"
+#include "lang/intrinsics.hpp"
 
 namespace tarvo {
 
@@ -228,7 +229,7 @@ void register_struct_declaration_layout(const std::string& name, const std::vect
     };
     std::vector<Annotation> annotations;
     for (const Attribute& attribute : attributes) {
-        if (attribute.name == "__c_field__") {
+        if (attribute.name == intrinsic::c_field) {
             if (attribute.arguments.size() < 2) continue;
             Annotation a{attribute.arguments[0], parse_c_type(attribute.arguments[1]), std::nullopt};
             if (attribute.arguments.size() > 2) a.bit_width = parse_bit_width(attribute.arguments[2]);

@@ -110,11 +110,11 @@ struct UnionView {
     const Value* bytes;
 };
 
-// The name and byte list of a union instance.  Every map index passes here:
-// before any union exists it costs nothing, after that one lookup.
+// The name and byte list of a union instance.  Indexing asks only about maps
+// that hold, or once held, the tag key (MapObject::may_be_c_union).
 std::optional<UnionView> union_view(const ValueMap& map) {
     if (!any_c_union_registered()) return std::nullopt;
-    auto tag = map.find(std::string_view("_tipe_c_union"));
+    auto tag = map.find(kCUnionTagKey);
     if (tag == map.end() || !tag->second.is_text()) return std::nullopt;
     auto bytes = map.find(std::string_view("_bytes"));
     if (bytes == map.end() || !bytes->second.is_list()) return std::nullopt;
@@ -176,7 +176,7 @@ EvalResult new_c_union_instance(std::string_view name) {
                         kMaxCUnionInstanceBytes),
             1, 1));
     ValueMap m;
-    m.insert_or_assign("_tipe_c_union", Value::text(def->name));
+    m.insert_or_assign(std::string(kCUnionTagKey), Value::text(def->name));
     m.insert_or_assign("_ukuran_c", Value::number(static_cast<double>(def->size)));
     m.insert_or_assign("_perataan_c", Value::number(static_cast<double>(def->align)));
     m.insert_or_assign("_bytes", Value::list(std::vector<Value>(def->size, Value::number(0))));

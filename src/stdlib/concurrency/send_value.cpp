@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
+#include "base/stack_guard.hpp"
 #include "runtime/environment.hpp"
-#include "runtime/stack_guard.hpp"
 
 namespace tarvo {
 

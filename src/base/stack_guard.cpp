@@ -1,6 +1,6 @@
 // Stack bounds of the running thread, read once per thread with the pthread
 // attributes of the thread itself (the main thread's come from its rlimit).
-#include "runtime/stack_guard.hpp"
+#include "base/stack_guard.hpp"
 
 #include <pthread.h>
 

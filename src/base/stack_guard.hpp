@@ -1,7 +1,7 @@
 // How much of the running thread's stack is left.  Recursive walks (the
-// evaluator, display and equality of nested values) ask before going one level
-// deeper, so that deep recursion ends in a Runtime error instead of a crash,
-// whatever stack size the thread was started with.
+// parser, the evaluator, display and equality of nested values) ask before
+// going one level deeper, so that deep recursion ends in an error instead of a
+// crash, whatever stack size the thread was started with.
 #pragma once
 
 #include <cstddef>

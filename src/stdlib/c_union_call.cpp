@@ -1,5 +1,5 @@
 // Union instances made by calling a union definition.
-#include "sys/c_union_call.hpp"
+#include "stdlib/c_union_call.hpp"
 
 #include <string>
 

@@ -1,6 +1,7 @@
 // Calling a union definition (the dictionary that `_definisi_union_c` gives)
 // makes an instance of the union; the call's keyword arguments are assigned
-// to its fields.
+// to its fields.  The evaluator reaches it through `RuntimeHooks`
+// (runtime/hooks.hpp), since it assigns through the evaluator's `index_set`.
 #pragma once
 
 #include <optional>
