@@ -85,12 +85,18 @@ Value Runtime::make_std_namespace() const {
     return Value::map(std::move(out));
 }
 
-void* Runtime::find_or_make_state(const void* key, void* (*make)(), void (*destroy)(void*)) {
+size_t Runtime::claim_state_type() noexcept {
+    static std::atomic<size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+void* Runtime::find_or_make_state(size_t type, void* (*make)(), void (*destroy)(void*)) {
     std::lock_guard lock(state_mutex_);
     for (const StateSlot& slot : states_)
-        if (slot.key == key) return slot.object;
+        if (slot.type == type) return slot.object;
     void* object = make();
-    states_.push_back(StateSlot{key, object, destroy});
+    states_.push_back(StateSlot{type, object, destroy});
+    if (type < kQuickStates) quick_states_[type].store(object, std::memory_order_release);
     return object;
 }
 

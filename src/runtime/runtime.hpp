@@ -17,9 +17,12 @@
 // when nothing else refers to its file, and would fail silently.
 //
 // A runtime is read by every thread that runs its interpreters: its table and
-// namespaces do not change after construction, and state() is locked.
+// namespaces do not change after construction, and state() is thread-safe.
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <cstddef>
 #include <mutex>
 #include <span>
 #include <string>
@@ -58,24 +61,29 @@ public:
 
     // This runtime's instance of T, made (default-constructed) on first use
     // and destroyed with the runtime: the place for what a library module
-    // would otherwise keep in a process-wide registry.
+    // would otherwise keep in a process-wide registry.  Builtins fetch their
+    // module's state on every call, so once made, the state of one of the
+    // first kQuickStates types is found without a lock.
     template <class T>
     T& state() {
-        return *static_cast<T*>(find_or_make_state(&state_key<T>, [] { return static_cast<void*>(new T()); },
+        static const size_t type = claim_state_type();
+        if (type < kQuickStates)
+            if (void* object = quick_states_[type].load(std::memory_order_acquire)) return *static_cast<T*>(object);
+        return *static_cast<T*>(find_or_make_state(type, [] { return static_cast<void*>(new T()); },
                                                    [](void* p) { delete static_cast<T*>(p); }));
     }
 
 private:
-    // Its address tells one state type from another.
-    template <class T>
-    static inline char state_key = 0;
+    // A number that tells one state type from another, the same in every
+    // runtime: types are numbered in the order the process first asks for them.
+    static size_t claim_state_type() noexcept;
 
     struct StateSlot {
-        const void* key;
+        size_t type;
         void* object;
         void (*destroy)(void*);
     };
-    void* find_or_make_state(const void* key, void* (*make)(), void (*destroy)(void*));
+    void* find_or_make_state(size_t type, void* (*make)(), void (*destroy)(void*));
 
     // The entries of one `std` namespace in insertion order (a later entry of
     // a key replaces the earlier value), under its keys.  Table values carry
@@ -93,8 +101,11 @@ private:
     mutable std::once_flag std_plans_made_;
     mutable std::vector<NamespacePlan> std_plans_;
 
+    static constexpr size_t kQuickStates = 32;
+    // Written once per type, under the lock, after the state is made.
+    std::array<std::atomic<void*>, kQuickStates> quick_states_{};
     std::mutex state_mutex_;
-    std::vector<StateSlot> states_;
+    std::vector<StateSlot> states_;  // owns every state; read under the lock
 };
 
 // Hands the module list of the process runtime over; called once, by

@@ -1,7 +1,8 @@
 // Named shared memory segments: byte buffers of a fixed length that every
-// thread of the process reaches by name.  They live in this process only
-// (nothing is mapped from the operating system) and are never removed,
-// resized or cleared.
+// thread of a runtime reaches by name.  They live in this process only
+// (nothing is mapped from the operating system), each runtime has its own
+// (Runtime::state), and they are never removed, resized or cleared while
+// their runtime lives.
 //
 // One reader-writer lock guards the whole map, held from the look-up to the
 // end of the copy, so a reader never sees half a write.
@@ -16,6 +17,7 @@
 
 #include "base/utf8.hpp"
 #include "runtime/builtin.hpp"
+#include "runtime/runtime.hpp"
 #include "stdlib/args.hpp"
 #include "stdlib/registrar.hpp"
 
@@ -37,10 +39,7 @@ struct Regions {
     std::unordered_map<std::string, Segment, TextHash, TextEqual> segments;
 };
 
-Regions& shared_memory_regions() {
-    static Regions* regions = new Regions();  // segments last until the process ends
-    return *regions;
-}
+Regions& shared_memory_regions(const CallContext& cx) { return cx.runtime().state<Regions>(); }
 
 // A handle names its segment by its entry "nama"; any other value by its own
 // display text.
@@ -103,7 +102,7 @@ EvalResult buka_memori_bersama(CallContext& cx, std::span<const Value> args) {
     std::string name = TRY(value_to_display_checked(args[0], cx.span));
     uint64_t size = args[1].is_number() ? to_address(args[1].as_number()) : 1024;
     {
-        Regions& r = shared_memory_regions();
+        Regions& r = shared_memory_regions(cx);
         std::unique_lock lock(r.lock);
         if (r.segments.find(name) == r.segments.end()) {
             Segment segment;
@@ -129,7 +128,7 @@ EvalResult buka_memori_bersama(CallContext& cx, std::span<const Value> args) {
 EvalResult tulis_memori_bersama(CallContext& cx, std::span<const Value> args) {
     std::string name = TRY(segment_name(args[0], cx.span));
     std::string data = TRY(value_to_display_checked(args[1], cx.span));
-    Regions& r = shared_memory_regions();
+    Regions& r = shared_memory_regions(cx);
     std::unique_lock lock(r.lock);
     auto it = r.segments.find(name);
     if (it == r.segments.end()) return not_found(name, cx.span);
@@ -142,7 +141,7 @@ EvalResult baca_memori_bersama(CallContext& cx, std::span<const Value> args) {
     std::string name = TRY(segment_name(args[0], cx.span));
     std::string text;
     {
-        Regions& r = shared_memory_regions();
+        Regions& r = shared_memory_regions(cx);
         std::shared_lock lock(r.lock);
         auto it = r.segments.find(name);
         if (it == r.segments.end()) return not_found(name, cx.span);

@@ -1,4 +1,5 @@
-// The channel registry, the queue operations and the channel builtins.
+// Channels in their runtime's registry, the queue operations and the channel
+// builtins.
 //
 // Receivers that find the queue empty sleep on the channel's condition
 // variable until a send or a close wakes them or their 5 seconds are up.  A
@@ -18,35 +19,37 @@ namespace tarvo {
 
 namespace {
 
-Registry<ChannelState>& channels() {
-    static auto* registry = new Registry<ChannelState>();
-    return *registry;
-}
-
 constexpr auto kReceiveBound = std::chrono::seconds(5);
 
-Result<std::shared_ptr<ChannelState>, ControlFlow> channel_argument(const Value& v, Span span) {
-    uint64_t id = TRY(handle_id_from_value(v, "Saluran", span));
-    return lookup_channel(id, span);
+// The channel of a handle argument, in the runtime of the call.
+Result<std::shared_ptr<ChannelState>, ControlFlow> channel_argument(const CallContext& cx, const Value& v) {
+    return channel_of_handle(concurrency_registries(cx.runtime()), v, cx.span);
 }
 
 }  // namespace
 
-NewChannel new_channel(std::optional<uint64_t> capacity) {
+NewChannel new_channel(ConcurrencyRegistries& registries, std::optional<uint64_t> capacity) {
     auto state = std::make_shared<ChannelState>();
-    state->id = channels().next_id();
+    state->id = registries.channels.next_id();
     state->capacity = capacity;
     uint64_t id = state->id;
-    channels().insert(id, std::move(state));
+    registries.channels.insert(id, state);
     ValueMap m = handle_entries("Saluran", id);
     m.insert_or_assign("kapasitas", Value::number(static_cast<double>(capacity.value_or(0))));
-    return NewChannel{id, Value::map(std::move(m))};
+    return NewChannel{id, Value::map(std::move(m)), std::move(state)};
 }
 
-Result<std::shared_ptr<ChannelState>, ControlFlow> lookup_channel(uint64_t id, Span span) {
-    std::shared_ptr<ChannelState> state = channels().find(id);
+Result<std::shared_ptr<ChannelState>, ControlFlow> lookup_channel(ConcurrencyRegistries& registries, uint64_t id,
+                                                                  Span span) {
+    std::shared_ptr<ChannelState> state = registries.channels.find(id);
     if (!state) return runtime_err(fmt::format("Saluran dengan ID {} tidak ditemukan", id), span);
     return state;
+}
+
+Result<std::shared_ptr<ChannelState>, ControlFlow> channel_of_handle(ConcurrencyRegistries& registries,
+                                                                     const Value& handle, Span span) {
+    uint64_t id = TRY(handle_id_from_value(handle, "Saluran", span));
+    return lookup_channel(registries, id, span);
 }
 
 namespace {
@@ -123,12 +126,12 @@ bool channel_is_closed(ChannelState& ch) {
 EvalResult builtin_buat_saluran(CallContext& cx, std::span<const Value> args) {
     std::optional<uint64_t> capacity;
     if (!args.empty() && args[0].is_number() && args[0].as_number() > 0) capacity = to_address(args[0].as_number());
-    return new_channel(capacity).handle;
+    return new_channel(concurrency_registries(cx.runtime()), capacity).handle;
 }
 
 EvalResult builtin_saluran_kirim(CallContext& cx, std::span<const Value> args) {
     if (args.size() < 2) return runtime_err("saluran_kirim memerlukan 2 argumen (saluran, nilai)", cx.span);
-    std::shared_ptr<ChannelState> ch = TRY(channel_argument(args[0], cx.span));
+    std::shared_ptr<ChannelState> ch = TRY(channel_argument(cx, args[0]));
     SendValue message = TRY(to_send_value(args[1], cx.span));
     if (!channel_send(*ch, std::move(message))) return runtime_err(kSendOnClosedMessage, cx.span);
     return Value::boolean(true);
@@ -137,23 +140,23 @@ EvalResult builtin_saluran_kirim(CallContext& cx, std::span<const Value> args) {
 namespace {
 
 // The receive shared by saluran_terima and saluran_terima_ok.
-Result<std::optional<SendValue>, ControlFlow> receive_argument(std::span<const Value> args, const char* missing,
-                                                               Span span) {
-    if (args.empty()) return runtime_err(missing, span);
-    std::shared_ptr<ChannelState> ch = TRY(channel_argument(args[0], span));
+Result<std::optional<SendValue>, ControlFlow> receive_argument(const CallContext& cx, std::span<const Value> args,
+                                                               const char* missing) {
+    if (args.empty()) return runtime_err(missing, cx.span);
+    std::shared_ptr<ChannelState> ch = TRY(channel_argument(cx, args[0]));
     return channel_receive_blocking(*ch);
 }
 
 }  // namespace
 
 EvalResult builtin_saluran_terima(CallContext& cx, std::span<const Value> args) {
-    std::optional<SendValue> got = TRY(receive_argument(args, "saluran_terima memerlukan 1 argumen (saluran)", cx.span));
+    std::optional<SendValue> got = TRY(receive_argument(cx, args, "saluran_terima memerlukan 1 argumen (saluran)"));
     return got ? from_send_value(*got) : Value();
 }
 
 EvalResult builtin_saluran_terima_ok(CallContext& cx, std::span<const Value> args) {
     std::optional<SendValue> got =
-        TRY(receive_argument(args, "saluran_terima_ok memerlukan 1 argumen (saluran)", cx.span));
+        TRY(receive_argument(cx, args, "saluran_terima_ok memerlukan 1 argumen (saluran)"));
     std::vector<Value> pair;
     pair.reserve(2);
     pair.push_back(got ? from_send_value(*got) : Value());
@@ -163,7 +166,7 @@ EvalResult builtin_saluran_terima_ok(CallContext& cx, std::span<const Value> arg
 
 EvalResult builtin_tutup_saluran(CallContext& cx, std::span<const Value> args) {
     if (args.empty()) return runtime_err("tutup_saluran memerlukan 1 argumen (saluran)", cx.span);
-    std::shared_ptr<ChannelState> ch = TRY(channel_argument(args[0], cx.span));
+    std::shared_ptr<ChannelState> ch = TRY(channel_argument(cx, args[0]));
     channel_close(*ch);
     return Value();
 }

@@ -1,5 +1,5 @@
 // Channels: first-in first-out queues of SendValue copies between language
-// threads, registered process-wide under numeric ids.
+// threads, registered in their runtime under numeric ids.
 //
 // Sends never wait: a send appends whatever the capacity says, and only the
 // select statement's try-send respects the capacity.  A blocking receive waits
@@ -24,6 +24,8 @@
 
 namespace tarvo {
 
+struct ConcurrencyRegistries;  // handles.hpp
+
 struct ChannelState {
     uint64_t id = 0;
     std::optional<uint64_t> capacity;  // absent for an unbuffered channel
@@ -38,11 +40,16 @@ struct ChannelState {
 struct NewChannel {
     uint64_t id;
     Value handle;
+    std::shared_ptr<ChannelState> state;
 };
-NewChannel new_channel(std::optional<uint64_t> capacity);
+NewChannel new_channel(ConcurrencyRegistries& registries, std::optional<uint64_t> capacity);
 
 // The channel under `id`, or "Saluran dengan ID {} tidak ditemukan" at `span`.
-Result<std::shared_ptr<ChannelState>, ControlFlow> lookup_channel(uint64_t id, Span span);
+Result<std::shared_ptr<ChannelState>, ControlFlow> lookup_channel(ConcurrencyRegistries& registries, uint64_t id,
+                                                                  Span span);
+// The channel under the id of a handle argument (handle_id_from_value).
+Result<std::shared_ptr<ChannelState>, ControlFlow> channel_of_handle(ConcurrencyRegistries& registries,
+                                                                     const Value& handle, Span span);
 
 inline constexpr const char* kSendOnClosedMessage =
     "Tidak dapat mengirim ke saluran yang sudah ditutup (send on closed channel)";

@@ -1,9 +1,17 @@
-// The context registry, cancellation, deadlines and the context builtins.
+// Contexts in their runtime's registry, cancellation, deadlines and the
+// context builtins.
 //
 // A new child is registered before it is linked into its parent, so a
 // cancellation of the parent that runs at any moment either finds the child
 // among the parent's children or, when the child looks at its parent, finds
 // the parent already cancelled: it is never missed.
+//
+// A cancellation reaches the children and the done channel through the
+// context's own pointers, not through the registry, so that a deadline timer,
+// which may still sleep when the runtime that made its context is gone, never
+// needs one.  Children are held weakly: the registry keeps them alive as long
+// as it lives, and a long chain of contexts is not freed by a recursion as
+// deep as the chain.
 #include "stdlib/concurrency/context.hpp"
 
 #include <charconv>
@@ -41,20 +49,29 @@ std::optional<uint64_t> cancel_function_id(std::string_view name) {
     return id;
 }
 
+// A cancel function's record is shared by every runtime (records are
+// interned by name), so it finds its context in the runtime of its call: that
+// of the interpreter that calls it, which is the runtime it was made in, since
+// a builtin value crosses to no other runtime (a copy for another thread or
+// a message carries only its display text).
 EvalResult cancel_function_builtin(CallContext& cx, std::span<const Value>) {
     if (!cx.caller()) return Value();
-    if (std::optional<uint64_t> id = cancel_function_id(cx.callee()->name)) cancel_context(*id, kContextCanceled);
+    if (std::optional<uint64_t> id = cancel_function_id(cx.callee()->name))
+        cancel_context(concurrency_registries(cx.runtime()), *id, kContextCanceled);
     return Value();
 }
 
 using ContextValues = std::map<std::string, SendValue, std::less<>>;
 
+}  // namespace
+
+// Outside the anonymous namespace: the registries (handles.hpp) name it.
 struct ContextState {
     uint64_t id = 0;
-    uint64_t done_channel = 0;
+    std::shared_ptr<ChannelState> done_channel;  // also in the registry
 
     std::mutex lock;  // guards everything below
-    std::vector<uint64_t> children;
+    std::vector<std::weak_ptr<ContextState>> children;
     std::optional<std::string> reason;
     ContextValues values;
     bool cancelled = false;
@@ -64,10 +81,7 @@ struct ContextState {
     std::condition_variable cancelled_signal;
 };
 
-Registry<ContextState>& contexts() {
-    static auto* registry = new Registry<ContextState>();
-    return *registry;
-}
+namespace {
 
 // The timer threads only sleep and cancel.
 constexpr size_t kTimerStackBytes = 256 * 1024;
@@ -76,21 +90,46 @@ constexpr uint64_t kDefaultDeadlineMs = 100;
 struct NewContext {
     uint64_t id;
     Value handle;
+    std::shared_ptr<ContextState> state;
 };
 
-NewContext new_context(std::optional<uint64_t> parent_id, ContextValues extra) {
+// Cancels `root` and its children with `reason` (see cancel_context).
+void cancel_tree(std::shared_ptr<ContextState> root, const std::string& reason) {
+    // Depth first over the tree of children, without recursion: a chain of
+    // contexts may be long.
+    std::vector<std::shared_ptr<ContextState>> pending{std::move(root)};
+    while (!pending.empty()) {
+        std::shared_ptr<ContextState> ctx = std::move(pending.back());
+        pending.pop_back();
+        std::vector<std::weak_ptr<ContextState>> children;
+        {
+            std::lock_guard<std::mutex> lock(ctx->lock);
+            if (ctx->cancelled) continue;
+            ctx->cancelled = true;
+            ctx->reason = reason;
+            children = ctx->children;
+            ctx->cancelled_signal.notify_all();
+        }
+        (void)channel_send(*ctx->done_channel, SendValue{reason});
+        channel_close(*ctx->done_channel);
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if (std::shared_ptr<ContextState> child = it->lock()) pending.push_back(std::move(child));
+    }
+}
+
+NewContext new_context(ConcurrencyRegistries& registries, std::optional<uint64_t> parent_id, ContextValues extra) {
     auto state = std::make_shared<ContextState>();
-    state->id = contexts().next_id();
-    NewChannel done = new_channel(1);
-    state->done_channel = done.id;
+    state->id = registries.contexts.next_id();
+    NewChannel done = new_channel(registries, 1);
+    state->done_channel = std::move(done.state);
     state->values = std::move(extra);
     const uint64_t id = state->id;
     std::shared_ptr<ContextState> child = state;
-    contexts().insert(id, std::move(state));
+    registries.contexts.insert(id, std::move(state));
 
     std::optional<std::string> inherited_reason;
     if (parent_id) {
-        if (std::shared_ptr<ContextState> parent = contexts().find(*parent_id)) {
+        if (std::shared_ptr<ContextState> parent = registries.contexts.find(*parent_id)) {
             ContextValues inherited;
             {
                 std::lock_guard<std::mutex> lock(parent->lock);
@@ -98,7 +137,7 @@ NewContext new_context(std::optional<uint64_t> parent_id, ContextValues extra) {
                 if (parent->cancelled) {
                     inherited_reason = parent->reason.value_or(kContextCanceled);
                 } else {
-                    parent->children.push_back(id);
+                    parent->children.push_back(child);
                 }
             }
             std::lock_guard<std::mutex> lock(child->lock);
@@ -106,11 +145,11 @@ NewContext new_context(std::optional<uint64_t> parent_id, ContextValues extra) {
             for (auto& [key, copy] : inherited) child->values.emplace(key, std::move(copy));
         }
     }
-    if (inherited_reason) cancel_context(id, *inherited_reason);
+    if (inherited_reason) cancel_tree(child, *inherited_reason);
 
     ValueMap m = handle_entries("Konteks", id);
     m.insert_or_assign("_saluran_selesai", done.handle);
-    return NewContext{id, Value::map(std::move(m))};
+    return NewContext{id, Value::map(std::move(m)), std::move(child)};
 }
 
 Value handle_and_cancel(const NewContext& ctx) {
@@ -127,68 +166,42 @@ Result<uint64_t, ControlFlow> parent_argument(const Value& v, Span span) {
 
 struct TimerStart {
     uint64_t ms;
-    uint64_t context;
+    std::shared_ptr<ContextState> context;
 };
 
 void deadline_timer(void* raw) {
     std::unique_ptr<TimerStart> start(static_cast<TimerStart*>(raw));
-    std::shared_ptr<ContextState> ctx = contexts().find(start->context);
-    if (!ctx) return;
+    ContextState& ctx = *start->context;
     {
-        std::unique_lock<std::mutex> lock(ctx->lock);
-        if (ctx->cancelled_signal.wait_until(lock, deadline_after_ms(start->ms), [&] { return ctx->cancelled; }))
+        std::unique_lock<std::mutex> lock(ctx.lock);
+        if (ctx.cancelled_signal.wait_until(lock, deadline_after_ms(start->ms), [&] { return ctx.cancelled; }))
             return;
     }
-    cancel_context(start->context, kContextDeadlineExceeded);
+    cancel_tree(std::move(start->context), kContextDeadlineExceeded);
 }
 
 }  // namespace
 
-void cancel_context(uint64_t id, const std::string& reason) {
-    // Depth first over the tree of children, without recursion: a chain of
-    // contexts may be long.
-    std::vector<uint64_t> pending{id};
-    while (!pending.empty()) {
-        uint64_t current = pending.back();
-        pending.pop_back();
-        std::shared_ptr<ContextState> ctx = contexts().find(current);
-        if (!ctx) continue;
-        std::vector<uint64_t> children;
-        uint64_t done_channel;
-        {
-            std::lock_guard<std::mutex> lock(ctx->lock);
-            if (ctx->cancelled) continue;
-            ctx->cancelled = true;
-            ctx->reason = reason;
-            children = ctx->children;
-            done_channel = ctx->done_channel;
-            ctx->cancelled_signal.notify_all();
-        }
-        Result<std::shared_ptr<ChannelState>, ControlFlow> done = lookup_channel(done_channel, Span{0, 0});
-        if (done.is_ok()) {
-            (void)channel_send(*done.value(), SendValue{reason});
-            channel_close(*done.value());
-        }
-        pending.insert(pending.end(), children.rbegin(), children.rend());
-    }
+void cancel_context(ConcurrencyRegistries& registries, uint64_t id, const std::string& reason) {
+    if (std::shared_ptr<ContextState> ctx = registries.contexts.find(id)) cancel_tree(std::move(ctx), reason);
 }
 
-Value context_error(uint64_t id) {
-    std::shared_ptr<ContextState> ctx = contexts().find(id);
+Value context_error(ConcurrencyRegistries& registries, uint64_t id) {
+    std::shared_ptr<ContextState> ctx = registries.contexts.find(id);
     if (!ctx) return Value();
     std::lock_guard<std::mutex> lock(ctx->lock);
     return ctx->reason ? Value::text(*ctx->reason) : Value();
 }
 
-bool context_is_done(uint64_t id) {
-    std::shared_ptr<ContextState> ctx = contexts().find(id);
+bool context_is_done(ConcurrencyRegistries& registries, uint64_t id) {
+    std::shared_ptr<ContextState> ctx = registries.contexts.find(id);
     if (!ctx) return false;
     std::lock_guard<std::mutex> lock(ctx->lock);
     return ctx->cancelled;
 }
 
-Value context_value(uint64_t id, std::string_view key) {
-    std::shared_ptr<ContextState> ctx = contexts().find(id);
+Value context_value(ConcurrencyRegistries& registries, uint64_t id, std::string_view key) {
+    std::shared_ptr<ContextState> ctx = registries.contexts.find(id);
     if (!ctx) return Value();
     std::optional<SendValue> found;
     {
@@ -206,20 +219,22 @@ Value make_cancel_function(std::string_view id_text) {
 
 // --- builtins -------------------------------------------------------------------
 
-EvalResult builtin_konteks_latar(CallContext& cx, std::span<const Value>) { return new_context(std::nullopt, {}).handle; }
+EvalResult builtin_konteks_latar(CallContext& cx, std::span<const Value>) {
+    return new_context(concurrency_registries(cx.runtime()), std::nullopt, {}).handle;
+}
 
 EvalResult builtin_konteks_dengan_batal(CallContext& cx, std::span<const Value> args) {
     std::optional<uint64_t> parent;
     if (!args.empty()) parent = TRY(parent_argument(args[0], cx.span));
-    return handle_and_cancel(new_context(parent, {}));
+    return handle_and_cancel(new_context(concurrency_registries(cx.runtime()), parent, {}));
 }
 
 EvalResult builtin_konteks_dengan_batas_waktu(CallContext& cx, std::span<const Value> args) {
     if (args.size() < 2) return runtime_err("konteks_dengan_batas_waktu memerlukan 2 argumen (induk, milidetik)", cx.span);
     uint64_t parent = TRY(parent_argument(args[0], cx.span));
     uint64_t ms = args[1].is_number() ? to_address(args[1].as_number()) : kDefaultDeadlineMs;
-    NewContext ctx = new_context(parent, {});
-    auto* start = new TimerStart{ms, ctx.id};
+    NewContext ctx = new_context(concurrency_registries(cx.runtime()), parent, {});
+    auto* start = new TimerStart{ms, ctx.state};
     if (!start_detached_thread(kTimerStackBytes, deadline_timer, start)) {
         delete start;
         return runtime_err("Gagal memulai pengatur batas waktu konteks: sistem operasi menolak membuat utas baru",
@@ -234,7 +249,7 @@ EvalResult builtin_konteks_dengan_nilai(CallContext& cx, std::span<const Value> 
     std::string key = TRY(value_to_display_checked(args[1], cx.span));
     ContextValues extra;
     extra.emplace(std::move(key), TRY(to_send_value(args[2], cx.span)));
-    return new_context(parent, std::move(extra)).handle;
+    return new_context(concurrency_registries(cx.runtime()), parent, std::move(extra)).handle;
 }
 
 }  // namespace tarvo

@@ -39,9 +39,10 @@ std::vector<Value> with_receiver(const Value& handle, std::span<const Value> arg
     return all;
 }
 
-Result<std::shared_ptr<ChannelState>, ControlFlow> receiver_channel(const Value& handle, Span span) {
-    uint64_t id = TRY(handle_id_from_value(handle, "Saluran", span));
-    return lookup_channel(id, span);
+// The channel of a handle in the interpreter's runtime.
+Result<std::shared_ptr<ChannelState>, ControlFlow> receiver_channel(Interpreter& interp, const Value& handle,
+                                                                    Span span) {
+    return channel_of_handle(concurrency_registries(*interp.runtime), handle, span);
 }
 
 std::optional<EvalResult> channel_method(Interpreter& interp, const Value& handle, std::string_view name,
@@ -53,15 +54,15 @@ std::optional<EvalResult> channel_method(Interpreter& interp, const Value& handl
         return run_handler<acquire_then_refresh<builtin_saluran_terima>>(interp, self, span);
     if (name == "tutup" || name == "close") return run_handler<builtin_tutup_saluran>(interp, self, span);
     if (name == "panjang" || name == "len") {
-        std::shared_ptr<ChannelState> ch = TRY(receiver_channel(handle, span));
+        std::shared_ptr<ChannelState> ch = TRY(receiver_channel(interp, handle, span));
         return EvalResult(Value::number(static_cast<double>(channel_len(*ch))));
     }
     if (name == "kapasitas" || name == "cap") {
-        std::shared_ptr<ChannelState> ch = TRY(receiver_channel(handle, span));
+        std::shared_ptr<ChannelState> ch = TRY(receiver_channel(interp, handle, span));
         return EvalResult(Value::number(static_cast<double>(channel_capacity(*ch))));
     }
     if (name == "apakah_tutup" || name == "is_closed") {
-        std::shared_ptr<ChannelState> ch = TRY(receiver_channel(handle, span));
+        std::shared_ptr<ChannelState> ch = TRY(receiver_channel(interp, handle, span));
         return EvalResult(Value::boolean(channel_is_closed(*ch)));
     }
     return std::nullopt;
@@ -89,8 +90,8 @@ std::optional<EvalResult> mutex_method(Interpreter& interp, const Value& handle,
     return std::nullopt;
 }
 
-std::optional<EvalResult> context_method(const Value& handle, std::string_view name, std::span<const Value> args,
-                                         Span span) {
+std::optional<EvalResult> context_method(Interpreter& interp, const Value& handle, std::string_view name,
+                                         std::span<const Value> args, Span span) {
     if (name == "selesai" || name == "done") {
         ValueMap& m = handle.as_map();
         auto it = m.find(std::string_view("_saluran_selesai"));
@@ -103,15 +104,16 @@ std::optional<EvalResult> context_method(const Value& handle, std::string_view n
     if (!error && !cancel && !value && !done) return std::nullopt;
     Result<uint64_t, ControlFlow> id = handle_id_from_value(handle, "Konteks", span);
     if (!id.is_ok()) return EvalResult(Err(id.release_error()));
-    if (error) return EvalResult(context_error(id.value()));
+    ConcurrencyRegistries& registries = concurrency_registries(*interp.runtime);
+    if (error) return EvalResult(context_error(registries, id.value()));
     if (cancel) {
-        cancel_context(id.value(), kContextCanceled);
+        cancel_context(registries, id.value(), kContextCanceled);
         return EvalResult(Value());
     }
-    if (done) return EvalResult(Value::boolean(context_is_done(id.value())));
+    if (done) return EvalResult(Value::boolean(context_is_done(registries, id.value())));
     Result<std::string, ControlFlow> key = method_arg_text(args, 0, span);
     if (!key.is_ok()) return EvalResult(Err(key.release_error()));
-    return EvalResult(context_value(id.value(), key.value()));
+    return EvalResult(context_value(registries, id.value(), key.value()));
 }
 
 }  // namespace
@@ -127,7 +129,7 @@ std::optional<EvalResult> call_handle_method(Interpreter& interp, const Value& r
     if (kind == "Saluran") return channel_method(interp, receiver, name, args, span);
     if (kind == "GrupTunggu") return wait_group_method(interp, receiver, name, args, span);
     if (kind == "KunciMutex") return mutex_method(interp, receiver, name, span);
-    if (kind == "Konteks") return context_method(receiver, name, args, span);
+    if (kind == "Konteks") return context_method(interp, receiver, name, args, span);
     return std::nullopt;
 }
 
@@ -135,8 +137,7 @@ std::optional<EvalResult> call_handle_method(Interpreter& interp, const Value& r
 
 EvalResult execute_channel_loop(Interpreter& interp, const Value& channel, Symbol var, const Stmt& body,
                                 Span span) {
-    uint64_t id = TRY(handle_id_from_value(channel, "Saluran", span));
-    std::shared_ptr<ChannelState> ch = TRY(lookup_channel(id, span));
+    std::shared_ptr<ChannelState> ch = TRY(receiver_channel(interp, channel, span));
     EvalResult outcome = [&]() -> EvalResult {
         EnvRef scope = Environment::create_child(interp.environment);
         Environment& loop_scope = *scope;

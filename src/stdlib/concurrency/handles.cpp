@@ -1,4 +1,4 @@
-// Handle ids, handle maps, clamped deadlines and the start of detached threads.
+// The registries of a runtime, handle ids, handle maps, clamped deadlines and the start of detached threads.
 #include "stdlib/concurrency/handles.hpp"
 
 #include <pthread.h>
@@ -11,9 +11,12 @@
 
 #include <fmt/core.h>
 
+#include "runtime/runtime.hpp"
 #include "stdlib/args.hpp"
 
 namespace tarvo {
+
+ConcurrencyRegistries& concurrency_registries(Runtime& runtime) { return runtime.state<ConcurrencyRegistries>(); }
 
 Result<uint64_t, ControlFlow> handle_id_from_value(const Value& v, std::string_view kind, Span span) {
     if (v.is_number()) return to_address(v.as_number());

@@ -1,7 +1,7 @@
-// What every concurrency object kind shares: the process-wide registry that
-// maps ids to shared states, the id counter, the handle maps that programs
-// hold, the rule by which a builtin reads an id from a handle, and the clock
-// arithmetic of the bounded waits.
+// What every concurrency object kind shares: the registry that maps ids to
+// shared states, the id counter, the registries of one runtime, the handle
+// maps that programs hold, the rule by which a builtin reads an id from a
+// handle, and the clock arithmetic of the bounded waits.
 //
 // Programs never hold a state, only a handle (a `kamus` tagged by "_tipe" that
 // carries the id), so handles survive the deep copies between interpreters.
@@ -17,8 +17,13 @@
 // channel, and an id is a plain number that any handle copy, message or
 // program text may still hold, so nothing can tell that an id is unreachable.
 //
-// Registries and counters are never destroyed: threads that a program did not
-// join may still use them while the process ends.
+// Each runtime has its own registries (Runtime::state), so an id made in one
+// runtime names nothing in another, and each runtime counts its ids from 1.
+// A builtin reaches them through its context's runtime, the evaluator through
+// the interpreter's.  They live as long as their runtime: the process
+// runtime's for the whole process, threads that a program did not join
+// included.  What outlives a call without an interpreter of its runtime (a
+// deadline timer) holds the states it needs, not the registries.
 #pragma once
 
 #include <atomic>
@@ -35,6 +40,8 @@
 #include "runtime/value.hpp"
 
 namespace tarvo {
+
+class Runtime;  // runtime/runtime.hpp
 
 template <typename State>
 class Registry {
@@ -66,6 +73,24 @@ private:
     std::mutex mutex_;
     std::map<uint64_t, std::shared_ptr<State>> entries_;
 };
+
+struct ChannelState;    // channels.hpp
+struct ThreadState;     // threads.cpp
+struct WaitGroupState;  // waitgroup_mutex.cpp
+struct MutexState;      // waitgroup_mutex.cpp
+struct ContextState;    // context.cpp
+
+// The registries of one runtime, one per kind.
+struct ConcurrencyRegistries {
+    Registry<ChannelState> channels;
+    Registry<ThreadState> threads;
+    Registry<WaitGroupState> wait_groups;
+    Registry<MutexState> mutexes;
+    Registry<ContextState> contexts;
+};
+
+// The registries of `runtime`, made on its first use.
+ConcurrencyRegistries& concurrency_registries(Runtime& runtime);
 
 // The id in a handle argument: an `angka` is the id itself, a `kamus` gives its
 // numeric "id" ("_tipe" is not examined).  Errors: "Objek {kind} tidak valid

@@ -51,11 +51,6 @@ SelectCase read_case(const Value& v) {
     return c;
 }
 
-Result<std::shared_ptr<ChannelState>, ControlFlow> resolve_channel(const Value& channel, Span span) {
-    uint64_t id = TRY(handle_id_from_value(channel, "Saluran", span));
-    return lookup_channel(id, span);
-}
-
 // The cases are the maps the parser built, in source order; the actions run
 // in the calling interpreter.
 EvalResult execute_select(Interpreter& interp, std::span<const Value> arguments, Span span) {
@@ -76,6 +71,7 @@ EvalResult execute_select(Interpreter& interp, std::span<const Value> arguments,
             default_action = c.action;
         }
     }
+    ConcurrencyRegistries& registries = concurrency_registries(*interp.runtime);
     const auto deadline = default_action  ? std::chrono::steady_clock::now()
                           : timeout_action ? deadline_after_ms(timeout_ms)
                                            : deadline_after_ms(kWaitWithoutTimeoutMs);
@@ -83,12 +79,12 @@ EvalResult execute_select(Interpreter& interp, std::span<const Value> arguments,
     for (;;) {
         for (const SelectCase& c : cases) {
             if (c.kind == "kirim" && c.channel && c.value && c.action) {
-                std::shared_ptr<ChannelState> ch = TRY(resolve_channel(*c.channel, span));
+                std::shared_ptr<ChannelState> ch = TRY(channel_of_handle(registries, *c.channel, span));
                 SendValue message = TRY(to_send_value(*c.value, span));
                 if (channel_try_send(*ch, std::move(message)) == TrySend::Accepted)
                     return call_value(interp, *c.action, {}, span);
             } else if (c.kind == "terima" && c.channel && c.action) {
-                std::shared_ptr<ChannelState> ch = TRY(resolve_channel(*c.channel, span));
+                std::shared_ptr<ChannelState> ch = TRY(channel_of_handle(registries, *c.channel, span));
                 TryReceive got = channel_try_receive(*ch);
                 if (got.outcome == TryReceive::Empty) continue;
                 Value received = got.outcome == TryReceive::Message ? from_send_value(got.message) : Value();

@@ -1,11 +1,12 @@
-// The shared-variable store behind one lock, and the thread interpreters'
-// baselines.
+// The shared-variable store of a runtime behind one lock, and the thread
+// interpreters' baselines.
 #include "stdlib/concurrency/shared_variables.hpp"
 
 #include <map>
 #include <mutex>
 
 #include "runtime/interpreter.hpp"
+#include "runtime/runtime.hpp"
 
 namespace tarvo {
 
@@ -20,11 +21,6 @@ struct SharedStore {
     std::mutex lock;
     std::map<Symbol, SendValue> entries;
 };
-
-SharedStore& store() {
-    static auto* s = new SharedStore();  // lives as long as the process, threads included
-    return *s;
-}
 
 thread_local ThreadInterpreterScope::Record* t_thread_interpreter = nullptr;
 
@@ -45,8 +41,8 @@ ThreadInterpreterScope::~ThreadInterpreterScope() {
     t_thread_interpreter = previous_;
 }
 
-void load_shared_variables(Environment& scope, SharedBaseline* baseline) {
-    SharedStore& s = store();
+void load_shared_variables(Runtime& runtime, Environment& scope, SharedBaseline* baseline) {
+    SharedStore& s = runtime.state<SharedStore>();
     std::lock_guard<std::mutex> lock(s.lock);
     for (const auto& [sym, copy] : s.entries) {
         Value v = from_send_value(copy);
@@ -57,9 +53,9 @@ void load_shared_variables(Environment& scope, SharedBaseline* baseline) {
     }
 }
 
-void publish_to_shared_store(std::vector<std::pair<Symbol, SendValue>> entries) {
+void publish_to_shared_store(Runtime& runtime, std::vector<std::pair<Symbol, SendValue>> entries) {
     if (entries.empty()) return;
-    SharedStore& s = store();
+    SharedStore& s = runtime.state<SharedStore>();
     std::lock_guard<std::mutex> lock(s.lock);
     for (auto& [sym, copy] : entries) s.entries.insert_or_assign(sym, std::move(copy));
 }
@@ -77,11 +73,11 @@ void publish_shared_variables(Interpreter& interp) {
         known = copy.value();
         changed.emplace_back(sym, copy.release_value());
     }
-    publish_to_shared_store(std::move(changed));
+    publish_to_shared_store(*interp.runtime, std::move(changed));
 }
 
 void refresh_shared_variables(Interpreter& interp) {
-    load_shared_variables(*interp.environment, baseline_of(interp));
+    load_shared_variables(*interp.runtime, *interp.environment, baseline_of(interp));
 }
 
 }  // namespace tarvo

@@ -1,10 +1,11 @@
-// The process-wide shared-variable store: how variables that language threads
-// captured and changed reach other interpreters.
+// The shared-variable store of a runtime: how variables that language threads
+// captured and changed reach other interpreters of the runtime.
 //
 // Thread interpreters write the captured variables they changed into the
 // store when they release (unlock a mutex, mark a wait group done, end), and
 // every interpreter loads the whole store into its scope when it acquires
-// (after a lock, a wait, a join or a receive).
+// (after a lock, a wait, a join or a receive).  Each runtime has its own store
+// (Runtime::state), reached through the interpreter's runtime.
 //
 // Entries are added and replaced, never removed.  One lock guards the store;
 // a publication is written under one hold of it, so a load sees all or none
@@ -33,22 +34,24 @@
 namespace tarvo {
 
 class Interpreter;
+class Runtime;  // runtime/runtime.hpp
 
 // A thread interpreter's copies of its captured variables as it last received
 // or published them.
 using SharedBaseline = std::unordered_map<Symbol, SendValue>;
 
-// Copies every entry of the store into `scope`: assigned through the scope
+// Copies every entry of the store of `runtime` into `scope`: assigned through the scope
 // chain, or defined in `scope` itself (not constant) when no scope binds the
 // name or binds it as a constant.  A thread interpreter passes its baseline,
 // whose names take the stored copies under the same hold of the lock: were
 // another thread to publish between the two, the scope would keep the older
 // value while the baseline took the newer one, and the next publish would
 // write the older value back over the newer.
-void load_shared_variables(Environment& scope, SharedBaseline* baseline = nullptr);
+void load_shared_variables(Runtime& runtime, Environment& scope, SharedBaseline* baseline = nullptr);
 
-// Writes the entries into the store, replacing earlier ones of the same names.
-void publish_to_shared_store(std::vector<std::pair<Symbol, SendValue>> entries);
+// Writes the entries into the store of `runtime`, replacing earlier ones of the
+// same names.
+void publish_to_shared_store(Runtime& runtime, std::vector<std::pair<Symbol, SendValue>> entries);
 
 // Makes `interp` the thread interpreter of the calling OS thread, with the
 // copies of its captured variables as baseline, for as long as this object
@@ -67,11 +70,11 @@ private:
 };
 
 // Writes the captured variables that changed since the baseline into the
-// store (and the baseline).  Does nothing in an interpreter that is not a
+// store of the interpreter's runtime (and the baseline).  Does nothing in an interpreter that is not a
 // thread interpreter.
 void publish_shared_variables(Interpreter& interp);
 
-// Loads the store into the current scope; a thread interpreter also takes the
+// Loads the store of the interpreter's runtime into the current scope; a thread interpreter also takes the
 // stored copies of its captured names as its new baseline.
 void refresh_shared_variables(Interpreter& interp);
 

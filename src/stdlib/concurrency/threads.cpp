@@ -29,8 +29,8 @@
 
 namespace tarvo {
 
-namespace {
-
+// Outside the anonymous namespace: the registries (handles.hpp) name
+// ThreadState.
 struct ThreadOutcome {
     enum Kind { Returned, Failed, Panicked } kind = Panicked;
     SendValue value;    // Returned
@@ -44,10 +44,7 @@ struct ThreadState {
     ThreadOutcome outcome;
 };
 
-Registry<ThreadState>& threads() {
-    static auto* registry = new Registry<ThreadState>();
-    return *registry;
-}
+namespace {
 
 using CapturedVariables = std::vector<std::pair<Symbol, SendValue>>;
 
@@ -147,12 +144,13 @@ EvalResult builtin_buat_utas(CallContext& cx, std::span<const Value> args) {
     start->body = fn.body;
     start->state = std::make_shared<ThreadState>();
 
-    uint64_t id = threads().next_id();
-    threads().insert(id, start->state);
+    Registry<ThreadState>& threads = concurrency_registries(*start->runtime).threads;
+    uint64_t id = threads.next_id();
+    threads.insert(id, start->state);
     ThreadStart* raw = start.release();
     if (!start_detached_thread(kLanguageThreadStackBytes, thread_main, raw)) {
         delete raw;
-        (void)threads().take(id);
+        (void)threads.take(id);
         return runtime_err("Gagal memulai utas: sistem operasi menolak membuat utas baru", cx.span);
     }
     return Value::map(handle_entries("Utas", id));
@@ -161,7 +159,7 @@ EvalResult builtin_buat_utas(CallContext& cx, std::span<const Value> args) {
 EvalResult builtin_gabung_utas(CallContext& cx, std::span<const Value> args) {
     if (args.empty()) return runtime_err("gabung_utas memerlukan 1 argumen (utas)", cx.span);
     uint64_t id = TRY(handle_id_from_value(args[0], "Utas", cx.span));
-    std::shared_ptr<ThreadState> state = threads().take(id);
+    std::shared_ptr<ThreadState> state = concurrency_registries(cx.runtime()).threads.take(id);
     if (!state) return runtime_err(fmt::format("Utas dengan ID {} tidak ditemukan atau sudah digabung", id), cx.span);
     std::unique_lock<std::mutex> lock(state->lock);
     state->ended_signal.wait(lock, [&] { return state->ended; });

@@ -17,10 +17,7 @@
 
 namespace tarvo {
 
-namespace {
-
-constexpr auto kWaitBound = std::chrono::seconds(10);
-
+// Outside the anonymous namespace: the registries (handles.hpp) name them.
 struct WaitGroupState {
     std::mutex lock;
     int64_t counter = 0;  // never below 0
@@ -33,31 +30,26 @@ struct MutexState {
     std::condition_variable released;
 };
 
-Registry<WaitGroupState>& wait_groups() {
-    static auto* registry = new Registry<WaitGroupState>();
-    return *registry;
-}
+namespace {
 
-Registry<MutexState>& mutexes() {
-    static auto* registry = new Registry<MutexState>();
-    return *registry;
-}
+constexpr auto kWaitBound = std::chrono::seconds(10);
 
-Result<std::shared_ptr<WaitGroupState>, ControlFlow> wait_group_argument(std::span<const Value> args,
-                                                                         const char* name, Span span) {
-    if (args.empty()) return runtime_err(fmt::format("{} memerlukan 1 argumen (grup_tunggu)", name), span);
-    uint64_t id = TRY(handle_id_from_value(args[0], "GrupTunggu", span));
-    std::shared_ptr<WaitGroupState> state = wait_groups().find(id);
-    if (!state) return runtime_err("GrupTunggu tidak ditemukan", span);
+Result<std::shared_ptr<WaitGroupState>, ControlFlow> wait_group_argument(const CallContext& cx,
+                                                                         std::span<const Value> args,
+                                                                         const char* name) {
+    if (args.empty()) return runtime_err(fmt::format("{} memerlukan 1 argumen (grup_tunggu)", name), cx.span);
+    uint64_t id = TRY(handle_id_from_value(args[0], "GrupTunggu", cx.span));
+    std::shared_ptr<WaitGroupState> state = concurrency_registries(cx.runtime()).wait_groups.find(id);
+    if (!state) return runtime_err("GrupTunggu tidak ditemukan", cx.span);
     return state;
 }
 
-Result<std::shared_ptr<MutexState>, ControlFlow> mutex_argument(std::span<const Value> args, const char* name,
-                                                                Span span) {
-    if (args.empty()) return runtime_err(fmt::format("{} memerlukan 1 argumen (mutex)", name), span);
-    uint64_t id = TRY(handle_id_from_value(args[0], "KunciMutex", span));
-    std::shared_ptr<MutexState> state = mutexes().find(id);
-    if (!state) return runtime_err("KunciMutex tidak ditemukan", span);
+Result<std::shared_ptr<MutexState>, ControlFlow> mutex_argument(const CallContext& cx, std::span<const Value> args,
+                                                                const char* name) {
+    if (args.empty()) return runtime_err(fmt::format("{} memerlukan 1 argumen (mutex)", name), cx.span);
+    uint64_t id = TRY(handle_id_from_value(args[0], "KunciMutex", cx.span));
+    std::shared_ptr<MutexState> state = concurrency_registries(cx.runtime()).mutexes.find(id);
+    if (!state) return runtime_err("KunciMutex tidak ditemukan", cx.span);
     return state;
 }
 
@@ -99,26 +91,27 @@ void mutex_state_unlock(MutexState& m) {
 }  // namespace
 
 EvalResult builtin_grup_tunggu(CallContext& cx, std::span<const Value>) {
-    uint64_t id = wait_groups().next_id();
-    wait_groups().insert(id, std::make_shared<WaitGroupState>());
+    Registry<WaitGroupState>& wait_groups = concurrency_registries(cx.runtime()).wait_groups;
+    uint64_t id = wait_groups.next_id();
+    wait_groups.insert(id, std::make_shared<WaitGroupState>());
     return Value::map(handle_entries("GrupTunggu", id));
 }
 
 EvalResult builtin_wg_tambah(CallContext& cx, std::span<const Value> args) {
-    std::shared_ptr<WaitGroupState> wg = TRY(wait_group_argument(args, "wg_tambah", cx.span));
+    std::shared_ptr<WaitGroupState> wg = TRY(wait_group_argument(cx, args, "wg_tambah"));
     int64_t amount = args.size() >= 2 && args[1].is_number() ? double_to_int64_saturating(args[1].as_number()) : 1;
     waitgroup_add(*wg, amount);
     return Value();
 }
 
 EvalResult builtin_wg_selesai(CallContext& cx, std::span<const Value> args) {
-    std::shared_ptr<WaitGroupState> wg = TRY(wait_group_argument(args, "wg_selesai", cx.span));
+    std::shared_ptr<WaitGroupState> wg = TRY(wait_group_argument(cx, args, "wg_selesai"));
     waitgroup_add(*wg, -1);
     return Value();
 }
 
 EvalResult builtin_wg_tunggu(CallContext& cx, std::span<const Value> args) {
-    std::shared_ptr<WaitGroupState> wg = TRY(wait_group_argument(args, "wg_tunggu", cx.span));
+    std::shared_ptr<WaitGroupState> wg = TRY(wait_group_argument(cx, args, "wg_tunggu"));
     // Going on as if the group were done would let the program read results
     // its workers have not written yet.
     if (!waitgroup_wait(*wg)) {
@@ -129,8 +122,9 @@ EvalResult builtin_wg_tunggu(CallContext& cx, std::span<const Value> args) {
 }
 
 EvalResult builtin_kunci_mutex(CallContext& cx, std::span<const Value> args) {
-    uint64_t id = mutexes().next_id();
-    mutexes().insert(id, std::make_shared<MutexState>());
+    Registry<MutexState>& mutexes = concurrency_registries(cx.runtime()).mutexes;
+    uint64_t id = mutexes.next_id();
+    mutexes.insert(id, std::make_shared<MutexState>());
     ValueMap m = handle_entries("KunciMutex", id);
     if (!args.empty()) {
         m.insert_or_assign("_punya_nilai", Value::boolean(true));
@@ -140,7 +134,7 @@ EvalResult builtin_kunci_mutex(CallContext& cx, std::span<const Value> args) {
 }
 
 EvalResult builtin_mutex_kunci(CallContext& cx, std::span<const Value> args) {
-    std::shared_ptr<MutexState> m = TRY(mutex_argument(args, "mutex_kunci", cx.span));
+    std::shared_ptr<MutexState> m = TRY(mutex_argument(cx, args, "mutex_kunci"));
     if (!mutex_state_lock(*m)) {
         uint64_t id = TRY(handle_id_from_value(args[0], "KunciMutex", cx.span));
         return runtime_err(fmt::format("KunciMutex {} masih terkunci setelah menunggu 10 detik", id), cx.span);
@@ -149,7 +143,7 @@ EvalResult builtin_mutex_kunci(CallContext& cx, std::span<const Value> args) {
 }
 
 EvalResult builtin_mutex_buka(CallContext& cx, std::span<const Value> args) {
-    std::shared_ptr<MutexState> m = TRY(mutex_argument(args, "mutex_buka", cx.span));
+    std::shared_ptr<MutexState> m = TRY(mutex_argument(cx, args, "mutex_buka"));
     mutex_state_unlock(*m);
     return Value();
 }

@@ -1,5 +1,5 @@
 // Wait groups (`GrupTunggu`) and language mutexes (`KunciMutex`), registered
-// process-wide under numeric ids like channels.
+// in their runtime under numeric ids like channels.
 //
 // A wait-group wait gives up after 10 seconds and returns as if the count had
 // reached zero.  A mutex lock that cannot take the mutex within 10 seconds

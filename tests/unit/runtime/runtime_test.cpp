@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lang/parser.hpp"
+#include "../loaded_program.hpp"
 #include "runtime/builtin.hpp"
 #include "runtime/engine.hpp"
 #include "runtime/imports.hpp"
@@ -16,6 +16,7 @@
 #include "stdlib/concurrency/threads.hpp"
 
 using namespace tarvo;
+using tarvo::testing_support::LoadedProgram;
 
 namespace {
 
@@ -60,25 +61,6 @@ std::vector<std::string> keys_of(const Value& map) {
 bool names_missing_module(const EvalResult& r) {
     return r.is_err() && r.error().pesan() == "Berkas modul 'std::uji' tidak ditemukan";
 }
-
-struct LoadedProgram {
-    Interpreter interp;
-    Program parsed;
-
-    LoadedProgram(Runtime& runtime, std::string_view source) : interp(create_interpreter(runtime)) {
-        ParseResult<Program> p = parse_source(source);
-        EXPECT_TRUE(p.is_ok()) << (p.is_ok() ? "" : p.error().pesan);
-        if (!p.is_ok()) return;
-        parsed = p.release_value();
-        last = run_program(interp, parsed.statements);
-    }
-    Value global(const char* name) {
-        const Value* v = interp.globals->lookup(intern(name));
-        EXPECT_NE(v, nullptr) << name;
-        return v ? *v : Value();
-    }
-    EvalResult last = Value();
-};
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "../loaded_program.hpp"
 #include "../small_stack.hpp"
 #include "builtin_call.hpp"
 #include "lang/parser.hpp"
@@ -201,14 +202,15 @@ TEST(ConcurrencyHandles, HugeWaitsAreClampedNotWrapped) {
 }
 
 TEST(Channels, TrySendRespectsTheCapacityAndSendDoesNot) {
-    std::shared_ptr<ChannelState> two = lookup_channel(new_channel(2).id, Span{}).value();
+    ConcurrencyRegistries& registries = concurrency_registries(process_runtime());
+    std::shared_ptr<ChannelState> two = lookup_channel(registries, new_channel(registries, 2).id, Span{}).value();
     EXPECT_EQ(channel_try_send(*two, SendValue{1.0}), TrySend::Accepted);
     EXPECT_EQ(channel_try_send(*two, SendValue{2.0}), TrySend::Accepted);
     EXPECT_EQ(channel_try_send(*two, SendValue{3.0}), TrySend::Full);
     EXPECT_TRUE(channel_send(*two, SendValue{4.0}));
     EXPECT_EQ(channel_len(*two), 3u);
 
-    std::shared_ptr<ChannelState> zero = lookup_channel(new_channel(0).id, Span{}).value();
+    std::shared_ptr<ChannelState> zero = lookup_channel(registries, new_channel(registries, 0).id, Span{}).value();
     for (int i = 0; i < 5; ++i) EXPECT_EQ(channel_try_send(*zero, SendValue{}), TrySend::Accepted);
     EXPECT_EQ(channel_capacity(*zero), 0u);
 
@@ -226,7 +228,9 @@ TEST(Channels, TrySendRespectsTheCapacityAndSendDoesNot) {
 }
 
 TEST(Channels, BlockedReceiversWakeForASendAndForAClose) {
-    std::shared_ptr<ChannelState> ch = lookup_channel(new_channel(std::nullopt).id, Span{}).value();
+    ConcurrencyRegistries& registries = concurrency_registries(process_runtime());
+    std::shared_ptr<ChannelState> ch =
+        lookup_channel(registries, new_channel(registries, std::nullopt).id, Span{}).value();
     const auto start = std::chrono::steady_clock::now();
     std::thread sender([&] {
         channel_send(*ch, SendValue{std::string("pesan")});
@@ -244,6 +248,7 @@ TEST(Channels, BlockedReceiversWakeForASendAndForAClose) {
 
 TEST(Contexts, CancelFunctionsReadTheIdFromTheirName) {
     Interpreter interp = create_interpreter();
+    ConcurrencyRegistries& registries = concurrency_registries(process_runtime());
     auto new_root = [] {
         Value handle = call("konteks_latar", {}).value();
         return static_cast<uint64_t>(handle.as_map().find(std::string_view("id"))->second.as_number());
@@ -257,8 +262,8 @@ TEST(Contexts, CancelFunctionsReadTheIdFromTheirName) {
     EvalResult r = call_cancel("+" + std::to_string(a));
     ASSERT_TRUE(r.is_ok());
     EXPECT_TRUE(r.value().is_nihil());
-    EXPECT_TRUE(context_is_done(a));
-    EXPECT_EQ(value_to_display_string(context_error(a)), kContextCanceled);
+    EXPECT_TRUE(context_is_done(registries, a));
+    EXPECT_EQ(value_to_display_string(context_error(registries, a)), kContextCanceled);
 
     uint64_t b = new_root();
     for (std::string bad : {std::string("-") + std::to_string(b), std::string(""), std::string("+"),
@@ -267,7 +272,7 @@ TEST(Contexts, CancelFunctionsReadTheIdFromTheirName) {
         ASSERT_TRUE(none.is_ok()) << bad;
         EXPECT_TRUE(none.value().is_nihil());
     }
-    EXPECT_FALSE(context_is_done(b));
+    EXPECT_FALSE(context_is_done(registries, b));
 }
 
 namespace {
@@ -293,14 +298,15 @@ TEST(Contexts, CancellingAContextEndsItsDeadlineTimer) {
         ids.push_back(static_cast<uint64_t>(handle.as_map().find(std::string_view("id"))->second.as_number()));
     }
     EXPECT_GE(thread_count(), before + 20);
-    for (uint64_t id : ids) cancel_context(id, kContextCanceled);
+    ConcurrencyRegistries& registries = concurrency_registries(process_runtime());
+    for (uint64_t id : ids) cancel_context(registries, id, kContextCanceled);
     // A program that cancels the contexts it is done with keeps no sleeping
     // timer per context, so a loop of them cannot run out of threads.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (thread_count() > before && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_LE(thread_count(), before);
-    for (uint64_t id : ids) EXPECT_EQ(value_to_display_string(context_error(id)), kContextCanceled);
+    for (uint64_t id : ids) EXPECT_EQ(value_to_display_string(context_error(registries, id)), kContextCanceled);
 }
 
 TEST(SharedVariables, LoadingAssignsThroughTheChainOrDefinesLocally) {
@@ -308,10 +314,10 @@ TEST(SharedVariables, LoadingAssignsThroughTheChainOrDefinesLocally) {
     globals->define(intern("uji_bersama_var"), num(1), false);
     globals->define(intern("uji_bersama_tetap"), num(1), true);
     EnvRef inner = Environment::create_child(globals);
-    publish_to_shared_store({{intern("uji_bersama_var"), SendValue{10.0}},
-                             {intern("uji_bersama_tetap"), SendValue{20.0}},
-                             {intern("uji_bersama_baru"), SendValue{std::string("baru")}}});
-    load_shared_variables(*inner);
+    publish_to_shared_store(process_runtime(), {{intern("uji_bersama_var"), SendValue{10.0}},
+                                                {intern("uji_bersama_tetap"), SendValue{20.0}},
+                                                {intern("uji_bersama_baru"), SendValue{std::string("baru")}}});
+    load_shared_variables(process_runtime(), *inner);
     EXPECT_EQ(value_to_display_string(*globals->own_value(intern("uji_bersama_var"))), "10");
     EXPECT_EQ(inner->own_value(intern("uji_bersama_var")), nullptr);
     // A constant keeps its value; the stored one shadows it in the scope given.
@@ -323,7 +329,7 @@ TEST(SharedVariables, LoadingAssignsThroughTheChainOrDefinesLocally) {
     // names in the same load, and gains no other names.
     SharedBaseline baseline;
     baseline.emplace(intern("uji_bersama_var"), SendValue{1.0});
-    load_shared_variables(*inner, &baseline);
+    load_shared_variables(process_runtime(), *inner, &baseline);
     EXPECT_EQ(baseline.size(), 1u);
     EXPECT_TRUE(send_value_eq(baseline.at(intern("uji_bersama_var")), SendValue{10.0}));
 }
@@ -350,4 +356,130 @@ TEST(ConcurrencyRegistration, EveryNameIsABuiltinOfItsOwnName) {
         EXPECT_EQ(b.name, row.name);
         EXPECT_EQ(b.arity, row.arity) << row.name;
     }
+}
+
+namespace {
+
+// Calls a builtin's handler as a call made in `runtime` (a detached call's
+// context).
+EvalResult call_in(Runtime& runtime, const char* name, std::vector<Value> args) {
+    const BuiltinFunction& f = builtin_named(name);
+    CallContext cx(Span{2, 1}, &f, runtime);
+    return f.handler(cx, args);
+}
+
+// Two runtimes of the process runtime's modules, fresh for each test.
+class ConcurrencyRuntimes : public ::testing::Test {
+protected:
+    Runtime a{process_runtime().modules()};
+    Runtime b{process_runtime().modules()};
+};
+
+}  // namespace
+
+TEST_F(ConcurrencyRuntimes, AHandleOfOneRuntimeNamesNothingInAnother) {
+    LoadedProgram made(a, "misal ch = buat_saluran()\n"
+                          "misal wg = GrupTunggu()\n"
+                          "misal mu = KunciMutex()\n"
+                          "misal utas = buat_utas(fungsi () { kembalikan 1 })\n"
+                          "misal mb = buka_memori_bersama(\"uji-antar-runtime\", 8)\n");
+    ASSERT_TRUE(made.last.is_ok()) << shown(made.last);
+    struct Case {
+        const char* name;
+        std::vector<Value> args;
+        std::string in_b;  // the same call in `a` succeeds
+    };
+    const Case cases[] = {
+        {"saluran_kirim", {made.global("ch"), num(1)}, "Saluran dengan ID 1 tidak ditemukan"},
+        {"wg_tambah", {made.global("wg")}, "GrupTunggu tidak ditemukan"},
+        {"mutex_kunci", {made.global("mu")}, "KunciMutex tidak ditemukan"},
+        {"gabung_utas", {made.global("utas")}, "Utas dengan ID 1 tidak ditemukan atau sudah digabung"},
+        {"baca_memori_bersama", {made.global("mb")}, "Segmen memori bersama 'uji-antar-runtime' tidak ditemukan"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(error_of(call_in(b, c.name, c.args)), "Galat Runtime [baris 2, kolom 1]: " + c.in_b);
+        EXPECT_TRUE(call_in(a, c.name, c.args).is_ok()) << c.name;
+    }
+    // Each runtime counts its ids from 1.
+    EXPECT_EQ(shown(call_in(b, "buat_saluran", {})), value_to_display_string(made.global("ch")));
+}
+
+TEST_F(ConcurrencyRuntimes, ThreadsOfARuntimeShareItsRegistriesAndStore) {
+    LoadedProgram p(a, "misal mu = KunciMutex()\n"
+                       "misal wg = GrupTunggu()\n"
+                       "misal hitungan_bersama = 0\n"
+                       "wg_tambah(wg, 2)\n"
+                       "fungsi kerja() {\n"
+                       "  mutex_kunci(mu)\n"
+                       "  hitungan_bersama = hitungan_bersama + 1\n"
+                       "  mutex_buka(mu)\n"
+                       "  wg_selesai(wg)\n"
+                       "}\n"
+                       "misal t1 = buat_utas(kerja)\n"
+                       "misal t2 = buat_utas(kerja)\n"
+                       "wg_tunggu(wg)\n"
+                       "gabung_utas(t1)\n"
+                       "gabung_utas(t2)\n"
+                       "misal dari_utas = gabung_utas(buat_utas(fungsi () {\n"
+                       "  misal c = buat_saluran()\n"
+                       "  saluran_kirim(c, \"pesan utas\")\n"
+                       "  buka_memori_bersama(\"uji-utas-runtime\", 16)\n"
+                       "  tulis_memori_bersama(\"uji-utas-runtime\", \"isi utas\")\n"
+                       "  kembalikan c\n"
+                       "}))\n"
+                       "misal pesan = saluran_terima(dari_utas)\n"
+                       "misal isi = baca_memori_bersama(\"uji-utas-runtime\")\n");
+    ASSERT_TRUE(p.last.is_ok()) << shown(p.last);
+    EXPECT_EQ(value_to_display_string(p.global("hitungan_bersama")), "2");
+    EXPECT_EQ(value_to_display_string(p.global("pesan")), "pesan utas");
+    EXPECT_EQ(value_to_display_string(p.global("isi")), "isi utas");
+
+    // What the threads of `a` published stays in `a`.
+    LoadedProgram other(b, "misal wg = GrupTunggu()\nwg_tunggu(wg)\n");
+    ASSERT_TRUE(other.last.is_ok()) << shown(other.last);
+    EXPECT_EQ(other.interp.globals->lookup(intern("hitungan_bersama")), nullptr);
+}
+
+// A cancel function is one record for every runtime; it cancels in the runtime
+// of the interpreter that calls it, on each road a program can take: called
+// directly, from a callback's fresh interpreter, made and called on a thread
+// (the handle method on a thread too), and the deadline timer.
+TEST_F(ConcurrencyRuntimes, CancellationStaysInTheRuntimeOfTheContext) {
+    // Six contexts, as many as the program of `b` below makes.
+    LoadedProgram untouched(a, "misal akar = konteks_latar()\n"
+                               "konteks_dengan_batal(akar)\n"
+                               "konteks_dengan_batal(akar)\n"
+                               "konteks_dengan_batal(akar)\n"
+                               "konteks_dengan_batal(akar)\n"
+                               "misal [terakhir, _] = konteks_dengan_batal(akar)\n");
+    ASSERT_TRUE(untouched.last.is_ok()) << shown(untouched.last);
+    EXPECT_EQ(value_to_display_string(untouched.global("terakhir").as_map().at("id")), "6");
+    LoadedProgram p(b, "misal akar = konteks_latar()\n"
+                       "misal [langsung, batal_langsung] = konteks_dengan_batal(akar)\n"
+                       "misal [balik, batal_balik] = konteks_dengan_batal(akar)\n"
+                       "misal [lewat_utas, _] = konteks_dengan_batal(akar)\n"
+                       "misal [tenggat, _] = konteks_dengan_batas_waktu(akar, 1)\n"
+                       "batal_langsung()\n"
+                       "lipat([1], 0, fungsi (acc, x) {\n"
+                       "  batal_balik()\n"
+                       "  kembalikan acc\n"
+                       "})\n"
+                       "gabung_utas(buat_utas(fungsi () { lewat_utas.batal() }))\n"
+                       "misal dari_utas = gabung_utas(buat_utas(fungsi () {\n"
+                       "  misal [k, batal] = konteks_dengan_batal()\n"
+                       "  batal()\n"
+                       "  kembalikan k\n"
+                       "}))\n"
+                       "misal alasan_tenggat = <-tenggat.selesai()\n");
+    ASSERT_TRUE(p.last.is_ok()) << shown(p.last);
+    EXPECT_EQ(value_to_display_string(p.global("dari_utas").as_map().at("id")), "6");
+    EXPECT_EQ(value_to_display_string(p.global("alasan_tenggat")), kContextDeadlineExceeded);
+    ConcurrencyRegistries& in_a = concurrency_registries(a);
+    ConcurrencyRegistries& in_b = concurrency_registries(b);
+    for (uint64_t id = 1; id <= 6; ++id) {
+        EXPECT_FALSE(context_is_done(in_a, id)) << id;
+        EXPECT_EQ(context_is_done(in_b, id), id != 1) << id;
+    }
+    for (uint64_t id : {2, 3, 4, 6})
+        EXPECT_EQ(value_to_display_string(context_error(in_b, id)), kContextCanceled) << id;
 }

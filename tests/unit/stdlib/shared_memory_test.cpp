@@ -10,7 +10,7 @@
 using namespace tarvo;
 using namespace tarvo::testing_support;
 
-// Segments are process-wide and never removed, so each test uses names of its own.
+// The process runtime's segments are never removed, so each test uses names of its own.
 
 TEST(SharedMemory, SegmentsKeepTheirLengthAndContent) {
     Value h = call("buka_memori_bersama", {txt("uji-a"), num(8)}).value();
