@@ -61,7 +61,7 @@ constexpr WorldZoneKey kWorldZoneKeys[] = {
     {"america/los_angeles", &kPdt},
 };
 
-constexpr size_t kLongestKey = [] {
+constexpr size_t kLongestWorldZoneKey = [] {
     size_t n = 0;
     for (const WorldZoneKey& k : kWorldZoneKeys) n = k.key.size() > n ? k.key.size() : n;
     return n;
@@ -70,7 +70,7 @@ constexpr size_t kLongestKey = [] {
 const WorldZone& world_zone_lookup(std::string_view text) {
     // Lower-casing keeps at least a third of a character's bytes, so a longer
     // text cannot become any key.
-    if (text.size() > 3 * kLongestKey) return kUtc;
+    if (text.size() > 3 * kLongestWorldZoneKey) return kUtc;
     std::string lower = lower_case_unicode(text);
     for (const WorldZoneKey& k : kWorldZoneKeys)
         if (k.key == lower) return *k.zone;
