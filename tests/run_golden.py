@@ -8,6 +8,9 @@ NAME.code     expected exit status (optional; default 0)
 NAME.args     arguments instead of the file itself; {file} stands for NAME.trv,
               {dir} for its folder and {tmp} for a fresh temporary folder
 NAME.in       text given on stdin (optional)
+NAME.env      environment variables for the program, one NAME=VALUE per line
+              (optional; TARVO_WAKTU_LOMPAT=1 lets a bound of several seconds
+              pass without waiting)
 
 The program runs in a fresh temporary folder so that files it writes stay hermetic.
 
@@ -72,6 +75,10 @@ def main():
         env["NO_COLOR"] = "1"
         env.pop("CLICOLOR_FORCE", None)
         env["TARVO_TMP"] = tmp
+        for line in read(base + ".env", b"").decode().splitlines():
+            if line.strip():
+                name, value = line.split("=", 1)
+                env[name.strip()] = value.strip()
         proc = subprocess.run([binary] + args, input=stdin, capture_output=True, cwd=tmp, env=env, timeout=120)
 
     failures = []

@@ -11,6 +11,7 @@
 
 #include <fmt/core.h>
 
+#include "base/wait_clock.hpp"
 #include "stdlib/args.hpp"
 
 namespace tarvo {
@@ -48,7 +49,7 @@ std::chrono::milliseconds clamped_wait_ms(uint64_t ms) {
 }
 
 std::chrono::steady_clock::time_point deadline_after_ms(uint64_t ms) {
-    return std::chrono::steady_clock::now() + clamped_wait_ms(ms);
+    return wait_clock_now() + clamped_wait_ms(ms);
 }
 
 namespace {

@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "base/wait_clock.hpp"
 #include "stdlib/args.hpp"
 #include "stdlib/registrar.hpp"
 #include "stdlib/time/civil_time.hpp"
@@ -34,7 +35,7 @@ constexpr std::string_view kMonthNames[] = {"Januari", "Februari", "Maret",     
 // The one monotonic base of `waktu_monotonik_ns`, `waktu_monotonik_ms` and
 // `durasi_monotonik`, fixed by whichever of them runs first in the process.
 std::chrono::steady_clock::time_point monotonic_base() {
-    static const std::chrono::steady_clock::time_point base = std::chrono::steady_clock::now();
+    static const std::chrono::steady_clock::time_point base = wait_clock_now();
     return base;
 }
 
