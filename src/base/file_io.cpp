@@ -17,6 +17,11 @@ std::string os_error_text(int err) {
     return std::string(strerror_r(err, buf, sizeof buf));
 }
 
+bool path_exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
 bool read_file_bytes(const std::string& path, std::string& out, int& err, size_t max_bytes) {
     out.clear();
     if (path.find('\0') != std::string::npos) {

@@ -28,6 +28,10 @@ bool read_file_bytes(const std::string& path, std::string& out, int& err, size_t
 // for bytes that are not UTF-8.
 bool read_utf8_file(const std::string& path, std::string& out, std::string& error);
 
+// Whether something (a file, a folder, a link's target) is at the path; a path
+// that cannot be examined counts as absent.
+bool path_exists(const std::string& path);
+
 // Creates or truncates the file and writes the bytes.  False with the error
 // number in `err` on failure (EINVAL for a path holding a NUL byte).  Without
 // `follow_link`, a symbolic link at the path itself is refused (ELOOP).

@@ -7,10 +7,11 @@
 #include <string_view>
 
 #include "base/result.hpp"
-#include "lang/ast.hpp"
-#include "runtime/control_flow.hpp"
 
 namespace tarvo {
+
+class ControlFlow;  // runtime/control_flow.hpp
+struct Program;     // lang/ast.hpp
 
 // The error report of a failure: "Galat Sintaks" / "Galat Runtime" reports for
 // errors, the bare debug form (e.g. "Berhenti") for a stray exit.  `source` is

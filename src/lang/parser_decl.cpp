@@ -38,13 +38,6 @@ namespace tarvo {
 
 namespace {
 
-// A name token: where a name is demanded, the keywords `cocokkan` and `baru`
-// serve as names too.  The name is always the lexeme.
-bool is_name_token(const Token& token) {
-    return token.kind == TokenKind::Identifier || token.kind == TokenKind::Cocokkan ||
-           token.kind == TokenKind::Baru;
-}
-
 // Contextual words are plain identifiers that mean something only at certain
 // places; they are matched by their spelling exactly.
 bool is_word(const Token& token, std::string_view word) {

@@ -27,11 +27,6 @@ namespace tarvo {
 
 namespace {
 
-bool is_name_token(const Token& token) {
-    return token.kind == TokenKind::Identifier || token.kind == TokenKind::Cocokkan ||
-           token.kind == TokenKind::Baru;
-}
-
 bool is_operator_identifier(const Token& token, std::string_view text) {
     return token.kind == TokenKind::Identifier && token.text == text;
 }

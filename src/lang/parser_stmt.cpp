@@ -24,11 +24,6 @@
 namespace tarvo {
 namespace {
 
-bool is_name_token(const Token& token) {
-    return token.kind == TokenKind::Identifier || token.kind == TokenKind::Cocokkan ||
-           token.kind == TokenKind::Baru;
-}
-
 bool is_chan_op(const Token& token) {
     return token.kind == TokenKind::Identifier && token.text == intrinsic::op_chan;
 }

@@ -139,6 +139,13 @@ inline Span token_span(const Token& token) {
     return Span{token.line, column, token.source};
 }
 
+// A name token: where a name is demanded, the keywords `cocokkan` and `baru`
+// serve as names too.  The name is always the lexeme.
+inline bool is_name_token(const Token& token) {
+    return token.kind == TokenKind::Identifier || token.kind == TokenKind::Cocokkan ||
+           token.kind == TokenKind::Baru;
+}
+
 // The shortest decimal text that reads back to the same double, in positional
 // notation without exponent and without a fractional part for whole values:
 // 3, 0.25, 0.0000001, 1000000000000000000000, -0.75; "inf", "-inf" and "NaN".

@@ -40,7 +40,7 @@ constexpr ArgSpec kTulis = flag("tulis", 't', "TULIS");
 constexpr ArgSpec kPeriksa = flag("periksa", 'p', "PERIKSA");
 constexpr ArgSpec kStyle = option("style", 's', "GAYA", ValueType::Text);
 // Tool and suite commands.
-constexpr ArgSpec kMobile = flag("mobile", 'm', "MOBILE");
+constexpr ArgSpec kMobileFlag = flag("mobile", 'm', "MOBILE");
 constexpr ArgSpec kServerPort = option("port", 'p', "PORT", ValueType::U16, default_unsigned(8080));
 constexpr ArgSpec kBind = option("bind", 'b', "BIND", ValueType::Text, default_text("0.0.0.0"));
 constexpr ArgSpec kOpen = flag("open", 0, "OPEN");
@@ -69,7 +69,7 @@ constexpr ArgSpec kArgsVendor[] = {kVendorDir, kOutput};
 constexpr ArgSpec kArgsPaket[] = {kPaket};
 constexpr ArgSpec kArgsUji[] = {kBerkasOptional};
 constexpr ArgSpec kArgsFormat[] = {kBerkas, kTulis, kPeriksa, kStyle};
-constexpr ArgSpec kArgsKemas[] = {kBerkas, kOutput, kMobile};
+constexpr ArgSpec kArgsKemas[] = {kBerkas, kOutput, kMobileFlag};
 constexpr ArgSpec kArgsStudio[] = {kServerPort};
 constexpr ArgSpec kArgsBroadcast[] = {kServerPort, kBind, kOpen};
 constexpr ArgSpec kArgsNamaProyek[] = {kNamaProyek};

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/value.hpp"
-
 namespace tarvo {
+
+class Value;  // runtime/value.hpp
 
 struct AllocationRecord {
     std::string type_name;

@@ -144,11 +144,6 @@ void print_warning_line(const std::string& text) {
     fmt::print("{} {}\n", paint_for(stdout, "⚠️", TextStyle{Colour::BrightYellow}), text);
 }
 
-bool path_exists(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(path, ec);
-}
-
 // The manifest's bytes, or nothing after printing why they cannot be read (a
 // "tarvo.toml" that is a folder ends here).
 std::optional<std::string> read_manifest(const fs::path& manifest) {

@@ -28,7 +28,7 @@ std::optional<std::string> unsafe_character(std::string_view name) {
     return std::nullopt;
 }
 
-void print_error_line(const std::string& text) {
+void print_init_error(const std::string& text) {
     fmt::print(stderr, "{} {}\n", paint_for(stderr, "❌", TextStyle{Colour::BrightRed}), text);
 }
 
@@ -70,19 +70,19 @@ std::string project_main_program_text(std::string_view name) {
 
 int run_project_init_command(const fs::path& base, const std::string& name) {
     if (auto problem = path_outside_folder(base, name)) {
-        print_error_line(fmt::format(
+        print_init_error(fmt::format(
             "Nama proyek '{}' tidak valid: {} (proyek hanya dapat dibuat di dalam direktori kerja).", name, *problem));
         return 1;
     }
     if (auto problem = unsafe_character(name)) {
-        print_error_line(fmt::format("Nama proyek '{}' tidak valid: {}.", name, *problem));
+        print_init_error(fmt::format("Nama proyek '{}' tidak valid: {}.", name, *problem));
         return 1;
     }
 
     const fs::path dir = base / name;
     std::error_code ec;
     if (fs::exists(dir, ec)) {
-        print_error_line(fmt::format("Direktori '{}' sudah ada!", name));
+        print_init_error(fmt::format("Direktori '{}' sudah ada!", name));
         return 0;
     }
     fs::create_directories(dir / "sumber", ec);

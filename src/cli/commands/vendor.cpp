@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "base/colour.hpp"
+#include "base/file_io.hpp"
 #include "cli/commands/command_text.hpp"
 #include "cli/commands/generated_files.hpp"
 #include "cli/error_report.hpp"
@@ -39,11 +40,6 @@ bool safe_package_folder(std::string_view name) {
         if (slash == std::string_view::npos) return true;
         pos = slash + 1;
     }
-}
-
-bool path_exists(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(path, ec);
 }
 
 ordered_json manifest_json(const VendorManifest& manifest) {

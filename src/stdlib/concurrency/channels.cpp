@@ -12,6 +12,7 @@
 
 #include <fmt/core.h>
 
+#include "base/wait_clock.hpp"
 #include "stdlib/args.hpp"
 #include "stdlib/concurrency/handles.hpp"
 
@@ -79,16 +80,16 @@ TrySend channel_try_send(ChannelState& ch, SendValue value) {
 
 std::optional<SendValue> channel_receive_blocking(ChannelState& ch) {
     std::unique_lock<std::mutex> lock(ch.lock);
-    const auto deadline = std::chrono::steady_clock::now() + kReceiveBound;
+    const auto deadline = wait_clock_now() + kReceiveBound;
     for (;;) {
         if (!ch.queue.empty()) {
             SendValue v = std::move(ch.queue.front());
             ch.queue.pop_front();
             return v;
         }
-        if (ch.closed || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        if (ch.closed || wait_clock_now() >= deadline) return std::nullopt;
         ++ch.waiting;
-        ch.ready.wait_until(lock, deadline);
+        wait_until(ch.ready, lock, deadline);
         --ch.waiting;
     }
 }

@@ -25,6 +25,9 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/core.h>
+
+#include "base/wait_clock.hpp"
 #include "runtime/builtin.hpp"
 #include "stdlib/args.hpp"
 #include "stdlib/concurrency/channels.hpp"
@@ -174,7 +177,7 @@ void deadline_timer(void* raw) {
     ContextState& ctx = *start->context;
     {
         std::unique_lock<std::mutex> lock(ctx.lock);
-        if (ctx.cancelled_signal.wait_until(lock, deadline_after_ms(start->ms), [&] { return ctx.cancelled; }))
+        if (wait_until(ctx.cancelled_signal, lock, deadline_after_ms(start->ms), [&] { return ctx.cancelled; }))
             return;
     }
     cancel_tree(std::move(start->context), kContextDeadlineExceeded);

@@ -11,6 +11,7 @@
 
 #include <fmt/core.h>
 
+#include "base/wait_clock.hpp"
 #include "runtime/runtime.hpp"
 #include "stdlib/args.hpp"
 
@@ -51,7 +52,7 @@ std::chrono::milliseconds clamped_wait_ms(uint64_t ms) {
 }
 
 std::chrono::steady_clock::time_point deadline_after_ms(uint64_t ms) {
-    return std::chrono::steady_clock::now() + clamped_wait_ms(ms);
+    return wait_clock_now() + clamped_wait_ms(ms);
 }
 
 namespace {

@@ -13,8 +13,8 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 
+#include "base/wait_clock.hpp"
 #include "runtime/interpreter.hpp"
 #include "stdlib/args.hpp"
 #include "stdlib/concurrency/channels.hpp"
@@ -72,7 +72,7 @@ EvalResult execute_select(Interpreter& interp, std::span<const Value> arguments,
         }
     }
     ConcurrencyRegistries& registries = concurrency_registries(*interp.runtime);
-    const auto deadline = default_action  ? std::chrono::steady_clock::now()
+    const auto deadline = default_action  ? wait_clock_now()
                           : timeout_action ? deadline_after_ms(timeout_ms)
                                            : deadline_after_ms(kWaitWithoutTimeoutMs);
 
@@ -94,8 +94,8 @@ EvalResult execute_select(Interpreter& interp, std::span<const Value> arguments,
             }
         }
         if (default_action) return call_value(interp, *default_action, {}, span);
-        if (std::chrono::steady_clock::now() >= deadline) break;
-        std::this_thread::sleep_for(kPollInterval);
+        if (wait_clock_now() >= deadline) break;
+        wait_clock_pause(kPollInterval);
     }
     if (timeout_action) return call_value(interp, *timeout_action, {}, span);
     return Value();

@@ -12,6 +12,7 @@
 
 #include <fmt/core.h>
 
+#include "base/wait_clock.hpp"
 #include "runtime/numeric.hpp"
 #include "stdlib/concurrency/handles.hpp"
 
@@ -70,13 +71,13 @@ void waitgroup_add(WaitGroupState& wg, int64_t amount) {
 // False when the counter stayed above zero for the whole bound.
 bool waitgroup_wait(WaitGroupState& wg) {
     std::unique_lock<std::mutex> lock(wg.lock);
-    return wg.zero.wait_until(lock, std::chrono::steady_clock::now() + kWaitBound, [&] { return wg.counter <= 0; });
+    return wait_until(wg.zero, lock, wait_clock_now() + kWaitBound, [&] { return wg.counter <= 0; });
 }
 
 // False when the mutex stayed locked for the whole bound.
 bool mutex_state_lock(MutexState& m) {
     std::unique_lock<std::mutex> lock(m.lock);
-    if (!m.released.wait_until(lock, std::chrono::steady_clock::now() + kWaitBound, [&] { return !m.locked; }))
+    if (!wait_until(m.released, lock, wait_clock_now() + kWaitBound, [&] { return !m.locked; }))
         return false;
     m.locked = true;
     return true;

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/wait_clock.hpp"
 #include "runtime/numeric.hpp"
 
 namespace tarvo {
@@ -56,7 +57,7 @@ Instant wall_clock_now() {
 }
 
 int64_t monotonic_nanos_since(std::chrono::steady_clock::time_point base) {
-    auto elapsed = std::chrono::steady_clock::now() - base;
+    auto elapsed = wait_clock_now() - base;
     return std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
 }
 

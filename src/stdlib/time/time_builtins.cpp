@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "base/wait_clock.hpp"
 #include "stdlib/args.hpp"
 #include "stdlib/registrar.hpp"
 #include "stdlib/time/civil_time.hpp"
@@ -29,7 +30,7 @@ constexpr std::string_view kMonthNames[] = {"Januari", "Februari", "Maret",     
 // The monotonic base of `waktu_monotonik_ms`, fixed by its first call in the
 // process.
 std::chrono::steady_clock::time_point monotonic_base() {
-    static const std::chrono::steady_clock::time_point base = std::chrono::steady_clock::now();
+    static const std::chrono::steady_clock::time_point base = wait_clock_now();
     return base;
 }
 

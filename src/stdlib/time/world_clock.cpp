@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
+#include "base/wait_clock.hpp"
 #include "stdlib/registrar.hpp"
 #include "stdlib/time/civil_time.hpp"
 #include "stdlib/time/timezone_table.hpp"
@@ -60,7 +61,7 @@ constexpr WorldZoneKey kWorldZoneKeys[] = {
     {"america/los_angeles", &kPdt},
 };
 
-constexpr size_t kLongestKey = [] {
+constexpr size_t kLongestWorldZoneKey = [] {
     size_t n = 0;
     for (const WorldZoneKey& k : kWorldZoneKeys) n = k.key.size() > n ? k.key.size() : n;
     return n;
@@ -69,7 +70,7 @@ constexpr size_t kLongestKey = [] {
 const WorldZone& world_zone_lookup(std::string_view text) {
     // Lower-casing keeps at least a third of a character's bytes, so a longer
     // text cannot become any key.
-    if (text.size() > 3 * kLongestKey) return kUtc;
+    if (text.size() > 3 * kLongestWorldZoneKey) return kUtc;
     std::string lower = lower_case_unicode(text);
     for (const WorldZoneKey& k : kWorldZoneKeys)
         if (k.key == lower) return *k.zone;
@@ -245,12 +246,12 @@ EvalResult urai_iso8601(CallContext& cx, std::span<const Value> args) {
 // Each of the two monotonic builtins measures from a base of its own, fixed by
 // its first call in the process.
 EvalResult waktu_monotonik_ns(CallContext& cx, std::span<const Value>) {
-    static const std::chrono::steady_clock::time_point base = std::chrono::steady_clock::now();
+    static const std::chrono::steady_clock::time_point base = wait_clock_now();
     return Value::number(static_cast<double>(monotonic_nanos_since(base)));
 }
 
 EvalResult durasi_monotonik(CallContext& cx, std::span<const Value> args) {
-    static const std::chrono::steady_clock::time_point base = std::chrono::steady_clock::now();
+    static const std::chrono::steady_clock::time_point base = wait_clock_now();
     constexpr double kFloorNanos = 1250000;
     double start = args[0].is_number() ? args[0].as_number() : 0;
     double elapsed = static_cast<double>(monotonic_nanos_since(base)) - start;

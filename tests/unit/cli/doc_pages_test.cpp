@@ -22,7 +22,7 @@ ModuleDoc extract(std::string_view source, std::string_view module = "utama.trv"
 
 bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
-class TempFolder : public ::testing::Test {
+class DocFolder : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "tarvo-doc-XXXXXX").string();
@@ -37,8 +37,8 @@ protected:
     fs::path dir_;
 };
 
-using ModulePage = TempFolder;
-using SitePage = TempFolder;
+using ModulePage = DocFolder;
+using SitePage = DocFolder;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // cycle search over reference graphs the command itself never builds (longer
 // cycles, shared targets, references to ids without a record).
 #include "cli/commands/profile.hpp"
+#include "runtime/value.hpp"
 
 #include <gtest/gtest.h>
 

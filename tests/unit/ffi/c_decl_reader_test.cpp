@@ -18,7 +18,7 @@ CHeaderSummary import(std::string_view text) {
     return import_c_declarations(*registry, text);
 }
 
-std::string shown(const std::optional<Value>& v) {
+std::string shown_or_none(const std::optional<Value>& v) {
     if (!v) return "<tidak ada>";
     return v->is_text() ? "'" + v->as_text() + "'" : value_to_display_string(*v);
 }
@@ -40,7 +40,7 @@ TEST(CDefineValue, NumbersTextsAndNothing) {
         {"0x", "<tidak ada>"},  {"0xZZ", "<tidak ada>"}, {"1 << x", "<tidak ada>"}, {"(x)", "<tidak ada>"},
         {"1.2.3", "<tidak ada>"}, {".5", "0.5"},         {"5.", "5"},            {"1e", "<tidak ada>"},
     };
-    for (const Case& c : cases) EXPECT_EQ(shown(parse_c_define_value(c.text)), c.shown) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(shown_or_none(parse_c_define_value(c.text)), c.shown) << c.text;
 }
 
 TEST(CFfiType, ClassesOfTypeTexts) {

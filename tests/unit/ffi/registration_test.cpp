@@ -8,9 +8,9 @@
 #include "../stdlib/builtin_call.hpp"
 
 using namespace tarvo;
-using namespace tarvo::testing_support;
 
 TEST(CInteropRegistration, AliasesShareHandlerAndArity) {
+    using testing_support::builtin_named;
     struct Group {
         std::vector<const char*> names;
         std::optional<uint32_t> arity;
@@ -56,6 +56,7 @@ TEST(CInteropRegistration, VolatileEntryPointsSitInTheIoModule) {
 }
 
 TEST(CInteropRegistration, VolatileBuiltinsCheckTheAddress) {
+    using testing_support::call, testing_support::error_of, testing_support::num, testing_support::txt;
     EXPECT_EQ(error_of(call("tulis_volatil", {num(5000), num(12)})), "<ok nihil>");
     EXPECT_EQ(error_of(call("baca_volatil", {num(5000)})), "<ok 12>");
     EXPECT_EQ(error_of(call("baca_volatil", {Value::boolean(true)})),

@@ -9,11 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "lang/ast.hpp"
+#include "span_at.hpp"
 
 namespace tarvo {
 namespace {
-
-Span at(uint64_t line, uint32_t column) { return Span{line, column}; }
 
 Expr num(double v, Span s = at(1, 1)) { return Expr::make_number(v, s); }
 Expr ident(const char* name, Span s = at(1, 1)) { return Expr::make_identifier(name, s); }

@@ -13,11 +13,10 @@
 #include "lang/ast.hpp"
 #include "lang/lexer.hpp"
 #include "lang/parser.hpp"
+#include "span_at.hpp"
 
 namespace tarvo {
 namespace {
-
-Span at(uint64_t line, uint32_t column) { return Span{line, column}; }
 
 Program parse_program_ok(std::string_view source) {
     auto result = parse_source(source);

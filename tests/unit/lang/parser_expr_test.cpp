@@ -133,7 +133,7 @@ ParseResult<Expr> parse_expr(const std::string& source, std::string* rest = null
     return result;
 }
 
-std::string shape(const std::string& source) {
+std::string expression_shape(const std::string& source) {
     std::string rest;
     auto result = parse_expr(source, &rest);
     if (result.is_err()) return "error: " + result.error().pesan;
@@ -148,7 +148,7 @@ struct ShapeCase {
 };
 
 void expect_shapes(const std::vector<ShapeCase>& cases) {
-    for (const auto& c : cases) EXPECT_EQ(shape(c.source), c.shape) << c.source;
+    for (const auto& c : cases) EXPECT_EQ(expression_shape(c.source), c.shape) << c.source;
 }
 
 // ---------------------------------------------------------------- parser core
