@@ -144,7 +144,7 @@ uint64_t array_count(std::string_view text) {
     return parse_decimal_u64(text).value_or(1);
 }
 
-void read_struct(std::string_view statement, CHeaderSummary& summary) {
+void read_struct(std::string_view statement, CLayouts& layouts, CHeaderSummary& summary) {
     const bool packed = statement.find("packed") != std::string_view::npos;
     Braced parts = braced_parts(statement);
     std::string name = "AnonStruct";
@@ -174,18 +174,17 @@ void read_struct(std::string_view statement, CHeaderSummary& summary) {
         std::string_view field_name = d.name;
         if (size_t bracket = field_name.find('['); bracket != std::string_view::npos) {
             uint64_t count = array_count(field_name.substr(bracket + 1));
-            fields.push_back(
-                CFieldDecl{CType::array_of(count, parse_c_type(type_text)), std::string(field_name.substr(0, bracket)),
-                           width});
+            fields.push_back(CFieldDecl{CType::array_of(count, parse_c_type(type_text, layouts)),
+                                        std::string(field_name.substr(0, bracket)), width});
         } else {
-            fields.push_back(CFieldDecl{parse_c_type(type_text), std::string(field_name), width});
+            fields.push_back(CFieldDecl{parse_c_type(type_text, layouts), std::string(field_name), width});
         }
     }
-    register_c_struct_layout(build_c_struct_layout(name, fields, packed));
+    layouts.register_struct(build_c_struct_layout(name, fields, packed, layouts));
     summary.structs.push_back(std::move(name));
 }
 
-void read_union(std::string_view statement, CHeaderSummary& summary) {
+void read_union(std::string_view statement, CLayouts& layouts, CHeaderSummary& summary) {
     Braced parts = braced_parts(statement);
     std::string name = "AnonUnion";
     if (!parts.tail.empty()) {
@@ -200,9 +199,10 @@ void read_union(std::string_view statement, CHeaderSummary& summary) {
         std::vector<std::string_view> words = words_of(piece);
         if (words.size() < 2) continue;
         Declarator d = split_declarator(words.back());
-        fields.emplace_back(std::string(d.name), parse_c_type(join_words(words, words.size() - 1) + d.stars));
+        fields.emplace_back(std::string(d.name),
+                            parse_c_type(join_words(words, words.size() - 1) + d.stars, layouts));
     }
-    register_c_union_definition(build_c_union_definition(name, fields));
+    layouts.register_union(build_c_union_definition(name, fields, layouts));
     summary.unions.push_back(std::move(name));
 }
 
@@ -382,14 +382,14 @@ std::optional<Value> parse_c_define_value(std::string_view text) {
     return std::nullopt;
 }
 
-CHeaderSummary import_c_declarations(FfiRegistry& registry, std::string_view text) {
+CHeaderSummary import_c_declarations(FfiRegistry& registry, CLayouts& layouts, std::string_view text) {
     CHeaderSummary summary;
     std::string declarations = declaration_text(text, summary);
     for (std::string_view s : statements_of(declarations)) {
         if ((s.starts_with("struct ") || s.starts_with("typedef struct")) && has_braces(s)) {
-            read_struct(s, summary);
+            read_struct(s, layouts, summary);
         } else if ((s.starts_with("union ") || s.starts_with("typedef union")) && has_braces(s)) {
-            read_union(s, summary);
+            read_union(s, layouts, summary);
         } else if ((s.starts_with("enum ") || s.starts_with("typedef enum")) && has_braces(s)) {
             read_enum(s, summary);
         } else if (s.find('(') != std::string_view::npos && s.ends_with(")") && !s.starts_with("typedef")) {

@@ -2,8 +2,8 @@
 // line- and statement-based scanner, not a C parser: it understands "#define"
 // constants, struct, union and enum definitions and function prototypes, and
 // skips everything else without a word.  Structs and unions go to the C
-// layout registry, prototypes to the FFI registry, and the import is
-// summarised for the program.
+// layouts, prototypes to the FFI registry (both of the importing runtime), and
+// the import is summarised for the program.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,8 @@
 
 namespace tarvo {
 
+class CLayouts;  // sys/c_layout.hpp
+
 // What one import found, in statement order.
 struct CHeaderSummary {
     std::vector<std::string> structs;  // a name may repeat
@@ -31,7 +33,7 @@ struct CHeaderSummary {
 
 // Reads `text` and registers what it finds; `registry` is the locked FFI
 // registry.  Never fails.
-CHeaderSummary import_c_declarations(FfiRegistry& registry, std::string_view text);
+CHeaderSummary import_c_declarations(FfiRegistry& registry, CLayouts& layouts, std::string_view text);
 
 // The class of a type text in a prototype ("const char *" is String, "size_t"
 // Long, anything unknown Int).

@@ -12,6 +12,7 @@
 #include "ffi/ffi_registry.hpp"
 #include "runtime/builtin.hpp"
 #include "runtime/environment.hpp"
+#include "sys/c_layout.hpp"
 
 namespace tarvo {
 
@@ -26,9 +27,9 @@ Result<std::string, std::string> read_whole_file(const std::string& path) {
     return content;
 }
 
-CHeaderSummary import_locked(std::string_view source) {
-    FfiRegistryLock registry = lock_ffi_registry();
-    return import_c_declarations(*registry, source);
+CHeaderSummary import_locked(Runtime& runtime, std::string_view source) {
+    FfiRegistryLock registry = lock_ffi_registry(runtime);
+    return import_c_declarations(*registry, c_layouts(runtime), source);
 }
 
 // The builtin of a declared function: a program's call runs the C function
@@ -36,7 +37,8 @@ CHeaderSummary import_locked(std::string_view source) {
 // call does nothing.
 EvalResult declared_c_function_builtin(CallContext& cx, std::span<const Value> args) {
     if (!cx.caller()) return Value();
-    return call_declared_c_function(std::string_view(cx.callee()->name).substr(kCFunctionBuiltinPrefix.size()), args);
+    return call_declared_c_function(cx.runtime(),
+                                    std::string_view(cx.callee()->name).substr(kCFunctionBuiltinPrefix.size()), args);
 }
 
 }  // namespace
@@ -53,15 +55,15 @@ Result<std::string, ControlFlow> c_header_source(const std::string& text, Span s
     return text;
 }
 
-EvalResult import_c_header(const std::string& text, Span span) {
+EvalResult import_c_header(Runtime& runtime, const std::string& text, Span span) {
     std::string source = TRY(c_header_source(text, span));
-    return c_header_summary_value(import_locked(source));
+    return c_header_summary_value(import_locked(runtime, source));
 }
 
-EvalResult import_c_header_into_scope(Environment& scope, const Value& argument, Span span) {
+EvalResult import_c_header_into_scope(Runtime& runtime, Environment& scope, const Value& argument, Span span) {
     std::string text = TRY(value_to_display_checked(argument, span));
     std::string source = TRY(c_header_source(text, span));
-    CHeaderSummary summary = import_locked(source);
+    CHeaderSummary summary = import_locked(runtime, source);
     for (const auto& [name, value] : summary.defines) define_variable(scope, name, value, true);
     for (const auto& [name, value] : summary.enums) define_variable(scope, name, Value::number(double(value)), true);
     for (const FfiFunction& f : summary.functions) {
@@ -75,8 +77,8 @@ EvalResult import_c_header_into_scope(Environment& scope, const Value& argument,
     return c_header_summary_value(summary);
 }
 
-EvalResult call_declared_c_function(std::string_view name, std::span<const Value> args) {
-    FfiRegistryLock registry = lock_ffi_registry();
+EvalResult call_declared_c_function(Runtime& runtime, std::string_view name, std::span<const Value> args) {
+    FfiRegistryLock registry = lock_ffi_registry(runtime);
     return call_c_function(*registry, name, args);
 }
 

@@ -15,6 +15,7 @@
 namespace tarvo {
 
 class Environment;
+class Runtime;  // runtime/runtime.hpp
 
 // The name prefix of the builtins that call a declared C function.
 inline constexpr std::string_view kCFunctionBuiltinPrefix = "__c_ffi::";
@@ -25,16 +26,16 @@ inline constexpr std::string_view kCFunctionBuiltinPrefix = "__c_ffi::";
 // '{}': {}".
 Result<std::string, ControlFlow> c_header_source(const std::string& text, Span span);
 
-// Reads the header and gives the summary map.
-EvalResult import_c_header(const std::string& text, Span span);
+// Reads the header into the registries of `runtime` and gives the summary map.
+EvalResult import_c_header(Runtime& runtime, const std::string& text, Span span);
 
 // The same, and also defines every define and enum constant as a constant of
 // `scope`, and every declared function as a builtin named "__c_ffi::" + its
 // name (arity: its parameter count, any for a variadic one) that calls the
 // function.  `argument`'s display text names the header.
-EvalResult import_c_header_into_scope(Environment& scope, const Value& argument, Span span);
+EvalResult import_c_header_into_scope(Runtime& runtime, Environment& scope, const Value& argument, Span span);
 
-// A call of a declared C function under the FFI registry lock.
-EvalResult call_declared_c_function(std::string_view name, std::span<const Value> args);
+// A call of a function declared in `runtime`, under its FFI registry lock.
+EvalResult call_declared_c_function(Runtime& runtime, std::string_view name, std::span<const Value> args);
 
 }  // namespace tarvo

@@ -3,7 +3,18 @@
 
 #include <utility>
 
+#include "runtime/runtime.hpp"
+
 namespace tarvo {
+
+namespace {
+
+struct LockedFfiRegistry {
+    std::mutex lock;
+    FfiRegistry registry;
+};
+
+}  // namespace
 
 FfiRegistry::FfiRegistry() {
     declare({"puts", {FfiType::String}, false, FfiType::Int});
@@ -24,11 +35,9 @@ void FfiRegistry::declare(FfiFunction function) {
     functions_.insert_or_assign(std::move(name), std::move(function));
 }
 
-FfiRegistryLock lock_ffi_registry() {
-    // Never destroyed: threads still running at exit may call through it.
-    static std::mutex* lock = new std::mutex;
-    static FfiRegistry* registry = new FfiRegistry;
-    return FfiRegistryLock(*lock, *registry);
+FfiRegistryLock lock_ffi_registry(Runtime& runtime) {
+    LockedFfiRegistry& s = runtime.state<LockedFfiRegistry>();
+    return FfiRegistryLock(s.lock, s.registry);
 }
 
 }  // namespace tarvo

@@ -1,10 +1,12 @@
-// The process-wide registry of declared C functions that `panggil_c` and the
-// "__c_ffi::" builtins call through.  It starts with six declarations (puts,
-// abs, sqrt, hypot, pow, strlen); imports of C declarations add or replace
-// entries, nothing is removed.
+// The registry of declared C functions that `panggil_c` and the "__c_ffi::"
+// builtins call through.  It starts with six declarations (puts, abs, sqrt,
+// hypot, pow, strlen); imports of C declarations add or replace entries,
+// nothing is removed.
 //
-// One lock guards it, held for a whole header import or a whole C call, so C
-// calls and imports of all threads run one at a time.  When the layout
+// Each runtime has its own (Runtime::state): a function that a program of one
+// runtime declares is unknown to the programs of another.  One lock guards
+// it, held for a whole header import or a whole C call, so C calls and
+// imports of all threads of the runtime run one at a time.  When the layout
 // registry is needed too, this lock is taken first.
 #pragma once
 
@@ -16,6 +18,8 @@
 #include <vector>
 
 namespace tarvo {
+
+class Runtime;  // runtime/runtime.hpp
 
 // The class of a C type in a function declaration, by its code.
 enum class FfiType : uint8_t { Void, Int, Long, Float, Double, Bool, String, Pointer };
@@ -40,18 +44,18 @@ private:
     std::unordered_map<std::string, FfiFunction> functions_;
 };
 
-// The registry, locked for as long as the guard lives.
+// The registry of a runtime, locked for as long as the guard lives.
 class FfiRegistryLock {
 public:
     FfiRegistry& operator*() const noexcept { return *registry_; }
     FfiRegistry* operator->() const noexcept { return registry_; }
 
 private:
-    friend FfiRegistryLock lock_ffi_registry();
+    friend FfiRegistryLock lock_ffi_registry(Runtime& runtime);
     FfiRegistryLock(std::mutex& m, FfiRegistry& r) : lock_(m), registry_(&r) {}
     std::unique_lock<std::mutex> lock_;
     FfiRegistry* registry_;
 };
-FfiRegistryLock lock_ffi_registry();
+FfiRegistryLock lock_ffi_registry(Runtime& runtime);
 
 }  // namespace tarvo

@@ -435,7 +435,8 @@ EvalResult construct_struct(Interpreter& interp, const Value& definition, std::s
         // A field with a C type holds what that type holds, from the start as
         // after an assignment.
         if (value.is_number() && c_field_number)
-            if (auto stored = c_field_number(def.name, field, value.as_number())) value = Value::number(*stored);
+            if (auto stored = c_field_number(*interp.runtime, def.name, field, value.as_number()))
+                value = Value::number(*stored);
         fields.insert_or_assign(field, std::move(value));
     }
     in_progress.end();

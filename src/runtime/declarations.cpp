@@ -218,7 +218,7 @@ EvalResult execute_struct_decl(Interpreter& interp, const Stmt& stmt) {
     for (const Attribute& attribute : decl.attributes)
         if (attribute.name == "derive" || attribute.name == "turunkan") add_derived_methods(methods, decl, attribute);
     if (auto register_layout = runtime_hooks().register_struct_layout)
-        register_layout(decl.name, decl.fields, decl.attributes);
+        register_layout(*interp.runtime, decl.name, decl.fields, decl.attributes);
     StructDefinition def{decl.name, decl.fields, std::move(methods), interp.environment};
     interp.environment->define(intern(decl.name), Value::struct_definition(std::move(def)), false);
     return Value();

@@ -437,7 +437,7 @@ namespace {
 [[gnu::noinline]] EvalResult evaluate_volatile_read(Interpreter& interp, const Expr& expr) {
     Value address = TRY(evaluate_expression(interp, *payload<VolatileReadExpr>(expr).address));
     if (!address.is_number()) return runtime_err("Alamat memori volatil harus berupa angka pointer", expr.span);
-    return Value::number(runtime_hooks().volatile_read(to_address(address.as_number())));
+    return Value::number(runtime_hooks().volatile_read(*interp.runtime, to_address(address.as_number())));
 }
 
 [[gnu::noinline, gnu::cold]] EvalResult undefined_variable(Symbol sym, Span span) {

@@ -266,7 +266,7 @@ namespace {
         Value container = TRY(evaluate_expression(interp, *target.target));
         // A field store `objek.nama = ...` needs no text value for the name.
         if (container.is_struct_instance() && target.index->kind == ExprKind::String)
-            return struct_member_set(container, payload<StringExpr>(*target.index).value, std::move(value),
+            return struct_member_set(interp, container, payload<StringExpr>(*target.index).value, std::move(value),
                                      assign.op, stmt.span);
         Value index = TRY(evaluate_expression(interp, *target.index));
         return index_set(interp, container, std::move(index), std::move(value), assign.op, stmt.span);
@@ -649,7 +649,7 @@ namespace {
     Value address = TRY(evaluate_expression(interp, *write.address));
     Value value = TRY(evaluate_expression(interp, *write.value));
     if (!address.is_number()) return runtime_err("Alamat memori volatil harus berupa angka pointer", stmt.span);
-    return runtime_hooks().volatile_write(to_address(address.as_number()), value, stmt.span);
+    return runtime_hooks().volatile_write(*interp.runtime, to_address(address.as_number()), value, stmt.span);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ namespace tarvo {
 struct Attribute;   // lang/ast.hpp
 struct Stmt;        // lang/ast.hpp
 class Interpreter;  // runtime/interpreter.hpp
+class Runtime;      // runtime/runtime.hpp
 
 struct RuntimeHooks {
     // --- concurrency handles (stdlib/concurrency/) ---
@@ -38,20 +39,24 @@ struct RuntimeHooks {
                                Span span) = nullptr;
 
     // --- C interop (sys/, stdlib/c_union_call.hpp) ---
+    // C layouts, raw memory and volatile cells belong to a runtime: the
+    // evaluator passes the interpreter's.
     // A field of a C union instance read from its bytes; nothing when no known union has it.
-    std::optional<EvalResult> (*c_union_member_read)(const ValueMap& map, std::string_view field, Span span) = nullptr;
+    std::optional<EvalResult> (*c_union_member_read)(Runtime& runtime, const ValueMap& map, std::string_view field,
+                                                     Span span) = nullptr;
     // A store into such a field; false (nothing written) wherever the read gives nothing.
-    bool (*c_union_member_write)(ValueMap& map, std::string_view field, const Value& value) = nullptr;
+    bool (*c_union_member_write)(Runtime& runtime, ValueMap& map, std::string_view field,
+                                 const Value& value) = nullptr;
     // The number a struct field with a registered C type holds once `x` is assigned; nothing: `x` itself.
-    std::optional<double> (*c_struct_field_number)(std::string_view struct_name, std::string_view field,
-                                                   double x) = nullptr;
+    std::optional<double> (*c_struct_field_number)(Runtime& runtime, std::string_view struct_name,
+                                                   std::string_view field, double x) = nullptr;
     // Registers the C layout of a `struktur` declaration.
-    void (*register_struct_layout)(const std::string& name, const std::vector<std::string>& fields,
+    void (*register_struct_layout)(Runtime& runtime, const std::string& name, const std::vector<std::string>& fields,
                                    const std::vector<Attribute>& attributes) = nullptr;
     // The volatile read expression; always set once installed (the syntax has no meaning without it).
-    double (*volatile_read)(uint64_t address) = nullptr;
+    double (*volatile_read)(Runtime& runtime, uint64_t address) = nullptr;
     // The volatile write statement; always set, like the read.
-    EvalResult (*volatile_write)(uint64_t address, const Value& value, Span span) = nullptr;
+    EvalResult (*volatile_write)(Runtime& runtime, uint64_t address, const Value& value, Span span) = nullptr;
     // A call of a `kamus`: the new C union instance, or nothing when the callee is no union definition.
     std::optional<EvalResult> (*call_c_union_definition)(Interpreter& interp, const Value& callee,
                                                          std::span<const Value> args, Span span) = nullptr;

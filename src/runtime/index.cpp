@@ -62,18 +62,41 @@ Result<size_t, ControlFlow> list_position(const Value& index, size_t length, Spa
     return static_cast<size_t>(i);
 }
 
-// A field of a C union instance; nothing for an ordinary map.
-[[gnu::cold, gnu::noinline]] std::optional<EvalResult> union_member_read(const ValueMap& m, std::string_view key,
-                                                                         Span span) {
-    auto read = runtime_hooks().c_union_member_read;
-    if (!read) return std::nullopt;
-    return read(m, key, span);
+// index_get and index_set on a map flagged as a possible C union instance,
+// whose fields live in its bytes (read and stored by C interop); keys that
+// name no field are entries as in any map.  Kept apart so that an ordinary
+// map pays one test of a flag and nothing of this road, not even the
+// interpreter's runtime.
+[[gnu::cold, gnu::noinline]] EvalResult union_index_get(Interpreter& interp, const Value& target, const Value& index,
+                                                        Span span) {
+    std::string key = TRY(key_text(index, span));
+    const ValueMap& m = target.as_map();
+    if (auto read = runtime_hooks().c_union_member_read)
+        if (auto member = read(*interp.runtime, m, key, span)) return std::move(*member);
+    auto it = m.find(key);
+    return it == m.end() ? Value() : it.value();
 }
 
-// Stores into a field of a C union instance; false for an ordinary map.
-[[gnu::cold, gnu::noinline]] bool union_member_write(ValueMap& m, std::string_view key, const Value& value) {
-    auto write = runtime_hooks().c_union_member_write;
-    return write && write(m, key, value);
+[[gnu::cold, gnu::noinline]] EvalResult union_index_set(Interpreter& interp, const Value& target, const Value& index,
+                                                        Value value, AssignOp op, Span span) {
+    std::string key = TRY(key_text(index, span));
+    ValueMap& m = target.as_map();
+    const RuntimeHooks& hooks = runtime_hooks();
+    if (op != AssignOp::Assign) {
+        // A union member's current value lives in the bytes.
+        std::optional<EvalResult> member;
+        if (hooks.c_union_member_read) member = hooks.c_union_member_read(*interp.runtime, m, key, span);
+        Value current;
+        if (member) {
+            current = TRY(std::move(*member));
+        } else if (auto it = m.find(key); it != m.end()) {
+            current = it.value();
+        }
+        value = TRY(apply_compound_assignment(current, value, op, span));
+    }
+    if (hooks.c_union_member_write && hooks.c_union_member_write(*interp.runtime, m, key, value)) return value;
+    map_insert(target, std::move(key), value);
+    return value;
 }
 
 // A method read as a value: a function that runs the method on `instance`.
@@ -110,7 +133,8 @@ EvalResult instance_member(const Value& instance, std::string_view key) {
 
 EvalResult struct_member_get(const Value& instance, std::string_view name) { return instance_member(instance, name); }
 
-EvalResult struct_member_set(const Value& target, std::string_view key, Value value, AssignOp op, Span span) {
+EvalResult struct_member_set(Interpreter& interp, const Value& target, std::string_view key, Value value,
+                             AssignOp op, Span span) {
     StructInstance& inst = target.as_struct_instance();
     auto own = inst.fields.find(key);
     if (op != AssignOp::Assign) {
@@ -120,7 +144,8 @@ EvalResult struct_member_set(const Value& target, std::string_view key, Value va
     }
     if (value.is_number())
         if (auto c_number = runtime_hooks().c_struct_field_number)
-            if (auto stored = c_number(inst.def().name, key, value.as_number())) value = Value::number(*stored);
+            if (auto stored = c_number(*interp.runtime, inst.def().name, key, value.as_number()))
+                value = Value::number(*stored);
     // The common store: a field the instance already holds.
     if (own != inst.fields.end()) {
         own.value() = value;
@@ -164,17 +189,14 @@ EvalResult index_get(Interpreter& interp, const Value& target, const Value& inde
         }
         case ValueKind::Teks: return text_index(target, index, span);
         case ValueKind::Kamus: {
+            if (map_object(target).may_be_c_union) [[unlikely]]
+                return union_index_get(interp, target, index, span);
             ValueMap& m = target.as_map();
-            const bool may_be_union = map_object(target).may_be_c_union;
             if (index.is_text()) {
-                if (may_be_union)
-                    if (auto member = union_member_read(m, index.as_text(), span)) return std::move(*member);
                 auto it = m.find(index.as_text());
                 return it == m.end() ? Value() : it.value();
             }
             std::string key = TRY(key_text(index, span));
-            if (may_be_union)
-                if (auto member = union_member_read(m, key, span)) return std::move(*member);
             auto it = m.find(key);
             return it == m.end() ? Value() : it.value();
         }
@@ -204,24 +226,22 @@ EvalResult index_set(Interpreter& interp, const Value& target, Value index, Valu
             return value;
         }
         case ValueKind::Kamus: {
+            if (map_object(target).may_be_c_union) [[unlikely]]
+                return union_index_set(interp, target, index, std::move(value), op, span);
             std::string key = TRY(key_text(index, span));
             if (op != AssignOp::Assign) {
                 ValueMap& m = target.as_map();
                 auto it = m.find(key);
                 Value current = it == m.end() ? Value() : it.value();
-                // A union member's current value lives in the bytes.
-                if (map_object(target).may_be_c_union)
-                    if (auto member = union_member_read(m, key, span)) current = TRY(std::move(*member));
                 value = TRY(apply_compound_assignment(current, value, op, span));
             }
-            if (map_object(target).may_be_c_union && union_member_write(target.as_map(), key, value)) return value;
             map_insert(target, std::move(key), value);
             return value;
         }
         case ValueKind::ObjekStruktur: {
-            if (index.is_text()) return struct_member_set(target, index.as_text(), std::move(value), op, span);
+            if (index.is_text()) return struct_member_set(interp, target, index.as_text(), std::move(value), op, span);
             std::string key = TRY(key_text(index, span));
-            return struct_member_set(target, key, std::move(value), op, span);
+            return struct_member_set(interp, target, key, std::move(value), op, span);
         }
         default:
             break;

@@ -221,7 +221,8 @@ EvalResult index_set(Interpreter& interp, const Value& target, Value index, Valu
 // index_get and index_set on a struct instance with the field or method named
 // by `name` (no text value needed for the name).
 EvalResult struct_member_get(const Value& instance, std::string_view name);
-EvalResult struct_member_set(const Value& instance, std::string_view name, Value value, AssignOp op, Span span);
+EvalResult struct_member_set(Interpreter& interp, const Value& instance, std::string_view name, Value value,
+                             AssignOp op, Span span);
 
 // The built-in methods of texts, lists and maps.  Nothing (nullopt) when the
 // receiver's kind has no method of that name.

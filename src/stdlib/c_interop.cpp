@@ -5,7 +5,7 @@
 //
 // A type may be given as a C type text, a struct instance or a dictionary that
 // describes a union (or states its own "_size" / "_align").  The answers come
-// from the process-wide C layout registry.
+// from the C layouts of the call's runtime.
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,13 +39,14 @@ const Value* entry_or(const ValueMap& m, std::string_view key, std::string_view 
 const std::string& instance_struct_name(const Value& v) { return v.as_struct_instance().def().name; }
 
 EvalResult sizeof_builtin(CallContext& cx, std::span<const Value> args) {
+    const CLayouts& layouts = c_layouts(cx.runtime());
     const Value& t = args[0];
     switch (t.kind()) {
         case ValueKind::Teks: {
             const std::string& name = t.as_text();
-            if (auto layout = find_c_struct_layout(name)) return count_value(layout->size);
-            if (auto def = find_c_union_definition(name)) return count_value(def->size);
-            return count_value(c_type_size(parse_c_type(name)));
+            if (auto layout = layouts.find_struct(name)) return count_value(layout->size);
+            if (auto def = layouts.find_union(name)) return count_value(def->size);
+            return count_value(c_type_size(parse_c_type(name, layouts), layouts));
         }
         case ValueKind::Boolean: return count_value(1);
         case ValueKind::Kamus: {
@@ -54,11 +55,11 @@ EvalResult sizeof_builtin(CallContext& cx, std::span<const Value> args) {
             if (size && size->is_number()) return *size;
             const Value* name = entry_or(m, "_tipe_c_union", "_definisi_c_union");
             if (name && name->is_text())
-                if (auto def = find_c_union_definition(name->as_text())) return count_value(def->size);
+                if (auto def = layouts.find_union(name->as_text())) return count_value(def->size);
             return count_value(8);
         }
         case ValueKind::ObjekStruktur: {
-            if (auto layout = find_c_struct_layout(instance_struct_name(t))) return count_value(layout->size);
+            if (auto layout = layouts.find_struct(instance_struct_name(t))) return count_value(layout->size);
             return count_value(8 * t.as_struct_instance().fields.size());
         }
         default: return count_value(8);
@@ -66,20 +67,21 @@ EvalResult sizeof_builtin(CallContext& cx, std::span<const Value> args) {
 }
 
 EvalResult alignof_builtin(CallContext& cx, std::span<const Value> args) {
+    const CLayouts& layouts = c_layouts(cx.runtime());
     const Value& t = args[0];
     switch (t.kind()) {
         case ValueKind::Teks: {
             const std::string& name = t.as_text();
-            if (auto layout = find_c_struct_layout(name)) return count_value(layout->align);
-            if (auto def = find_c_union_definition(name)) return count_value(def->align);
-            return count_value(c_type_align(parse_c_type(name)));
+            if (auto layout = layouts.find_struct(name)) return count_value(layout->align);
+            if (auto def = layouts.find_union(name)) return count_value(def->align);
+            return count_value(c_type_align(parse_c_type(name, layouts), layouts));
         }
         case ValueKind::Kamus: {
             const Value* align = entry_or(t.as_map(), "_align", "_perataan_c");
             return align && align->is_number() ? *align : count_value(8);
         }
         case ValueKind::ObjekStruktur: {
-            auto layout = find_c_struct_layout(instance_struct_name(t));
+            auto layout = layouts.find_struct(instance_struct_name(t));
             return count_value(layout ? layout->align : 8);
         }
         default: return count_value(8);
@@ -97,7 +99,7 @@ EvalResult offsetof_builtin(CallContext& cx, std::span<const Value> args) {
         type_name = instance_struct_name(args[0]);
     }
     std::string_view field = TRY(expect_text_argument(args[1], cx.span));
-    auto layout = find_c_struct_layout(type_name);
+    auto layout = c_layouts(cx.runtime()).find_struct(type_name);
     if (!layout) return count_value(0);
     const CFieldLayout* f = layout->find_field(field);
     if (!f) return runtime_err(fmt::format("Field '{}' tidak ditemukan pada struct '{}'", field, type_name), cx.span);
@@ -124,15 +126,16 @@ EvalResult define_c_union(CallContext& cx, std::span<const Value> args) {
                 described.emplace_back(field, TRY(value_to_display_checked(type, cx.span)));
         }
     }
+    CLayouts& layouts = c_layouts(cx.runtime());
     std::vector<std::pair<std::string, CType>> fields;
     fields.reserve(described.size());
-    for (auto& [field, type] : described) fields.emplace_back(std::move(field), parse_c_type(type));
-    CUnionDefinition def = build_c_union_definition(name, fields);
+    for (auto& [field, type] : described) fields.emplace_back(std::move(field), parse_c_type(type, layouts));
+    CUnionDefinition def = build_c_union_definition(name, fields, layouts);
     ValueMap m;
     m.insert_or_assign("_definisi_c_union", Value::text(name));
     m.insert_or_assign("_size", count_value(def.size));
     m.insert_or_assign("_align", count_value(def.align));
-    register_c_union_definition(std::move(def));
+    layouts.register_union(std::move(def));
     return Value::map(std::move(m));
 }
 
@@ -141,16 +144,16 @@ EvalResult define_c_union(CallContext& cx, std::span<const Value> args) {
 // ignores further arguments.
 EvalResult impor_header_c(CallContext& cx, std::span<const Value> args) {
     if (Interpreter* caller = cx.caller(); caller && !args.empty())
-        return import_c_header_into_scope(*caller->environment, args[0], cx.span);
+        return import_c_header_into_scope(cx.runtime(), *caller->environment, args[0], cx.span);
     TRY(cx.check_arity(args.size()));
     std::string text(TRY(expect_text_argument(args[0], cx.span)));
-    return import_c_header(text, cx.span);
+    return import_c_header(cx.runtime(), text, cx.span);
 }
 
 EvalResult panggil_c(CallContext& cx, std::span<const Value> args) {
     if (args.empty()) return runtime_err("panggil_c membutuhkan nama fungsi C", cx.span);
     std::string_view name = TRY(expect_text_argument(args[0], cx.span));
-    return call_declared_c_function(name, args.subspan(1));
+    return call_declared_c_function(cx.runtime(), name, args.subspan(1));
 }
 
 constexpr BuiltinRow kTypeSizeBuiltins[] = {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runtime/interpreter.hpp"
+#include "sys/c_layout.hpp"
 #include "sys/c_values.hpp"
 
 namespace tarvo {
@@ -14,7 +15,7 @@ std::optional<EvalResult> call_c_union_definition(Interpreter& interp, const Val
     const ValueMap& definition = callee.as_map();
     auto name = definition.find(std::string_view("_definisi_c_union"));
     if (name == definition.end() || !name->second.is_text()) return std::nullopt;
-    EvalResult made = new_c_union_instance(name->second.as_text());
+    EvalResult made = new_c_union_instance(name->second.as_text(), c_layouts(*interp.runtime));
     if (made.is_err()) return made;
     Value instance = made.release_value();
     SplitArguments split = bind_keyword_arguments(args);

@@ -5,8 +5,8 @@
 // plus the volatile entry points of the input and output module.
 //
 // Every handler converts and checks all its arguments first, then holds the
-// raw memory lock for the whole of its work, so a copy never sees a block
-// freed half-way by another thread.
+// raw memory lock of its call's runtime for the whole of its work, so a copy
+// never sees a block freed half-way by another thread.
 #include "stdlib/memory.hpp"
 
 #include <cstring>
@@ -15,6 +15,7 @@
 #include "runtime/numeric.hpp"
 #include "stdlib/args.hpp"
 #include "stdlib/registrar.hpp"
+#include "sys/c_layout.hpp"
 #include "sys/c_types.hpp"
 #include "sys/raw_memory.hpp"
 
@@ -42,27 +43,27 @@ Result<T, ControlFlow> raise(Result<T, std::string> r, Span span) {
 
 EvalResult malloc_builtin(CallContext& cx, std::span<const Value> args) {
     uint64_t size = TRY(address_argument(args[0], cx.span));
-    RawMemoryLock memory = lock_raw_memory();
+    RawMemoryLock memory = lock_raw_memory(cx.runtime());
     return address_value(TRY(raise(memory->allocate_block(size), cx.span)));
 }
 
 EvalResult calloc_builtin(CallContext& cx, std::span<const Value> args) {
     uint64_t count = TRY(address_argument(args[0], cx.span));
     uint64_t size = TRY(address_argument(args[1], cx.span));
-    RawMemoryLock memory = lock_raw_memory();
+    RawMemoryLock memory = lock_raw_memory(cx.runtime());
     return address_value(TRY(raise(memory->allocate_block(saturating_mul_u64(count, size)), cx.span)));
 }
 
 EvalResult realloc_builtin(CallContext& cx, std::span<const Value> args) {
     uint64_t address = TRY(address_argument(args[0], cx.span));
     uint64_t size = TRY(address_argument(args[1], cx.span));
-    RawMemoryLock memory = lock_raw_memory();
+    RawMemoryLock memory = lock_raw_memory(cx.runtime());
     return address_value(TRY(raise(memory->reallocate_block(address, size), cx.span)));
 }
 
 EvalResult free_builtin(CallContext& cx, std::span<const Value> args) {
     uint64_t address = TRY(address_argument(args[0], cx.span));
-    RawMemoryLock memory = lock_raw_memory();
+    RawMemoryLock memory = lock_raw_memory(cx.runtime());
     memory->free_block(address);
     return Value();
 }
@@ -83,14 +84,14 @@ Result<Range, ControlFlow> range_arguments(std::span<const Value> args, Span spa
 
 EvalResult memcpy_builtin(CallContext& cx, std::span<const Value> args) {
     Range r = TRY(range_arguments(args, cx.span));
-    RawMemoryLock memory = lock_raw_memory();
+    RawMemoryLock memory = lock_raw_memory(cx.runtime());
     TRY(raise(memory->checked_memcpy(r.first, r.second, r.length), cx.span));
     return address_value(r.first);
 }
 
 EvalResult memmove_builtin(CallContext& cx, std::span<const Value> args) {
     Range r = TRY(range_arguments(args, cx.span));
-    RawMemoryLock memory = lock_raw_memory();
+    RawMemoryLock memory = lock_raw_memory(cx.runtime());
     TRY(raise(memory->checked_memmove(r.first, r.second, r.length), cx.span));
     return address_value(r.first);
 }
@@ -100,39 +101,42 @@ EvalResult memset_builtin(CallContext& cx, std::span<const Value> args) {
     double fill = TRY(numeric_argument(args[1], cx.span));
     uint64_t length = TRY(address_argument(args[2], cx.span));
     auto byte = static_cast<uint8_t>(double_to_int64_saturating(fill));
-    RawMemoryLock memory = lock_raw_memory();
+    RawMemoryLock memory = lock_raw_memory(cx.runtime());
     TRY(raise(memory->checked_memset(destination, byte, length), cx.span));
     return address_value(destination);
 }
 
 EvalResult memcmp_builtin(CallContext& cx, std::span<const Value> args) {
     Range r = TRY(range_arguments(args, cx.span));
-    RawMemoryLock memory = lock_raw_memory();
+    RawMemoryLock memory = lock_raw_memory(cx.runtime());
     int difference = TRY(raise(memory->checked_memcmp(r.first, r.second, r.length), cx.span));
     return Value::number(difference);
 }
 
 // The optional type-text argument at `index`: one unsigned byte without it.
-Result<CType, ControlFlow> type_argument(std::span<const Value> args, size_t index, Span span) {
+Result<CType, ControlFlow> type_argument(std::span<const Value> args, size_t index, const CLayouts& layouts,
+                                         Span span) {
     if (args.size() <= index) return CType(CTypeKind::U8);
-    return parse_c_type(TRY(expect_text_argument(args[index], span)));
+    return parse_c_type(TRY(expect_text_argument(args[index], span)), layouts);
 }
 
 EvalResult deref_read(CallContext& cx, std::span<const Value> args) {
     if (args.empty()) return runtime_err("baca_ptr membutuhkan alamat pointer", cx.span);
     uint64_t address = TRY(address_argument(args[0], cx.span));
-    CType type = TRY(type_argument(args, 1, cx.span));
-    RawMemoryLock memory = lock_raw_memory();
-    return Value::number(TRY(raise(memory->checked_pointer_read(address, type), cx.span)));
+    const CLayouts& layouts = c_layouts(cx.runtime());
+    CType type = TRY(type_argument(args, 1, layouts, cx.span));
+    RawMemoryLock memory = lock_raw_memory(cx.runtime());
+    return Value::number(TRY(raise(memory->checked_pointer_read(address, type, layouts), cx.span)));
 }
 
 EvalResult deref_write(CallContext& cx, std::span<const Value> args) {
     if (args.size() < 2) return runtime_err("tulis_ptr membutuhkan (alamat, nilai, [tipe])", cx.span);
     uint64_t address = TRY(address_argument(args[0], cx.span));
     double value = TRY(numeric_argument(args[1], cx.span));
-    CType type = TRY(type_argument(args, 2, cx.span));
-    RawMemoryLock memory = lock_raw_memory();
-    memory->checked_pointer_write(address, value, type);
+    const CLayouts& layouts = c_layouts(cx.runtime());
+    CType type = TRY(type_argument(args, 2, layouts, cx.span));
+    RawMemoryLock memory = lock_raw_memory(cx.runtime());
+    memory->checked_pointer_write(address, value, type, layouts);
     return Value::number(value);
 }
 
@@ -150,7 +154,7 @@ EvalResult address_of(CallContext& cx, std::span<const Value> args) {
     } else {
         return runtime_err("Operator '&' membutuhkan variabel numerik atau teks", cx.span);
     }
-    RawMemoryLock memory = lock_raw_memory();
+    RawMemoryLock memory = lock_raw_memory(cx.runtime());
     return address_value(TRY(raise(memory->address_of_bytes(bytes), cx.span)));
 }
 
@@ -182,12 +186,12 @@ constexpr BuiltinRow kMemoryBuiltins[] = {
 
 EvalResult baca_volatil(CallContext& cx, std::span<const Value> args) {
     uint64_t address = TRY(volatile_address(args[0], cx.span));
-    return Value::number(volatile_read_value(address));
+    return Value::number(volatile_read_value(cx.runtime(), address));
 }
 
 EvalResult tulis_volatil(CallContext& cx, std::span<const Value> args) {
     uint64_t address = TRY(volatile_address(args[0], cx.span));
-    return volatile_write_value(address, args[1], cx.span);
+    return volatile_write_value(cx.runtime(), address, args[1], cx.span);
 }
 
 constexpr ModuleDef kMemoryModule{.name = "memory", .builtins = kMemoryBuiltins};

@@ -1,5 +1,5 @@
-// Struct and union layout by the 64-bit C ABI, the process-wide registry of
-// named layouts, and the layout that every `struktur` declaration registers.
+// Struct and union layout by the 64-bit C ABI, the registry of named layouts
+// of a runtime, and the layout that every `struktur` declaration registers.
 //
 // Struct layout: each field is placed at the next multiple of its alignment
 // (at the next byte when packed); consecutive bitfields share a storage unit
@@ -9,9 +9,7 @@
 #include "sys/c_layout.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <mutex>
 
 #include "lang/ast.hpp"
 #include "lang/intrinsics.hpp"
@@ -19,28 +17,6 @@
 namespace tarvo {
 
 namespace {
-
-struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
-struct NameEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
-};
-
-template <typename T>
-using NameTable = std::unordered_map<std::string, std::shared_ptr<const T>, NameHash, NameEqual>;
-
-struct CLayoutRegistry {
-    std::mutex lock;
-    NameTable<CStructLayout> structs;
-    NameTable<CUnionDefinition> unions;
-    // Read without the lock on hot paths: how many registered structs change
-    // a number assigned to one of their fields, and whether any union exists.
-    std::atomic<size_t> converting_structs{0};
-    std::atomic<bool> any_union{false};
-};
 
 // Whether assigning a number to some field of the layout can change it: a
 // bitfield, or a scalar kind other than F64.
@@ -52,13 +28,6 @@ bool converts_numbers(const CStructLayout& layout) {
             return true;
     }
     return false;
-}
-
-// Created on first use and never destroyed: threads still running at exit may
-// look a layout up.
-CLayoutRegistry& layout_registry() {
-    static CLayoutRegistry* registry = new CLayoutRegistry;
-    return *registry;
 }
 
 uint64_t round_up(uint64_t offset, uint64_t align) {
@@ -91,7 +60,8 @@ const CFieldLayout* CStructLayout::find_field(std::string_view field) const {
     return it == field_index.end() ? nullptr : &fields[it->second];
 }
 
-CStructLayout build_c_struct_layout(std::string name, const std::vector<CFieldDecl>& fields, bool packed) {
+CStructLayout build_c_struct_layout(std::string name, const std::vector<CFieldDecl>& fields, bool packed,
+                                    const CLayouts& layouts) {
     CStructLayout layout;
     layout.name = std::move(name);
     layout.packed = packed;
@@ -105,10 +75,10 @@ CStructLayout build_c_struct_layout(std::string name, const std::vector<CFieldDe
     uint8_t used_bits = 0;
 
     for (const CFieldDecl& f : fields) {
-        uint64_t size = c_type_size(f.ctype);
+        uint64_t size = c_type_size(f.ctype, layouts);
         uint64_t a = 1;
         if (!packed) {
-            a = std::max<uint64_t>(c_type_align(f.ctype), 1);
+            a = std::max<uint64_t>(c_type_align(f.ctype, layouts), 1);
             max_align = std::max(max_align, a);
         }
         CFieldLayout placed{f.name, f.ctype, 0, size, std::nullopt, std::nullopt};
@@ -148,15 +118,15 @@ CStructLayout build_c_struct_layout(std::string name, const std::vector<CFieldDe
     return layout;
 }
 
-CUnionDefinition build_c_union_definition(std::string name,
-                                          const std::vector<std::pair<std::string, CType>>& fields) {
+CUnionDefinition build_c_union_definition(std::string name, const std::vector<std::pair<std::string, CType>>& fields,
+                                          const CLayouts& layouts) {
     CUnionDefinition def;
     def.name = std::move(name);
     uint64_t largest_size = 1;
     uint64_t largest_align = 1;
     for (const auto& [field, type] : fields) {
-        largest_size = std::max(largest_size, c_type_size(type));
-        largest_align = std::max(largest_align, c_type_align(type));
+        largest_size = std::max(largest_size, c_type_size(type, layouts));
+        largest_align = std::max(largest_align, c_type_align(type, layouts));
         def.fields.insert_or_assign(field, type);
     }
     def.size = round_up(largest_size, largest_align);
@@ -164,63 +134,56 @@ CUnionDefinition build_c_union_definition(std::string name,
     return def;
 }
 
-void register_c_struct_layout(CStructLayout layout) {
+void CLayouts::register_struct(CStructLayout layout) {
     auto shared = std::make_shared<const CStructLayout>(std::move(layout));
     const bool converting = converts_numbers(*shared);
-    CLayoutRegistry& r = layout_registry();
-    std::lock_guard guard(r.lock);
-    auto old = r.structs.find(shared->name);
-    if (old != r.structs.end() && converts_numbers(*old->second)) --r.converting_structs;
-    if (converting) ++r.converting_structs;
-    r.structs.insert_or_assign(shared->name, std::move(shared));
+    std::lock_guard guard(lock_);
+    auto old = structs_.find(shared->name);
+    if (old != structs_.end() && converts_numbers(*old->second)) --converting_structs_;
+    if (converting) ++converting_structs_;
+    structs_.insert_or_assign(shared->name, std::move(shared));
 }
 
-void register_c_union_definition(CUnionDefinition definition) {
+void CLayouts::register_union(CUnionDefinition definition) {
     auto shared = std::make_shared<const CUnionDefinition>(std::move(definition));
-    CLayoutRegistry& r = layout_registry();
-    std::lock_guard guard(r.lock);
-    r.unions.insert_or_assign(shared->name, std::move(shared));
-    r.any_union = true;
+    std::lock_guard guard(lock_);
+    unions_.insert_or_assign(shared->name, std::move(shared));
+    any_union_ = true;
 }
 
-bool any_c_union_registered() { return layout_registry().any_union.load(std::memory_order_acquire); }
-
-std::shared_ptr<const CStructLayout> find_c_struct_layout(std::string_view name) {
-    CLayoutRegistry& r = layout_registry();
-    std::lock_guard guard(r.lock);
-    auto it = r.structs.find(name);
-    return it == r.structs.end() ? nullptr : it->second;
+std::shared_ptr<const CStructLayout> CLayouts::find_struct(std::string_view name) const {
+    std::lock_guard guard(lock_);
+    auto it = structs_.find(name);
+    return it == structs_.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<const CUnionDefinition> find_c_union_definition(std::string_view name) {
-    CLayoutRegistry& r = layout_registry();
-    std::lock_guard guard(r.lock);
-    auto it = r.unions.find(name);
-    return it == r.unions.end() ? nullptr : it->second;
+std::shared_ptr<const CUnionDefinition> CLayouts::find_union(std::string_view name) const {
+    std::lock_guard guard(lock_);
+    auto it = unions_.find(name);
+    return it == unions_.end() ? nullptr : it->second;
 }
 
-std::optional<CType> union_field_c_type(std::string_view union_name, std::string_view field) {
-    std::shared_ptr<const CUnionDefinition> def = find_c_union_definition(union_name);
+std::optional<CType> CLayouts::union_field_type(std::string_view union_name, std::string_view field) const {
+    std::shared_ptr<const CUnionDefinition> def = find_union(union_name);
     if (!def) return std::nullopt;
     auto it = def->fields.find(std::string(field));
     if (it == def->fields.end()) return std::nullopt;
     return it->second;
 }
 
-std::optional<CFieldKind> struct_field_c_kind(std::string_view struct_name, std::string_view field) {
-    CLayoutRegistry& r = layout_registry();
-    // Only F64 fields and no bitfields anywhere: no assignment changes a number.
-    if (r.converting_structs.load(std::memory_order_acquire) == 0) return std::nullopt;
-    std::lock_guard guard(r.lock);
-    auto it = r.structs.find(struct_name);
-    if (it == r.structs.end()) return std::nullopt;
+std::optional<CFieldKind> CLayouts::find_field_kind(std::string_view struct_name, std::string_view field) const {
+    std::lock_guard guard(lock_);
+    auto it = structs_.find(struct_name);
+    if (it == structs_.end()) return std::nullopt;
     const CFieldLayout* f = it->second->find_field(field);
     if (!f) return std::nullopt;
     return CFieldKind{f->ctype.kind(), f->bit_width};
 }
 
-void register_struct_declaration_layout(const std::string& name, const std::vector<std::string>& fields,
+void register_struct_declaration_layout(Runtime& runtime, const std::string& name,
+                                        const std::vector<std::string>& fields,
                                         const std::vector<Attribute>& attributes) {
+    CLayouts& layouts = c_layouts(runtime);
     bool packed = false;
     struct Annotation {
         std::string field;
@@ -231,7 +194,7 @@ void register_struct_declaration_layout(const std::string& name, const std::vect
     for (const Attribute& attribute : attributes) {
         if (attribute.name == intrinsic::c_field) {
             if (attribute.arguments.size() < 2) continue;
-            Annotation a{attribute.arguments[0], parse_c_type(attribute.arguments[1]), std::nullopt};
+            Annotation a{attribute.arguments[0], parse_c_type(attribute.arguments[1], layouts), std::nullopt};
             if (attribute.arguments.size() > 2) a.bit_width = parse_bit_width(attribute.arguments[2]);
             auto same = std::find_if(annotations.begin(), annotations.end(),
                                      [&](const Annotation& o) { return o.field == a.field; });
@@ -260,7 +223,7 @@ void register_struct_declaration_layout(const std::string& name, const std::vect
             decls.push_back(CFieldDecl{CTypeKind::F64, field, std::nullopt});
         }
     }
-    register_c_struct_layout(build_c_struct_layout(name, decls, packed));
+    layouts.register_struct(build_c_struct_layout(name, decls, packed, layouts));
 }
 
 }  // namespace tarvo

@@ -1,17 +1,22 @@
-// C struct and union layouts and the process-wide registry that holds them.
+// C struct and union layouts and the registry of one runtime that holds them.
 //
 // Layouts are computed without the registry's lock (computing a size may look
 // a struct up, which takes the lock) and registered afterwards; registering a
 // name again replaces its entry, nothing is ever removed.  Every struct that a
-// program declares is registered here under its name, as are the structs and
+// program declares is registered under its name, as are the structs and
 // unions of imported C headers and the unions made by `_definisi_union_c`.
 //
-// The registry is shared by every thread.  Lookups hand out shared, immutable
-// layouts, so a caller reads a layout after the lock is released.
+// Each runtime has its own registry (Runtime::state): a struct declared with C
+// types by a program of one runtime is a plain struct to the programs of
+// another.  It is shared by every thread of its runtime.  Lookups hand out
+// shared, immutable layouts, so a caller reads a layout after the lock is
+// released.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/runtime.hpp"
 #include "sys/c_types.hpp"
 
 namespace tarvo {
@@ -68,37 +74,71 @@ struct CUnionDefinition {
     uint64_t align = 1;
 };
 
-// Natural alignment (or none when packed), bitfields sharing a storage unit of
-// the same size; see the .cpp for the rules.
-CStructLayout build_c_struct_layout(std::string name, const std::vector<CFieldDecl>& fields, bool packed);
-// Size is the largest field size rounded up to the largest alignment (1 and 1
-// without fields).
-CUnionDefinition build_c_union_definition(std::string name,
-                                          const std::vector<std::pair<std::string, CType>>& fields);
-
-void register_c_struct_layout(CStructLayout layout);
-void register_c_union_definition(CUnionDefinition definition);
-// Whether any union was ever registered (maps are no union instances before).
-bool any_c_union_registered();
-
-// Registry lookups; each takes the lock only for the lookup.
-std::shared_ptr<const CStructLayout> find_c_struct_layout(std::string_view name);
-std::shared_ptr<const CUnionDefinition> find_c_union_definition(std::string_view name);
-// The C type of a union's field, or nothing when the union or the field is unknown.
-std::optional<CType> union_field_c_type(std::string_view union_name, std::string_view field);
-// The kind and bit width of a struct's field, or nothing when the struct or
-// the field is unknown, or when no registered struct has a field that changes
-// an assigned number (the cheap lookup behind every struct field assignment).
 struct CFieldKind {
     CTypeKind kind;
     std::optional<uint8_t> bit_width;
 };
-std::optional<CFieldKind> struct_field_c_kind(std::string_view struct_name, std::string_view field);
 
-// The layout that a `struktur` declaration registers: every field F64 unless a
-// "__c_field__" attribute (field, type text, bit width) gives its type, packed
-// for a "packed" attribute (any case, leading "@" ignored) or "repr(packed)".
-void register_struct_declaration_layout(const std::string& name, const std::vector<std::string>& fields,
+class CLayouts {
+public:
+    CLayouts() = default;
+    CLayouts(const CLayouts&) = delete;
+    CLayouts& operator=(const CLayouts&) = delete;
+
+    void register_struct(CStructLayout layout);
+    void register_union(CUnionDefinition definition);
+    // Whether any union was ever registered (maps are no union instances before).
+    bool any_union() const noexcept { return any_union_.load(std::memory_order_acquire); }
+
+    // Lookups; each takes the lock only for the lookup.
+    std::shared_ptr<const CStructLayout> find_struct(std::string_view name) const;
+    std::shared_ptr<const CUnionDefinition> find_union(std::string_view name) const;
+    // The C type of a union's field, or nothing when the union or the field is unknown.
+    std::optional<CType> union_field_type(std::string_view union_name, std::string_view field) const;
+    // The kind and bit width of a struct's field, or nothing when the struct
+    // or the field is unknown, or when no registered struct has a field that
+    // changes an assigned number (the cheap test behind every struct field
+    // assignment, made without the lock).
+    std::optional<CFieldKind> struct_field_kind(std::string_view struct_name, std::string_view field) const {
+        if (converting_structs_.load(std::memory_order_acquire) == 0) return std::nullopt;
+        return find_field_kind(struct_name, field);
+    }
+
+private:
+    std::optional<CFieldKind> find_field_kind(std::string_view struct_name, std::string_view field) const;
+
+    template <typename T>
+    using NameTable =
+        std::unordered_map<std::string, std::shared_ptr<const T>, CStructLayout::NameHash, std::equal_to<>>;
+
+    mutable std::mutex lock_;
+    NameTable<CStructLayout> structs_;
+    NameTable<CUnionDefinition> unions_;
+    // Read without the lock on hot paths: how many registered structs change
+    // a number assigned to one of their fields, and whether any union exists.
+    std::atomic<size_t> converting_structs_{0};
+    std::atomic<bool> any_union_{false};
+};
+
+// The layouts of `runtime`, made on its first use.
+inline CLayouts& c_layouts(Runtime& runtime) { return runtime.state<CLayouts>(); }
+
+// Natural alignment (or none when packed), bitfields sharing a storage unit of
+// the same size; see the .cpp for the rules.  Fields of struct and union
+// types take their sizes from `layouts`.
+CStructLayout build_c_struct_layout(std::string name, const std::vector<CFieldDecl>& fields, bool packed,
+                                    const CLayouts& layouts);
+// Size is the largest field size rounded up to the largest alignment (1 and 1
+// without fields).
+CUnionDefinition build_c_union_definition(std::string name, const std::vector<std::pair<std::string, CType>>& fields,
+                                          const CLayouts& layouts);
+
+// Registers in the layouts of `runtime` the layout of a `struktur`
+// declaration: every field F64 unless a "__c_field__" attribute (field, type
+// text, bit width) gives its type, packed for a "packed" attribute (any case,
+// leading "@" ignored) or "repr(packed)".
+void register_struct_declaration_layout(Runtime& runtime, const std::string& name,
+                                        const std::vector<std::string>& fields,
                                         const std::vector<Attribute>& attributes);
 
 }  // namespace tarvo

@@ -137,28 +137,28 @@ constexpr std::array kKeywords{
 // Far beyond any real declaration.
 constexpr unsigned kMaxPointerDepth = 256;
 
-CType parse_text(std::string_view text, unsigned depth);
+CType parse_text(std::string_view text, unsigned depth, const CLayouts& layouts);
 
-CType parse_pointer(std::string_view text, unsigned depth) {
+CType parse_pointer(std::string_view text, unsigned depth, const CLayouts& layouts) {
     while (!text.empty() && text.front() == '*') text.remove_prefix(1);
     while (!text.empty() && text.back() == '*') text.remove_suffix(1);
     std::string_view rest = trim_c_text(text);
     if (rest.empty() || rest == "void" || rest == "char" || rest == "const char")
         return CType::pointer_to(CTypeKind::U8);
     if (depth >= kMaxPointerDepth) return CType::pointer_to(CTypeKind::Void);
-    return CType::pointer_to(parse_text(rest, depth + 1));
+    return CType::pointer_to(parse_text(rest, depth + 1, layouts));
 }
 
-CType parse_text(std::string_view text, unsigned depth) {
+CType parse_text(std::string_view text, unsigned depth, const CLayouts& layouts) {
     text = trim_c_text(text);
-    if (!text.empty() && (text.front() == '*' || text.back() == '*')) return parse_pointer(text, depth);
+    if (!text.empty() && (text.front() == '*' || text.back() == '*')) return parse_pointer(text, depth, layouts);
 
     // [T; N]
     if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
         std::string_view inside = text.substr(1, text.size() - 2);
         size_t semicolon = inside.find(';');
         if (semicolon != std::string_view::npos) {
-            CType element = parse_text(inside.substr(0, semicolon), depth);
+            CType element = parse_text(inside.substr(0, semicolon), depth, layouts);
             uint64_t count = parse_decimal_u64(trim_c_text(inside.substr(semicolon + 1))).value_or(1);
             return CType::array_of(count, std::move(element));
         }
@@ -169,25 +169,24 @@ CType parse_text(std::string_view text, unsigned depth) {
     if (open != std::string_view::npos && open + 1 < text.size() && text.back() == ']') {
         std::string_view count_text = trim_c_text(text.substr(open + 1, text.size() - open - 2));
         if (std::optional<uint64_t> count = parse_decimal_u64(count_text))
-            return CType::array_of(*count, parse_text(text.substr(0, open), depth));
+            return CType::array_of(*count, parse_text(text.substr(0, open), depth, layouts));
     }
 
     for (const Keyword& k : kKeywords)
         if (k.text == text) return k.kind;
     if (text == "ptr" || text == "pointer") return CType::pointer_to(CTypeKind::Void);
 
-    if (find_c_struct_layout(text)) return CType::struct_named(std::string(text));
-    if (find_c_union_definition(text)) return CType::union_named(std::string(text));
+    if (layouts.find_struct(text)) return CType::struct_named(std::string(text));
+    if (layouts.find_union(text)) return CType::union_named(std::string(text));
     return CTypeKind::I32;
 }
 
 }  // namespace
 
-CType parse_c_type(std::string_view text) { return parse_text(text, 0); }
+CType parse_c_type(std::string_view text, const CLayouts& layouts) { return parse_text(text, 0, layouts); }
 
-uint64_t c_type_size(const CType& t) {
-    switch (t.kind()) {
-        case CTypeKind::Void: return 0;
+uint64_t c_scalar_size(CTypeKind k) noexcept {
+    switch (k) {
         case CTypeKind::Bool:
         case CTypeKind::U8:
         case CTypeKind::I8: return 1;
@@ -202,32 +201,42 @@ uint64_t c_type_size(const CType& t) {
         case CTypeKind::Isize:
         case CTypeKind::F64:
         case CTypeKind::Pointer: return 8;
-        case CTypeKind::Array: return saturating_mul_u64(t.count(), c_type_size(t.inner()));
-        case CTypeKind::Struct: {
-            auto layout = find_c_struct_layout(t.name());
-            return layout ? layout->size : 8;
-        }
-        case CTypeKind::Union: {
-            auto def = find_c_union_definition(t.name());
-            return def ? def->size : 8;
-        }
+        case CTypeKind::Void:
+        case CTypeKind::Array:
+        case CTypeKind::Struct:
+        case CTypeKind::Union: return 0;
     }
     return 0;
 }
 
-uint64_t c_type_align(const CType& t) {
+uint64_t c_type_size(const CType& t, const CLayouts& layouts) {
     switch (t.kind()) {
-        case CTypeKind::Array: return c_type_align(t.inner());
+        case CTypeKind::Array: return saturating_mul_u64(t.count(), c_type_size(t.inner(), layouts));
         case CTypeKind::Struct: {
-            auto layout = find_c_struct_layout(t.name());
+            auto layout = layouts.find_struct(t.name());
+            return layout ? layout->size : 8;
+        }
+        case CTypeKind::Union: {
+            auto def = layouts.find_union(t.name());
+            return def ? def->size : 8;
+        }
+        default: return c_scalar_size(t.kind());
+    }
+}
+
+uint64_t c_type_align(const CType& t, const CLayouts& layouts) {
+    switch (t.kind()) {
+        case CTypeKind::Array: return c_type_align(t.inner(), layouts);
+        case CTypeKind::Struct: {
+            auto layout = layouts.find_struct(t.name());
             return layout ? layout->align : 8;
         }
         case CTypeKind::Union: {
-            auto def = find_c_union_definition(t.name());
+            auto def = layouts.find_union(t.name());
             return def ? def->align : 8;
         }
         case CTypeKind::Void: return 1;
-        default: return c_type_size(t);
+        default: return c_scalar_size(t.kind());
     }
 }
 

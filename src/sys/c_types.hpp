@@ -4,9 +4,9 @@
 // alignments of a 64-bit C ABI.
 //
 // A `CType` naming a struct or a union holds only the name: its size and
-// alignment are looked up in the process-wide layout registry
+// alignment are looked up in the layouts of the caller's runtime
 // (sys/c_layout.hpp) each time they are asked for, so they follow the
-// registry's current entry.
+// current entry.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,8 @@
 #include <string_view>
 
 namespace tarvo {
+
+class CLayouts;  // sys/c_layout.hpp
 
 // The 18 variants, in the order of their codes (0 .. 17).
 enum class CTypeKind : uint8_t {
@@ -70,14 +72,17 @@ private:
     std::unique_ptr<CType> inner_;
 };
 
-// Reads a type text; never fails: what it does not recognise is `I32`.
-CType parse_c_type(std::string_view text);
+// Reads a type text; never fails: what it does not recognise is `I32`.  A
+// name that `layouts` knows is that struct or union.
+CType parse_c_type(std::string_view text, const CLayouts& layouts);
 
 // Size and alignment in bytes by the 64-bit C ABI.  Arrays multiply
-// (saturating at 2^64 - 1); registered structs and unions give their layout's
-// numbers, unregistered names 8 and 8.
-uint64_t c_type_size(const CType& t);
-uint64_t c_type_align(const CType& t);
+// (saturating at 2^64 - 1); structs and unions that `layouts` knows give their
+// layout's numbers, unknown names 8 and 8.
+uint64_t c_type_size(const CType& t, const CLayouts& layouts);
+uint64_t c_type_align(const CType& t, const CLayouts& layouts);
+// The size of a kind that names no array, struct or union (0 for those).
+uint64_t c_scalar_size(CTypeKind k) noexcept;
 
 // The kinds stored as a machine integer (U8 .. Isize and Pointer).
 bool c_type_is_integer(CTypeKind k) noexcept;

@@ -39,7 +39,7 @@ bool is_signed_integer(CTypeKind k) {
 // How many bytes an integer or float kind takes; 0 for the other kinds.
 unsigned scalar_width(CTypeKind k) {
     if (k == CTypeKind::Void || k >= CTypeKind::Array) return 0;
-    return static_cast<unsigned>(c_type_size(CType(k)));
+    return static_cast<unsigned>(c_scalar_size(k));
 }
 
 // Decodes `width` bytes of a scalar kind.
@@ -70,19 +70,20 @@ double decode_scalar(CTypeKind k, uint64_t bits) {
     }
 }
 
-std::optional<Value> read_at(std::span<const uint8_t> bytes, uint64_t offset, const CType& type, uint64_t& budget) {
+std::optional<Value> read_at(std::span<const uint8_t> bytes, uint64_t offset, const CType& type, uint64_t& budget,
+                             const CLayouts& layouts) {
     if (offset >= bytes.size()) return Value::number(0);
     const uint64_t room = bytes.size() - offset;
     if (type.kind() == CTypeKind::Array) {
         if (type.count() > budget) return std::nullopt;
         budget -= type.count();
-        uint64_t stride = c_type_size(type.inner());
+        uint64_t stride = c_type_size(type.inner(), layouts);
         if (stride == 0) stride = 1;
         std::vector<Value> items;
         items.reserve(type.count());
         for (uint64_t i = 0; i < type.count(); ++i) {
             uint64_t at = saturating_add_u64(offset, saturating_mul_u64(i, stride));
-            std::optional<Value> item = read_at(bytes, at, type.inner(), budget);
+            std::optional<Value> item = read_at(bytes, at, type.inner(), budget, layouts);
             if (!item) return std::nullopt;
             items.push_back(std::move(*item));
         }
@@ -112,8 +113,8 @@ struct UnionView {
 
 // The name and byte list of a union instance.  Indexing asks only about maps
 // that hold, or once held, the tag key (MapObject::may_be_c_union).
-std::optional<UnionView> union_view(const ValueMap& map) {
-    if (!any_c_union_registered()) return std::nullopt;
+std::optional<UnionView> union_view(const ValueMap& map, const CLayouts& layouts) {
+    if (!layouts.any_union()) return std::nullopt;
     auto tag = map.find(kCUnionTagKey);
     if (tag == map.end() || !tag->second.is_text()) return std::nullopt;
     auto bytes = map.find(std::string_view("_bytes"));
@@ -123,18 +124,19 @@ std::optional<UnionView> union_view(const ValueMap& map) {
 
 }  // namespace
 
-void store_c_scalar(std::vector<uint8_t>& buffer, uint64_t offset, const CType& type, const Value& value) {
+void store_c_scalar(std::vector<uint8_t>& buffer, uint64_t offset, const CType& type, const Value& value,
+                    const CLayouts& layouts) {
     const CTypeKind k = type.kind();
     if (offset >= buffer.size() || k == CTypeKind::Void || k == CTypeKind::Struct || k == CTypeKind::Union) return;
     const uint64_t room = buffer.size() - offset;
     if (k == CTypeKind::Array) {
         if (!value.is_list()) return;
         const std::vector<Value>& items = value.as_list();
-        uint64_t stride = c_type_size(type.inner());
+        uint64_t stride = c_type_size(type.inner(), layouts);
         if (stride == 0) stride = 1;
         for (uint64_t i = 0; i < type.count() && i < items.size(); ++i) {
             uint64_t at = saturating_add_u64(offset, saturating_mul_u64(i, stride));
-            store_c_scalar(buffer, at, type.inner(), items[i]);
+            store_c_scalar(buffer, at, type.inner(), items[i], layouts);
         }
         return;
     }
@@ -162,13 +164,14 @@ void store_c_scalar(std::vector<uint8_t>& buffer, uint64_t offset, const CType& 
     }
 }
 
-std::optional<Value> read_c_value(std::span<const uint8_t> bytes, uint64_t offset, const CType& type) {
+std::optional<Value> read_c_value(std::span<const uint8_t> bytes, uint64_t offset, const CType& type,
+                                  const CLayouts& layouts) {
     uint64_t budget = kMaxCUnionInstanceBytes;
-    return read_at(bytes, offset, type, budget);
+    return read_at(bytes, offset, type, budget, layouts);
 }
 
-EvalResult new_c_union_instance(std::string_view name) {
-    std::shared_ptr<const CUnionDefinition> def = find_c_union_definition(name);
+EvalResult new_c_union_instance(std::string_view name, const CLayouts& layouts) {
+    std::shared_ptr<const CUnionDefinition> def = layouts.find_union(name);
     if (!def) return Err(runtime_error_at(fmt::format("Union C '{}' belum didefinisikan", name), 1, 1));
     if (def->size > kMaxCUnionInstanceBytes)
         return Err(runtime_error_at(
@@ -183,28 +186,31 @@ EvalResult new_c_union_instance(std::string_view name) {
     return Value::map(std::move(m));
 }
 
-std::optional<EvalResult> c_union_member_read(const ValueMap& map, std::string_view field, Span span) {
-    std::optional<UnionView> view = union_view(map);
+std::optional<EvalResult> c_union_member_read(Runtime& runtime, const ValueMap& map, std::string_view field,
+                                              Span span) {
+    const CLayouts& layouts = c_layouts(runtime);
+    std::optional<UnionView> view = union_view(map, layouts);
     if (!view) return std::nullopt;
-    std::optional<CType> type = union_field_c_type(view->name, field);
+    std::optional<CType> type = layouts.union_field_type(view->name, field);
     if (!type) return std::nullopt;
     std::vector<uint8_t> bytes = instance_bytes(view->bytes->as_list());
-    std::optional<Value> v = read_c_value(bytes, 0, *type);
+    std::optional<Value> v = read_c_value(bytes, 0, *type, layouts);
     if (!v)
         return EvalResult(runtime_err(
             fmt::format("Field '{}' pada union C '{}' terlalu besar untuk dibaca", field, view->name), span));
     return EvalResult(std::move(*v));
 }
 
-bool c_union_member_write(ValueMap& map, std::string_view field, const Value& value) {
+bool c_union_member_write(Runtime& runtime, ValueMap& map, std::string_view field, const Value& value) {
     if (map.empty()) return false;
-    std::optional<UnionView> view = union_view(map);
+    const CLayouts& layouts = c_layouts(runtime);
+    std::optional<UnionView> view = union_view(map, layouts);
     if (!view) return false;
-    std::optional<CType> type = union_field_c_type(view->name, field);
+    std::optional<CType> type = layouts.union_field_type(view->name, field);
     if (!type) return false;
     std::vector<Value>& list = view->bytes->as_list();
     std::vector<uint8_t> bytes = instance_bytes(list);
-    store_c_scalar(bytes, 0, *type, value);
+    store_c_scalar(bytes, 0, *type, value, layouts);
     for (size_t i = 0; i < bytes.size() && i < list.size(); ++i) list[i] = Value::number(bytes[i]);
     return true;
 }
@@ -230,8 +236,9 @@ double normalize_c_scalar(CTypeKind kind, double x) {
     }
 }
 
-std::optional<double> c_struct_field_number(std::string_view struct_name, std::string_view field, double x) {
-    std::optional<CFieldKind> f = struct_field_c_kind(struct_name, field);
+std::optional<double> c_struct_field_number(Runtime& runtime, std::string_view struct_name, std::string_view field,
+                                            double x) {
+    std::optional<CFieldKind> f = c_layouts(runtime).struct_field_kind(struct_name, field);
     if (!f) return std::nullopt;
     double converted = normalize_c_scalar(f->kind, x);
     if (!f->bit_width) return converted;

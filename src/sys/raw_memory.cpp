@@ -14,7 +14,9 @@
 #include <fmt/core.h>
 
 #include "runtime/numeric.hpp"
+#include "runtime/runtime.hpp"
 #include "stdlib/bits.hpp"
+#include "sys/c_layout.hpp"
 
 namespace tarvo {
 
@@ -73,20 +75,12 @@ struct VolatileCells {
     std::unordered_map<uint64_t, double> cells;
 };
 
-// Both stores live until the process ends: other threads may still use them
-// while it exits.
+// The stores of one runtime, which live as long as it does.
 struct RawMemoryState {
     std::mutex lock;
     RawMemory memory;
+    VolatileCells volatile_cells;
 };
-RawMemoryState& raw_memory_state() {
-    static RawMemoryState* state = new RawMemoryState;
-    return *state;
-}
-VolatileCells& volatile_cells() {
-    static VolatileCells* cells = new VolatileCells;
-    return *cells;
-}
 
 std::string allocation_failure(uint64_t size) { return fmt::format("Gagal mengalokasikan {} byte memori", size); }
 
@@ -96,12 +90,16 @@ std::string unmapped_address_message(uint64_t address) {
     return fmt::format("Segmentation fault: Alamat pointer 0x{:X} tidak terpetakan", address);
 }
 
-RawMemoryLock lock_raw_memory() {
-    RawMemoryState& s = raw_memory_state();
+RawMemoryLock lock_raw_memory(Runtime& runtime) {
+    RawMemoryState& s = runtime.state<RawMemoryState>();
     return RawMemoryLock(s.lock, s.memory);
 }
 
 // --- blocks -------------------------------------------------------------------------
+
+RawMemory::~RawMemory() {
+    for (auto& [address, block] : allocations_) std::free(block.data);
+}
 
 Result<uint64_t, std::string> RawMemory::allocate_block(uint64_t size) {
     uint64_t n = size == 0 ? 1 : size;
@@ -150,9 +148,10 @@ bool RawMemory::block_containing(uint64_t address, uint64_t length) const {
 
 // --- typed access -----------------------------------------------------------------
 
-Result<double, std::string> RawMemory::checked_pointer_read(uint64_t address, const CType& type) const {
+Result<double, std::string> RawMemory::checked_pointer_read(uint64_t address, const CType& type,
+                                                            const CLayouts& layouts) const {
     const CTypeKind k = type.kind();
-    uint64_t size = std::max<uint64_t>(c_type_size(type), 1);
+    uint64_t size = std::max<uint64_t>(c_type_size(type, layouts), 1);
     if (const unsigned char* p = at(address, size)) {
         if (k == CTypeKind::F32) {
             float f;
@@ -174,9 +173,10 @@ Result<double, std::string> RawMemory::checked_pointer_read(uint64_t address, co
     return Err(unmapped_address_message(address));
 }
 
-void RawMemory::checked_pointer_write(uint64_t address, double value, const CType& type) {
+void RawMemory::checked_pointer_write(uint64_t address, double value, const CType& type,
+                                      const CLayouts& layouts) {
     const CTypeKind k = type.kind();
-    uint64_t size = std::max<uint64_t>(c_type_size(type), 1);
+    uint64_t size = std::max<uint64_t>(c_type_size(type, layouts), 1);
     unsigned char* p = at(address, size);
     if (!p) {
         unmapped_cells_.insert_or_assign(address, double_to_int64_saturating(value));
@@ -242,19 +242,20 @@ Result<uint64_t, std::string> RawMemory::address_of_bytes(std::string_view bytes
 
 // --- volatile ---------------------------------------------------------------------
 
-double volatile_read_value(uint64_t address) {
+double volatile_read_value(Runtime& runtime, uint64_t address) {
+    RawMemoryState& s = runtime.state<RawMemoryState>();
     {
-        RawMemoryLock memory = lock_raw_memory();
-        Result<double, std::string> r = memory->checked_pointer_read(address, CTypeKind::U32);
+        std::lock_guard guard(s.lock);
+        Result<double, std::string> r = s.memory.checked_pointer_read(address, CTypeKind::U32, c_layouts(runtime));
         if (r.is_ok()) return r.value();
     }
-    VolatileCells& v = volatile_cells();
+    VolatileCells& v = s.volatile_cells;
     std::lock_guard guard(v.lock);
     auto it = v.cells.find(address);
     return it == v.cells.end() ? 0.0 : it->second;
 }
 
-EvalResult volatile_write_value(uint64_t address, const Value& value, Span span) {
+EvalResult volatile_write_value(Runtime& runtime, uint64_t address, const Value& value, Span span) {
     double x;
     if (value.is_bool()) {
         x = value.as_bool() ? 1 : 0;
@@ -263,11 +264,12 @@ EvalResult volatile_write_value(uint64_t address, const Value& value, Span span)
     } else {
         return runtime_err("Nilai memori volatil harus berupa angka atau boolean", span);
     }
+    RawMemoryState& s = runtime.state<RawMemoryState>();
     {
-        RawMemoryLock memory = lock_raw_memory();
-        memory->checked_pointer_write(address, x, CTypeKind::U32);
+        std::lock_guard guard(s.lock);
+        s.memory.checked_pointer_write(address, x, CTypeKind::U32, c_layouts(runtime));
     }
-    VolatileCells& v = volatile_cells();
+    VolatileCells& v = s.volatile_cells;
     std::lock_guard guard(v.lock);
     v.cells.insert_or_assign(address, x);
     return Value();

@@ -10,10 +10,13 @@
 // reads of the same address are served.  Volatile accesses keep a third
 // store, the volatile cells.
 //
-// The model is process-wide: a block allocated by one language thread is
-// valid under the same address in every other.  Operations on `RawMemory`
-// run under its lock (`lock_raw_memory`), held for a whole builtin call; the
-// volatile operations take the two locks one after the other, never both.
+// Each runtime has its own model (Runtime::state): a block allocated by one
+// language thread is valid under the same address in every other thread of
+// its runtime, and in no other runtime, whose reads of the address fail as
+// for any unmapped one.  The blocks still live when the runtime goes are
+// freed with it.  Operations on `RawMemory` run under its lock
+// (`lock_raw_memory`), held for a whole builtin call; the volatile operations
+// take the two locks one after the other, never both.
 #pragma once
 
 #include <cstdint>
@@ -31,11 +34,15 @@
 
 namespace tarvo {
 
+class CLayouts;  // sys/c_layout.hpp
+class Runtime;   // runtime/runtime.hpp
+
 class RawMemory {
 public:
     RawMemory() = default;
     RawMemory(const RawMemory&) = delete;
     RawMemory& operator=(const RawMemory&) = delete;
+    ~RawMemory();
 
     // A new zero-filled block of max(size, 1) bytes; its address, or the
     // message of a heap that cannot supply it.
@@ -50,10 +57,12 @@ public:
     bool block_containing(uint64_t address, uint64_t length) const;
 
     // A read of `type` at `address`: from a block, else from a simulated
-    // cell, else the unmapped-address message.
-    Result<double, std::string> checked_pointer_read(uint64_t address, const CType& type) const;
+    // cell, else the unmapped-address message.  The size of a struct or union
+    // type comes from `layouts`.
+    Result<double, std::string> checked_pointer_read(uint64_t address, const CType& type,
+                                                     const CLayouts& layouts) const;
     // A write of `type` at `address`: into a block, else into a simulated cell.
-    void checked_pointer_write(uint64_t address, double value, const CType& type);
+    void checked_pointer_write(uint64_t address, double value, const CType& type, const CLayouts& layouts);
 
     // Range operations; both ranges must lie in live blocks (a length of 0
     // needs none).  On failure nothing is touched.
@@ -84,28 +93,28 @@ private:
     std::unordered_map<uint64_t, int64_t> unmapped_cells_;
 };
 
-// The process-wide RawMemory, locked for as long as the guard lives.
+// A runtime's RawMemory, locked for as long as the guard lives.
 class RawMemoryLock {
 public:
     RawMemory& operator*() const noexcept { return *memory_; }
     RawMemory* operator->() const noexcept { return memory_; }
 
 private:
-    friend RawMemoryLock lock_raw_memory();
+    friend RawMemoryLock lock_raw_memory(Runtime& runtime);
     RawMemoryLock(std::mutex& m, RawMemory& memory) : lock_(m), memory_(&memory) {}
     std::unique_lock<std::mutex> lock_;
     RawMemory* memory_;
 };
-RawMemoryLock lock_raw_memory();
+RawMemoryLock lock_raw_memory(Runtime& runtime);
 
-// The interpreter's volatile read (and `baca_volatil`): a 32-bit unsigned read
-// from memory when the address is in a block or a simulated cell, else the
-// volatile cell's number, 0 when never written.
-double volatile_read_value(uint64_t address);
+// The interpreter's volatile read (and `baca_volatil`) in `runtime`: a 32-bit
+// unsigned read from memory when the address is in a block or a simulated
+// cell, else the volatile cell's number, 0 when never written.
+double volatile_read_value(Runtime& runtime, uint64_t address);
 // The volatile write (and `tulis_volatil`): an `angka` or a `boolean`, stored
 // as U32 into memory and as the number into the volatile cells; any other kind
 // fails with "Nilai memori volatil harus berupa angka atau boolean" at `span`.
-EvalResult volatile_write_value(uint64_t address, const Value& value, Span span);
+EvalResult volatile_write_value(Runtime& runtime, uint64_t address, const Value& value, Span span);
 
 // "Segmentation fault: Alamat pointer 0x1F40 tidak terpetakan".
 std::string unmapped_address_message(uint64_t address);

@@ -9,21 +9,23 @@
 #include "ffi/c_calls.hpp"
 #include "ffi/c_decl_reader.hpp"
 #include "ffi/ffi_registry.hpp"
+#include "runtime/runtime.hpp"
+#include "sys/c_layout.hpp"
 
 using namespace tarvo;
 
 namespace {
 
 std::string call(const char* name, std::vector<Value> args) {
-    FfiRegistryLock registry = lock_ffi_registry();
+    FfiRegistryLock registry = lock_ffi_registry(process_runtime());
     EvalResult r = call_c_function(*registry, name, args);
     if (r.is_err()) return control_flow_display_fmt(r.error());
     return r.value().is_text() ? "'" + r.value().as_text() + "'" : value_to_display_string(r.value());
 }
 
 void declare(const char* header) {
-    FfiRegistryLock registry = lock_ffi_registry();
-    (void)import_c_declarations(*registry, header);
+    FfiRegistryLock registry = lock_ffi_registry(process_runtime());
+    (void)import_c_declarations(*registry, c_layouts(process_runtime()), header);
 }
 
 Value num(double d) { return Value::number(d); }

@@ -5,17 +5,21 @@
 
 #include "ffi/c_decl_reader.hpp"
 #include "ffi/ffi_registry.hpp"
+#include "runtime/runtime.hpp"
 #include "sys/c_layout.hpp"
 
 using namespace tarvo;
 
-// Both registries are process-wide: declarations here use names of their own.
+// Both registries are those of the process runtime, shared with other tests:
+// declarations here use names of their own.
 
 namespace {
 
+CLayouts& layouts() { return c_layouts(process_runtime()); }
+
 CHeaderSummary import(std::string_view text) {
-    FfiRegistryLock registry = lock_ffi_registry();
-    return import_c_declarations(*registry, text);
+    FfiRegistryLock registry = lock_ffi_registry(process_runtime());
+    return import_c_declarations(*registry, layouts(), text);
 }
 
 std::string shown_or_none(const std::optional<Value>& v) {
@@ -93,23 +97,23 @@ TEST(CDeclReader, StructsAndUnionsReachTheLayoutRegistry) {
         "struct UjiMaju;\n");
     EXPECT_EQ(s.structs, (std::vector<std::string>{"UjiPoint", "UjiNode", "UjiP", "AnonStruct", "UjiS"}));
     EXPECT_EQ(s.unions, (std::vector<std::string>{"UjiU", "UjiV", "AnonUnion"}));
-    EXPECT_EQ(find_c_struct_layout("UjiPoint")->size, 8u);
-    auto node = find_c_struct_layout("UjiNode");
+    EXPECT_EQ(layouts().find_struct("UjiPoint")->size, 8u);
+    auto node = layouts().find_struct("UjiNode");
     EXPECT_EQ(node->size, 16u);
     EXPECT_EQ(node->align, 8u);
     EXPECT_EQ(node->find_field("next")->ctype.kind(), CTypeKind::Pointer);
-    auto packed = find_c_struct_layout("UjiP");
+    auto packed = layouts().find_struct("UjiP");
     EXPECT_TRUE(packed->packed);
     EXPECT_EQ(packed->size, 5u);
-    auto s_layout = find_c_struct_layout("UjiS");
+    auto s_layout = layouts().find_struct("UjiS");
     EXPECT_EQ(s_layout->find_field("a")->size, 16u);
     EXPECT_EQ(int{*s_layout->find_field("flags")->bit_width}, 3);
     EXPECT_EQ(s_layout->find_field("names")->offset, 24u);
     EXPECT_EQ(s_layout->size, 40u);
-    auto u = find_c_union_definition("UjiU");
+    auto u = layouts().find_union("UjiU");
     EXPECT_EQ(u->size, 8u);
     EXPECT_EQ(u->align, 8u);
-    EXPECT_EQ(find_c_union_definition("UjiV")->size, 2u);
+    EXPECT_EQ(layouts().find_union("UjiV")->size, 2u);
 }
 
 TEST(CDeclReader, Prototypes) {
@@ -148,7 +152,7 @@ TEST(CDeclReader, Prototypes) {
         EXPECT_EQ(s.functions[i].variadic, expected[i].variadic) << expected[i].name;
         EXPECT_EQ(s.functions[i].return_type, expected[i].ret) << expected[i].name;
     }
-    FfiRegistryLock registry = lock_ffi_registry();
+    FfiRegistryLock registry = lock_ffi_registry(process_runtime());
     EXPECT_NE(registry->find("uji_g"), nullptr);
     EXPECT_EQ(registry->find("uji_ditelan"), nullptr);  // swallowed by the function body before it
     EXPECT_EQ(registry->find("uji_tanpa_titik_koma"), nullptr);

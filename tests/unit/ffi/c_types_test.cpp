@@ -6,15 +6,19 @@
 #include <vector>
 
 #include "lang/ast.hpp"
+#include "runtime/runtime.hpp"
 #include "sys/c_layout.hpp"
 #include "sys/c_types.hpp"
 #include "sys/c_values.hpp"
 
 using namespace tarvo;
 
-// The layout registry is process-wide: every test registers names of its own.
+// The layouts are those of the process runtime, shared by every test: each
+// registers names of its own.
 
 namespace {
+
+CLayouts& layouts() { return c_layouts(process_runtime()); }
 
 std::string describe(const CType& t) {
     switch (t.kind()) {
@@ -58,46 +62,47 @@ TEST(CTypeText, RulesApplyInOrder) {
         {"_Bool", "bool", 1, 1},          {"float", "f32", 4, 4},
     };
     for (const Case& c : cases) {
-        CType t = parse_c_type(c.text);
+        CType t = parse_c_type(c.text, layouts());
         EXPECT_EQ(describe(t), c.type) << c.text;
-        EXPECT_EQ(c_type_size(t), c.size) << c.text;
-        EXPECT_EQ(c_type_align(t), c.align) << c.text;
+        EXPECT_EQ(c_type_size(t, layouts()), c.size) << c.text;
+        EXPECT_EQ(c_type_align(t, layouts()), c.align) << c.text;
     }
 }
 
 TEST(CTypeText, HugeArraysSaturate) {
-    EXPECT_EQ(c_type_size(parse_c_type("[u8[18446744073709551615]; 18446744073709551615]")), UINT64_MAX);
-    EXPECT_EQ(describe(parse_c_type("[u8; 18446744073709551616]")), "[u8; 1]");
-    EXPECT_EQ(describe(parse_c_type("u8[18446744073709551616]")), "i32");
+    EXPECT_EQ(c_type_size(parse_c_type("[u8[18446744073709551615]; 18446744073709551615]", layouts()), layouts()),
+              UINT64_MAX);
+    EXPECT_EQ(describe(parse_c_type("[u8; 18446744073709551616]", layouts())), "[u8; 1]");
+    EXPECT_EQ(describe(parse_c_type("u8[18446744073709551616]", layouts())), "i32");
 }
 
 TEST(CTypeText, PointerLevelsWrittenApartStayWithinTheStack) {
-    EXPECT_EQ(describe(parse_c_type("* * int")), "**i32");
-    EXPECT_EQ(describe(parse_c_type("[* * u16; 2]")), "[**u16; 2]");
+    EXPECT_EQ(describe(parse_c_type("* * int", layouts())), "**i32");
+    EXPECT_EQ(describe(parse_c_type("[* * u16; 2]", layouts())), "[**u16; 2]");
     std::string deep;
     for (int i = 0; i < 200000; ++i) deep += "* ";
     for (const std::string& text : {deep + "int", "[" + deep + "u8; 3]", deep + "u8[4]"}) {
-        CType t = parse_c_type(text);
+        CType t = parse_c_type(text, layouts());
         CType copy = t;
-        EXPECT_EQ(c_type_size(copy), text.front() == '[' ? 24u : 8u);
-        EXPECT_EQ(c_type_align(copy), 8u);
+        EXPECT_EQ(c_type_size(copy, layouts()), text.front() == '[' ? 24u : 8u);
+        EXPECT_EQ(c_type_align(copy, layouts()), 8u);
     }
 }
 
 TEST(CTypeText, RegisteredNamesFollowTheRegistry) {
-    EXPECT_EQ(describe(parse_c_type("UjiTipeA")), "i32");
-    register_c_struct_layout(build_c_struct_layout("UjiTipeA", {{CTypeKind::I32, "a", {}}}, false));
-    CType t = parse_c_type("UjiTipeA");
+    EXPECT_EQ(describe(parse_c_type("UjiTipeA", layouts())), "i32");
+    layouts().register_struct(build_c_struct_layout("UjiTipeA", {{CTypeKind::I32, "a", {}}}, false, layouts()));
+    CType t = parse_c_type("UjiTipeA", layouts());
     EXPECT_EQ(describe(t), "struct UjiTipeA");
-    EXPECT_EQ(c_type_size(t), 4u);
-    register_c_struct_layout(
-        build_c_struct_layout("UjiTipeA", {{CTypeKind::I32, "a", {}}, {CTypeKind::F64, "b", {}}}, false));
-    EXPECT_EQ(c_type_size(t), 16u);
-    EXPECT_EQ(c_type_align(t), 8u);
-    register_c_union_definition(build_c_union_definition("UjiTipeU", {{"x", CTypeKind::U16}}));
-    EXPECT_EQ(describe(parse_c_type("UjiTipeU")), "union UjiTipeU");
-    EXPECT_EQ(c_type_size(CType::struct_named("UjiTidakAda")), 8u);
-    EXPECT_EQ(c_type_align(CType::union_named("UjiTidakAda")), 8u);
+    EXPECT_EQ(c_type_size(t, layouts()), 4u);
+    layouts().register_struct(
+        build_c_struct_layout("UjiTipeA", {{CTypeKind::I32, "a", {}}, {CTypeKind::F64, "b", {}}}, false, layouts()));
+    EXPECT_EQ(c_type_size(t, layouts()), 16u);
+    EXPECT_EQ(c_type_align(t, layouts()), 8u);
+    layouts().register_union(build_c_union_definition("UjiTipeU", {{"x", CTypeKind::U16}}, layouts()));
+    EXPECT_EQ(describe(parse_c_type("UjiTipeU", layouts())), "union UjiTipeU");
+    EXPECT_EQ(c_type_size(CType::struct_named("UjiTidakAda"), layouts()), 8u);
+    EXPECT_EQ(c_type_align(CType::union_named("UjiTidakAda"), layouts()), 8u);
 }
 
 TEST(CStructLayout, NaturalPackedAndBitfields) {
@@ -137,7 +142,7 @@ TEST(CStructLayout, NaturalPackedAndBitfields) {
         {"void only", {{CTypeKind::Void, "v", {}}}, false, {{"v", 0, 0, -1, -1}}, 1, 1},
     };
     for (const Case& c : cases) {
-        CStructLayout layout = build_c_struct_layout("UjiLayout", c.fields, c.packed);
+        CStructLayout layout = build_c_struct_layout("UjiLayout", c.fields, c.packed, layouts());
         ASSERT_EQ(layout.fields.size(), c.expected.size()) << c.label;
         for (size_t i = 0; i < c.expected.size(); ++i) {
             const CFieldLayout& f = layout.fields[i];
@@ -156,7 +161,7 @@ TEST(CStructLayout, NaturalPackedAndBitfields) {
 
 TEST(CStructLayout, RepeatedFieldNamesKeepBothButFindTheLater) {
     CStructLayout layout =
-        build_c_struct_layout("UjiUlang", {{CTypeKind::I8, "x", {}}, {CTypeKind::I64, "x", {}}}, false);
+        build_c_struct_layout("UjiUlang", {{CTypeKind::I8, "x", {}}, {CTypeKind::I64, "x", {}}}, false, layouts());
     ASSERT_EQ(layout.fields.size(), 2u);
     EXPECT_EQ(layout.find_field("x")->offset, 8u);
     EXPECT_EQ(layout.find_field("y"), nullptr);
@@ -166,11 +171,11 @@ TEST(CStructLayout, DeclarationAttributesChooseTypesAndPacking) {
     auto attribute = [](std::string name, std::vector<std::string> args) {
         return Attribute{std::move(name), std::move(args), Span{1, 1}};
     };
-    register_struct_declaration_layout("UjiDeklA", {"a", "b", "c"},
+    register_struct_declaration_layout(process_runtime(), "UjiDeklA", {"a", "b", "c"},
                                        {attribute("__c_field__", {"a", "u8", ""}),
                                         attribute("__c_field__", {"b", "u16", "8"}),
                                         attribute("__c_field__", {"zz", "u64", ""})});
-    auto a = find_c_struct_layout("UjiDeklA");
+    auto a = layouts().find_struct("UjiDeklA");
     ASSERT_TRUE(a);
     EXPECT_EQ(describe(a->fields[0].ctype), "u8");
     EXPECT_EQ(a->fields[1].offset, 2u);
@@ -197,8 +202,8 @@ TEST(CStructLayout, DeclarationAttributesChooseTypesAndPacking) {
          {attribute("__c_field__", {"b", "u32", "3"}), attribute("__c_field__", {"b", "u8", ""})}, false, -1},
     };
     for (const Case& c : cases) {
-        register_struct_declaration_layout("UjiDeklB", {"a", "b"}, c.attributes);
-        auto layout = find_c_struct_layout("UjiDeklB");
+        register_struct_declaration_layout(process_runtime(), "UjiDeklB", {"a", "b"}, c.attributes);
+        auto layout = layouts().find_struct("UjiDeklB");
         EXPECT_EQ(layout->packed, c.packed) << c.label;
         const CFieldLayout* b = layout->find_field("b");
         EXPECT_EQ(b->bit_width ? int{*b->bit_width} : -1, c.width) << c.label;
@@ -206,12 +211,14 @@ TEST(CStructLayout, DeclarationAttributesChooseTypesAndPacking) {
 }
 
 TEST(CUnionLayout, SizeIsTheLargestRoundedToTheLargestAlignment) {
-    EXPECT_EQ(build_c_union_definition("UjiU0", {}).size, 1u);
-    EXPECT_EQ(build_c_union_definition("UjiU0", {}).align, 1u);
-    CUnionDefinition u = build_c_union_definition("UjiU1", {{"a", parse_c_type("[i8; 3]")}, {"b", CTypeKind::I16}});
+    EXPECT_EQ(build_c_union_definition("UjiU0", {}, layouts()).size, 1u);
+    EXPECT_EQ(build_c_union_definition("UjiU0", {}, layouts()).align, 1u);
+    CUnionDefinition u = build_c_union_definition(
+        "UjiU1", {{"a", parse_c_type("[i8; 3]", layouts())}, {"b", CTypeKind::I16}}, layouts());
     EXPECT_EQ(u.size, 4u);
     EXPECT_EQ(u.align, 2u);
-    CUnionDefinition later = build_c_union_definition("UjiU2", {{"a", CTypeKind::U8}, {"a", CTypeKind::F64}});
+    CUnionDefinition later =
+        build_c_union_definition("UjiU2", {{"a", CTypeKind::U8}, {"a", CTypeKind::F64}}, layouts());
     EXPECT_EQ(describe(later.fields.at("a")), "f64");
 }
 
@@ -239,11 +246,11 @@ TEST(CScalarBuffer, StoresWrapSaturateAndNeverWritePartially) {
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> buffer(c.buffer, 0);
-        store_c_scalar(buffer, 0, parse_c_type(c.type), c.value);
+        store_c_scalar(buffer, 0, parse_c_type(c.type, layouts()), c.value, layouts());
         EXPECT_EQ(buffer, c.bytes) << c.type;
     }
     std::vector<uint8_t> buffer(2, 9);
-    store_c_scalar(buffer, 2, CTypeKind::U8, Value::number(1));
+    store_c_scalar(buffer, 2, CTypeKind::U8, Value::number(1), layouts());
     EXPECT_EQ(buffer, (std::vector<uint8_t>{9, 9}));
 }
 
@@ -269,9 +276,10 @@ TEST(CScalarBuffer, ReadsDecodeWhatStoresWrote) {
         {{255, 255, 255, 255, 255, 255, 255, 255}, 0, "u64", "18446744073709552000"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(shown(read_c_value(c.bytes, c.offset, parse_c_type(c.type))), c.shown) << c.type << " @" << c.offset;
+        EXPECT_EQ(shown(read_c_value(c.bytes, c.offset, parse_c_type(c.type, layouts()), layouts())), c.shown)
+            << c.type << " @" << c.offset;
     std::vector<uint8_t> small{1};
-    EXPECT_EQ(shown(read_c_value(small, 0, parse_c_type("[u8; 2000000]"))), "<tidak ada>");
+    EXPECT_EQ(shown(read_c_value(small, 0, parse_c_type("[u8; 2000000]", layouts()), layouts())), "<tidak ada>");
 }
 
 TEST(CScalarBuffer, NormalizedNumbersMatchTheStoredOnes) {
@@ -289,16 +297,16 @@ TEST(CScalarBuffer, NormalizedNumbersMatchTheStoredOnes) {
 }
 
 TEST(CStructField, AssignedNumbersTakeTheFieldsType) {
-    register_c_struct_layout(build_c_struct_layout("UjiField",
-                                                   {{CTypeKind::U8, "kecil", {}},
-                                                    {CTypeKind::I32, "bit", 3},
-                                                    {CTypeKind::U32, "ubit", 3},
-                                                    {CTypeKind::I64, "lebar", 63},
-                                                    {CTypeKind::I64, "penuh", 64},
-                                                    {CTypeKind::I16, "nol", 0},
-                                                    {CTypeKind::F64, "nilai", {}}},
-                                                   false));
-    EXPECT_EQ(c_struct_field_number("UjiField", "kecil", 300), 44);
+    layouts().register_struct(build_c_struct_layout("UjiField",
+                                                    {{CTypeKind::U8, "kecil", {}},
+                                                     {CTypeKind::I32, "bit", 3},
+                                                     {CTypeKind::U32, "ubit", 3},
+                                                     {CTypeKind::I64, "lebar", 63},
+                                                     {CTypeKind::I64, "penuh", 64},
+                                                     {CTypeKind::I16, "nol", 0},
+                                                     {CTypeKind::F64, "nilai", {}}},
+                                                    false, layouts()));
+    EXPECT_EQ(c_struct_field_number(process_runtime(), "UjiField", "kecil", 300), 44);
     // A bitfield keeps its low bits; a signed one reads the top one as the sign.
     struct Case {
         const char* field;
@@ -309,36 +317,39 @@ TEST(CStructField, AssignedNumbersTakeTheFieldsType) {
                    Case{"ubit", 13, 5}, Case{"ubit", -1, 7}, Case{"lebar", -1, -1},
                    Case{"lebar", 9223372036854775807.0, -1}, Case{"lebar", 4611686018427387904.0, -4611686018427387904.0},
                    Case{"penuh", -5, -5}, Case{"nol", 7, 0}})
-        EXPECT_EQ(c_struct_field_number("UjiField", c.field, c.in), c.out) << c.field << " " << c.in;
-    EXPECT_EQ(c_struct_field_number("UjiField", "nilai", 2.5), 2.5);
-    EXPECT_FALSE(c_struct_field_number("UjiField", "lain", 1));
-    EXPECT_FALSE(c_struct_field_number("UjiFieldTidakAda", "kecil", 1));
+        EXPECT_EQ(c_struct_field_number(process_runtime(), "UjiField", c.field, c.in), c.out)
+            << c.field << " " << c.in;
+    EXPECT_EQ(c_struct_field_number(process_runtime(), "UjiField", "nilai", 2.5), 2.5);
+    EXPECT_FALSE(c_struct_field_number(process_runtime(), "UjiField", "lain", 1));
+    EXPECT_FALSE(c_struct_field_number(process_runtime(), "UjiFieldTidakAda", "kecil", 1));
 }
 
 TEST(CUnionInstance, ReadsAndWritesGoThroughTheBytes) {
-    register_c_union_definition(build_c_union_definition("UjiInst", {{"x", CTypeKind::I32}, {"b", CTypeKind::U8}}));
-    Value v = new_c_union_instance("UjiInst").value();
+    layouts().register_union(
+        build_c_union_definition("UjiInst", {{"x", CTypeKind::I32}, {"b", CTypeKind::U8}}, layouts()));
+    Value v = new_c_union_instance("UjiInst", layouts()).value();
     EXPECT_EQ(value_to_display_string(v),
               R"({"_bytes": [0, 0, 0, 0], "_perataan_c": 4, "_tipe_c_union": "UjiInst", "_ukuran_c": 4})");
     ValueMap& m = v.as_map();
-    EXPECT_TRUE(c_union_member_write(m, "x", Value::number(258)));
+    EXPECT_TRUE(c_union_member_write(process_runtime(), m, "x", Value::number(258)));
     EXPECT_EQ(value_to_display_string(m.at("_bytes")), "[2, 1, 0, 0]");
-    EXPECT_EQ(value_to_display_string(c_union_member_read(m, "x", Span{1, 1})->value()), "258");
-    EXPECT_EQ(value_to_display_string(c_union_member_read(m, "b", Span{1, 1})->value()), "2");
+    EXPECT_EQ(value_to_display_string(c_union_member_read(process_runtime(), m, "x", Span{1, 1})->value()), "258");
+    EXPECT_EQ(value_to_display_string(c_union_member_read(process_runtime(), m, "b", Span{1, 1})->value()), "2");
     EXPECT_EQ(m.size(), 4u);  // the field never becomes an entry
-    EXPECT_FALSE(c_union_member_read(m, "tidak_ada", Span{1, 1}));
-    EXPECT_FALSE(c_union_member_write(m, "tidak_ada", Value::number(1)));
+    EXPECT_FALSE(c_union_member_read(process_runtime(), m, "tidak_ada", Span{1, 1}));
+    EXPECT_FALSE(c_union_member_write(process_runtime(), m, "tidak_ada", Value::number(1)));
 
     // Bytes that are no byte numbers read as their low 8 bits, or 0.
     m.insert_or_assign("_bytes", Value::list({Value::number(257), Value::number(NAN), Value::text("x")}));
-    EXPECT_EQ(value_to_display_string(c_union_member_read(m, "x", Span{1, 1})->value()), "1");
+    EXPECT_EQ(value_to_display_string(c_union_member_read(process_runtime(), m, "x", Span{1, 1})->value()), "1");
 
-    EvalResult missing = new_c_union_instance("UjiInstTidakAda");
+    EvalResult missing = new_c_union_instance("UjiInstTidakAda", layouts());
     ASSERT_TRUE(missing.is_err());
     EXPECT_EQ(control_flow_display_fmt(missing.error()),
               "Galat Runtime [baris 1, kolom 1]: Union C 'UjiInstTidakAda' belum didefinisikan");
-    register_c_union_definition(build_c_union_definition("UjiInstBesar", {{"a", parse_c_type("[u8; 99999999]")}}));
-    EvalResult big = new_c_union_instance("UjiInstBesar");
+    layouts().register_union(
+        build_c_union_definition("UjiInstBesar", {{"a", parse_c_type("[u8; 99999999]", layouts())}}, layouts()));
+    EvalResult big = new_c_union_instance("UjiInstBesar", layouts());
     ASSERT_TRUE(big.is_err());
     EXPECT_EQ(big.error().pesan(), "Union C 'UjiInstBesar' terlalu besar untuk dibuat (99999999 byte, paling banyak 1048576)");
 }
