@@ -5,17 +5,17 @@
 
 #include "ffi/c_decl_reader.hpp"
 #include "ffi/ffi_registry.hpp"
+#include "process_layouts.hpp"
 #include "runtime/runtime.hpp"
 #include "sys/c_layout.hpp"
 
 using namespace tarvo;
+using tarvo::testing_support::layouts;
 
 // Both registries are those of the process runtime, shared with other tests:
 // declarations here use names of their own.
 
 namespace {
-
-CLayouts& layouts() { return c_layouts(process_runtime()); }
 
 CHeaderSummary import(std::string_view text) {
     FfiRegistryLock registry = lock_ffi_registry(process_runtime());

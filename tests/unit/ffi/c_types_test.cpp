@@ -6,19 +6,19 @@
 #include <vector>
 
 #include "lang/ast.hpp"
+#include "process_layouts.hpp"
 #include "runtime/runtime.hpp"
 #include "sys/c_layout.hpp"
 #include "sys/c_types.hpp"
 #include "sys/c_values.hpp"
 
 using namespace tarvo;
+using tarvo::testing_support::layouts;
 
 // The layouts are those of the process runtime, shared by every test: each
 // registers names of its own.
 
 namespace {
-
-CLayouts& layouts() { return c_layouts(process_runtime()); }
 
 std::string describe(const CType& t) {
     switch (t.kind()) {

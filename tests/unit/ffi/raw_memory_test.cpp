@@ -6,11 +6,13 @@
 #include <thread>
 #include <vector>
 
+#include "process_layouts.hpp"
 #include "runtime/runtime.hpp"
 #include "sys/c_layout.hpp"
 #include "sys/raw_memory.hpp"
 
 using namespace tarvo;
+using tarvo::testing_support::layouts;
 
 // The model is the process runtime's, shared by every test; each test frees
 // what it allocates and uses simulated addresses below 4096, which no heap
@@ -19,7 +21,6 @@ using namespace tarvo;
 namespace {
 
 Runtime& runtime() { return process_runtime(); }
-const CLayouts& layouts() { return c_layouts(process_runtime()); }
 
 std::string shown(const Result<double, std::string>& r) {
     if (r.is_err()) return r.error();
