@@ -221,6 +221,21 @@ void Lexer::make_token(TokenKind kind) { push_token(kind, std::string(), 0.0); }
 
 void Lexer::make_token(TokenKind kind, std::string text) { push_token(kind, std::move(text), 0.0); }
 
+namespace {
+
+// "Teks KIND tidak ditutup (harus diakhiri D)".  Built by appending: GCC 12
+// misreads a chain of `+` on a temporary text as writing past its buffer.
+std::string unterminated_text_message(std::string_view kind, char delimiter) {
+    std::string message = "Teks ";
+    message += kind;
+    message += " tidak ditutup (harus diakhiri ";
+    message += delimiter;
+    message += ')';
+    return message;
+}
+
+}  // namespace
+
 SyntaxError Lexer::error_at(std::string message, uint64_t line) const {
     return SyntaxError{std::move(message), line, start_column_};
 }
@@ -457,8 +472,7 @@ Result<Unit, SyntaxError> Lexer::scan_string(char delimiter) {
     std::string value;
     size_t run = current_;  // start of characters not yet copied into value
     auto unterminated = [&] {
-        return Err(error_at(std::string("Teks string tidak ditutup (harus diakhiri ") + delimiter + ")",
-                            start_line));
+        return Err(error_at(unterminated_text_message("string", delimiter), start_line));
     };
     while (true) {
         if (current_ >= source_.size()) return unterminated();
@@ -516,8 +530,7 @@ Result<Unit, SyntaxError> Lexer::scan_format_string(char delimiter) {
     size_t run = current_;
     uint64_t depth = 0;
     auto unterminated = [&] {
-        return Err(error_at(std::string("Teks f-string tidak ditutup (harus diakhiri ") + delimiter + ")",
-                            start_line));
+        return Err(error_at(unterminated_text_message("f-string", delimiter), start_line));
     };
     while (true) {
         if (current_ >= source_.size()) return unterminated();
