@@ -31,4 +31,11 @@ struct LoadedProgram {
     EvalResult last = Value();
 };
 
+// Two runtimes of the process runtime's modules, fresh for each test.
+class TwoRuntimes : public ::testing::Test {
+protected:
+    Runtime a{process_runtime().modules()};
+    Runtime b{process_runtime().modules()};
+};
+
 }  // namespace tarvo::testing_support

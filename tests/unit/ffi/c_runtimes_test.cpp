@@ -9,12 +9,14 @@
 
 #include <fmt/core.h>
 
+#include "../loaded_program.hpp"
 #include "lang/parser.hpp"
 #include "runtime/environment.hpp"
 #include "runtime/interpreter.hpp"
 #include "runtime/runtime.hpp"
 
 using namespace tarvo;
+using tarvo::testing_support::TwoRuntimes;
 
 namespace {
 
@@ -44,11 +46,7 @@ struct Session {
     std::vector<Program> programs;  // the code that functions defined here run
 };
 
-class CInteropRuntimes : public ::testing::Test {
-protected:
-    Runtime a{process_runtime().modules()};
-    Runtime b{process_runtime().modules()};
-};
+class CInteropRuntimes : public TwoRuntimes {};
 
 }  // namespace
 

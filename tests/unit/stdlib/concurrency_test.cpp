@@ -368,12 +368,7 @@ EvalResult call_in(Runtime& runtime, const char* name, std::vector<Value> args) 
     return f.handler(cx, args);
 }
 
-// Two runtimes of the process runtime's modules, fresh for each test.
-class ConcurrencyRuntimes : public ::testing::Test {
-protected:
-    Runtime a{process_runtime().modules()};
-    Runtime b{process_runtime().modules()};
-};
+class ConcurrencyRuntimes : public TwoRuntimes {};
 
 }  // namespace
 
