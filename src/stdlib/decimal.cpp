@@ -45,11 +45,6 @@ ControlFlow scale_too_large(uint64_t scale, Span span) {
 }
 ErrValue<ControlFlow> overflow(Span span) { return runtime_err("Nilai desimal melampaui batas 128-bit", span); }
 
-Result<i128, ControlFlow> checked_add(i128 a, i128 b, Span span) {
-    i128 r;
-    if (__builtin_add_overflow(a, b, &r)) return overflow(span);
-    return r;
-}
 Result<i128, ControlFlow> checked_mul(i128 a, i128 b, Span span) {
     i128 r;
     if (__builtin_mul_overflow(a, b, &r)) return overflow(span);
@@ -87,12 +82,14 @@ std::string digits_of(u128 m) {
     return s;
 }
 
-// A run of decimal digits whose value fits the raw type.
-std::optional<i128> digits_value(std::string_view s) {
-    i128 v = 0;
+// A run of decimal digits whose value is at most limit.
+std::optional<u128> digits_value(std::string_view s, u128 limit) {
+    u128 v = 0;
     for (char c : s) {
         if (c < '0' || c > '9') return std::nullopt;
-        if (__builtin_mul_overflow(v, 10, &v) || __builtin_add_overflow(v, c - '0', &v)) return std::nullopt;
+        auto digit = static_cast<unsigned>(c - '0');
+        if (v > (limit - digit) / 10) return std::nullopt;
+        v = v * 10 + digit;
     }
     return v;
 }
@@ -219,7 +216,10 @@ Result<std::optional<DecimalNumber>, ControlFlow> parse_decimal_text(std::string
         std::string_view rest = text.substr(point + 1);
         fraction = rest.substr(0, rest.find('.'));
     }
-    std::optional<i128> integer_value = integer_part.empty() ? std::nullopt : digits_value(integer_part);
+    // The magnitude is read unsigned so that the most negative raw value,
+    // whose magnitude no positive raw value reaches, reads back from its text.
+    const u128 limit = static_cast<u128>(kRawMax) + (negative ? 1 : 0);
+    std::optional<u128> integer_value = integer_part.empty() ? std::nullopt : digits_value(integer_part, limit);
     if (!integer_value) return not_a_decimal();
 
     uint32_t scale = 2;
@@ -230,18 +230,22 @@ Result<std::optional<DecimalNumber>, ControlFlow> parse_decimal_text(std::string
     }
     if (scale > kMaxDecimalScale) return Err(scale_too_large(scale, span));
 
-    i128 fraction_value = 0;
+    u128 fraction_value = 0;
     if (fraction && !fraction->empty() && scale > 0) {
         // Extra digits are dropped unexamined and unrounded; short ones padded.
         std::string digits(first_characters(*fraction, scale));
         digits.resize(std::max<size_t>(digits.size(), scale), '0');
-        std::optional<i128> v = digits_value(digits);
+        std::optional<u128> v = digits_value(digits, limit);
         if (!v) return not_a_decimal();
         fraction_value = *v;
     }
-    i128 whole = TRY(checked_mul(*integer_value, power_of_ten(scale), span));
-    i128 raw = TRY(checked_add(whole, fraction_value, span));
-    return std::optional<DecimalNumber>(DecimalNumber{negative ? -raw : raw, scale});
+    // whole is at most 2^127 and the fraction below 10^38, so their sum cannot wrap.
+    u128 whole;
+    if (__builtin_mul_overflow(*integer_value, static_cast<u128>(power_of_ten(scale)), &whole) || whole > limit)
+        return overflow(span);
+    u128 m = whole + fraction_value;
+    if (m > limit) return overflow(span);
+    return std::optional<DecimalNumber>(DecimalNumber{static_cast<i128>(negative ? u128{0} - m : m), scale});
 }
 
 Result<std::optional<DecimalNumber>, ControlFlow> value_to_decimal(const Value& v, Span span) {

@@ -122,6 +122,37 @@ TEST(DecimalText, ScalesAndValuesBeyond128BitsAreErrors) {
     EXPECT_EQ(top->raw, kI128Max);
 }
 
+// Every text the type writes reads back to the same raw value at the same
+// scale; from scale 2 up the text alone carries the scale, below it the
+// scale is given as desimal_buat's second argument would give it.
+TEST(DecimalText, EveryWrittenTextReadsBack) {
+    const DecimalNumber cases[] = {
+        {kI128Min, 2},  {kI128Max, 2},  {0, 2},         {-1, 2},       {1, 2},
+        {kI128Min, 0},  {kI128Max, 0},  {kI128Min, 38}, {kI128Max, 38}, {-1, 38},
+        {kI128Min + 1, 3}, {0, 0},      {-5, 1},        {0, 38},       {-1234567, 4},
+    };
+    for (const DecimalNumber& d : cases) {
+        std::string text = decimal_to_text(d);
+        std::optional<DecimalNumber> with_scale = parsed(text, d.scale);
+        ASSERT_TRUE(with_scale) << text;
+        EXPECT_TRUE(with_scale->raw == d.raw) << text;
+        if (d.scale < 2) continue;
+        std::optional<DecimalNumber> bare = parsed(text);
+        ASSERT_TRUE(bare) << text;
+        EXPECT_TRUE(bare->raw == d.raw && bare->scale == d.scale) << text;
+    }
+    // One unit beyond either end is still out of range, in the integer part
+    // or in the whole.
+    for (const char* text : {"-1701411834604692317316873037158841057.29", "1701411834604692317316873037158841057.28",
+                             "-170141183460469231731687303715884105728.1"}) {
+        auto r = parse_decimal_text(text, std::nullopt, Span{});
+        ASSERT_TRUE(r.is_err()) << text;
+        EXPECT_EQ(r.error().pesan(), "Nilai desimal melampaui batas 128-bit");
+    }
+    for (const char* text : {"-170141183460469231731687303715884105729", "170141183460469231731687303715884105728"})
+        EXPECT_FALSE(parsed(text, 0)) << text;
+}
+
 TEST(DecimalText, WritesPlainAndRupiahForms) {
     struct Case {
         __int128 raw;
