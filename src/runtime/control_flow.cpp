@@ -31,9 +31,14 @@ std::string debug_quoted(const std::string& s) {
 std::string control_flow_display_fmt(const ControlFlow& cf) {
     switch (cf.kind()) {
         case ControlFlowKind::Sintaks:
-            return fmt::format("Galat Sintaks [baris {}, kolom {}]: {}", cf.baris(), cf.kolom(), cf.pesan());
-        case ControlFlowKind::Runtime:
-            return fmt::format("Galat Runtime [baris {}, kolom {}]: {}", cf.baris(), cf.kolom(), cf.pesan());
+        case ControlFlowKind::Runtime: {
+            // The message is appended rather than formatted: a failure that a
+            // thread's join reports again, level upon level, can be long.
+            std::string out = fmt::format("Galat {} [baris {}, kolom {}]: ", cf.is_sintaks() ? "Sintaks" : "Runtime",
+                                          cf.baris(), cf.kolom());
+            out += cf.pesan();
+            return out;
+        }
         case ControlFlowKind::Kembalikan: return "Pernyataan 'kembalikan' di luar fungsi";
         case ControlFlowKind::Berhenti: return "Pernyataan 'berhenti' di luar perulangan";
         case ControlFlowKind::Lanjut: return "Pernyataan 'lanjut' di luar perulangan";

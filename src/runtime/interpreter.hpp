@@ -164,7 +164,8 @@ bool has_keyword_marker(std::span<const Value> args);
 
 // The Runtime error of a call nested too deeply.
 inline constexpr const char* kRecursionTooDeepMessage = "Kedalaman rekursi maksimum terlampaui";
-// The deepest nesting of calls into language code on one thread.
+// The deepest nesting of calls into language code, counted on through the
+// language threads that calls start.
 inline constexpr int kMaxCallDepth = 8000;
 
 // Counts one level of calls into language code on this thread; refuses (with
@@ -194,6 +195,13 @@ public:
     bool entered() const noexcept { return entered_; }
     // The failure of a call that found no room (kRecursionTooDeepMessage).
     static ErrValue<ControlFlow> refusal(Span span);
+
+    // The levels counted on this thread.  A language thread continues the
+    // count of the call that started it, one level deeper (start_thread_at, on
+    // the new thread before it runs anything), so that recursion through
+    // threads meets the same bound as recursion on one thread.
+    static int depth() noexcept { return t_depth; }
+    static void start_thread_at(int depth) noexcept { t_depth = depth; }
 
 private:
     // Reads this thread's floor (once) and gives it.

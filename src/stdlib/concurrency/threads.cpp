@@ -6,7 +6,9 @@
 // OS thread is detached from the start, so that its stack is returned when it
 // ends whether or not the program joins it; the join waits on the thread's
 // record instead.  A failure of the body, and even a C++ exception escaping
-// the interpreter, ends only that thread: the join reports it.
+// the interpreter, ends only that thread: the join reports it.  The body runs
+// one call level below the call that started it, so that recursion through
+// threads ends at the interpreter's depth bound.
 #include "stdlib/concurrency/threads.hpp"
 
 #include <condition_variable>
@@ -50,12 +52,14 @@ using CapturedVariables = std::vector<std::pair<Symbol, SendValue>>;
 
 struct ThreadStart {
     Runtime* runtime;  // the runtime of the call that started the thread
+    int call_depth;    // the call depth the thread's body runs at
     CapturedVariables captured;
     FunctionBody body;
     std::shared_ptr<ThreadState> state;
 };
 
 ThreadOutcome run_thread(const ThreadStart& start) {
+    CallDepthGuard::start_thread_at(start.call_depth);
     Interpreter interp = create_interpreter(*start.runtime);
     SharedBaseline baseline;
     baseline.reserve(start.captured.size());
@@ -138,8 +142,11 @@ EvalResult builtin_buat_utas(CallContext& cx, std::span<const Value> args) {
                            cx.span);
     }
     const UserFunction& fn = args[0].as_function();
+    int call_depth = CallDepthGuard::depth() + 1;
+    if (call_depth > kMaxCallDepth) return CallDepthGuard::refusal(cx.span);
     auto start = std::make_unique<ThreadStart>();
     start->runtime = &cx.runtime();
+    start->call_depth = call_depth;
     start->captured = TRY(capture_visible(fn.closure, cx.span));
     start->body = fn.body;
     start->state = std::make_shared<ThreadState>();
