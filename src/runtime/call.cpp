@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <fmt/core.h>
@@ -118,13 +120,48 @@ Symbol strip_rest_marker(const std::string& name) {
     return intern(std::string_view(name).substr(i));
 }
 
-// Binds parameters in `scope`: positional arguments by position (missing ones
-// nihil), the rest parameter (at `rest`, or params.size() for none) as a list,
-// then every keyword argument by name.
-Result<Unit, ControlFlow> bind_parameters(Environment& scope, std::span<const std::string> params,
-                                          std::span<const Symbol> symbols, size_t rest,
-                                          std::span<const Value> positional, const Keywords& keywords,
-                                          std::string_view function_name, Span span) {
+// The bindings of a long parameter list, gathered before they reach the
+// scope: the scope finds a name by scanning its bindings, so defining the names
+// one by one there would take time quadratic in their number.  The result is
+// the one that defining each in turn gives: a name keeps the place where it
+// first came and the value it was given last.
+class GatheredBindings {
+public:
+    void reserve(size_t n) {
+        ordered_.reserve(n);
+        place_.reserve(n);
+    }
+    void define(Symbol sym, Value value, bool) {
+        auto [it, added] = place_.try_emplace(sym, ordered_.size());
+        if (added) ordered_.emplace_back(sym, std::move(value));
+        else ordered_[it->second].second = std::move(value);
+    }
+    // The names the scope binds already (a method's receiver) are given their
+    // new values while the scope still holds only those, then the rest are added.
+    void define_in(Environment& scope) {
+        std::vector<bool> bound(ordered_.size());
+        for (size_t i = 0; i < ordered_.size(); ++i) {
+            bound[i] = scope.own_value(ordered_[i].first) != nullptr;
+            if (bound[i]) scope.define(ordered_[i].first, std::move(ordered_[i].second), false);
+        }
+        for (size_t i = 0; i < ordered_.size(); ++i)
+            if (!bound[i]) scope.define_new(ordered_[i].first, std::move(ordered_[i].second), false);
+    }
+
+private:
+    std::vector<std::pair<Symbol, Value>> ordered_;
+    std::unordered_map<Symbol, size_t> place_;
+};
+
+// Binds parameters through `scope` (an Environment or GatheredBindings):
+// positional arguments by position (missing ones nihil), the rest parameter
+// (at `rest`, or params.size() for none) as a list, then every keyword
+// argument by name.
+template <typename Scope>
+Result<Unit, ControlFlow> bind_in_order(Scope& scope, std::span<const std::string> params,
+                                        std::span<const Symbol> symbols, size_t rest,
+                                        std::span<const Value> positional, const Keywords& keywords,
+                                        std::string_view function_name, Span span) {
     if (rest == params.size()) {
         if (positional.size() > params.size()) {
             return runtime_err(fmt::format("Fungsi '{}' mengharapkan paling banyak {} argumen, tetapi menerima {}",
@@ -144,6 +181,20 @@ Result<Unit, ControlFlow> bind_parameters(Environment& scope, std::span<const st
         for (size_t i = rest + 1; i < params.size(); ++i) scope.define(strip_rest_marker(params[i]), Value(), false);
     }
     for (const auto& [name, value] : keywords) scope.define(intern(name), value, false);
+    return Unit{};
+}
+
+Result<Unit, ControlFlow> bind_parameters(Environment& scope, std::span<const std::string> params,
+                                          std::span<const Symbol> symbols, size_t rest,
+                                          std::span<const Value> positional, const Keywords& keywords,
+                                          std::string_view function_name, Span span) {
+    // Below this many names the scan per name costs less than a table.
+    constexpr size_t kScannedBindings = 64;
+    if (params.size() + keywords.size() <= kScannedBindings) [[likely]]
+        return bind_in_order(scope, params, symbols, rest, positional, keywords, function_name, span);
+    GatheredBindings gathered;
+    TRY(bind_in_order(gathered, params, symbols, rest, positional, keywords, function_name, span));
+    gathered.define_in(scope);
     return Unit{};
 }
 

@@ -52,20 +52,23 @@ std::string option_left(const ArgDef& arg) {
 }
 
 // Optimal string alignment distance: edits with adjacent transpositions, the
-// usual shape of a typo.
+// usual shape of a typo.  A transposition reaches two rows back, so three rows
+// over `b` are kept and turned round instead of a whole table.
 size_t edit_distance(std::string_view a, std::string_view b) {
-    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
-    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    std::vector<size_t> before(b.size() + 1), above(b.size() + 1), row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) above[j] = j;
     for (size_t i = 1; i <= a.size(); ++i) {
+        row[0] = i;
         for (size_t j = 1; j <= b.size(); ++j) {
             size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            row[j] = std::min({above[j] + 1, row[j - 1] + 1, above[j - 1] + cost});
             if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+                row[j] = std::min(row[j], before[j - 2] + 1);
         }
+        std::swap(before, above);
+        std::swap(above, row);
     }
-    return d[a.size()][b.size()];
+    return above[b.size()];
 }
 
 }  // namespace
@@ -133,8 +136,12 @@ std::optional<std::string> closest_match(std::string_view word, const std::vecto
     std::optional<std::string> best;
     size_t best_distance = 0;
     for (const auto& c : candidates) {
-        size_t d = edit_distance(word, c);
         size_t limit = std::max<size_t>(1, c.size() / 3);
+        // The distance is at least the difference of the lengths: a word that
+        // much longer or shorter is no typo of `c`, however long it is.
+        size_t length_gap = word.size() > c.size() ? word.size() - c.size() : c.size() - word.size();
+        if (length_gap > limit) continue;
+        size_t d = edit_distance(word, c);
         if (d > limit || d >= c.size()) continue;
         if (!best || d < best_distance) {
             best = c;

@@ -1,9 +1,14 @@
 // The argument engine on a small table of its own: value types and default
 // texts, the option forms, usage errors and the help layout.
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "cli/args/command.hpp"
 #include "cli/args/parser.hpp"
+#include "cli/args/render.hpp"
 #include "cli/args/values.hpp"
 
 using namespace tarvo;
@@ -239,6 +244,33 @@ TEST(ArgsParser, UsageErrorTexts) {
         EXPECT_EQ(r.error().status, 2);
         EXPECT_EQ(r.error().text, c.text);
     }
+}
+
+// A suggestion is a candidate within a third of its length in edits (at least
+// one), a swap of neighbours counting as one edit.
+TEST(ArgsParser, SuggestsTheNearestCandidate) {
+    const std::vector<std::string> names = {"olah", "mentah", "level", "nama_lengkap"};
+    struct SuggestionCase {
+        std::string word;
+        std::optional<std::string> suggestion;
+    };
+    const std::vector<SuggestionCase> cases = {
+        {"olha", "olah"},           {"levl", "level"},        {"lveel", "level"},
+        {"nama_lngkp", "nama_lengkap"}, {"nama_l", std::nullopt}, {"mentahhhh", std::nullopt},
+        {"zzz", std::nullopt},      {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(closest_match(c.word, names), c.suggestion) << c.word;
+}
+
+// A word far longer than every candidate is no typo of any; it is turned
+// away at once rather than measured against each (which took seconds).
+TEST(ArgsParser, NoSuggestionForAVeryLongWord) {
+    std::string word;
+    while (word.size() < 100'000) word += "olah";
+    EXPECT_EQ(closest_match(word, {"olah", "mentah"}), std::nullopt);
+    auto r = run({"alat", word});
+    ASSERT_TRUE(r.is_err());
+    EXPECT_EQ(r.error().text.find("tip:"), std::string::npos);
 }
 
 TEST(ArgsParser, HelpScreens) {

@@ -203,6 +203,22 @@ TEST(ParserDecl, ParameterMarkersAreDropped) {
               (Names{"x", "ini", "ubah", "ubah"}));
 }
 
+// A long parameter list is read in one pass, every name kept in order.
+TEST(ParserDecl, LongParameterList) {
+    constexpr size_t kCount = 50'000;
+    std::string source = "fungsi f(";
+    Names expected;
+    for (size_t i = 0; i < kCount; ++i) {
+        expected.push_back("p" + std::to_string(i));
+        source += (i ? ", " : "") + expected.back();
+    }
+    source += ") { p0 }";
+    Stmt s = parse_one(source);
+    const auto& f = s.as<FunctionDeclStmt>();
+    EXPECT_EQ(f.params, expected);
+    EXPECT_EQ(f.body->size(), 1u);
+}
+
 TEST(ParserDecl, TypeSyntaxLeavesNoTrace) {
     EXPECT_EQ(shape("fungsi f<'a, T: A + B, U>(a: T, b: &'a mutabel [u8; 4] = 1) -> Peta<T, U> dimana T: A, U: B {"
                     " kembalikan a }"),

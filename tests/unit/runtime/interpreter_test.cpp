@@ -148,6 +148,42 @@ TEST(KeywordArguments, MarkersSplitOffAndAnEmptyMarkerStaysPositional) {
     EXPECT_EQ(split.keywords[1].first, "b");
 }
 
+// Parameters bind the same way whatever the length of their list (a long
+// one is bound through a table): a name written twice takes its last value at
+// its first place, a rest parameter gathers what is left, a keyword argument
+// overrides by name, and a method's receiver stays bound.
+TEST(CallBinding, LongParameterListsBindAsShortOnes) {
+    auto names = [](size_t count) {
+        std::string list;
+        for (size_t i = 0; i < count; ++i) list += "p" + std::to_string(i) + ", ";
+        return list;
+    };
+    auto numbers = [](size_t from, size_t to) {
+        std::string list;
+        for (size_t i = from; i < to; ++i) list += (i > from ? ", " : "") + std::to_string(i);
+        return list;
+    };
+    for (size_t count : {8, 80, 20'000}) {
+        const std::string last = "p" + std::to_string(count - 1);
+        const std::string source =
+            "fungsi dua(" + names(count) + "p1) { kembalikan [p0, p1, " + last + "] }\n"
+            "fungsi sisa(" + names(count) + "*lain) { kembalikan [p1, lain] }\n"
+            "struktur S { x }\n"
+            "terapkan S { fungsi m(ini, " + names(count) + "q) { kembalikan [ini.x, p0, " + last + "] } }\n"
+            "misal hasil = [dua(" + numbers(0, count + 1) + "), dua(7, p1 = 9), sisa(" + numbers(0, count + 2) + "),"
+            " S { x: 5 }.m(" + numbers(0, count - 1) + ", " + last + " = 4)]";
+        ProgramRun r(source);
+        ASSERT_TRUE(r.result.is_ok()) << count << ": " << control_flow_display_fmt(r.result.error());
+        const std::string n = std::to_string(count);
+        const Value* result = r.interp.globals->lookup(intern("hasil"));
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(value_to_display_string(*result),
+                  "[[0, " + n + ", " + std::to_string(count - 1) + "], [7, 9, nihil], [1, [" + n + ", " +
+                      std::to_string(count + 1) + "]], [5, 0, 4]]")
+            << count;
+    }
+}
+
 TEST(CallDepth, RecursionWithoutEndFailsCleanlyOnASmallerStack) {
     // A thread with the platform's default stack, far smaller than the
     // driver's: the free-stack check stops the recursion before the stack ends.
