@@ -184,6 +184,16 @@ Result<Unit, ControlFlow> bind_in_order(Scope& scope, std::span<const std::strin
     return Unit{};
 }
 
+// A long list, kept out of the frame of the common call.
+[[gnu::noinline, gnu::cold]] Result<Unit, ControlFlow> bind_long_parameter_list(
+    Environment& scope, std::span<const std::string> params, std::span<const Symbol> symbols, size_t rest,
+    std::span<const Value> positional, const Keywords& keywords, std::string_view function_name, Span span) {
+    GatheredBindings gathered;
+    TRY(bind_in_order(gathered, params, symbols, rest, positional, keywords, function_name, span));
+    gathered.define_in(scope);
+    return Unit{};
+}
+
 Result<Unit, ControlFlow> bind_parameters(Environment& scope, std::span<const std::string> params,
                                           std::span<const Symbol> symbols, size_t rest,
                                           std::span<const Value> positional, const Keywords& keywords,
@@ -192,10 +202,7 @@ Result<Unit, ControlFlow> bind_parameters(Environment& scope, std::span<const st
     constexpr size_t kScannedBindings = 64;
     if (params.size() + keywords.size() <= kScannedBindings) [[likely]]
         return bind_in_order(scope, params, symbols, rest, positional, keywords, function_name, span);
-    GatheredBindings gathered;
-    TRY(bind_in_order(gathered, params, symbols, rest, positional, keywords, function_name, span));
-    gathered.define_in(scope);
-    return Unit{};
+    return bind_long_parameter_list(scope, params, symbols, rest, positional, keywords, function_name, span);
 }
 
 // Makes a call's scope current for the run of its body, and on every path
