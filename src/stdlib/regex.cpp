@@ -2,14 +2,16 @@
 // a match test, the first match with its byte offsets, every match, and
 // replacement with "$" references to capture groups.
 //
-// Every argument is matched as its display text, and the pattern is compiled
-// anew on each call.  Successive matches follow one rule shared by
+// Every argument is matched as its display text.  Compiled patterns are kept
+// per thread (a small cache by pattern text): a program that matches line
+// after line against one pattern compiles it once.  Successive matches follow one rule shared by
 // regex_tangkap and regex_ganti: after an empty match the search moves one
 // character on, and an empty match right where the previous match ended is
 // not a match of its own.
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <re2/re2.h>
@@ -23,18 +25,30 @@ namespace tarvo {
 
 namespace {
 
-Result<std::unique_ptr<RE2>, ControlFlow> compile(const std::string& pattern, Span span) {
+// Patterns longer than this are compiled on every call rather than kept, and
+// the cache is emptied when it holds this many: it serves the few patterns a
+// program repeats, without growing with a program that makes new ones.
+constexpr size_t kCachedPatternBytes = 4096;
+constexpr size_t kCachedPatterns = 64;
+
+Result<std::shared_ptr<const RE2>, ControlFlow> compile(const std::string& pattern, Span span) {
+    thread_local std::unordered_map<std::string, std::shared_ptr<const RE2>> cache;
+    if (auto it = cache.find(pattern); it != cache.end()) return it->second;
     RE2::Options options;
     options.set_log_errors(false);
-    auto re = std::make_unique<RE2>(pattern, options);
+    auto re = std::make_shared<const RE2>(pattern, options);
     if (!re->ok()) return runtime_err("Pola regex tidak valid: " + re->error(), span);
+    if (pattern.size() <= kCachedPatternBytes) {
+        if (cache.size() >= kCachedPatterns) cache.clear();
+        cache.emplace(pattern, re);
+    }
     return re;
 }
 
 // The display texts of the arguments and the compiled pattern (argument 1).
 struct Call {
     std::vector<std::string> texts;
-    std::unique_ptr<RE2> re;
+    std::shared_ptr<const RE2> re;
 };
 Result<Call, ControlFlow> prepare(std::span<const Value> args, Span span) {
     Call call;
