@@ -4,6 +4,7 @@
 // interpreter binds or looks up.  Destruction is iterative: a node's destructor
 // moves its children onto a work list and drops them one by one after emptying
 // each in turn, so the stack depth stays constant however deep the tree.
+#include <atomic>
 #include <type_traits>
 
 #include "lang/ast.hpp"
@@ -61,6 +62,10 @@ void take(std::unique_ptr<T>& child, Worklist& work) {
 void take(FunctionBody& body, Worklist& work) {
     // Another owner (a function value) still needs the statements.
     if (!body || body.use_count() != 1) return;
+    // use_count() is a relaxed read: the fence orders the moves below after
+    // the last reads of an owner that let go on another thread (a language
+    // thread that has just finished running this body).
+    std::atomic_thread_fence(std::memory_order_acquire);
     for (Stmt& s : *body) work.stmts.push_back(std::move(s));
 }
 
