@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/file_io.hpp"
+#include "builtin_call.hpp"
 #include "runtime/builtin.hpp"
 #include "runtime/runtime.hpp"
 #include "runtime/operators.hpp"
@@ -19,28 +20,10 @@
 #include "stdlib/registrar.hpp"
 
 using namespace tarvo;
+using namespace tarvo::testing_support;
 namespace fs = std::filesystem;
 
 namespace {
-
-EvalResult call(const char* name, std::vector<Value> args, Span span = Span{3, 5}) {
-    const Value* v = process_runtime().builtins().lookup(intern(name));
-    if (!v) ADD_FAILURE() << name << " tidak terdaftar";
-    const BuiltinFunction& f = v->as_builtin();
-    if (f.arity) {
-        EXPECT_EQ(*f.arity, args.size()) << name;
-    }
-    CallContext cx(span, &f);
-    return f.handler(cx, args);
-}
-
-std::string error_of(const EvalResult& r) {
-    if (r.is_ok()) return "<ok " + value_to_display_string(r.value()) + ">";
-    return control_flow_display_fmt(r.error());
-}
-
-Value txt(const std::string& s) { return Value::text(s); }
-Value num(double d) { return Value::number(d); }
 
 class TempDir : public testing::Test {
 protected:
