@@ -40,7 +40,9 @@ struct RecordKeyHash {
 struct RecordArena {
     std::mutex mutex;
     std::deque<BuiltinFunction> records;  // never shrinks: records are immortal
-    std::unordered_map<RecordKey, const BuiltinFunction*, RecordKeyHash> made;
+    std::unordered_map<RecordKey, const BuiltinFunction*, RecordKeyHash> made;  // make_builtin_value's
+    // The records of each table of rows, by the table's address.
+    std::unordered_map<const BuiltinRow*, std::vector<const BuiltinFunction*>> of_rows;
 };
 
 RecordArena& arena() {
@@ -95,10 +97,19 @@ void BuiltinTable::add(Symbol sym, Value value, bool is_const) {
 
 const Value* BuiltinTable::lookup(std::string_view name) const { return lookup(intern(name)); }
 
-Value builtin_row_value(const BuiltinRow& row) {
-    std::optional<uint32_t> arity;
-    if (row.arity != kAnyArity) arity = static_cast<uint32_t>(row.arity);
-    return make_builtin_value(row.name, arity, row.handler, row.checks_own_arity);
+std::span<const BuiltinFunction* const> builtin_row_records(std::span<const BuiltinRow> rows) {
+    RecordArena& a = arena();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    std::vector<const BuiltinFunction*>& records = a.of_rows[rows.data()];
+    if (records.empty()) {
+        records.reserve(rows.size());
+        for (const BuiltinRow& row : rows) {
+            std::optional<uint32_t> arity;
+            if (row.arity != kAnyArity) arity = static_cast<uint32_t>(row.arity);
+            records.push_back(new_record_locked(a, row.name, arity, row.handler, row.checks_own_arity));
+        }
+    }
+    return records;
 }
 
 RuntimeHooks& runtime_hooks() {

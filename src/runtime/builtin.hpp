@@ -153,8 +153,8 @@ private:
     std::vector<uint32_t> index_;  // symbol -> position + 1, 0 when unbound
 };
 
-// The fungsi_bawaan value of a row (records are shared like those of
-// make_builtin_value).
-Value builtin_row_value(const BuiltinRow& row);
+// The records of a table of rows, in row order.  They are made once per
+// process for each table and shared by every runtime built from it.
+std::span<const BuiltinFunction* const> builtin_row_records(std::span<const BuiltinRow> rows);
 
 }  // namespace tarvo

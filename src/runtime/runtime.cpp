@@ -23,17 +23,19 @@ Runtime::Runtime(std::span<const ModuleDef* const> modules) : modules_(modules.b
     // The module of each table entry, by position, to name both modules of a
     // clash.
     std::vector<const ModuleDef*> owners;
-    auto bind = [&](const ModuleDef& module, std::string_view name, Value value) {
-        Symbol sym = intern(name);
+    auto bind = [&](const ModuleDef& module, Symbol sym, Value value) {
         if (const BuiltinEntry* earlier = builtins_.find(sym))
-            name_bound_twice(name, *owners[static_cast<size_t>(earlier - builtins_.entries().data())], module);
+            name_bound_twice(symbol_name(sym), *owners[static_cast<size_t>(earlier - builtins_.entries().data())],
+                             module);
         builtins_.add(sym, std::move(value), true);
         owners.push_back(&module);
     };
     for (const ModuleDef* module : modules_) {
-        for (const BuiltinRow& row : module->builtins) bind(*module, row.name, builtin_row_value(row));
+        // A record carries its interned name already.
+        for (const BuiltinFunction* record : builtin_row_records(module->builtins))
+            bind(*module, record->symbol, Value::builtin(record));
         for (const ConstantRow& constant : module->constants)
-            bind(*module, constant.name, Value::number(constant.value));
+            bind(*module, intern(constant.name), Value::number(constant.value));
         host_types_.insert(host_types_.end(), module->host_types.begin(), module->host_types.end());
     }
 }
