@@ -1,11 +1,11 @@
 // IPv4 arithmetic: network objects made from CIDR texts, range membership,
 // readers of an object's stored results, and addresses in binary.  Only IPv4.
-#include <array>
 #include <optional>
 
 #include <fmt/format.h>
 
 #include "stdlib/json_pure.hpp"
+#include "stdlib/networking/decimal_text.hpp"
 #include "stdlib/networking/networking_internal.hpp"
 
 namespace tarvo::networking {
@@ -13,20 +13,6 @@ namespace tarvo::networking {
 namespace {
 
 constexpr std::string_view kNetwork = "IPJaringan";
-
-// One or more ASCII digits after at most one '+', as long as the value stays
-// within `limit`; nothing otherwise.
-std::optional<uint64_t> parse_unsigned(std::string_view s, uint64_t limit) {
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return std::nullopt;
-    uint64_t value = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-        if (value > limit) return std::nullopt;
-    }
-    return value;
-}
 
 // Four dotted octets of 0 to 255 (leading zeros and one '+' allowed), the
 // text trimmed of white space first; the first octet is the high byte.
@@ -38,7 +24,7 @@ std::optional<uint32_t> parse_ipv4_address(std::string_view text) {
         const size_t dot = text.find('.', start);
         const std::string_view part =
             text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        const std::optional<uint64_t> octet = parse_unsigned(part, 255);
+        const std::optional<uint64_t> octet = parse_unsigned_decimal(part, 255);
         if (!octet || parts == 4) return std::nullopt;
         address = (address << 8) | static_cast<uint32_t>(*octet);
         if (dot == std::string_view::npos) break;
@@ -74,7 +60,7 @@ EvalResult ip_jaringan(CallContext& cx, std::span<const Value> args) {
     const auto [address_part, prefix_part] = split_cidr(cidr);
     const std::optional<uint32_t> address = parse_ipv4_address(address_part);
     if (!address) return runtime_err("Alamat IPv4 tidak valid", cx.span);
-    const std::optional<uint64_t> prefix = parse_unsigned(trim_pure_white_space(prefix_part), UINT32_MAX);
+    const std::optional<uint64_t> prefix = parse_unsigned_decimal(trim_pure_white_space(prefix_part), UINT32_MAX);
     if (!prefix) return runtime_err("Prefix CIDR tidak valid", cx.span);
     const uint64_t p = std::min<uint64_t>(*prefix, 32);
     const uint32_t mask = prefix_mask(p);
@@ -102,7 +88,7 @@ EvalResult ip_apakah_dalam_rentang(CallContext& cx, std::span<const Value> args)
         if (!network) return runtime_err("IP tidak valid", cx.span);
         // Unlike IPJaringan, a prefix that does not read (white space
         // included) or is 32 or more stands for 32.
-        const uint32_t mask = prefix_mask(parse_unsigned(prefix_part, 31).value_or(32));
+        const uint32_t mask = prefix_mask(parse_unsigned_decimal(prefix_part, 31).value_or(32));
         return Value::boolean((*network & mask) == (*address & mask));
     }
     if (range.is_map()) {
