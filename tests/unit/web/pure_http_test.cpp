@@ -105,6 +105,14 @@ TEST_F(PureHttpPeer, SendsTheRequestLineHostAndHeaders) {
               "badan=");
     EXPECT_EQ(r.value().headers.at("Content-Length"), std::to_string(r.value().body.size()));
 
+    // Without a scheme, and with a '+' before the port, the same exchange.
+    for (const std::string& bare : {"127.0.0.1:" + std::to_string(port_) + "/echo", "http://127.0.0.1:+" +
+                                                                                       std::to_string(port_) + "/echo"}) {
+        r = pure_http_request(std::chrono::seconds(10), "GET", bare, "");
+        ASSERT_TRUE(r.is_ok()) << bare << ": " << r.error();
+        EXPECT_TRUE(r.value().body.starts_with("GET /echo HTTP/1.1\nHost: 127.0.0.1\n")) << r.value().body;
+    }
+
     // A body brings its Content-Length (only then) and the content type.
     r = get("/echo", "abc");
     ASSERT_TRUE(r.is_ok()) << r.error();
@@ -174,6 +182,10 @@ TEST(PureHttp, RefusesHttpsBeforeConnectingAndBadPorts) {
     EXPECT_LT(accept(listener, nullptr, nullptr), 0);
     EXPECT_EQ(errno, EAGAIN);
     close(listener);
+
+    // Nobody listens there any more.
+    const std::string refused = failure(pure_http_request(std::chrono::seconds(1), "GET", "http://127.0.0.1:" + port, ""));
+    EXPECT_TRUE(refused.starts_with("Gagal menghubungkan ke 127.0.0.1:" + port + ": ")) << refused;
 }
 
 TEST(PureHttp, SerialisesRequests) {
