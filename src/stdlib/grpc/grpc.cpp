@@ -12,6 +12,7 @@
 // a value that cannot be called all answer "Hasil RPC: {payload}".
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
