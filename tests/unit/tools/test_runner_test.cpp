@@ -40,6 +40,11 @@ using TestRunner = ToolFolder;
 
 TEST_F(TestRunner, ReportsPassAndFailWithStatusOne) {
     write("tests/t.trv", kPassAndFail);
+    // Links back to the folder itself and to its parent end the walk there:
+    // the report is the one of the file alone.
+    std::filesystem::create_directory_symlink(".", dir_ / "tests/diri");
+    std::filesystem::create_directories(dir_ / "tests/sub");
+    std::filesystem::create_directory_symlink("..", dir_ / "tests/sub/naik");
     const Run r = run({"uji"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(without_durations(r.out),
@@ -54,11 +59,8 @@ TEST_F(TestRunner, ReportsPassAndFailWithStatusOne) {
               "=========================================================\n\n");
 }
 
-TEST_F(TestRunner, AllPassingEndsWithStatusZeroAndLinksDoNotLoop) {
+TEST_F(TestRunner, AllPassingEndsWithStatusZero) {
     write("tests/a.trv", "#[uji]\nfungsi a() { cetak(\"dari a\") }\n#[uji]\nfungsi b() {}\n");
-    std::filesystem::create_directory_symlink(".", dir_ / "tests/diri");
-    std::filesystem::create_directories(dir_ / "tests/sub");
-    std::filesystem::create_directory_symlink("..", dir_ / "tests/sub/naik");
     const Run r = run({"test", "./"});
     EXPECT_EQ(r.status, 0);
     const std::string out = without_durations(r.out);
