@@ -5,10 +5,10 @@
 // ended, and the records are then taken from the tree field by field.
 #include "tools/notebook.hpp"
 
-#include <cmath>
+#include <cerrno>
 #include <cstdlib>
-#include <map>
 #include <span>
+#include <tuple>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
