@@ -4,6 +4,7 @@
 // repeats: arguments, nested table and handler are that entry's, so the two can
 // never drift apart.
 #include "cli/commands/cli_command.hpp"
+#include "cli/commands/dev_tools.hpp"
 #include "cli/commands/front_end_tables.hpp"
 #include "cli/commands/handlers.hpp"
 
@@ -123,16 +124,18 @@ constexpr CliEntry kEntries[] = {
     alias(K::Vendor, "vendor", "Alias Pasok: vendor", K::Pasok),
     entry(K::Hapus, "hapus", "Menghapus dependensi paket dari proyek", kArgsPaket, handle_remove_dependency),
     entry(K::Uji, "uji", "Menjalankan suite unit test bertanda #[uji] atau berkas uji standar (Integrated Test Runner)",
-          kArgsUji),
+          kArgsUji, handle_test_suite),
     alias(K::Test, "test", "Alias Uji: test", K::Uji),
     entry(K::Format, "format", "Memformat kode sumber Tarvo sesuai standar indentasi & gaya resmi (Formatter)",
-          kArgsFormat),
-    entry(K::Periksa, "periksa", "Memeriksa potensi galat, unused variable, dan anti-patterns (Linter)", kArgsBerkas),
+          kArgsFormat, handle_format),
+    entry(K::Periksa, "periksa", "Memeriksa potensi galat, unused variable, dan anti-patterns (Linter)", kArgsBerkas,
+          handle_lint),
     entry(K::Dok, "dok", "Menghasilkan situs web dokumentasi HTML interaktif dari doc comments (DocGen)",
           kArgsBerkasOutput, handle_docgen),
 
     // 21 to 52: tools on one source file, the studios, the language server, projects, suites.
-    entry(K::Debug, "debug", "Time-Travel / Reversible Debugger dengan rewind & forward execution state", kArgsBerkas),
+    entry(K::Debug, "debug", "Time-Travel / Reversible Debugger dengan rewind & forward execution state", kArgsBerkas,
+          handle_debug),
     entry(K::Jit, "jit", "Menjalankan berkas dengan mesin optimasi Just-In-Time (JIT)", kArgsBerkas),
     entry(K::Kemas, "kemas", "Memaketkan kode ke Single Standalone Executable atau Mobile Webview App (Bundler)",
           kArgsKemas),
@@ -148,7 +151,7 @@ constexpr CliEntry kEntries[] = {
     family(K::Broadcast, "broadcast", "Raverazad Multi-Camera Live Broadcast & MCR Studio (OB Van Launcher)",
            kBroadcastSubcommands, kArgsBroadcast, broadcast_subcommand_exists),
     alias(K::Mcr, "mcr", "Alias Broadcast: mcr", K::Broadcast),
-    entry(K::Lsp, "lsp", "Menjalankan Language Server Protocol (LSP) untuk editor IDE", kNoArgs),
+    entry(K::Lsp, "lsp", "Menjalankan Language Server Protocol (LSP) untuk editor IDE", kNoArgs, handle_lsp),
     entry(K::Inisialisasi, "inisialisasi", "Inisialisasi proyek baru Tarvo (Tarvo Package Manager)", kArgsNamaProyek,
           handle_project_init),
     alias(K::New, "new", "Alias inisialisasi: new", K::Inisialisasi),
@@ -232,7 +235,7 @@ constexpr CliEntry kEntries[] = {
     alias(K::Tvdoc, "tvdoc", "Alias Doc: tvdoc", K::Doc),
 
     // 85 to 115: tutor, firmware, frontier families, multi-target build, pillars, bridges.
-    entry(K::Learn, "learn", "Akademi & Kurikulum Pembelajaran Interaktif Tarvo-Lang", kArgsLearn),
+    entry(K::Learn, "learn", "Akademi & Kurikulum Pembelajaran Interaktif Tarvo-Lang", kArgsLearn, handle_tutor),
     alias(K::Tutor, "tutor", "Alias Learn: tutor", K::Learn),
     entry(K::Embedded, "embedded",
           "Generator Firmware Bare-Metal & Mikrokontroler (ARM Cortex-M / RISC-V no_std)", kArgsFirmware,

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli/commands/cli_command.hpp"
+#include "cli/commands/dev_tools.hpp"
 #include "cli/commands/handlers.hpp"
 
 using namespace tarvo;
@@ -284,6 +285,8 @@ TEST(CommandTable, OnlyBuiltSubsystemsHaveHandlers) {
         {K::Doc, handle_doc_site},      {K::TolakUkur, handle_benchmark}, {K::Tonton, handle_watch},
         {K::Pasok, handle_vendor},      {K::Tambah, handle_add_module}, {K::Hapus, handle_remove_dependency},
         {K::Pasang, handle_install},    {K::Publikasi, handle_publish},
+        {K::Uji, handle_test_suite},    {K::Format, handle_format},     {K::Periksa, handle_lint},
+        {K::Debug, handle_debug},       {K::Lsp, handle_lsp},           {K::Learn, handle_tutor},
     };
     for (const auto& e : cli_entries()) {
         CliHandler expected = nullptr;
