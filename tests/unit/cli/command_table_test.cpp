@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "cli/commands/cli_command.hpp"
+#include "cli/client/hsm.hpp"
 #include "cli/commands/handlers.hpp"
+#include "cli/frontier/pqc.hpp"
 
 using namespace tarvo;
 using K = CliCommandKind;
@@ -283,7 +285,8 @@ TEST(CommandTable, OnlyBuiltSubsystemsHaveHandlers) {
         {K::Embedded, handle_firmware}, {K::Profile, handle_profile},  {K::Dok, handle_docgen},
         {K::Doc, handle_doc_site},      {K::TolakUkur, handle_benchmark}, {K::Tonton, handle_watch},
         {K::Pasok, handle_vendor},      {K::Tambah, handle_add_module}, {K::Hapus, handle_remove_dependency},
-        {K::Pasang, handle_install},    {K::Publikasi, handle_publish},
+        {K::Pasang, handle_install},    {K::Publikasi, handle_publish}, {K::Kripto, handle_pqc},
+        {K::Hsm, handle_hsm},
     };
     for (const auto& e : cli_entries()) {
         CliHandler expected = nullptr;
