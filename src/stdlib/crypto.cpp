@@ -30,14 +30,32 @@ std::string kind_of(const Value& v) { return std::string(value_type_name(v)); }
 
 std::string sha256_hex_of(std::string_view text) { return hex_encode_lower(kripto::sha256(as_bytes(text))); }
 
+// The display text of an argument; a `teks` is read in place, not copied.
+class DisplayText {
+public:
+    static Result<DisplayText, ControlFlow> of(const Value& v, Span span) {
+        DisplayText d;
+        if (v.is_text())
+            d.in_place_ = v.as_text();
+        else
+            d.owned_ = TRY(value_to_display_checked(v, span));
+        return d;
+    }
+    std::string_view view() const { return owned_ ? std::string_view(*owned_) : in_place_; }
+
+private:
+    std::string_view in_place_;
+    std::optional<std::string> owned_;
+};
+
 EvalResult sha256(CallContext& cx, std::span<const Value> args) {
-    return Value::text(sha256_hex_of(TRY(value_to_display_checked(args[0], cx.span))));
+    return Value::text(sha256_hex_of(TRY(DisplayText::of(args[0], cx.span)).view()));
 }
 
 EvalResult hmac_sha256(CallContext& cx, std::span<const Value> args) {
-    const std::string message = TRY(value_to_display_checked(args[0], cx.span));
-    const std::string key = TRY(value_to_display_checked(args[1], cx.span));
-    return Value::text(hex_encode_lower(kripto::hmac_sha256(as_bytes(key), as_bytes(message))));
+    const DisplayText message = TRY(DisplayText::of(args[0], cx.span));
+    const DisplayText key = TRY(DisplayText::of(args[1], cx.span));
+    return Value::text(hex_encode_lower(kripto::hmac_sha256(as_bytes(key.view()), as_bytes(message.view()))));
 }
 
 EvalResult buat_kunci(CallContext&, std::span<const Value>) {
