@@ -34,8 +34,8 @@ std::string latin1_character(uint8_t byte) {
     return out;
 }
 
-// The byte as a character literal is quoted in diagnostics: printable
-// characters stand as they are, the rest as escapes.
+// The byte as a character literal in diagnostics: printable characters stand
+// as they are; controls, the no-break space and the soft hyphen as escapes.
 std::string character_literal(uint8_t byte) {
     switch (byte) {
         case '\0': return "'\\0'";
@@ -46,7 +46,7 @@ std::string character_literal(uint8_t byte) {
         case '\\': return "'\\\\'";
         default: break;
     }
-    if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0) || byte == 0xAD) return fmt::format("'\\u{{{:x}}}'", byte);
+    if (byte < 0x20 || (byte >= 0x7F && byte <= 0xA0) || byte == 0xAD) return fmt::format("'\\u{{{:x}}}'", byte);
     return "'" + latin1_character(byte) + "'";
 }
 

@@ -56,6 +56,8 @@ TEST(PureCryptoHex, StrictDecoderNamesCharacterAndPosition) {
         {" 00 ", "err Invalid character ' ' at position 0"},
         {"0\n", "err Invalid character '\\n' at position 1"},
         {"'0", "err Invalid character '\\'' at position 0"},
+        {"\x7f" "0", "err Invalid character '\\u{7f}' at position 0"},
+        {"00\u00e9", "err Invalid character '\u00c3' at position 2"},
     };
     for (const auto& [in, want] : cases) EXPECT_EQ(shown(hex_decode_strict(in)), want) << in;
 }
