@@ -214,6 +214,20 @@ for line in open(sys.argv[1]):
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(got[i], expected[i]) << "length " << i;
 }
 
+// The cipher text is the RFC 8439 section 2.4.2 key stream from block counter 1.
+TEST(PureCryptoChaCha, CiphertextOfRfc8439Section242) {
+    Key32 key{};
+    for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(i);
+    const Nonce12 nonce = fixed<12>(from_hex("000000000000004a00000000"));
+    const std::string plain =
+        "Ladies and Gentlemen of the class of '99: If I could offer you only one tip for the future, sunscreen would "
+        "be it.";
+    EXPECT_EQ(hex_encode_lower(chacha20_poly1305_encrypt(key, nonce, as_bytes(plain)).ciphertext),
+              "6e2e359a2568f98041ba0728dd0d6981e97e7aec1d4360c20a27afccfd9fae0bf91b65c5524733ab8f593dabcd62b357"
+              "1639d624e65152ab8f530c359f0861d807ca0dbf500d6a6156a38e088a22b65e52bc514d16ccf806818ce91ab7793736"
+              "5af90bbf74a35be6b40b8eedf2785e42874d");
+}
+
 TEST(PureCryptoChaCha, EmptyPlaintextRoundTrip) {
     const Key32 key{};
     const Nonce12 nonce{};
