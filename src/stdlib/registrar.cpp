@@ -117,9 +117,12 @@ constexpr const ModuleDef* kModules[] = {
     &kCryptoModule,       // 7
     &kSimdModule,         // 9
     &kGraphqlModule,      // 10
+    &kGrpcModule,         // 11
     &kSharedMemoryModule,  // 12
     &kRegexModule,        // 13
+    &kWebSocketModule,    // 18
     &kWorldClockModule,   // 26
+    &kNetworkingModule,   // 39
     // 45: low-level core builtins.
     &kBitsModule,
     &kTypeSizeModule,
