@@ -34,6 +34,7 @@ extern const ModuleDef kConcurrencyModule;
 extern const ModuleDef kMathModule;
 extern const ModuleDef kDecimalModule;  // registered by the mathematics step, after its constants
 extern const ModuleDef kTimeModule;
+extern const ModuleDef kCryptoModule;
 extern const ModuleDef kSimdModule;
 extern const ModuleDef kGraphqlModule;
 extern const ModuleDef kGrpcModule;  // gRPC services and protobuf (stdlib/grpc)

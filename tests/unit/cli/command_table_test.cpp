@@ -9,7 +9,9 @@
 
 #include "cli/commands/cli_command.hpp"
 #include "cli/commands/dev_tools.hpp"
+#include "cli/client/hsm.hpp"
 #include "cli/commands/handlers.hpp"
+#include "cli/frontier/pqc.hpp"
 
 using namespace tarvo;
 using K = CliCommandKind;
@@ -287,6 +289,8 @@ TEST(CommandTable, OnlyBuiltSubsystemsHaveHandlers) {
         {K::Pasang, handle_install},    {K::Publikasi, handle_publish},
         {K::Uji, handle_test_suite},    {K::Format, handle_format},     {K::Periksa, handle_lint},
         {K::Debug, handle_debug},       {K::Lsp, handle_lsp},           {K::Learn, handle_tutor},
+        {K::Pasang, handle_install},    {K::Publikasi, handle_publish}, {K::Kripto, handle_pqc},
+        {K::Hsm, handle_hsm},
     };
     for (const auto& e : cli_entries()) {
         CliHandler expected = nullptr;
