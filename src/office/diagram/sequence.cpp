@@ -71,7 +71,7 @@ std::optional<SequenceDiagram> diagram_parse_sequence(std::string_view text) {
         if (auto title = diagram_title(line, false)) {
             state.diagram.title = std::move(title);
         } else if (line.starts_with("autonumber")) {
-            continue;
+            continue;  // accepted; no numbering is kept
         } else if (line.starts_with("participant")) {
             read_declaration(state, strip_leading_repeats(line, "participant"));
         } else if (line.starts_with("actor")) {
