@@ -50,6 +50,10 @@ uint32_t scanned_window(const Chunk& chunk) {
     return need;
 }
 
+// The two opcodes of the prepared code beyond the 43 of the instruction set.
+constexpr uint8_t kEndOfChunk = kOpCodeCount;
+constexpr uint8_t kInvalidOpcode = kOpCodeCount + 1;
+
 // Fills in what the loop keeps per chunk.  Counts of chunks seen before are
 // kept: a machine's statistics outlive its runs.
 void prepare(Vm& vm) {
@@ -58,6 +62,10 @@ void prepare(Vm& vm) {
         const Chunk& chunk = vm.chunks[i];
         PreparedChunk& p = vm.prepared[i];
         p.window = scanned_window(chunk);
+        p.code = chunk.code;
+        for (Instruction& ins : p.code)
+            if (ins.opcode >= kOpCodeCount) ins.opcode = kInvalidOpcode;
+        p.code.push_back(Instruction{kEndOfChunk});
         if (p.back_jumps.size() != chunk.code.size() + 1) {
             p.back_jumps.assign(chunk.code.size() + 1, 0);
             p.promoted.assign(chunk.code.size() + 1, 0);
@@ -151,7 +159,70 @@ uint64_t vm_ic_hits(const Vm& vm) {
     return hits;
 }
 
-Result<VmValue, std::string> vm_run(Vm& vm, size_t entry) {
+namespace {
+
+// Where the loop is: the running chunk and what it reads of it.  The hottest
+// state (instruction pointer, window, counter) stays in locals of vm_run.
+struct RunState {
+    size_t chunk = 0;
+    const Instruction* code = nullptr;
+    uint64_t code_size = 0;  // without the closing instruction
+    const VmValue* pool = nullptr;
+    size_t pool_size = 0;
+    PreparedChunk* prep = nullptr;
+    size_t depth = 0;  // calls into language code the interpreter would count
+};
+
+void enter_chunk(Vm& vm, RunState& st, size_t index) {
+    st.chunk = index;
+    st.prep = &vm.prepared[index];
+    st.code = st.prep->code.data();
+    st.code_size = st.prep->code.size() - 1;
+    st.pool = vm.chunks[index].constants.data();
+    st.pool_size = vm.chunks[index].constants.size();
+}
+
+// Makes room for a window of `size` registers at `start`; gives the running
+// window's first register.
+VmValue* reserve_window(Vm& vm, size_t start, size_t size) {
+    if (vm.registers.size() < start + size) vm.registers.resize(std::max(start + size, vm.registers.size() * 2));
+    return vm.registers.data() + vm.window;
+}
+
+// Leaves the running call, giving `v` to the caller's destination; gives the
+// caller's instruction pointer.
+const Instruction* leave_call(Vm& vm, RunState& st, VmValue v) {
+    const CallFrame frame = vm.frames.back();
+    vm.frames.pop_back();
+    vm.window = frame.window;
+    enter_chunk(vm, st, frame.chunk_index);
+    st.depth = frame.depth;
+    vm.registers[vm.window + frame.dest_register] = std::move(v);
+    return st.code + frame.return_pc;
+}
+
+void count_backward_jump(Vm& vm, RunState& st, uint64_t target) {
+    PreparedChunk& prep = *st.prep;
+    if (target >= prep.back_jumps.size()) {
+        vm_count_back_jump(vm, st.chunk, target);
+        return;
+    }
+    uint32_t& count = prep.back_jumps[target];
+    ++count;
+    if (count >= vm.promotion_threshold && !prep.promoted[target]) {
+        prep.promoted[target] = 1;
+        if (!vm_loop_promoted(vm, st.chunk, target)) promote(vm, st.chunk, target);
+    }
+}
+
+}  // namespace
+
+// The loop is threaded: every handler ends by fetching the next instruction
+// and jumping to its handler through the table (a GNU extension), one
+// indirect jump per instruction.  Those jumps must stay apart, one per
+// handler (each then predicts its own successor), which GCC's merging of
+// identical tails would undo.
+[[gnu::optimize("no-crossjumping", "no-gcse")]] Result<VmValue, std::string> vm_run(Vm& vm, size_t entry) {
     vm.frames.clear();
     vm.window = 0;
     prepare(vm);
@@ -159,269 +230,257 @@ Result<VmValue, std::string> vm_run(Vm& vm, size_t entry) {
     if (entry >= vm.chunks.size()) return vm.registers[0];
 
     uint64_t executed = vm.executed_instructions;
-    size_t ci = 0;
-    const Instruction* code = nullptr;
-    uint64_t code_size = 0;
-    PreparedChunk* prep = nullptr;
-    VmValue* R = nullptr;
-    uint64_t pc = 0;
+    RunState st;
+    enter_chunk(vm, st, entry);
+    const Instruction* ip = st.code;
+    VmValue* R = reserve_window(vm, 0, st.prep->window);
+    // The running instruction, read where it lies (a copy would be written to
+    // the stack by bytes and read back by words).
+    const Instruction* in = nullptr;
+    vm.frames.reserve(64);
 
-    auto enter = [&](size_t index) {
-        ci = index;
-        code = vm.chunks[index].code.data();
-        code_size = vm.chunks[index].code.size();
-        prep = &vm.prepared[index];
+    static const void* const kHandlers[] = {
+#define TARVO_OPCODE_LABEL(name, regs, text) &&op_##name,
+        TARVO_OPCODES(TARVO_OPCODE_LABEL)
+#undef TARVO_OPCODE_LABEL
+        &&op_EndOfChunk, &&op_Invalid,
     };
-    // Makes room for a window of `size` registers at `start`.
-    auto reserve_window = [&](size_t start, size_t size) {
-        if (vm.registers.size() < start + size) vm.registers.resize(std::max(start + size, vm.registers.size() * 2));
-        R = vm.registers.data() + vm.window;
-    };
-    auto finish = [&](VmValue v) -> Result<VmValue, std::string> {
-        vm.executed_instructions = executed;
-        return v;
-    };
-    auto fail = [&](std::string text) -> Result<VmValue, std::string> {
-        vm.executed_instructions = executed;
-        return Err(std::move(text));
-    };
-    // Leaves the running call, giving `v` to the caller's destination.
-    auto leave = [&](VmValue v) {
-        CallFrame frame = vm.frames.back();
-        vm.frames.pop_back();
-        vm.window = frame.window;
-        R = vm.registers.data() + vm.window;
-        enter(frame.chunk_index);
-        pc = frame.return_pc;
-        R[frame.dest_register] = std::move(v);
-    };
+#define NEXT()                       \
+    do {                             \
+        in = ip++;                   \
+        ++executed;                  \
+        goto* kHandlers[in->opcode]; \
+    } while (0)
+#define FINISH(value)                             \
+    do {                                          \
+        vm.executed_instructions = executed;      \
+        return Result<VmValue, std::string>(value); \
+    } while (0)
+#define FAIL(text)                           \
+    do {                                     \
+        vm.executed_instructions = executed; \
+        return Err(std::string(text));       \
+    } while (0)
+#define CHECK(op_error)                                                   \
+    do {                                                                  \
+        if (std::optional<std::string> e_ = (op_error)) FAIL(std::move(*e_)); \
+    } while (0)
+#define PC() static_cast<uint64_t>(ip - st.code)
+#define BINARY(op) vm_binary_op(op, R[in->a], R[in->b], R[in->c], in->imm)
 
-    enter(entry);
-    reserve_window(0, prep->window);
+    NEXT();
 
-    for (;;) {
-        if (pc >= code_size) {
-            if (vm.frames.empty()) return finish(R[0]);
-            leave(VmValue());
-            continue;
-        }
-        ++executed;
-        const Instruction ins = code[pc++];
-        switch (static_cast<OpCode>(ins.opcode)) {
-            case OpCode::LoadConst: {
-                const uint16_t idx = ins.const_index();
-                const std::vector<VmValue>& pool = vm.chunks[ci].constants;
-                if (idx >= pool.size()) return fail(fmt::format("LoadConst: konstanta {} tidak ada", idx));
-                R[ins.a] = pool[idx];
-                break;
-            }
-            case OpCode::Move: R[ins.a] = R[ins.b]; break;
-            case OpCode::Add:
-            case OpCode::Sub:
-            case OpCode::Mul: {
-                const VmValue& x = R[ins.b];
-                const VmValue& y = R[ins.c];
-                if (x.is_int() && y.is_int()) {
-                    int64_t r;
-                    const bool overflow = ins.opcode == static_cast<uint8_t>(OpCode::Add)
-                                              ? __builtin_add_overflow(x.as_int(), y.as_int(), &r)
-                                          : ins.opcode == static_cast<uint8_t>(OpCode::Sub)
-                                              ? __builtin_sub_overflow(x.as_int(), y.as_int(), &r)
-                                              : __builtin_mul_overflow(x.as_int(), y.as_int(), &r);
-                    if (!overflow && r >= -kVmIntLimit && r <= kVmIntLimit) {
-                        R[ins.a].set_int(r);
-                        break;
-                    }
-                }
-                if (VmOpError e = vm_binary_op(static_cast<OpCode>(ins.opcode), R[ins.a], x, y, ins.imm))
-                    return fail(std::move(*e));
-                break;
-            }
-            case OpCode::Mod: {
-                const VmValue& x = R[ins.b];
-                const VmValue& y = R[ins.c];
-                if (x.is_int() && y.is_int() && y.as_int() > 0) {
-                    R[ins.a].set_int(x.as_int() % y.as_int());
-                    break;
-                }
-                if (VmOpError e = vm_binary_op(OpCode::Mod, R[ins.a], x, y, ins.imm)) return fail(std::move(*e));
-                break;
-            }
-            case OpCode::Lt:
-            case OpCode::Lte:
-            case OpCode::Gt:
-            case OpCode::Gte:
-            case OpCode::Eq: {
-                const VmValue& x = R[ins.b];
-                const VmValue& y = R[ins.c];
-                if (x.is_int() && y.is_int()) {
-                    const int64_t l = x.as_int(), r = y.as_int();
-                    bool holds;
-                    switch (static_cast<OpCode>(ins.opcode)) {
-                        case OpCode::Lt: holds = l < r; break;
-                        case OpCode::Lte: holds = l <= r; break;
-                        case OpCode::Gt: holds = l > r; break;
-                        case OpCode::Gte: holds = l >= r; break;
-                        default: holds = l == r; break;
-                    }
-                    R[ins.a].set_bool(holds);
-                    break;
-                }
-                if (VmOpError e = vm_binary_op(static_cast<OpCode>(ins.opcode), R[ins.a], x, y, ins.imm))
-                    return fail(std::move(*e));
-                break;
-            }
-            case OpCode::Div:
-            case OpCode::AddDec:
-            case OpCode::SubDec:
-            case OpCode::MulDec:
-            case OpCode::DivDec:
-            case OpCode::BitAnd:
-            case OpCode::BitOr:
-            case OpCode::BitXor:
-            case OpCode::Shl:
-            case OpCode::Shr:
-                if (VmOpError e = vm_binary_op(static_cast<OpCode>(ins.opcode), R[ins.a], R[ins.b], R[ins.c], ins.imm))
-                    return fail(std::move(*e));
-                break;
-            case OpCode::Jump:
-            case OpCode::JumpIfTrue:
-            case OpCode::JumpIfFalse: {
-                if (ins.opcode != static_cast<uint8_t>(OpCode::Jump)) {
-                    const VmValue& cond = R[ins.a];
-                    if (!cond.is_bool()) return fail("Kondisi bukan nilai kebenaran: " + vm_value_debug(cond));
-                    if (cond.as_bool() != (ins.opcode == static_cast<uint8_t>(OpCode::JumpIfTrue))) break;
-                }
-                pc = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(pc) + ins.imm)));
-                if (ins.offset() < 0) {
-                    if (pc < prep->back_jumps.size()) {
-                        uint32_t& count = prep->back_jumps[pc];
-                        ++count;
-                        if (count >= vm.promotion_threshold && !prep->promoted[pc]) {
-                            prep->promoted[pc] = 1;
-                            if (!vm_loop_promoted(vm, ci, pc)) promote(vm, ci, pc);
-                        }
-                    } else {
-                        vm_count_back_jump(vm, ci, pc);
-                    }
-                }
-                break;
-            }
-            case OpCode::Call: {
-                const uint16_t callee = ins.index16();
-                if (callee >= vm.chunks.size()) return fail(fmt::format("Call: chunk index {} tidak valid", callee));
-                if (vm.frames.size() >= kVmMaxCallDepth) return fail(kVmCallDepthMessage);
-                ++vm.call_count;
-                if (vm.call_count >= 10 && vm.tier == JitTier::Tier0Interpreter) vm.tier = JitTier::Tier1Baseline;
-                const uint32_t kind = ins.c > 0 ? static_cast<uint32_t>(R[ins.b].tag()) : 0;
-                record_call(vm, prep->sites[pc - 1], ci, pc, kind, callee);
-                vm.frames.push_back(CallFrame{ci, pc, ins.a, vm.window});
-                const size_t caller = vm.window;
-                const size_t window = caller + prep->window;
-                reserve_window(window, vm.prepared[callee].window);
-                VmValue* from = vm.registers.data() + caller;
-                VmValue* to = vm.registers.data() + window;
-                for (uint32_t i = 0; i < ins.c; ++i) to[i] = from[static_cast<uint8_t>(ins.b + i)];
-                vm.window = window;
-                R = to;
-                enter(callee);
-                pc = 0;
-                break;
-            }
-            case OpCode::TailCall: {
-                const uint16_t callee = ins.index16();
-                if (callee >= vm.chunks.size()) return fail(fmt::format("TailCall: chunk index {} tidak valid", callee));
-                std::vector<VmValue> args;
-                args.reserve(ins.b);
-                for (uint32_t i = 0; i < ins.b; ++i) args.push_back(R[static_cast<uint8_t>(ins.a + i)]);
-                reserve_window(vm.window, vm.prepared[callee].window);
-                for (uint32_t i = 0; i < ins.b; ++i) R[i] = std::move(args[i]);
-                enter(callee);
-                pc = 0;
-                break;
-            }
-            case OpCode::CallNative: {
-                const uint16_t id = ins.index16();
-                auto native = vm.native_table.find(id);
-                if (native == vm.native_table.end()) return fail(fmt::format("Native function id {} tidak terdaftar", id));
-                std::vector<VmValue> args;
-                args.reserve(ins.c);
-                for (uint32_t i = 0; i < ins.c; ++i) args.push_back(R[static_cast<uint8_t>(ins.b + i)]);
-                NativeFn fn = native->second;
-                Result<VmValue, std::string> result = (*fn)(std::move(args));
-                if (!result.is_ok()) return fail(result.release_error());
-                R = vm.registers.data() + vm.window;
-                R[ins.a] = result.release_value();
-                break;
-            }
-            case OpCode::ArrayNew: {
-                std::vector<VmValue> items;
-                // Only a hint: a capacity the program could never fill is not
-                // reserved.
-                items.reserve(static_cast<size_t>(std::min<uint64_t>(ins.wide, 4096)));
-                R[ins.a] = VmValue::array(std::move(items));
-                break;
-            }
-            case OpCode::ArrayGet: {
-                const VmValue& target = R[ins.b];
-                const VmValue& index = R[ins.c];
-                if (target.is_array() && index.is_int()) {
-                    const auto& items = target.as_array();
-                    if (index.as_int() >= 0 && static_cast<uint64_t>(index.as_int()) < items.size()) {
-                        R[ins.a] = VmValue(items[static_cast<size_t>(index.as_int())]);
-                        break;
-                    }
-                }
-                if (VmOpError e = vm_read_op(OpCode::ArrayGet, R[ins.a], target, index)) return fail(std::move(*e));
-                break;
-            }
-            case OpCode::MapGet:
-            case OpCode::ArrayLen:
-            case OpCode::VecDot:
-            case OpCode::VecAdd:
-            case OpCode::VecScale:
-                if (VmOpError e = vm_read_op(static_cast<OpCode>(ins.opcode), R[ins.a], R[ins.b], R[ins.c]))
-                    return fail(std::move(*e));
-                break;
-            case OpCode::ArraySet:
-            case OpCode::MapSet:
-                if (VmOpError e = vm_store_op(static_cast<OpCode>(ins.opcode), R[ins.a], R[ins.b], R[ins.c]))
-                    return fail(std::move(*e));
-                break;
-            case OpCode::ArrayPush:
-                if (VmOpError e = vm_store_op(OpCode::ArrayPush, R[ins.a], VmValue(), R[ins.b]))
-                    return fail(std::move(*e));
-                break;
-            case OpCode::MapNew: R[ins.a] = VmValue::map(); break;
-            case OpCode::Return: {
-                VmValue v = R[ins.a];
-                if (vm.frames.empty()) return finish(std::move(v));
-                leave(std::move(v));
-                break;
-            }
-            case OpCode::Print: {
-                std::string text;
-                if (VmOpError e = vm_append_language_display(text, R[ins.a])) return fail(std::move(*e));
-                const bool line = (ins.b & 1) != 0;
-                vm.printed_bytes += text.size() + (line ? 1 : 0);
-                if (line) emit_output_line(std::move(text));
-                else emit_output_text(std::move(text));
-                break;
-            }
-            case OpCode::Halt: return finish(R[0]);
-            case OpCode::GuardType: {
-                const uint32_t actual = static_cast<uint32_t>(R[ins.a].tag());
-                if (actual != ins.imm) vm_guard_bailout(vm, ci, pc, GuardFailure{ins.imm, actual});
-                break;
-            }
-            case OpCode::OsrEntry:
-                vm.tier = JitTier::Tier2OptimizingOsr;
-                ++vm.osr_entries;
-                pc = ins.wide;
-                break;
-            default: return fail(fmt::format("Opcode tidak dikenal: {}", ins.opcode));
+op_EndOfChunk:
+    --executed;
+    if (vm.frames.empty()) FINISH(R[0]);
+    ip = leave_call(vm, st, VmValue());
+    R = vm.registers.data() + vm.window;
+    NEXT();
+op_Invalid:
+    FAIL(fmt::format("Opcode tidak dikenal: {}", vm.chunks[st.chunk].code[PC() - 1].opcode));
+op_LoadConst: {
+    const uint16_t idx = in->const_index();
+    if (idx >= st.pool_size) [[unlikely]]
+        FAIL(fmt::format("LoadConst: konstanta {} tidak ada", idx));
+    R[in->a].copy_from(st.pool[idx]);
+    NEXT();
+}
+op_Move:
+    R[in->a].copy_from(R[in->b]);
+    NEXT();
+#define TARVO_ARITHMETIC(name, builtin)                                                          \
+    op_##name : {                                                                                \
+        const VmValue& x = R[in->b];                                                             \
+        const VmValue& y = R[in->c];                                                             \
+        int64_t r;                                                                               \
+        if (x.is_int() && y.is_int() && !builtin(x.as_int(), y.as_int(), &r) && r >= -kVmIntLimit && \
+            r <= kVmIntLimit) [[likely]] {                                                       \
+            R[in->a].set_int(r);                                                                 \
+            NEXT();                                                                              \
+        }                                                                                        \
+        CHECK(BINARY(OpCode::name));                                                             \
+        NEXT();                                                                                  \
+    }
+    TARVO_ARITHMETIC(Add, __builtin_add_overflow)
+    TARVO_ARITHMETIC(Sub, __builtin_sub_overflow)
+    TARVO_ARITHMETIC(Mul, __builtin_mul_overflow)
+#undef TARVO_ARITHMETIC
+op_Mod: {
+    const VmValue& x = R[in->b];
+    const VmValue& y = R[in->c];
+    if (x.is_int() && y.is_int() && y.as_int() > 0) [[likely]] {
+        R[in->a].set_int(x.as_int() % y.as_int());
+        NEXT();
+    }
+    CHECK(BINARY(OpCode::Mod));
+    NEXT();
+}
+#define TARVO_COMPARE(name, cmp)                          \
+    op_##name : {                                         \
+        const VmValue& x = R[in->b];                      \
+        const VmValue& y = R[in->c];                      \
+        if (x.is_int() && y.is_int()) [[likely]] {        \
+            R[in->a].set_bool(x.as_int() cmp y.as_int()); \
+            NEXT();                                       \
+        }                                                 \
+        CHECK(BINARY(OpCode::name));                      \
+        NEXT();                                           \
+    }
+    TARVO_COMPARE(Eq, ==)
+    TARVO_COMPARE(Lt, <)
+    TARVO_COMPARE(Lte, <=)
+    TARVO_COMPARE(Gt, >)
+    TARVO_COMPARE(Gte, >=)
+#undef TARVO_COMPARE
+op_Div:
+op_AddDec:
+op_SubDec:
+op_MulDec:
+op_DivDec:
+op_BitAnd:
+op_BitOr:
+op_BitXor:
+op_Shl:
+op_Shr:
+    CHECK(BINARY(static_cast<OpCode>(in->opcode)));
+    NEXT();
+op_JumpIfTrue:
+op_JumpIfFalse: {
+    const VmValue& cond = R[in->a];
+    if (!cond.is_bool()) [[unlikely]]
+        FAIL("Kondisi bukan nilai kebenaran: " + vm_value_debug(cond));
+    if (cond.as_bool() != (in->opcode == static_cast<uint8_t>(OpCode::JumpIfTrue))) NEXT();
+}
+op_Jump: {
+    const uint64_t target =
+        static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(PC()) + in->imm)));
+    if (in->offset() < 0) count_backward_jump(vm, st, target);
+    // A target at or past the end (or below the start) ends the chunk.
+    ip = st.code + std::min(target, st.code_size);
+    NEXT();
+}
+op_Call: {
+    const uint16_t callee = in->index16();
+    if (callee >= vm.chunks.size()) [[unlikely]]
+        FAIL(fmt::format("Call: chunk index {} tidak valid", callee));
+    if (st.depth >= kVmMaxCallDepth) [[unlikely]]
+        FAIL(kVmCallDepthMessage);
+    ++vm.call_count;
+    if (vm.call_count >= 10 && vm.tier == JitTier::Tier0Interpreter) vm.tier = JitTier::Tier1Baseline;
+    const uint64_t return_pc = PC();
+    const uint32_t kind = in->c > 0 ? static_cast<uint32_t>(R[in->b].tag()) : 0;
+    record_call(vm, st.prep->sites[return_pc - 1], st.chunk, return_pc, kind, callee);
+    vm.frames.push_back(CallFrame{st.chunk, return_pc, in->a, vm.window, st.depth});
+    const size_t caller = vm.window;
+    const size_t window = caller + st.prep->window;
+    reserve_window(vm, window, vm.prepared[callee].window);
+    const VmValue* from = vm.registers.data() + caller;
+    R = vm.registers.data() + window;
+    for (uint32_t i = 0; i < in->c; ++i) R[i].copy_from(from[static_cast<uint8_t>(in->b + i)]);
+    vm.window = window;
+    ++st.depth;
+    enter_chunk(vm, st, callee);
+    ip = st.code;
+    NEXT();
+}
+op_TailCall: {
+    const uint16_t callee = in->index16();
+    if (callee >= vm.chunks.size()) FAIL(fmt::format("TailCall: chunk index {} tidak valid", callee));
+    // The interpreter has no tail calls: each one is a call level there.
+    if (st.depth >= kVmMaxCallDepth) FAIL(kVmCallDepthMessage);
+    ++st.depth;
+    std::vector<VmValue> args;
+    args.reserve(in->b);
+    for (uint32_t i = 0; i < in->b; ++i) args.push_back(R[static_cast<uint8_t>(in->a + i)]);
+    R = reserve_window(vm, vm.window, vm.prepared[callee].window);
+    for (uint32_t i = 0; i < in->b; ++i) R[i] = std::move(args[i]);
+    enter_chunk(vm, st, callee);
+    ip = st.code;
+    NEXT();
+}
+op_CallNative: {
+    const uint16_t id = in->index16();
+    auto native = vm.native_table.find(id);
+    if (native == vm.native_table.end()) FAIL(fmt::format("Native function id {} tidak terdaftar", id));
+    std::vector<VmValue> args;
+    args.reserve(in->c);
+    for (uint32_t i = 0; i < in->c; ++i) args.push_back(R[static_cast<uint8_t>(in->b + i)]);
+    const NativeFn fn = native->second;
+    Result<VmValue, std::string> result = (*fn)(std::move(args));
+    if (!result.is_ok()) FAIL(result.release_error());
+    R[in->a] = result.release_value();
+    NEXT();
+}
+op_ArrayNew: {
+    std::vector<VmValue> items;
+    // Only a hint: a capacity the program could never fill is not reserved.
+    items.reserve(static_cast<size_t>(std::min<uint64_t>(in->wide, 4096)));
+    R[in->a] = VmValue::array(std::move(items));
+    NEXT();
+}
+op_ArrayGet: {
+    const VmValue& target = R[in->b];
+    const VmValue& index = R[in->c];
+    if (target.is_array() && index.is_int()) {
+        const auto& items = target.as_array();
+        if (index.as_int() >= 0 && static_cast<uint64_t>(index.as_int()) < items.size()) {
+            R[in->a] = VmValue(items[static_cast<size_t>(index.as_int())]);
+            NEXT();
         }
     }
+    CHECK(vm_read_op(OpCode::ArrayGet, R[in->a], target, index));
+    NEXT();
+}
+op_MapGet:
+op_ArrayLen:
+op_VecDot:
+op_VecAdd:
+op_VecScale:
+    CHECK(vm_read_op(static_cast<OpCode>(in->opcode), R[in->a], R[in->b], R[in->c]));
+    NEXT();
+op_ArraySet:
+op_MapSet:
+    CHECK(vm_store_op(static_cast<OpCode>(in->opcode), R[in->a], R[in->b], R[in->c]));
+    NEXT();
+op_ArrayPush:
+    CHECK(vm_store_op(OpCode::ArrayPush, R[in->a], VmValue(), R[in->b]));
+    NEXT();
+op_MapNew:
+    R[in->a] = VmValue::map();
+    NEXT();
+op_Return: {
+    if (vm.frames.empty()) FINISH(R[in->a]);
+    ip = leave_call(vm, st, R[in->a]);
+    R = vm.registers.data() + vm.window;
+    NEXT();
+}
+op_Print: {
+    std::string text;
+    CHECK(vm_append_language_display(text, R[in->a]));
+    const bool line = (in->b & 1) != 0;
+    vm.printed_bytes += text.size() + (line ? 1 : 0);
+    if (line) emit_output_line(std::move(text));
+    else emit_output_text(std::move(text));
+    NEXT();
+}
+op_Halt:
+    FINISH(R[0]);
+op_GuardType: {
+    const uint32_t actual = static_cast<uint32_t>(R[in->a].tag());
+    if (actual != in->imm) vm_guard_bailout(vm, st.chunk, PC(), GuardFailure{in->imm, actual});
+    NEXT();
+}
+op_OsrEntry:
+    vm.tier = JitTier::Tier2OptimizingOsr;
+    ++vm.osr_entries;
+    ip = st.code + std::min(in->wide, st.code_size);
+    NEXT();
+#undef NEXT
+#undef FINISH
+#undef FAIL
+#undef CHECK
+#undef PC
+#undef BINARY
 }
 
 }  // namespace tarvo

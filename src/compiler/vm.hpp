@@ -60,6 +60,7 @@ struct CallFrame {
     uint64_t return_pc = 0;
     uint64_t dest_register = 0;
     size_t window = 0;  // where the caller's window starts on the register stack
+    size_t depth = 0;   // the caller's call depth
 };
 
 using NativeFn = std::shared_ptr<const std::function<Result<VmValue, std::string>(std::vector<VmValue>)>>;
@@ -72,6 +73,10 @@ inline constexpr const char* kVmCallDepthMessage = "Kedalaman panggilan VM maksi
 
 // What the run loop keeps per chunk, derived from its code when a run starts.
 struct PreparedChunk {
+    // The code as the loop runs it: opcodes above the last one marked
+    // invalid, and one instruction past the end that ends the chunk, so that
+    // the loop never tests the program counter against the length.
+    std::vector<Instruction> code;
     uint32_t window = 1;                   // registers of one call's window
     std::vector<uint32_t> back_jumps;      // counts by target index (0..code size)
     std::vector<uint8_t> promoted;         // whether the loop at that target is promoted

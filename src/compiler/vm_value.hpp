@@ -136,19 +136,30 @@ public:
     inline tsl::ordered_map<std::string, VmValue>& as_map() const noexcept;
     VmObject* object() const noexcept { return u_.obj; }
 
+    // Assignment that skips the reference counts when neither side is on the
+    // heap (the common register move of numbers and truth values).
+    [[gnu::always_inline]] void copy_from(const VmValue& o) noexcept {
+        if (!heap() && !o.heap()) [[likely]] {
+            tag_ = o.tag_;
+            u_ = o.u_;
+        } else {
+            *this = o;
+        }
+    }
+
     // Overwrites with a plain value, releasing a heap payload first.
-    void set_int(int64_t i) noexcept {
-        if (heap()) *this = VmValue();
+    [[gnu::always_inline]] void set_int(int64_t i) noexcept {
+        if (heap()) [[unlikely]] drop();
         tag_ = VmTag::Int;
         u_.i = i;
     }
-    void set_float(double d) noexcept {
-        if (heap()) *this = VmValue();
+    [[gnu::always_inline]] void set_float(double d) noexcept {
+        if (heap()) [[unlikely]] drop();
         tag_ = VmTag::Float;
         u_.f = d;
     }
-    void set_bool(bool b) noexcept {
-        if (heap()) *this = VmValue();
+    [[gnu::always_inline]] void set_bool(bool b) noexcept {
+        if (heap()) [[unlikely]] drop();
         tag_ = VmTag::Bool;
         u_.b = b;
     }
@@ -164,6 +175,8 @@ public:
 
 private:
     VmValue(VmTag t, VmObject* obj) noexcept : tag_(t) { u_.obj = obj; }
+    // Makes a heap value Nil, dropping its reference.
+    [[gnu::noinline]] void drop() noexcept { *this = VmValue(); }
 
     VmTag tag_;
     union Payload {
