@@ -50,9 +50,12 @@ uint32_t scanned_window(const Chunk& chunk) {
     return need;
 }
 
-// The two opcodes of the prepared code beyond the 43 of the instruction set.
+// The opcodes of the prepared code beyond the 43 of the instruction set: the
+// end of the chunk, an opcode outside the set, and a LoadConst past its pool
+// (found once here rather than tested on every load).
 constexpr uint8_t kEndOfChunk = kOpCodeCount;
 constexpr uint8_t kInvalidOpcode = kOpCodeCount + 1;
+constexpr uint8_t kMissingConstant = kOpCodeCount + 2;
 
 // Fills in what the loop keeps per chunk.  Counts of chunks seen before are
 // kept: a machine's statistics outlive its runs.
@@ -63,8 +66,11 @@ void prepare(Vm& vm) {
         PreparedChunk& p = vm.prepared[i];
         p.window = scanned_window(chunk);
         p.code = chunk.code;
-        for (Instruction& ins : p.code)
+        for (Instruction& ins : p.code) {
             if (ins.opcode >= kOpCodeCount) ins.opcode = kInvalidOpcode;
+            else if (ins.opcode == static_cast<uint8_t>(OpCode::LoadConst) && ins.const_index() >= chunk.constants.size())
+                ins.opcode = kMissingConstant;
+        }
         p.code.push_back(Instruction{kEndOfChunk});
         if (p.back_jumps.size() != chunk.code.size() + 1) {
             p.back_jumps.assign(chunk.code.size() + 1, 0);
@@ -91,8 +97,9 @@ void promote(Vm& vm, uint64_t chunk, uint64_t target) {
     ++vm.osr_entries;
 }
 
-void record_call(Vm& vm, CallSiteCache*& slot, uint64_t chunk, uint64_t return_pc, uint32_t kind, uint16_t callee) {
-    if (!slot) {
+[[gnu::always_inline]] inline void record_call(Vm& vm, CallSiteCache*& slot, uint64_t chunk, uint64_t return_pc,
+                                              uint32_t kind, uint16_t callee) {
+    if (!slot) [[unlikely]] {
         const uint32_t key = (static_cast<uint32_t>(chunk) << 16) | static_cast<uint32_t>(return_pc);
         auto [it, fresh] = vm.call_site_caches.try_emplace(key);
         if (fresh) it->second.site = key;
@@ -168,7 +175,6 @@ struct RunState {
     const Instruction* code = nullptr;
     uint64_t code_size = 0;  // without the closing instruction
     const VmValue* pool = nullptr;
-    size_t pool_size = 0;
     PreparedChunk* prep = nullptr;
     size_t depth = 0;  // calls into language code the interpreter would count
 };
@@ -179,7 +185,6 @@ void enter_chunk(Vm& vm, RunState& st, size_t index) {
     st.code = st.prep->code.data();
     st.code_size = st.prep->code.size() - 1;
     st.pool = vm.chunks[index].constants.data();
-    st.pool_size = vm.chunks[index].constants.size();
 }
 
 // Makes room for a window of `size` registers at `start`; gives the running
@@ -191,7 +196,7 @@ VmValue* reserve_window(Vm& vm, size_t start, size_t size) {
 
 // Leaves the running call, giving `v` to the caller's destination; gives the
 // caller's instruction pointer.
-const Instruction* leave_call(Vm& vm, RunState& st, VmValue v) {
+[[gnu::always_inline]] inline const Instruction* leave_call(Vm& vm, RunState& st, VmValue v) {
     const CallFrame frame = vm.frames.back();
     vm.frames.pop_back();
     vm.window = frame.window;
@@ -201,7 +206,7 @@ const Instruction* leave_call(Vm& vm, RunState& st, VmValue v) {
     return st.code + frame.return_pc;
 }
 
-void count_backward_jump(Vm& vm, RunState& st, uint64_t target) {
+[[gnu::always_inline]] inline void count_backward_jump(Vm& vm, RunState& st, uint64_t target) {
     PreparedChunk& prep = *st.prep;
     if (target >= prep.back_jumps.size()) {
         vm_count_back_jump(vm, st.chunk, target);
@@ -222,7 +227,7 @@ void count_backward_jump(Vm& vm, RunState& st, uint64_t target) {
 // indirect jump per instruction.  Those jumps must stay apart, one per
 // handler (each then predicts its own successor), which GCC's merging of
 // identical tails would undo.
-[[gnu::optimize("no-crossjumping", "no-gcse")]] Result<VmValue, std::string> vm_run(Vm& vm, size_t entry) {
+[[gnu::optimize("O3", "no-crossjumping", "no-gcse")]] Result<VmValue, std::string> vm_run(Vm& vm, size_t entry) {
     vm.frames.clear();
     vm.window = 0;
     prepare(vm);
@@ -243,7 +248,7 @@ void count_backward_jump(Vm& vm, RunState& st, uint64_t target) {
 #define TARVO_OPCODE_LABEL(name, regs, text) &&op_##name,
         TARVO_OPCODES(TARVO_OPCODE_LABEL)
 #undef TARVO_OPCODE_LABEL
-        &&op_EndOfChunk, &&op_Invalid,
+        &&op_EndOfChunk, &&op_Invalid, &&op_MissingConstant,
     };
 #define NEXT()                       \
     do {                             \
@@ -278,13 +283,11 @@ op_EndOfChunk:
     NEXT();
 op_Invalid:
     FAIL(fmt::format("Opcode tidak dikenal: {}", vm.chunks[st.chunk].code[PC() - 1].opcode));
-op_LoadConst: {
-    const uint16_t idx = in->const_index();
-    if (idx >= st.pool_size) [[unlikely]]
-        FAIL(fmt::format("LoadConst: konstanta {} tidak ada", idx));
-    R[in->a].copy_from(st.pool[idx]);
+op_MissingConstant:
+    FAIL(fmt::format("LoadConst: konstanta {} tidak ada", in->const_index()));
+op_LoadConst:
+    R[in->a].copy_from(st.pool[in->const_index()]);
     NEXT();
-}
 op_Move:
     R[in->a].copy_from(R[in->b]);
     NEXT();

@@ -283,7 +283,7 @@ TEST(CommandTable, OnlyBuiltSubsystemsHaveHandlers) {
         {K::Embedded, handle_firmware}, {K::Profile, handle_profile},  {K::Dok, handle_docgen},
         {K::Doc, handle_doc_site},      {K::TolakUkur, handle_benchmark}, {K::Tonton, handle_watch},
         {K::Pasok, handle_vendor},      {K::Tambah, handle_add_module}, {K::Hapus, handle_remove_dependency},
-        {K::Pasang, handle_install},    {K::Publikasi, handle_publish},
+        {K::Pasang, handle_install},    {K::Publikasi, handle_publish}, {K::Jit, handle_jit},
     };
     for (const auto& e : cli_entries()) {
         CliHandler expected = nullptr;
