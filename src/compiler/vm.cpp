@@ -56,6 +56,13 @@ uint32_t scanned_window(const Chunk& chunk) {
 constexpr uint8_t kEndOfChunk = kOpCodeCount;
 constexpr uint8_t kInvalidOpcode = kOpCodeCount + 1;
 constexpr uint8_t kMissingConstant = kOpCodeCount + 2;
+// A Move or LoadConst followed by opcode X becomes kMoveThen + X or
+// kLoadThen + X: its handler goes on to X's handler by a direct jump instead
+// of the table.  The next instruction itself stays as it is (a jump may land
+// on it), and each of the two still counts as one executed instruction.
+constexpr uint8_t kMoveThen = kOpCodeCount + 3;
+constexpr uint8_t kLoadThen = kMoveThen + kOpCodeCount;
+static_assert(kLoadThen + kOpCodeCount <= 256);
 
 // Fills in what the loop keeps per chunk.  Counts of chunks seen before are
 // kept: a machine's statistics outlive its runs.
@@ -66,10 +73,16 @@ void prepare(Vm& vm) {
         PreparedChunk& p = vm.prepared[i];
         p.window = scanned_window(chunk);
         p.code = chunk.code;
-        for (Instruction& ins : p.code) {
+        for (size_t at = 0; at < p.code.size(); ++at) {
+            Instruction& ins = p.code[at];
+            const uint8_t next = at + 1 < chunk.code.size() ? chunk.code[at + 1].opcode : kOpCodeCount;
             if (ins.opcode >= kOpCodeCount) ins.opcode = kInvalidOpcode;
             else if (ins.opcode == static_cast<uint8_t>(OpCode::LoadConst) && ins.const_index() >= chunk.constants.size())
                 ins.opcode = kMissingConstant;
+            else if (ins.opcode == static_cast<uint8_t>(OpCode::LoadConst) && next < kOpCodeCount)
+                ins.opcode = static_cast<uint8_t>(kLoadThen + next);
+            else if (ins.opcode == static_cast<uint8_t>(OpCode::Move) && next < kOpCodeCount)
+                ins.opcode = static_cast<uint8_t>(kMoveThen + next);
         }
         p.code.push_back(Instruction{kEndOfChunk});
         if (p.back_jumps.size() != chunk.code.size() + 1) {
@@ -249,7 +262,14 @@ VmValue* reserve_window(Vm& vm, size_t start, size_t size) {
         TARVO_OPCODES(TARVO_OPCODE_LABEL)
 #undef TARVO_OPCODE_LABEL
         &&op_EndOfChunk, &&op_Invalid, &&op_MissingConstant,
+#define TARVO_MOVE_THEN_LABEL(name, regs, text) &&move_then_##name,
+        TARVO_OPCODES(TARVO_MOVE_THEN_LABEL)
+#undef TARVO_MOVE_THEN_LABEL
+#define TARVO_LOAD_THEN_LABEL(name, regs, text) &&load_then_##name,
+        TARVO_OPCODES(TARVO_LOAD_THEN_LABEL)
+#undef TARVO_LOAD_THEN_LABEL
     };
+    static_assert(std::size(kHandlers) == kLoadThen + kOpCodeCount);
 #define NEXT()                       \
     do {                             \
         in = ip++;                   \
@@ -291,6 +311,20 @@ op_LoadConst:
 op_Move:
     R[in->a].copy_from(R[in->b]);
     NEXT();
+#define TARVO_MOVE_THEN(name, regs, text)     \
+    move_then_##name : R[in->a].copy_from(R[in->b]); \
+    in = ip++;                                \
+    ++executed;                               \
+    goto op_##name;
+    TARVO_OPCODES(TARVO_MOVE_THEN)
+#undef TARVO_MOVE_THEN
+#define TARVO_LOAD_THEN(name, regs, text)                 \
+    load_then_##name : R[in->a].copy_from(st.pool[in->const_index()]); \
+    in = ip++;                                            \
+    ++executed;                                           \
+    goto op_##name;
+    TARVO_OPCODES(TARVO_LOAD_THEN)
+#undef TARVO_LOAD_THEN
 #define TARVO_ARITHMETIC(name, builtin)                                                          \
     op_##name : {                                                                                \
         const VmValue& x = R[in->b];                                                             \
