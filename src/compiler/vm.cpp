@@ -62,7 +62,28 @@ constexpr uint8_t kMissingConstant = kOpCodeCount + 2;
 // on it), and each of the two still counts as one executed instruction.
 constexpr uint8_t kMoveThen = kOpCodeCount + 3;
 constexpr uint8_t kLoadThen = kMoveThen + kOpCodeCount;
-static_assert(kLoadThen + kOpCodeCount <= 256);
+// The arithmetic and comparison opcodes whose handler is also fused with a
+// following Move, JumpIfFalse, JumpIfTrue or Return (in that order):
+// kArithmeticThen + 4 * (position in this list) + (position of the follower).
+#define TARVO_FUSED_ARITHMETIC(X) X(Add) X(Sub) X(Mul) X(Mod) X(Eq) X(Lt) X(Lte) X(Gt) X(Gte)
+constexpr uint8_t kArithmeticThen = kLoadThen + kOpCodeCount;
+constexpr OpCode kFusedArithmetic[] = {
+#define TARVO_FUSED_OPCODE(name) OpCode::name,
+    TARVO_FUSED_ARITHMETIC(TARVO_FUSED_OPCODE)
+#undef TARVO_FUSED_OPCODE
+};
+constexpr OpCode kFollowers[] = {OpCode::Move, OpCode::JumpIfFalse, OpCode::JumpIfTrue, OpCode::Return};
+static_assert(kArithmeticThen + std::size(kFusedArithmetic) * std::size(kFollowers) <= 256);
+
+// The fused opcode of `op` followed by `next`, or `op` itself.
+uint8_t fused_arithmetic(uint8_t op, uint8_t next) {
+    for (size_t i = 0; i < std::size(kFusedArithmetic); ++i) {
+        if (op != static_cast<uint8_t>(kFusedArithmetic[i])) continue;
+        for (size_t f = 0; f < std::size(kFollowers); ++f)
+            if (next == static_cast<uint8_t>(kFollowers[f])) return static_cast<uint8_t>(kArithmeticThen + 4 * i + f);
+    }
+    return op;
+}
 
 // Fills in what the loop keeps per chunk.  Counts of chunks seen before are
 // kept: a machine's statistics outlive its runs.
@@ -83,6 +104,7 @@ void prepare(Vm& vm) {
                 ins.opcode = static_cast<uint8_t>(kLoadThen + next);
             else if (ins.opcode == static_cast<uint8_t>(OpCode::Move) && next < kOpCodeCount)
                 ins.opcode = static_cast<uint8_t>(kMoveThen + next);
+            else ins.opcode = fused_arithmetic(ins.opcode, next);
         }
         p.code.push_back(Instruction{kEndOfChunk});
         if (p.back_jumps.size() != chunk.code.size() + 1) {
@@ -268,8 +290,11 @@ VmValue* reserve_window(Vm& vm, size_t start, size_t size) {
 #define TARVO_LOAD_THEN_LABEL(name, regs, text) &&load_then_##name,
         TARVO_OPCODES(TARVO_LOAD_THEN_LABEL)
 #undef TARVO_LOAD_THEN_LABEL
+#define TARVO_FUSED_LABELS(name) &&name##_then_Move, &&name##_then_JumpIfFalse, &&name##_then_JumpIfTrue, &&name##_then_Return,
+        TARVO_FUSED_ARITHMETIC(TARVO_FUSED_LABELS)
+#undef TARVO_FUSED_LABELS
     };
-    static_assert(std::size(kHandlers) == kLoadThen + kOpCodeCount);
+    static_assert(std::size(kHandlers) == kArithmeticThen + std::size(kFusedArithmetic) * std::size(kFollowers));
 #define NEXT()                       \
     do {                             \
         in = ip++;                   \
@@ -325,50 +350,53 @@ op_Move:
     goto op_##name;
     TARVO_OPCODES(TARVO_LOAD_THEN)
 #undef TARVO_LOAD_THEN
-#define TARVO_ARITHMETIC(name, builtin)                                                          \
-    op_##name : {                                                                                \
-        const VmValue& x = R[in->b];                                                             \
-        const VmValue& y = R[in->c];                                                             \
-        int64_t r;                                                                               \
-        if (x.is_int() && y.is_int() && !builtin(x.as_int(), y.as_int(), &r) && r >= -kVmIntLimit && \
-            r <= kVmIntLimit) [[likely]] {                                                       \
-            R[in->a].set_int(r);                                                                 \
-            NEXT();                                                                              \
-        }                                                                                        \
-        CHECK(BINARY(OpCode::name));                                                             \
-        NEXT();                                                                                  \
+// The arithmetic and comparison handlers, each written once and placed twice:
+// as the opcode's own handler (continuing with NEXT) and fused with a
+// following Move, conditional jump or Return (continuing there directly).
+#define TARVO_INT_FAST(name, test, store, cont)              \
+    {                                                        \
+        const VmValue& x = R[in->b];                         \
+        const VmValue& y = R[in->c];                         \
+        [[maybe_unused]] int64_t r;                          \
+        if (x.is_int() && y.is_int() && (test)) [[likely]] { \
+            store;                                           \
+            cont;                                            \
+        }                                                    \
+        CHECK(BINARY(OpCode::name));                         \
+        cont;                                                \
     }
-    TARVO_ARITHMETIC(Add, __builtin_add_overflow)
-    TARVO_ARITHMETIC(Sub, __builtin_sub_overflow)
-    TARVO_ARITHMETIC(Mul, __builtin_mul_overflow)
-#undef TARVO_ARITHMETIC
-op_Mod: {
-    const VmValue& x = R[in->b];
-    const VmValue& y = R[in->c];
-    if (x.is_int() && y.is_int() && y.as_int() > 0) [[likely]] {
-        R[in->a].set_int(x.as_int() % y.as_int());
-        NEXT();
-    }
-    CHECK(BINARY(OpCode::Mod));
-    NEXT();
-}
-#define TARVO_COMPARE(name, cmp)                          \
-    op_##name : {                                         \
-        const VmValue& x = R[in->b];                      \
-        const VmValue& y = R[in->c];                      \
-        if (x.is_int() && y.is_int()) [[likely]] {        \
-            R[in->a].set_bool(x.as_int() cmp y.as_int()); \
-            NEXT();                                       \
-        }                                                 \
-        CHECK(BINARY(OpCode::name));                      \
-        NEXT();                                           \
-    }
-    TARVO_COMPARE(Eq, ==)
-    TARVO_COMPARE(Lt, <)
-    TARVO_COMPARE(Lte, <=)
-    TARVO_COMPARE(Gt, >)
-    TARVO_COMPARE(Gte, >=)
-#undef TARVO_COMPARE
+#define TARVO_RANGE ((r) >= -kVmIntLimit && (r) <= kVmIntLimit)
+#define TARVO_BODY_Add(cont) \
+    TARVO_INT_FAST(Add, !__builtin_add_overflow(x.as_int(), y.as_int(), &r) && TARVO_RANGE, R[in->a].set_int(r), cont)
+#define TARVO_BODY_Sub(cont) \
+    TARVO_INT_FAST(Sub, !__builtin_sub_overflow(x.as_int(), y.as_int(), &r) && TARVO_RANGE, R[in->a].set_int(r), cont)
+#define TARVO_BODY_Mul(cont) \
+    TARVO_INT_FAST(Mul, !__builtin_mul_overflow(x.as_int(), y.as_int(), &r) && TARVO_RANGE, R[in->a].set_int(r), cont)
+#define TARVO_BODY_Mod(cont) TARVO_INT_FAST(Mod, y.as_int() > 0, R[in->a].set_int(x.as_int() % y.as_int()), cont)
+#define TARVO_BODY_Eq(cont) TARVO_INT_FAST(Eq, true, R[in->a].set_bool(x.as_int() == y.as_int()), cont)
+#define TARVO_BODY_Lt(cont) TARVO_INT_FAST(Lt, true, R[in->a].set_bool(x.as_int() < y.as_int()), cont)
+#define TARVO_BODY_Lte(cont) TARVO_INT_FAST(Lte, true, R[in->a].set_bool(x.as_int() <= y.as_int()), cont)
+#define TARVO_BODY_Gt(cont) TARVO_INT_FAST(Gt, true, R[in->a].set_bool(x.as_int() > y.as_int()), cont)
+#define TARVO_BODY_Gte(cont) TARVO_INT_FAST(Gte, true, R[in->a].set_bool(x.as_int() >= y.as_int()), cont)
+#define TARVO_FOLLOW(follower) \
+    do {                       \
+        in = ip++;             \
+        ++executed;            \
+        goto op_##follower;    \
+    } while (0)
+#define TARVO_PLAIN(name) op_##name : TARVO_BODY_##name(NEXT())
+#define TARVO_FUSED(name)                                          \
+    name##_then_Move : TARVO_BODY_##name(TARVO_FOLLOW(Move))       \
+    name##_then_JumpIfFalse : TARVO_BODY_##name(TARVO_FOLLOW(JumpIfFalse)) \
+    name##_then_JumpIfTrue : TARVO_BODY_##name(TARVO_FOLLOW(JumpIfTrue))   \
+    name##_then_Return : TARVO_BODY_##name(TARVO_FOLLOW(Return))
+    TARVO_FUSED_ARITHMETIC(TARVO_PLAIN)
+    TARVO_FUSED_ARITHMETIC(TARVO_FUSED)
+#undef TARVO_PLAIN
+#undef TARVO_FUSED
+#undef TARVO_FOLLOW
+#undef TARVO_INT_FAST
+#undef TARVO_RANGE
 op_Div:
 op_AddDec:
 op_SubDec:
