@@ -73,7 +73,32 @@ constexpr OpCode kFusedArithmetic[] = {
 #undef TARVO_FUSED_OPCODE
 };
 constexpr OpCode kFollowers[] = {OpCode::Move, OpCode::JumpIfFalse, OpCode::JumpIfTrue, OpCode::Return};
-static_assert(kArithmeticThen + std::size(kFusedArithmetic) * std::size(kFollowers) <= 256);
+// `Move t, v; LoadConst k, K; OP r, t, k` (a variable and a literal, the
+// commonest shape of the compiler's code) runs as one group when all three
+// are numbers: kGroupThen + the position of OP in this list, on the Move.
+#define TARVO_GROUPED(X) X(Add) X(Sub) X(Mul) X(Eq) X(Lt) X(Lte) X(Gt) X(Gte)
+constexpr uint8_t kGroupThen = kArithmeticThen + std::size(kFusedArithmetic) * std::size(kFollowers);
+constexpr OpCode kGrouped[] = {
+#define TARVO_GROUPED_OPCODE(name) OpCode::name,
+    TARVO_GROUPED(TARVO_GROUPED_OPCODE)
+#undef TARVO_GROUPED_OPCODE
+};
+static_assert(kGroupThen + std::size(kGrouped) <= 256);
+
+// The group opcode for the Move at `at`, or nothing.
+std::optional<uint8_t> grouped(const Chunk& chunk, size_t at) {
+    if (at + 2 >= chunk.code.size()) return std::nullopt;
+    const Instruction& move = chunk.code[at];
+    const Instruction& load = chunk.code[at + 1];
+    const Instruction& op = chunk.code[at + 2];
+    if (move.opcode != static_cast<uint8_t>(OpCode::Move) || load.opcode != static_cast<uint8_t>(OpCode::LoadConst) ||
+        load.const_index() >= chunk.constants.size() || op.b != move.a || op.c != load.a || move.a == load.a ||
+        op.a == move.a || op.a == load.a)
+        return std::nullopt;
+    for (size_t i = 0; i < std::size(kGrouped); ++i)
+        if (op.opcode == static_cast<uint8_t>(kGrouped[i])) return static_cast<uint8_t>(kGroupThen + i);
+    return std::nullopt;
+}
 
 // The fused opcode of `op` followed by `next`, or `op` itself.
 uint8_t fused_arithmetic(uint8_t op, uint8_t next) {
@@ -102,6 +127,8 @@ void prepare(Vm& vm) {
                 ins.opcode = kMissingConstant;
             else if (ins.opcode == static_cast<uint8_t>(OpCode::LoadConst) && next < kOpCodeCount)
                 ins.opcode = static_cast<uint8_t>(kLoadThen + next);
+            else if (std::optional<uint8_t> group = grouped(chunk, at))
+                ins.opcode = *group;
             else if (ins.opcode == static_cast<uint8_t>(OpCode::Move) && next < kOpCodeCount)
                 ins.opcode = static_cast<uint8_t>(kMoveThen + next);
             else ins.opcode = fused_arithmetic(ins.opcode, next);
@@ -214,7 +241,7 @@ struct RunState {
     size_t depth = 0;  // calls into language code the interpreter would count
 };
 
-void enter_chunk(Vm& vm, RunState& st, size_t index) {
+[[gnu::always_inline]] inline void enter_chunk(Vm& vm, RunState& st, size_t index) {
     st.chunk = index;
     st.prep = &vm.prepared[index];
     st.code = st.prep->code.data();
@@ -224,8 +251,8 @@ void enter_chunk(Vm& vm, RunState& st, size_t index) {
 
 // Makes room for a window of `size` registers at `start`; gives the running
 // window's first register.
-VmValue* reserve_window(Vm& vm, size_t start, size_t size) {
-    if (vm.registers.size() < start + size) vm.registers.resize(std::max(start + size, vm.registers.size() * 2));
+[[gnu::always_inline]] inline VmValue* reserve_window(Vm& vm, size_t start, size_t size) {
+    if (vm.registers.size() < start + size) [[unlikely]] vm.registers.resize(std::max(start + size, vm.registers.size() * 2));
     return vm.registers.data() + vm.window;
 }
 
@@ -270,6 +297,7 @@ VmValue* reserve_window(Vm& vm, size_t start, size_t size) {
     if (entry >= vm.chunks.size()) return vm.registers[0];
 
     uint64_t executed = vm.executed_instructions;
+    const size_t chunk_count = vm.chunks.size();
     RunState st;
     enter_chunk(vm, st, entry);
     const Instruction* ip = st.code;
@@ -293,8 +321,11 @@ VmValue* reserve_window(Vm& vm, size_t start, size_t size) {
 #define TARVO_FUSED_LABELS(name) &&name##_then_Move, &&name##_then_JumpIfFalse, &&name##_then_JumpIfTrue, &&name##_then_Return,
         TARVO_FUSED_ARITHMETIC(TARVO_FUSED_LABELS)
 #undef TARVO_FUSED_LABELS
+#define TARVO_GROUP_LABEL(name) &&group_##name,
+        TARVO_GROUPED(TARVO_GROUP_LABEL)
+#undef TARVO_GROUP_LABEL
     };
-    static_assert(std::size(kHandlers) == kArithmeticThen + std::size(kFusedArithmetic) * std::size(kFollowers));
+    static_assert(std::size(kHandlers) == kGroupThen + std::size(kGrouped));
 #define NEXT()                       \
     do {                             \
         in = ip++;                   \
@@ -392,6 +423,39 @@ op_Move:
     name##_then_Return : TARVO_BODY_##name(TARVO_FOLLOW(Return))
     TARVO_FUSED_ARITHMETIC(TARVO_PLAIN)
     TARVO_FUSED_ARITHMETIC(TARVO_FUSED)
+// A group writes the three registers as its instructions would and counts
+// three instructions; any other case runs them one by one from the Move.
+#define TARVO_GROUP(name, test, store)                                                                   \
+    group_##name : {                                                                                     \
+        const Instruction* load = ip;                                                                    \
+        const Instruction* op = ip + 1;                                                                  \
+        const VmValue& v = R[in->b];                                                                     \
+        const VmValue& k = st.pool[load->const_index()];                                                 \
+        VmValue& t = R[in->a];                                                                           \
+        VmValue& kr = R[load->a];                                                                        \
+        [[maybe_unused]] int64_t r;                                                                      \
+        if (v.is_int() && k.is_int() && !t.heap() && !kr.heap() && !R[op->a].heap() && (test)) [[likely]] { \
+            const int64_t x = v.as_int(), y = k.as_int();                                                \
+            t.set_int(x);                                                                                \
+            kr.set_int(y);                                                                               \
+            store;                                                                                       \
+            executed += 2;                                                                               \
+            ip += 2;                                                                                     \
+            NEXT();                                                                                      \
+        }                                                                                                \
+        goto op_Move;                                                                                    \
+    }
+#define TARVO_GROUP_RANGE ((r) >= -kVmIntLimit && (r) <= kVmIntLimit)
+    TARVO_GROUP(Add, !__builtin_add_overflow(v.as_int(), k.as_int(), &r) && TARVO_GROUP_RANGE, R[op->a].set_int(r))
+    TARVO_GROUP(Sub, !__builtin_sub_overflow(v.as_int(), k.as_int(), &r) && TARVO_GROUP_RANGE, R[op->a].set_int(r))
+    TARVO_GROUP(Mul, !__builtin_mul_overflow(v.as_int(), k.as_int(), &r) && TARVO_GROUP_RANGE, R[op->a].set_int(r))
+    TARVO_GROUP(Eq, true, R[op->a].set_bool(x == y))
+    TARVO_GROUP(Lt, true, R[op->a].set_bool(x < y))
+    TARVO_GROUP(Lte, true, R[op->a].set_bool(x <= y))
+    TARVO_GROUP(Gt, true, R[op->a].set_bool(x > y))
+    TARVO_GROUP(Gte, true, R[op->a].set_bool(x >= y))
+#undef TARVO_GROUP
+#undef TARVO_GROUP_RANGE
 #undef TARVO_PLAIN
 #undef TARVO_FUSED
 #undef TARVO_FOLLOW
@@ -426,7 +490,7 @@ op_Jump: {
 }
 op_Call: {
     const uint16_t callee = in->index16();
-    if (callee >= vm.chunks.size()) [[unlikely]]
+    if (callee >= chunk_count) [[unlikely]]
         FAIL(fmt::format("Call: chunk index {} tidak valid", callee));
     if (st.depth >= kVmMaxCallDepth) [[unlikely]]
         FAIL(kVmCallDepthMessage);
@@ -450,7 +514,7 @@ op_Call: {
 }
 op_TailCall: {
     const uint16_t callee = in->index16();
-    if (callee >= vm.chunks.size()) FAIL(fmt::format("TailCall: chunk index {} tidak valid", callee));
+    if (callee >= chunk_count) FAIL(fmt::format("TailCall: chunk index {} tidak valid", callee));
     // The interpreter has no tail calls: each one is a call level there.
     if (st.depth >= kVmMaxCallDepth) FAIL(kVmCallDepthMessage);
     ++st.depth;

@@ -118,6 +118,41 @@ TEST(VmRun, DeepRecursionEndsWithAnErrorAndTailCallsCountAsCalls) {
     EXPECT_EQ(run(tails), std::string("!") + kVmCallDepthMessage);
 }
 
+TEST(VmRun, CombinedInstructionsMeanWhatTheirPartsMean) {
+    // `Move; LoadConst; Add` and `Move; LoadConst; Lt` run as groups when their
+    // values are numbers, one by one otherwise; a jump may land inside a group.
+    const std::vector<VmValue> pool = {VmValue::integer(2), VmValue::string("x"), VmValue::floating(0.5)};
+    struct Case {
+        const char* name;
+        std::vector<Instruction> code;
+        std::string expected;
+        uint64_t executed;
+    };
+    const Case cases[] = {
+        {"ints, over a text in the destination",
+         {op(OpCode::LoadConst, 5, 0), op(OpCode::LoadConst, 2, 1), op(OpCode::Move, 0, 5), op(OpCode::LoadConst, 1, 0),
+          op(OpCode::Add, 2, 0, 1), op(OpCode::Return, 2)},
+         "Int(4)", 6},
+        {"a float operand",
+         {op(OpCode::LoadConst, 5, 2), op(OpCode::Move, 0, 5), op(OpCode::LoadConst, 1, 0), op(OpCode::Mul, 2, 0, 1),
+          op(OpCode::Return, 2)},
+         "Float(1.0)", 5},
+        {"a text operand",
+         {op(OpCode::LoadConst, 5, 1), op(OpCode::Move, 0, 5), op(OpCode::LoadConst, 1, 0), op(OpCode::Add, 2, 0, 1),
+          op(OpCode::Return, 2)},
+         "String(\"x2\")", 5},
+        {"a jump into the group",
+         {op(OpCode::LoadConst, 0, 0), op(OpCode::Jump, 0, 0, 0, 1), op(OpCode::Move, 0, 5), op(OpCode::LoadConst, 1, 2),
+          op(OpCode::Lt, 2, 0, 1), op(OpCode::Return, 2)},
+         "Bool(false)", 5},
+    };
+    for (const Case& c : cases) {
+        Vm vm = machine({chunk(c.code, pool)});
+        EXPECT_EQ(run(vm), c.expected) << c.name;
+        EXPECT_EQ(vm.executed_instructions, c.executed) << c.name;
+    }
+}
+
 // A loop whose backward jump is taken `times` times.
 Chunk counting_loop(int64_t times) {
     return chunk({op(OpCode::LoadConst, 0, 0), op(OpCode::LoadConst, 1, 1), op(OpCode::LoadConst, 2, 2),
