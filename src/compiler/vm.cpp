@@ -121,7 +121,12 @@ void prepare(Vm& vm) {
         p.code = chunk.code;
         for (size_t at = 0; at < p.code.size(); ++at) {
             Instruction& ins = p.code[at];
-            const uint8_t next = at + 1 < chunk.code.size() ? chunk.code[at + 1].opcode : kOpCodeCount;
+            // What a fused handler may jump to directly: a valid opcode, and
+            // no LoadConst past its pool (whose check is its prepared opcode).
+            uint8_t next = at + 1 < chunk.code.size() ? chunk.code[at + 1].opcode : kOpCodeCount;
+            if (next == static_cast<uint8_t>(OpCode::LoadConst) &&
+                chunk.code[at + 1].const_index() >= chunk.constants.size())
+                next = kOpCodeCount;
             if (ins.opcode >= kOpCodeCount) ins.opcode = kInvalidOpcode;
             else if (ins.opcode == static_cast<uint8_t>(OpCode::LoadConst) && ins.const_index() >= chunk.constants.size())
                 ins.opcode = kMissingConstant;

@@ -87,6 +87,9 @@ TEST(VmRun, EndsOfARun) {
     cases.push_back({"no natives", {chunk({op(OpCode::CallNative, 0, 0, 0, 4)})}, "!Native function id 4 tidak terdaftar"});
     cases.push_back({"LoadConst past the pool", {chunk({op(OpCode::LoadConst, 0, 0x34, 0x12)})},
                      "!LoadConst: konstanta 4660 tidak ada"});
+    cases.push_back({"LoadConst past the pool after a Move",
+                     {chunk({op(OpCode::Move, 1, 0), op(OpCode::LoadConst, 0, 1), op(OpCode::Add, 2, 1, 0)})},
+                     "!LoadConst: konstanta 1 tidak ada"});
     cases.push_back({"opcode above 42", {chunk({Instruction{43}, Instruction{200}})}, "!Opcode tidak dikenal: 43"});
     cases.push_back({"a condition that is no truth value",
                      {chunk({op(OpCode::JumpIfFalse, 0, 0, 0, 1)})},
