@@ -25,41 +25,48 @@ bool is_number(const Expr& e) { return e.kind == ExprKind::Number; }
 // interpreter rerunning a program prints again what the machine printed.  It
 // stands in for the process's `stdout` stream, so every writer of program
 // output goes through it; what passes is written on to the real stream,
-// flushed when the stand-in is (a prompt before reading input).
+// flushed when the stand-in is (a prompt before reading input).  The stand-in
+// is never closed: a thread the program left running may still hold it.
 class StdoutPrefixDrop {
 public:
-    explicit StdoutPrefixDrop(uint64_t count) : remaining_(count) {
+    explicit StdoutPrefixDrop(uint64_t count) {
         flush_stdout();
-        if (remaining_ == 0) return;
+        if (count == 0) return;
+        auto* state = new DropState{count, stdout};
         cookie_io_functions_t io{};
         io.write = &StdoutPrefixDrop::write;
-        FILE* stream = fopencookie(this, "w", io);
-        if (!stream) return;
+        FILE* stream = fopencookie(state, "w", io);
+        if (!stream) {
+            delete state;
+            return;
+        }
         setvbuf(stream, nullptr, __flbf(stdout) ? _IOLBF : _IOFBF, BUFSIZ);
         original_ = stdout;
         stdout = stream;
     }
     ~StdoutPrefixDrop() {
         if (!original_) return;
-        FILE* stream = stdout;
-        std::fflush(stream);
+        std::fflush(stdout);
         stdout = original_;
-        std::fclose(stream);
     }
     StdoutPrefixDrop(const StdoutPrefixDrop&) = delete;
     StdoutPrefixDrop& operator=(const StdoutPrefixDrop&) = delete;
 
 private:
-    static ssize_t write(void* self, const char* data, size_t size) {
-        auto* drop = static_cast<StdoutPrefixDrop*>(self);
-        const size_t skipped = static_cast<size_t>(std::min<uint64_t>(drop->remaining_, size));
-        drop->remaining_ -= skipped;
-        std::fwrite(data + skipped, 1, size - skipped, drop->original_);
-        std::fflush(drop->original_);
+    struct DropState {
+        uint64_t remaining;
+        FILE* original;
+    };
+
+    static ssize_t write(void* cookie, const char* data, size_t size) {
+        auto* state = static_cast<DropState*>(cookie);
+        const size_t skipped = static_cast<size_t>(std::min<uint64_t>(state->remaining, size));
+        state->remaining -= skipped;
+        std::fwrite(data + skipped, 1, size - skipped, state->original);
+        std::fflush(state->original);
         return static_cast<ssize_t>(size);
     }
 
-    uint64_t remaining_;
     FILE* original_ = nullptr;
 };
 
