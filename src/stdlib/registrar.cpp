@@ -124,6 +124,7 @@ constexpr const ModuleDef* kModules[] = {
     &kSharedMemoryModule,  // 12
     &kRegexModule,        // 13
     &kWorldClockModule,   // 26
+    &kZovizavavModule,    // 28: the database builtins of the waves step
     // 45: low-level core builtins.
     &kBitsModule,
     &kTypeSizeModule,

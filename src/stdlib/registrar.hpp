@@ -39,6 +39,7 @@ extern const ModuleDef kGraphqlModule;
 extern const ModuleDef kSharedMemoryModule;
 extern const ModuleDef kRegexModule;
 extern const ModuleDef kWorldClockModule;
+extern const ModuleDef kZovizavavModule;    // the database builtins
 extern const ModuleDef kBitsModule;          // bit operations and integer casts
 extern const ModuleDef kTypeSizeModule;      // sizeof, alignof, offsetof, C unions
 extern const ModuleDef kMemoryModule;        // memory and pointers
