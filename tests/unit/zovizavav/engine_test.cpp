@@ -144,5 +144,22 @@ TEST_F(EngineTest, StatusAndCheckpoint) {
     EXPECT_EQ(rows(*db, "BEGIN"), "error: Pernyataan 'BeginTransaction' belum tersedia pada build ini.");
 }
 
+TEST_F(EngineTest, InsertsAreLoggedAndPublished) {
+    auto db = open();
+    run(*db, "CREATE TABLE Buku (id INTEGER PRIMARY KEY, judul TEXT)");
+    run(*db, "INSERT INTO buku VALUES (1, 'A')");
+    auto events = db->engine->cdc->history();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].table, "BUKU");
+    EXPECT_EQ(events[0].operation, ChangeOp::Insert);
+    EXPECT_EQ(events[0].lsn, 2u);
+    EXPECT_EQ(db_value_to_display_string(*events[0].new_row->find(column_key("JUDUL"))), "A");
+    auto log = db->wal->read_all().release_value();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].payload, "Buku");
+    EXPECT_EQ(log[1].kind, kWalInsert);
+    EXPECT_EQ(log[1].page_id, 1u);
+}
+
 }  // namespace
 }  // namespace tarvo::db

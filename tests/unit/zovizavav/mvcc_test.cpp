@@ -54,3 +54,26 @@ TEST(Mvcc, VisibilityRules) {
 
 }  // namespace
 }  // namespace tarvo::db
+
+#include "zovizavav/storage/cdc.hpp"
+
+namespace tarvo::db {
+namespace {
+
+TEST(ChangeCapture, HistoryKeepsTheNewestEvents) {
+    CdcHub hub(3);
+    for (uint64_t lsn = 1; lsn <= 5; ++lsn)
+        hub.publish(cdc_change_event_new(lsn, 1, "T", ChangeOp::Insert, nullptr, nullptr));
+    auto h = hub.history();
+    ASSERT_EQ(h.size(), 3u);
+    EXPECT_EQ(h[0].lsn, 3u);
+    EXPECT_EQ(h[2].lsn, 5u);
+    EXPECT_EQ(hub.published(), 5u);
+    ChangeEvent begin = cdc_change_event_new(0, 2, "", ChangeOp::Begin, nullptr, nullptr);
+    EXPECT_TRUE(begin.table.empty());
+    EXPECT_FALSE(begin.old_row || begin.new_row);
+    EXPECT_GT(begin.timestamp_ms, 1'600'000'000'000);
+}
+
+}  // namespace
+}  // namespace tarvo::db
