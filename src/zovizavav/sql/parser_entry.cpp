@@ -11,7 +11,8 @@ namespace parse {
 
 Nest::Nest(ParserState& st) : st_(st) {
     ++st_.depth;
-    too_deep_ = st_.depth > kMaxNesting || stack_nearly_exhausted();
+    // The innermost operand is one level below its last parenthesis.
+    too_deep_ = st_.depth > kMaxNesting + 1 || stack_nearly_exhausted();
 }
 
 namespace {
@@ -74,8 +75,9 @@ using namespace parse;
 Result<SqlStatement, std::string> sql_parse_statement(ParserState& st) {
     const SqlToken* t = peek(st);
     if (!t) return fail("Kueri SQL kosong");
-    Nest nest(st);
-    if (nest.too_deep()) return fail(kTooDeep);
+    // Statements nest inside statements without an operand between them
+    // (EXPLAIN, WITH, views): only the stack bounds those chains.
+    if (stack_nearly_exhausted()) return fail(kTooDeep);
     switch (t->kind) {
         case Tok::Select: return parse_select(st);
         case Tok::With: return parse_with(st);

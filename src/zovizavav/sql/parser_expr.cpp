@@ -291,8 +291,6 @@ EResult parse_identifier_form(ParserState& st) {
 }  // namespace
 
 EResult parse_expr(ParserState& st) {
-    Nest nest(st);
-    if (nest.too_deep()) return fail(kTooDeep);
     return binary_level(st, parse_and, [](Tok k) -> std::optional<SqlBinaryOp> {
         if (k == Tok::Or) return SqlBinaryOp::Or;
         return std::nullopt;
@@ -310,6 +308,7 @@ EResult parse_additive(ParserState& st) {
 EResult parse_primary(ParserState& st) {
     const SqlToken* t = peek(st);
     if (!t) return fail("Ekspresi tidak lengkap");
+    // Every nesting (parentheses, CASE, calls, subqueries) passes here once.
     Nest nest(st);
     if (nest.too_deep()) return fail(kTooDeep);
     switch (t->kind) {

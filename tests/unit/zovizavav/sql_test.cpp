@@ -2,6 +2,7 @@
 // exact error texts.
 #include <gtest/gtest.h>
 
+#include "../small_stack.hpp"
 #include "zovizavav/sql/lexer.hpp"
 #include "zovizavav/sql/parser.hpp"
 
@@ -165,13 +166,23 @@ TEST(SqlParser, Statements) {
 }
 
 TEST(SqlParser, NestingDepthIsBounded) {
-    std::string deep = "SELECT " + std::string(1200, '(') + "1" + std::string(1200, ')');
-    EXPECT_EQ(parsed(deep), "error: Kueri terlalu dalam bersarang");
+    std::string fine = "SELECT " + std::string(1000, '(') + "1" + std::string(1000, ')');
+    std::string over = "SELECT " + std::string(1001, '(') + "1" + std::string(1001, ')');
     std::string cases = "SELECT ";
     for (int i = 0; i < 1100; ++i) cases += "CASE WHEN 1 THEN ";
-    EXPECT_EQ(parsed(cases), "error: Kueri terlalu dalam bersarang");
-    std::string fine = "SELECT " + std::string(200, '(') + "1" + std::string(200, ')');
-    EXPECT_EQ(parsed(fine).rfind("Select", 0), 0u);
+    // The interpreter's main thread has 32 MiB of stack: 1,000 levels fit.
+    run_on_small_stack(32u << 20, [&] {
+        EXPECT_EQ(parsed(fine).substr(0, 39), "Select { columns: [Literal(Integer(1))]");
+        EXPECT_EQ(parsed(over), "error: Kueri terlalu dalam bersarang");
+        EXPECT_EQ(parsed(cases), "error: Kueri terlalu dalam bersarang");
+    });
+    // A small stack ends the walk early with the same error, never a crash.
+    run_on_small_stack(1u << 20, [&] {
+        EXPECT_EQ(parsed(fine), "error: Kueri terlalu dalam bersarang");
+        std::string explains;
+        for (int i = 0; i < 100000; ++i) explains += "EXPLAIN ";
+        EXPECT_EQ(parsed(explains + "SELECT 1"), "error: Kueri terlalu dalam bersarang");
+    });
 }
 
 TEST(SqlParser, CopiesAreDeep) {
