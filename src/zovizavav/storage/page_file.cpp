@@ -39,7 +39,8 @@ Page page_init(uint32_t page_id, uint8_t page_type) {
 
 std::optional<uint16_t> page_insert_record(Page& page, std::string_view bytes) {
     size_t fs = page.free_start(), fe = page.free_end();
-    if (fe < fs || fe - fs < bytes.size() + 4) return std::nullopt;
+    // A damaged header must not send the copy outside the page.
+    if (fs < kPageHeaderSize || fe > kPageSize || fe < fs || fe - fs < bytes.size() + 4) return std::nullopt;
     size_t new_end = fe - bytes.size();
     std::memcpy(page.data.data() + new_end, bytes.data(), bytes.size());
     uint16_t slot = page.slot_count();

@@ -43,6 +43,10 @@ TEST(PageImage, RecordFitsOnlyWithItsSlotEntry) {
     int n = 0;
     while (page_insert_record(z, "")) ++n;
     EXPECT_EQ(n, 1016);
+    Page damaged = page_init(1, kPageTypeTable);
+    damaged.put_u16(12, 60000);
+    damaged.put_u16(14, 65000);
+    EXPECT_FALSE(page_insert_record(damaged, "x"));
 }
 
 TEST_F(PageFileTest, NewFileHoldsTheCatalogPageOnly) {
