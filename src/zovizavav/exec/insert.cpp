@@ -85,7 +85,8 @@ std::vector<IndexedColumn> table_indexes(QueryEngine& e, const std::string& T, c
 }
 
 // The first visible version (lowest position) holding `v` under `key`,
-// found through the column's index, or by a scan when it has none.
+// found through the column's index, or by a scan when it has none: the
+// duplicate of a unique value, or the parent row of a foreign key.
 std::optional<size_t> find_duplicate(ExecContext& cx, const VersionList::View& versions, Symbol key,
                                      const DbValue& v, const BTreeIndex* index) {
     auto holds = [&](size_t i) {
@@ -217,16 +218,19 @@ QueryResult exec_insert(ExecContext& cx, Insert& s) {
         if (!v || v->is_null()) continue;
         auto parent = e.table(upper(fk.foreign_table));
         if (!parent) return QueryResult::error(fmt::format("Tabel rujukan '{}' tidak ditemukan", fk.foreign_table));
+        std::string P = upper(fk.foreign_table);
         Symbol q = column_key(upper(fk.foreign_column));
-        VersionList::View pv = parent->versions.view();
-        bool found = false;
-        for (size_t i = 0; i < pv.size && !found; ++i) {
-            const RowVersion& rv = pv[i];
-            if (rv.row->empty() || !cx.visible(rv)) continue;
-            const DbValue* x = rv.row->find(q);
-            found = x && db_value_eq(*x, *v);
+        TableSchema parent_schema;
+        {
+            std::shared_lock lock(e.schemas_lock);
+            auto it = e.schemas.find(P);
+            if (it != e.schemas.end()) parent_schema = it->second;
         }
-        if (!found)
+        const BTreeIndex* index = nullptr;
+        std::vector<IndexedColumn> parent_indexes = table_indexes(e, P, parent_schema);
+        for (const IndexedColumn& c : parent_indexes)
+            if (c.key == q) index = c.index.get();
+        if (!find_duplicate(cx, parent->versions.view(), q, *v, index))
             return QueryResult::error(fmt::format(
                 "Pelanggaran Kunci Asing (Foreign Key Violation): Nilai '{}' pada kolom '{}' tidak ditemukan di "
                 "tabel rujukan '{}({})'",
