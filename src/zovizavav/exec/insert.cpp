@@ -4,7 +4,7 @@
 // memory), the log record, the change event and the in-memory version with
 // its index entries.  The duplicate check, the page append and the
 // publication run under the table's writer lock as one step.
-#include <cerrno>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 
@@ -33,10 +33,10 @@ DbValue default_value_of(const std::string& text) {
     }
     if (!t.empty()) {
         char* end = nullptr;
-        errno = 0;
         double x = std::strtod(text.c_str(), &end);
-        bool space = std::isspace(static_cast<unsigned char>(text[0]));
-        if (!space && end == text.c_str() + text.size()) return DbValue::floating(x);
+        // Decimal forms only: strtod would also read hexadecimal.
+        bool plain = !std::isspace(static_cast<unsigned char>(text[0])) && text.find_first_of("xX") == std::string::npos;
+        if (plain && end == text.c_str() + text.size()) return DbValue::floating(x);
     }
     if (eq_ignore_ascii_case(t, "null") || eq_ignore_ascii_case(t, "nihil")) return DbValue::null();
     if (eq_ignore_ascii_case(t, "true") || eq_ignore_ascii_case(t, "benar")) return DbValue::boolean(true);

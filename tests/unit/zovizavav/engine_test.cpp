@@ -90,6 +90,22 @@ TEST_F(EngineTest, InsertRulesAndReturning) {
     EXPECT_EQ(rows(*db, "CREATE TABLE NN (b)"), "error: Tabel 'NN' sudah ada!");
 }
 
+TEST_F(EngineTest, DefaultTextsBecomeValues) {
+    auto db = open();
+    run(*db, "CREATE TABLE d (x INTEGER, a DEFAULT 'True', b DEFAULT 'nihil', c DEFAULT '007', e DEFAULT '1e3', "
+             "f DEFAULT '+5', g DEFAULT '+', h DEFAULT 'abc', i DEFAULT '0x10', j DEFAULT NULL, k DEFAULT -2.5)");
+    QueryResult r = db_execute_sql(*db, "INSERT INTO d (x, b) VALUES (1, NULL) RETURNING *");
+    ASSERT_EQ(r.rows.size(), 1u);
+    const char* kinds[] = {"Integer", "Boolean", "Null", "Integer", "Float", "Integer", "Text", "Text", "Text",
+                           "Null", "Float"};
+    const char* texts[] = {"1", "true", "NULL", "7", "1000", "5", "+", "abc", "0x10", "NULL", "-2.5"};
+    const char* names[] = {"Null", "Boolean", "Integer", "Float", "Text"};
+    for (size_t i = 0; i < r.rows[0].size(); ++i) {
+        EXPECT_STREQ(names[r.rows[0][i].v.index()], kinds[i]) << r.columns[i];
+        EXPECT_EQ(db_value_to_display_string(r.rows[0][i]), texts[i]) << r.columns[i];
+    }
+}
+
 TEST_F(EngineTest, EverythingComesBackAfterReopening) {
     std::string long_text(9000, 'p');
     long_text += "akhir";
