@@ -39,7 +39,9 @@ TEST(RecordJson, FloatTexts) {
         {-0.0, "-0", "-0.0"},
     };
     for (const Case& c : cases) {
-        if (c.display) EXPECT_EQ(db_value_to_display_string(DbValue::floating(c.x)), c.display) << c.x;
+        if (c.display) {
+            EXPECT_EQ(db_value_to_display_string(DbValue::floating(c.x)), c.display) << c.x;
+        }
         EXPECT_EQ(value_json(DbValue::floating(c.x)), std::string("{\"Float\":") + c.json + "}") << c.x;
     }
 }
@@ -74,9 +76,13 @@ TEST(RecordJson, SchemaKeysInDeclarationOrder) {
     TableSchema s;
     s.name = "t";
     s.columns = {{"id", "INTEGER"}, {"nama", "TEXT"}};
-    ColumnDef id{"id", "INTEGER"};
+    ColumnDef id;
+    id.name = "id";
+    id.col_type = "INTEGER";
     id.is_primary_key = true;
-    ColumnDef nama{"nama", "TEXT"};
+    ColumnDef nama;
+    nama.name = "nama";
+    nama.col_type = "TEXT";
     nama.not_null = true;
     s.column_defs = {id, nama};
     s.primary_key = "id";
