@@ -20,7 +20,7 @@ QueryResult exec_create_table(ExecContext& cx, CreateTable& s) {
         return QueryResult::error(fmt::format("Tabel '{}' sudah ada!", s.name));
     }
     auto root = e.storage->allocate(kPageTypeTable);
-    if (!root) return QueryResult::error(fmt::format("Gagal mengalokasikan halaman tabel: {}", root.error()));
+    if (!root) return QueryResult::error(exec_err_page_alloc(root.error()));
 
     TableSchema schema;
     schema.name = T;

@@ -2,6 +2,9 @@
 // and LIKE patterns.
 #include "zovizavav/exec/eval.hpp"
 
+#include <unicode/uchar.h>
+
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -234,6 +237,55 @@ bool like_match(std::string_view text, std::string_view pattern) {
         std::swap(prev, cur);
     }
     return prev[p] != 0;
+}
+
+namespace {
+
+// Trims Unicode white space from both ends.
+std::string_view trim_white(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e) {
+        Utf8Char c = utf8_decode(s, b);
+        if (!u_isUWhiteSpace(static_cast<UChar32>(c.code_point))) break;
+        b += c.length;
+    }
+    while (e > b) {
+        size_t start = e - 1;
+        while (start > b && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+        if (!u_isUWhiteSpace(static_cast<UChar32>(utf8_decode(s, start).code_point))) break;
+        e = start;
+    }
+    return s.substr(b, e - b);
+}
+
+// Each comma-separated piece that reads as a decimal float, in order.
+std::vector<float> read_numbers(std::string_view s) {
+    std::vector<float> out;
+    for (size_t at = 0; at <= s.size();) {
+        size_t comma = s.find(',', at);
+        if (comma == std::string_view::npos) comma = s.size();
+        std::string_view piece = trim_white(s.substr(at, comma - at));
+        if (!piece.empty() && piece[0] == '+') piece.remove_prefix(1);
+        float x;
+        auto r = std::from_chars(piece.data(), piece.data() + piece.size(), x);
+        if (!piece.empty() && r.ec == std::errc() && r.ptr == piece.data() + piece.size()) out.push_back(x);
+        at = comma + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<float>> parse_vector_text(const DbValue& v) {
+    if (!v.is_text()) return std::nullopt;
+    std::string_view s = trim_white(v.as_text());
+    if (s.size() >= 2 && s.front() == '[' && s.back() == ']') {
+        std::vector<float> inside = read_numbers(s.substr(1, s.size() - 2));
+        if (!inside.empty()) return inside;
+    }
+    std::vector<float> plain = read_numbers(s);
+    if (plain.empty()) return std::nullopt;
+    return plain;
 }
 
 }  // namespace tarvo::db

@@ -4,7 +4,9 @@
 // error from a nested evaluation travels up unchanged.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/result.hpp"
 #include "zovizavav/sql/ast.hpp"
@@ -29,5 +31,8 @@ const DbValue* lookup_column(const Row& row, const SqlExpr& column);
 // -1, 0, 1; NULL and values of unlike kinds compare equal to everything.
 int compare_db_values(const DbValue& a, const DbValue& b);
 bool like_match(std::string_view text, std::string_view pattern);
+// A Text value read as numbers: "[1, -2.5]" or "1, -2.5"; pieces that do not
+// read are skipped; nullopt when no number reads.
+std::optional<std::vector<float>> parse_vector_text(const DbValue& v);
 
 }  // namespace tarvo::db

@@ -50,6 +50,27 @@ std::string result_column_name(const SqlExpr& item) {
     }
 }
 
+size_t find_column_index(const std::vector<std::string>& titles, const std::vector<SqlExpr>& projection,
+                         std::string_view name) {
+    for (size_t i = 0; i < titles.size(); ++i)
+        if (eq_ignore_ascii_case(titles[i], name)) return i;
+    for (size_t i = 0; i < projection.size(); ++i) {
+        const SqlExpr& item = projection[i];
+        if ((item.kind == ExprKind::Column || item.kind == ExprKind::Alias) && eq_ignore_ascii_case(item.text, name))
+            return i;
+    }
+    return 0;
+}
+
+std::vector<std::pair<std::string, std::string>> columns_as_text_defs(const std::vector<std::string>& names) {
+    std::vector<std::pair<std::string, std::string>> out;
+    out.reserve(names.size());
+    for (const std::string& n : names) out.emplace_back(n, "TEXT");
+    return out;
+}
+
+std::string exec_err_page_alloc(const std::string& e) { return fmt::format("Gagal mengalokasikan halaman tabel: {}", e); }
+
 QueryResult exec_statement(QueryEngine& engine, SqlStatement stmt, uint64_t txn_id) {
     DepthGuard guard;
     if (exec_depth > kMaxNesting) return QueryResult::error(kTooDeep);

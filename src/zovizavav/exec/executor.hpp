@@ -32,6 +32,14 @@ QueryResult not_in_build(std::string_view kind);
 // The title of a projection or RETURNING item: a column's name, an alias,
 // "F(col)", "F(*)", "F(...)", "{func}_over", otherwise "kolom".
 std::string result_column_name(const SqlExpr& item);
+// The result column a name refers to: the first title equal to it ignoring
+// ASCII case, else the first projection column or alias of that name, else 0.
+size_t find_column_index(const std::vector<std::string>& titles, const std::vector<SqlExpr>& projection,
+                         std::string_view name);
+// The column list of a table made from a query's result: every type "TEXT".
+std::vector<std::pair<std::string, std::string>> columns_as_text_defs(const std::vector<std::string>& names);
+// "Gagal mengalokasikan halaman tabel: {e}".
+std::string exec_err_page_alloc(const std::string& e);
 // A table's column list holds `name` ignoring ASCII case.
 bool names_contain_ignore_case(const std::vector<std::pair<std::string, std::string>>& columns,
                                std::string_view name);
