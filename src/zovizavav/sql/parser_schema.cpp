@@ -79,7 +79,12 @@ Result<Unit, std::string> parse_column_def(ParserState& st, CreateTable& ct) {
     if (!name) return fail("Diharapkan nama kolom pada definisi tabel");
     ColumnDef c;
     c.name = name.release_value();
-    if (skip_if(st, Tok::Serial) || (next_is_word(st, "BERURUTAN") && ++st.pos)) {
+    bool serial = skip_if(st, Tok::Serial);
+    if (!serial && next_is_word(st, "BERURUTAN")) {
+        ++st.pos;
+        serial = true;
+    }
+    if (serial) {
         c.col_type = "INTEGER";
         c.is_serial = true;
     } else if (next_is(st, Tok::Ident)) {

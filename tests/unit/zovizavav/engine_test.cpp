@@ -148,6 +148,36 @@ TEST_F(EngineTest, ConcurrentInsertsLoseNothingAndShareNoKey) {
     EXPECT_EQ(db_execute_sql(*reopened, "SELECT k FROM t").rows.size(), 50u);
 }
 
+TEST_F(EngineTest, DamagedRecordsAreSkippedAtOpen) {
+    {
+        auto db = open();
+        run(*db, "CREATE TABLE a (id INTEGER PRIMARY KEY)");
+        run(*db, "CREATE TABLE b (id INTEGER PRIMARY KEY)");
+        run(*db, "CREATE TABLE c (id INTEGER PRIMARY KEY)");
+        for (int id : {5, 9, 2}) run(*db, "INSERT INTO c VALUES (" + std::to_string(id) + ")");
+    }
+    std::string file = slurp(path("d.tvdb"));
+    // Table b's catalog record (slot 1 of page 0) and c's second row (slot 1
+    // of page 3) lose their first byte.
+    auto slot_offset = [&](size_t page, size_t slot) {
+        size_t at = page * 4096 + 32 + 4 * slot;
+        return page * 4096 + (static_cast<unsigned char>(file[at]) | static_cast<unsigned char>(file[at + 1]) << 8);
+    };
+    file[slot_offset(0, 1)] = '#';
+    file[slot_offset(3, 1)] = '#';
+    spit(path("d.tvdb"), file);
+    auto db = open();
+    EXPECT_EQ(db_status(*db).table_count, 2u);
+    EXPECT_EQ(rows(*db, "SELECT id FROM c"), "5\n2\n");
+    EXPECT_EQ(rows(*db, "SELECT id FROM c WHERE id = 2"), "2\n");
+    EXPECT_EQ(rows(*db, "SELECT id FROM b"), "error: Tabel atau Tampilan 'b' tidak ditemukan");
+
+    file[0] = 'X';
+    spit(path("d.tvdb"), file);
+    auto empty = db_open(path("d.tvdb")).release_value();
+    EXPECT_EQ(db_status(*empty).table_count, 0u);
+}
+
 TEST_F(EngineTest, StatusAndCheckpoint) {
     auto db = open();
     DbStatus s = db_status(*db);
