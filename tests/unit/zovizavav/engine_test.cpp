@@ -178,6 +178,21 @@ TEST_F(EngineTest, DamagedRecordsAreSkippedAtOpen) {
     EXPECT_EQ(db_status(*empty).table_count, 0u);
 }
 
+TEST_F(EngineTest, UnreadablePageEndsTheInsertBeforeMemoryChanges) {
+    {
+        auto db = open();
+        run(*db, "CREATE TABLE t (id SERIAL PRIMARY KEY, v TEXT)");
+    }
+    // The table's root page is cut off the file.
+    std::filesystem::resize_file(path("d.tvdb"), 4096);
+    auto db = open();
+    EXPECT_EQ(rows(*db, "INSERT INTO t (v) VALUES ('a')"),
+              "error: Gagal membaca penyimpanan: failed to fill whole buffer");
+    EXPECT_EQ(rows(*db, "SELECT * FROM t"), "");
+    EXPECT_EQ(db_status(*db).wal_record_count, 1u);
+    EXPECT_EQ(db->engine->cdc->history().size(), 0u);
+}
+
 TEST_F(EngineTest, StatusAndCheckpoint) {
     auto db = open();
     DbStatus s = db_status(*db);
