@@ -122,6 +122,7 @@ constexpr const ModuleDef* kModules[] = {
     &kRegexModule,        // 13
     &kWebSocketModule,    // 18
     &kWorldClockModule,   // 26
+    &kZovizavavModule,    // 28: the database builtins of the waves step
     &kNetworkingModule,   // 39
     // 45: low-level core builtins.
     &kBitsModule,
