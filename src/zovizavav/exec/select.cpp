@@ -2,6 +2,9 @@
 // through a snapshot of its versions), the key lookup that replaces the scan
 // when WHERE is a column equal to a literal, filtering, and the result
 // shaping: ORDER BY, titles and `*`, projection, DISTINCT, OFFSET and LIMIT.
+#include <cmath>
+#include <unordered_set>
+
 #include <fmt/format.h>
 
 #include "runtime/sort.hpp"
@@ -175,6 +178,59 @@ bool same_row(const std::vector<DbValue>& a, const std::vector<DbValue>& b) {
     return true;
 }
 
+// A hash that agrees with `same_row`: equal rows hash alike (0.0 and -0.0
+// too).  Rows holding NaN equal no row, so they never reach the set.
+size_t row_hash(const std::vector<DbValue>& row) {
+    size_t h = row.size();
+    for (const DbValue& v : row) {
+        size_t x = v.v.index();
+        if (v.is_bool()) x ^= std::hash<bool>{}(v.as_bool()) << 3;
+        else if (v.is_int()) x ^= std::hash<int64_t>{}(v.as_int()) << 3;
+        else if (v.is_float()) x ^= std::hash<double>{}(v.as_float() == 0 ? 0.0 : v.as_float()) << 3;
+        else if (v.is_text()) x ^= std::hash<std::string>{}(v.as_text()) << 3;
+        h = h * 1000003u ^ x;
+    }
+    return h;
+}
+
+bool holds_nan(const std::vector<DbValue>& row) {
+    for (const DbValue& v : row)
+        if (v.is_float() && std::isnan(v.as_float())) return true;
+    return false;
+}
+
+// DISTINCT: keeps a row unless an equal row was kept before it.
+class DistinctRows {
+public:
+    explicit DistinctRows(const std::vector<std::vector<DbValue>>& kept)
+        : kept_(kept), seen_(16, Hash{this}, Eq{this}) {}
+    // True when no kept row equals `row`.
+    bool is_new(const std::vector<DbValue>& row) {
+        if (holds_nan(row)) return true;
+        candidate_ = &row;
+        return seen_.find(kCandidate) == seen_.end();
+    }
+    // Records the row just appended to the kept rows.
+    void remember_last() {
+        if (!holds_nan(kept_.back())) seen_.insert(kept_.size() - 1);
+    }
+
+private:
+    static constexpr size_t kCandidate = SIZE_MAX;
+    const std::vector<DbValue>& row(size_t i) const { return i == kCandidate ? *candidate_ : kept_[i]; }
+    struct Hash {
+        const DistinctRows* self;
+        size_t operator()(size_t i) const { return row_hash(self->row(i)); }
+    };
+    struct Eq {
+        const DistinctRows* self;
+        bool operator()(size_t a, size_t b) const { return same_row(self->row(a), self->row(b)); }
+    };
+    const std::vector<std::vector<DbValue>>& kept_;
+    const std::vector<DbValue>* candidate_ = nullptr;
+    std::unordered_set<size_t, Hash, Eq> seen_;
+};
+
 }  // namespace
 
 QueryResult exec_select(ExecContext& cx, Select& s) {
@@ -229,6 +285,8 @@ QueryResult exec_select(ExecContext& cx, Select& s) {
     r.columns = std::move(p.titles);
     size_t start = s.offset.value_or(0);
     uint64_t limit = s.limit.value_or(UINT64_MAX);
+    std::optional<DistinctRows> distinct;
+    if (s.is_distinct) distinct.emplace(r.rows);
     for (RowPtr row : rows) {
         if (!s.is_distinct && r.rows.size() >= start + std::min<uint64_t>(limit, UINT64_MAX - start)) break;
         std::vector<DbValue> out;
@@ -237,16 +295,9 @@ QueryResult exec_select(ExecContext& cx, Select& s) {
             auto v = eval_expr(e, item, *row);
             out.push_back(v ? v.release_value() : DbValue::null());
         }
-        if (s.is_distinct) {
-            bool seen = false;
-            for (const auto& kept : r.rows)
-                if (same_row(kept, out)) {
-                    seen = true;
-                    break;
-                }
-            if (seen) continue;
-        }
+        if (distinct && !distinct->is_new(out)) continue;
         r.rows.push_back(std::move(out));
+        if (distinct) distinct->remember_last();
     }
     if (start >= r.rows.size()) {
         r.rows.clear();

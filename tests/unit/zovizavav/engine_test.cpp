@@ -68,6 +68,16 @@ TEST_F(EngineTest, ShapingOrderDistinctLimit) {
     EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM t"), "error: Pernyataan 'Aggregate' belum tersedia pada build ini.");
 }
 
+TEST_F(EngineTest, DistinctKeepsFirstAppearances) {
+    auto db = open();
+    run(*db, "CREATE TABLE t (a, b)");
+    const char* values[] = {"(3, 'x')", "(1, NULL)", "(3, 'x')", "(2.5, 'y')", "(1, NULL)", "('3', 'x')", "(2.5, 'y')"};
+    for (int round = 0; round < 50; ++round)
+        for (const char* v : values) run(*db, std::string("INSERT INTO t VALUES ") + v);
+    EXPECT_EQ(rows(*db, "SELECT DISTINCT a, b FROM t"), "3|x\n1|NULL\n2.5|y\n3|x\n");
+    EXPECT_EQ(rows(*db, "SELECT DISTINCT b FROM t LIMIT 2 OFFSET 1"), "NULL\ny\n");
+}
+
 TEST_F(EngineTest, InsertRulesAndReturning) {
     auto db = open();
     run(*db, "CREATE TABLE p (id INTEGER PRIMARY KEY)");
