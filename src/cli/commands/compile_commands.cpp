@@ -125,6 +125,20 @@ int compile_text_command(const CompileTextCommand& command, const std::string& s
     return 0;
 }
 
+// The commands that print their text unless told where to write it.
+template <typename Written>
+int compile_print_or_write(const std::string& text, const std::optional<std::string>& output,
+                           std::string_view dump_header, std::string_view write_prefix, Written written) {
+    if (output) {
+        if (!compile_write(*output, text, write_prefix)) return 1;
+        written(*output);
+        return 0;
+    }
+    std::string dump = paint_for(stdout, dump_header, kCompileHeader);
+    fmt::format_to(std::back_inserter(dump), "\n{}\n", text);
+    return write_dump_or_report(dump) ? 0 : 1;
+}
+
 }  // namespace
 
 std::string wasm_runner_page(std::string_view module_file) {
@@ -229,14 +243,10 @@ int emit_native_source(const std::string& source_path, const std::optional<std::
     RustEmitter emitter = rust_emitter_new();
     auto text = rust_emit_program(emitter, *program);
     if (!text.is_ok()) return compile_failed("Galat Emitter: ", control_flow_display_fmt(text.error()));
-    if (output) {
-        if (!compile_write(*output, text.value(), "Gagal menulis berkas keluaran: ")) return 1;
-        compile_line(fmt::format("Kode native ditulis ke: {}", *output));
-        return 0;
-    }
-    std::string dump = paint_for(stdout, "=== KODE NATIVE TERKOMPILASI ===", kCompileHeader);
-    fmt::format_to(std::back_inserter(dump), "\n{}\n", text.value());
-    return write_dump_or_report(dump) ? 0 : 1;
+    return compile_print_or_write(text.value(), output, "=== KODE NATIVE TERKOMPILASI ===",
+                                  "Gagal menulis berkas keluaran: ", [](const std::string& path) {
+                                      compile_line(fmt::format("Kode native ditulis ke: {}", path));
+                                  });
 }
 
 int compile_executable(const std::string& source_path, const std::optional<std::string>& output) {
@@ -261,15 +271,11 @@ int emit_llvm_ir(const std::string& source_path, const std::optional<std::string
     LlvmIrEmitter emitter;
     auto text = llvm_ir_emit_module(emitter, *program);
     if (!text.is_ok()) return compile_failed("Galat LLVM IR Emitter: ", control_flow_display_fmt(text.error()));
-    if (output) {
-        if (!compile_write(*output, text.value(), "Gagal menulis berkas keluaran LLVM IR: ")) return 1;
-        compile_line("✅ LLVM IR Berhasil Dihasilkan!", kCompileSuccess);
-        compile_line(fmt::format("📄 Berkas LLVM IR: {}", *output), kCompilePath);
-        return 0;
-    }
-    std::string dump = paint_for(stdout, "=== LLVM IR (Intermediate Representation) ===", kCompileHeader);
-    fmt::format_to(std::back_inserter(dump), "\n{}\n", text.value());
-    return write_dump_or_report(dump) ? 0 : 1;
+    return compile_print_or_write(text.value(), output, "=== LLVM IR (Intermediate Representation) ===",
+                                  "Gagal menulis berkas keluaran LLVM IR: ", [](const std::string& path) {
+                                      compile_line("✅ LLVM IR Berhasil Dihasilkan!", kCompileSuccess);
+                                      compile_line(fmt::format("📄 Berkas LLVM IR: {}", path), kCompilePath);
+                                  });
 }
 
 int compile_wgsl(const std::string& source_path, const std::optional<std::string>& output) {
