@@ -215,18 +215,19 @@ Result<Unit, ControlFlow> llvm_main_statement(LlvmIrEmitter& emitter, const Stmt
 Result<Unit, ControlFlow> llvm_collect_globals(LlvmIrEmitter& emitter, const Program& program) {
     std::unordered_set<std::string> globals;
     for (std::string_view name : kLlvmHeaderGlobals) globals.emplace(name);
-    auto claim = [&](std::string name, Span span) -> Result<Unit, ControlFlow> {
-        if (!globals.insert(name).second)
+    auto claim = [&](std::string global, std::string_view name, Span span) -> Result<Unit, ControlFlow> {
+        if (!globals.insert(std::move(global)).second)
             return Err(llvm_error(fmt::format("Nama '{}' sudah didefinisikan dalam modul LLVM", name), span));
         return Unit{};
     };
     for (const Stmt& stmt : program.statements) {
         if (stmt.kind == StmtKind::FunctionDecl) {
             const auto& decl = stmt.as<FunctionDeclStmt>();
-            TRY(claim(fmt::format("tarvo_fn_{}", decl.name), stmt.span));
+            TRY(claim(fmt::format("tarvo_fn_{}", decl.name), decl.name, stmt.span));
             emitter.functions.emplace(decl.name, decl.params.size());
         } else if (stmt.kind == StmtKind::ExternalBlock) {
-            for (const ExternalFunctionDecl& fn : stmt.as<ExternalBlockStmt>().functions) TRY(claim(fn.name, fn.span));
+            for (const ExternalFunctionDecl& fn : stmt.as<ExternalBlockStmt>().functions)
+                TRY(claim(fn.name, fn.name, fn.span));
         }
     }
     return Unit{};
@@ -297,11 +298,11 @@ Result<LlvmIrValue, ControlFlow> llvm_ir_emit_call(LlvmIrEmitter& emitter, const
     }
     auto function = emitter.functions.find(name);
     if (function == emitter.functions.end())
-        return Err(llvm_error(fmt::format("Fungsi '{}' tidak didefinisikan dalam modul LLVM", name), call_expr.span));
+        return Err(llvm_error(fmt::format("Fungsi '{}' tidak didefinisikan dalam modul LLVM", name), call.callee->span));
     if (function->second != arguments.size())
         return Err(llvm_error(fmt::format("Fungsi '{}' menerima {} argumen, tetapi dipanggil dengan {}", name,
                                           function->second, arguments.size()),
-                              call_expr.span));
+                              call.callee->span));
     fmt::format_to(std::back_inserter(out.code), "  {} = call double {}({})\n", out.value, llvm_function(name),
                    fmt::join(arguments, ", "));
     return out;

@@ -310,10 +310,10 @@ int run_ui_app(const std::string& source_path) {
         print_error_report(render_language_error(ran.error(), source));
         return 1;
     }
-    // A program without render_html fails like a failing call: the lookup's
-    // own error names the missing function.
-    EvalResult rendered = get_variable(*interp.globals, "render_html", Span{});
-    if (rendered.is_ok()) rendered = call_value(interp, rendered.value(), std::span<const Value>(), Span{});
+    auto render = get_variable(*interp.globals, "render_html", Span{});
+    if (!render.is_ok())
+        return compile_failed("Gagal merender UI: ", "program tidak mendefinisikan fungsi 'render_html'");
+    EvalResult rendered = call_value(interp, render.value(), std::span<const Value>(), Span{});
     flush_stdout();
     if (!rendered.is_ok()) return compile_failed("Gagal merender UI: ", control_flow_display_fmt(rendered.error()));
     if (!rendered.value().is_text()) return 0;
