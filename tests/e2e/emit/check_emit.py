@@ -7,29 +7,13 @@ check whose tool is not installed skips (77).
 usage: check_emit.py TARVO CHECK
 """
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
-SKIP = 77
-
-
-class Failure(Exception):
-    pass
-
-
-def expect(cond, what):
-    if not cond:
-        raise Failure(what)
-
-
-def need(*tools):
-    missing = [t for t in tools if shutil.which(t) is None]
-    if missing:
-        print(f"dilewati: {', '.join(missing)} tidak terpasang")
-        sys.exit(SKIP)
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from e2e_support import SKIP, Failure, expect, need  # noqa: E402
 
 
 def run(args, cwd, ok=True, env=None):
