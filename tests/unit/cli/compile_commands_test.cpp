@@ -105,6 +105,13 @@ TEST_F(CompileCommands, UiWritesTheRenderedText) {
     Run r = run({"ui", "ui.trv"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read("tarvo_app.html"), "<p>hai</p>");
+
+    std::filesystem::remove(dir_ / "tarvo_app.html");
+    write("angka.trv", "fungsi render_html() { kembalikan 42 }\n");
+    r = run({"ui", "angka.trv"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "tarvo_app.html"));
 }
 
 }  // namespace compile_commands_test
