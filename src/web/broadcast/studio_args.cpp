@@ -16,11 +16,10 @@ std::optional<std::string> option_text(const ValueMap& options, std::string_view
     return value_to_display_string(it->second);
 }
 
-std::string StudioArgs::studio_id() const {
-    const Value* v = at(1);
-    if (!v) return {};
-    if (!v->is_map()) return value_to_display_string(*v);
-    return option_text(v->as_map(), "studio_id").value_or(std::string());
+std::string broadcast_studio_id_arg(std::span<const Value> args) {
+    if (args.empty()) return {};
+    if (!args[0].is_map()) return value_to_display_string(args[0]);
+    return option_text(args[0].as_map(), "studio_id").value_or(std::string());
 }
 
 std::string StudioArgs::text(size_t position, std::string_view fallback) const {

@@ -57,6 +57,9 @@ Value kamus(std::initializer_list<std::pair<std::string_view, Value>> entries);
 // The display text of entry `key` of an options map, when present.
 std::optional<std::string> option_text(const ValueMap& options, std::string_view key);
 
+// `broadcast_studio_id_arg`: the studio id that argument 1 of `args` names.
+std::string broadcast_studio_id_arg(std::span<const Value> args);
+
 class StudioArgs {
 public:
     explicit StudioArgs(std::span<const Value> args) : args_(args) {}
@@ -64,8 +67,7 @@ public:
     size_t count() const { return args_.size(); }
     bool present(size_t position) const { return args_.size() >= position; }
 
-    // `broadcast_studio_id_arg`: the studio id that argument 1 names.
-    std::string studio_id() const;
+    std::string studio_id() const { return broadcast_studio_id_arg(args_); }
 
     std::string text(size_t position, std::string_view fallback) const;
     // The display text, or nothing when absent or `nihil`.
