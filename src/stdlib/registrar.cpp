@@ -125,6 +125,7 @@ constexpr const ModuleDef* kModules[] = {
     &kBroadcastModule,    // 17
     &kWebSocketModule,    // 18
     &kWorldClockModule,   // 26
+    &kZovizavavModule,    // 28: the database builtins of the waves step
     &kNetworkingModule,   // 39
     // 45: low-level core builtins.
     &kBitsModule,

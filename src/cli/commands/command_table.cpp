@@ -139,7 +139,8 @@ constexpr CliEntry kEntries[] = {
     // 21 to 52: tools on one source file, the studios, the language server, projects, suites.
     entry(K::Debug, "debug", "Time-Travel / Reversible Debugger dengan rewind & forward execution state", kArgsBerkas,
           handle_debug),
-    entry(K::Jit, "jit", "Menjalankan berkas dengan mesin optimasi Just-In-Time (JIT)", kArgsBerkas),
+    entry(K::Jit, "jit", "Menjalankan berkas dengan mesin optimasi Just-In-Time (JIT)", kArgsBerkas,
+          handle_jit),
     entry(K::Kemas, "kemas", "Memaketkan kode ke Single Standalone Executable atau Mobile Webview App (Bundler)",
           kArgsKemas),
     alias(K::Bundle, "bundle", "Alias Kemas: bundle", K::Kemas),
