@@ -41,20 +41,51 @@ std::chrono::nanoseconds since_epoch() {
     return ns.count() < 0 ? std::chrono::nanoseconds(0) : ns;
 }
 
-}  // namespace
-
 // Activation replaces the hub's id and endpoint and keeps its peers, tally
 // and counters; the endpoint's port is always 8080.
+SignalingHub signaling_hub_activate(SignalingHub& hub, const std::string& hub_id) {
+    hub.id_hub = hub_id;
+    hub.ws_endpoint = "ws://127.0.0.1:8080/broadcast/signaling/" + hub_id;
+    hub.status = "SIGNALING_HUB_INITIALIZED_ONLINE";
+    return hub;
+}
+
+// A peer registered again under its id is replaced whole; every camera
+// operator registration opens one more WebRTC session, replacements included.
+void signaling_hub_register_peer(SignalingHub& hub, const SignalingPeer& peer) {
+    hub.peers.insert_or_assign(peer.peer_id, peer);
+    if (peer.peran == "CAMERA_OPERATOR") hub.sesi_webrtc = saturating_increment(hub.sesi_webrtc);
+}
+
+// Every registered peer counts, whatever its role; the cameras are free text.
+SignalingHub signaling_hub_dispatch_tally(SignalingHub& hub, const std::string& program, const std::string& preview) {
+    hub.program_aktif = program;
+    hub.preview_aktif = preview;
+    hub.total_event_tally = saturating_increment(hub.total_event_tally);
+    hub.status = fmt::format("TALLY_DISPATCHED_TO_{}_PEERS", hub.peers.size());
+    return hub;
+}
+
+std::optional<SignalingPeer> signaling_hub_update_camera_telemetry(SignalingHub& hub, const std::string& peer_id,
+                                                                   uint8_t battery, float pitch, float roll) {
+    auto it = hub.peers.find(peer_id);
+    if (it == hub.peers.end()) return std::nullopt;
+    SignalingPeer& p = it.value();
+    p.baterai_pct = battery;
+    p.gyro_pitch = pitch;
+    p.gyro_roll = roll;
+    p.latensi_ping_ms = 12;
+    return p;
+}
+
+}  // namespace
+
 EvalResult web_studio_signaling_hub_aktifkan(CallContext& cx, std::span<const Value> args) {
     const StudioArgs a(args);
     const std::string hub_id = a.text(2, "mcr_signaling_hub_lan");
     return studio_call(cx, a.studio_id(), [&](BroadcastStudio& studio) {
-        const SignalingHub hub = studio.signaling_hub.with([&](SignalingHub& h) {
-            h.id_hub = hub_id;
-            h.ws_endpoint = "ws://127.0.0.1:8080/broadcast/signaling/" + hub_id;
-            h.status = "SIGNALING_HUB_INITIALIZED_ONLINE";
-            return h;
-        });
+        const SignalingHub hub =
+            studio.signaling_hub.with([&](SignalingHub& h) { return signaling_hub_activate(h, hub_id); });
         return kamus({
             {"id_hub", Value::text(hub.id_hub)},
             {"ws_endpoint", Value::text(hub.ws_endpoint)},
@@ -68,8 +99,6 @@ EvalResult web_studio_signaling_hub_aktifkan(CallContext& cx, std::span<const Va
     });
 }
 
-// A peer registered again under its id is replaced whole; every camera
-// operator registration opens one more WebRTC session, replacements included.
 EvalResult web_studio_signaling_peer_daftarkan(CallContext& cx, std::span<const Value> args) {
     const StudioArgs a(args);
     SignalingPeer peer;
@@ -78,10 +107,7 @@ EvalResult web_studio_signaling_peer_daftarkan(CallContext& cx, std::span<const 
     peer.kamera_ditugaskan = a.optional_text(4);
     peer.alamat_ip = a.text(5, "192.168.1.101");
     return studio_call(cx, a.studio_id(), [&](BroadcastStudio& studio) {
-        studio.signaling_hub.with([&](SignalingHub& hub) {
-            hub.peers.insert_or_assign(peer.peer_id, peer);
-            if (peer.peran == "CAMERA_OPERATOR") hub.sesi_webrtc = saturating_increment(hub.sesi_webrtc);
-        });
+        studio.signaling_hub.with([&](SignalingHub& hub) { signaling_hub_register_peer(hub, peer); });
         return peer_kamus(peer, true);
     });
 }
@@ -125,19 +151,13 @@ EvalResult web_studio_signaling_pesan_relay(CallContext& cx, std::span<const Val
     });
 }
 
-// Every registered peer counts, whatever its role; the cameras are free text.
 EvalResult web_studio_signaling_tally_siarkan(CallContext& cx, std::span<const Value> args) {
     const StudioArgs a(args);
     const std::string program = a.text(2, "cam_1");
     const std::string preview = a.text(3, "cam_2");
     return studio_call(cx, a.studio_id(), [&](BroadcastStudio& studio) {
-        const SignalingHub hub = studio.signaling_hub.with([&](SignalingHub& h) {
-            h.program_aktif = program;
-            h.preview_aktif = preview;
-            h.total_event_tally = saturating_increment(h.total_event_tally);
-            h.status = fmt::format("TALLY_DISPATCHED_TO_{}_PEERS", h.peers.size());
-            return h;
-        });
+        const SignalingHub hub = studio.signaling_hub.with(
+            [&](SignalingHub& h) { return signaling_hub_dispatch_tally(h, program, preview); });
         return kamus({
             {"program_aktif", Value::text(hub.program_aktif)},
             {"preview_aktif", Value::text(hub.preview_aktif)},
@@ -155,17 +175,9 @@ EvalResult web_studio_signaling_telemetri_kamera_kirim(CallContext& cx, std::spa
     const float pitch = a.float32(4, 0.0f);
     const float roll = a.float32(5, 0.0f);
     return studio_call(cx, a.studio_id(), [&](BroadcastStudio& studio) -> StepResult {
-        const std::optional<SignalingPeer> peer =
-            studio.signaling_hub.with([&](SignalingHub& hub) -> std::optional<SignalingPeer> {
-                auto it = hub.peers.find(peer_id);
-                if (it == hub.peers.end()) return std::nullopt;
-                SignalingPeer& p = it.value();
-                p.baterai_pct = battery;
-                p.gyro_pitch = pitch;
-                p.gyro_roll = roll;
-                p.latensi_ping_ms = 12;
-                return p;
-            });
+        const std::optional<SignalingPeer> peer = studio.signaling_hub.with([&](SignalingHub& hub) {
+            return signaling_hub_update_camera_telemetry(hub, peer_id, battery, pitch, roll);
+        });
         if (!peer) return Err(fmt::format("Peer '{}' tidak ditemukan di signaling hub", peer_id));
         return kamus({
             {"peer_id", Value::text(peer->peer_id)},

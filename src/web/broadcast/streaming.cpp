@@ -9,6 +9,35 @@
 
 namespace tarvo {
 
+namespace {
+
+// Replaces the configuration and, holding its lock, puts the studio on air
+// with 1240 edge viewers; gives the live figures after the change.
+StreamTelemetry mulai_streaming(BroadcastStudio& studio, StreamConfig config) {
+    return studio.stream_config.with([&](StreamConfig& stored) {
+        stored = std::move(config);
+        return studio.telemetry.with([](StreamTelemetry& live) {
+            live.is_live = true;
+            live.penonton_edge = 1240;
+            return live;
+        });
+    });
+}
+
+// Nothing without a configuration; otherwise the new path and one more
+// failover.
+std::optional<DualEgress> dual_egress_simulasi_failover(BroadcastStudio& studio, const std::string& path) {
+    return studio.dual_egress.with([&](std::optional<DualEgress>& stored) {
+        if (stored) {
+            stored->jalur_aktif = path;
+            stored->total_failover_mulus = saturating_increment(stored->total_failover_mulus);
+        }
+        return stored;
+    });
+}
+
+}  // namespace
+
 // "fps" and "bitrate_kbps" are the telemetry figures, which no builtin
 // changes, not values of the configuration just stored.
 EvalResult web_studio_mulai_streaming(CallContext& cx, std::span<const Value> args) {
@@ -21,14 +50,7 @@ EvalResult web_studio_mulai_streaming(CallContext& cx, std::span<const Value> ar
         if (auto path = option_text(*options, "rekam_ke_disk")) config.rekam_ke_disk = std::move(*path);
     }
     return studio_call(cx, a.studio_id(), [&](BroadcastStudio& studio) {
-        const StreamTelemetry t = studio.stream_config.with([&](StreamConfig& stored) {
-            stored = std::move(config);
-            return studio.telemetry.with([](StreamTelemetry& live) {
-                live.is_live = true;
-                live.penonton_edge = 1240;
-                return live;
-            });
-        });
+        const StreamTelemetry t = mulai_streaming(studio, std::move(config));
         return kamus({
             {"studio_id", Value::text(studio.studio_id)},
             {"status", Value::text("STREAMING_AKTIF_ON_AIR")},
@@ -74,13 +96,7 @@ EvalResult web_studio_dual_egress_simulasi_failover(CallContext& cx, std::span<c
     const StudioArgs a(args);
     const std::string path = a.text(2, "SECONDARY");
     return studio_call(cx, a.studio_id(), [&](BroadcastStudio& studio) -> StepResult {
-        const std::optional<DualEgress> egress = studio.dual_egress.with([&](std::optional<DualEgress>& stored) {
-            if (stored) {
-                stored->jalur_aktif = path;
-                stored->total_failover_mulus = saturating_increment(stored->total_failover_mulus);
-            }
-            return stored;
-        });
+        const std::optional<DualEgress> egress = dual_egress_simulasi_failover(studio, path);
         if (!egress) return Err(std::string("Dual Egress belum dikonfigurasi untuk studio ini"));
         return kamus({
             {"studio_id", Value::text(studio.studio_id)},

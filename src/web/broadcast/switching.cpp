@@ -40,6 +40,33 @@ void tambah_sumber(BroadcastStudio& studio, BroadcastSource source) {
     });
 }
 
+// Cues an existing scene on preview; program is not touched.
+Result<Unit, std::string> pilih_preview(BroadcastStudio& studio, const std::string& scene_id) {
+    const bool found = studio.scenes.with([&](const StudioTable<BroadcastScene>& scenes) {
+        if (scenes.count(scene_id) == 0) return false;
+        studio.preview_scene.with([&](std::string& preview) { preview = scene_id; });
+        return true;
+    });
+    if (!found) return Err(fmt::format("Scene ID '{}' tidak ditemukan", scene_id));
+    return Unit{};
+}
+
+// Takes whatever preview holds to program, checking nothing, and gives the
+// transition message.  Preview stays where it is: after a take both buses
+// name the same scene until the next cue.
+std::string transisi_ke_program(BroadcastStudio& studio, TransitionKind kind, uint32_t duration) {
+    const std::string preview = studio.preview_scene.copy();
+    return studio.program_scene.with([&](std::string& program) {
+        program = preview;
+        studio.transition_kind.with([&](TransitionKind& k) {
+            k = kind;
+            studio.transition_duration_ms.with([&](uint32_t& ms) { ms = duration; });
+        });
+        return fmt::format("Transisi {} ({} ms) Sukses: Adegan '{}' kini ON AIR di Program",
+                           transition_display_name(kind), duration, preview);
+    });
+}
+
 }  // namespace
 
 EvalResult web_studio_tambah_sumber(CallContext& cx, std::span<const Value> args) {
@@ -69,12 +96,7 @@ EvalResult web_studio_pilih_preview(CallContext& cx, std::span<const Value> args
     const StudioArgs a(args);
     std::string scene_id = a.text(2, "");
     return studio_call(cx, a.studio_id(), [&](BroadcastStudio& studio) -> StepResult {
-        const bool found = studio.scenes.with([&](const StudioTable<BroadcastScene>& scenes) {
-            if (scenes.count(scene_id) == 0) return false;
-            studio.preview_scene.with([&](std::string& preview) { preview = scene_id; });
-            return true;
-        });
-        if (!found) return Err(fmt::format("Scene ID '{}' tidak ditemukan", scene_id));
+        TRY(pilih_preview(studio, scene_id));
         return kamus({
             {"studio_id", Value::text(studio.studio_id)},
             {"preview_scene", Value::text(scene_id)},
@@ -83,24 +105,13 @@ EvalResult web_studio_pilih_preview(CallContext& cx, std::span<const Value> args
     });
 }
 
-// Preview stays where it is: after a take both buses name the same scene
-// until the next cue.
 EvalResult web_studio_transisi_ke_program(CallContext& cx, std::span<const Value> args) {
     const StudioArgs a(args);
     const std::string name = a.present(2) ? utf8_to_upper(a.text(2, "")) : "CROSS_FADE";
     const TransitionKind kind = transition_kind_named(name);
     const uint32_t duration = a.present(2) ? a.integer<uint32_t>(3, 300) : 300;
     return studio_call(cx, a.studio_id(), [&](BroadcastStudio& studio) {
-        const std::string preview = studio.preview_scene.copy();
-        std::string pesan = studio.program_scene.with([&](std::string& program) {
-            program = preview;
-            studio.transition_kind.with([&](TransitionKind& k) {
-                k = kind;
-                studio.transition_duration_ms.with([&](uint32_t& ms) { ms = duration; });
-            });
-            return fmt::format("Transisi {} ({} ms) Sukses: Adegan '{}' kini ON AIR di Program",
-                               transition_display_name(kind), duration, preview);
-        });
+        std::string pesan = transisi_ke_program(studio, kind, duration);
         return kamus({
             {"studio_id", Value::text(studio.studio_id)},
             {"pesan", Value::text(std::move(pesan))},
