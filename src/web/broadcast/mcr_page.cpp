@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/markup_escape.hpp"
 #include "web/broadcast/builtins.hpp"
 #include "web/broadcast/call_frame.hpp"
 
@@ -86,21 +87,7 @@ constexpr std::string_view kMcrPage = R"page(<!DOCTYPE html>
 
 }  // namespace
 
-std::string broadcast_markup_escape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
+std::string broadcast_markup_escape(std::string_view text) { return html_escape(text); }
 
 std::string render_mcr_html(std::string_view name, std::string_view program, std::string_view preview) {
     return fmt::format(fmt::runtime(kMcrPage), broadcast_markup_escape(name), broadcast_markup_escape(program),
