@@ -306,6 +306,10 @@ struct RunState {
     RunState st;
     enter_chunk(vm, st, entry);
     const Instruction* ip = st.code;
+    // Instructions run in a straight line are counted from the distance the
+    // instruction pointer moved: `block` is where the line began, and every
+    // jump, call and return adds the line it ends (SYNC).
+    const Instruction* block = ip;
     VmValue* R = reserve_window(vm, 0, st.prep->window);
     // The running instruction, read where it lies (a copy would be written to
     // the stack by bytes and read back by words).
@@ -334,16 +338,22 @@ struct RunState {
 #define NEXT()                       \
     do {                             \
         in = ip++;                   \
-        ++executed;                  \
         goto* kHandlers[in->opcode]; \
+    } while (0)
+#define SYNC()                                            \
+    do {                                                  \
+        executed += static_cast<uint64_t>(ip - block);    \
+        block = ip;                                       \
     } while (0)
 #define FINISH(value)                             \
     do {                                          \
+        SYNC();                                   \
         vm.executed_instructions = executed;      \
         return Result<VmValue, std::string>(value); \
     } while (0)
 #define FAIL(text)                           \
     do {                                     \
+        SYNC();                              \
         vm.executed_instructions = executed; \
         return Err(std::string(text));       \
     } while (0)
@@ -357,9 +367,12 @@ struct RunState {
     NEXT();
 
 op_EndOfChunk:
+    // The closing instruction is no instruction of the chunk.
+    SYNC();
     --executed;
     if (vm.frames.empty()) FINISH(R[0]);
     ip = leave_call(vm, st, VmValue());
+    block = ip;
     R = vm.registers.data() + vm.window;
     NEXT();
 op_Invalid:
@@ -375,14 +388,12 @@ op_Move:
 #define TARVO_MOVE_THEN(name, regs, text)     \
     move_then_##name : R[in->a].copy_from(R[in->b]); \
     in = ip++;                                \
-    ++executed;                               \
     goto op_##name;
     TARVO_OPCODES(TARVO_MOVE_THEN)
 #undef TARVO_MOVE_THEN
 #define TARVO_LOAD_THEN(name, regs, text)                 \
     load_then_##name : R[in->a].copy_from(st.pool[in->const_index()]); \
     in = ip++;                                            \
-    ++executed;                                           \
     goto op_##name;
     TARVO_OPCODES(TARVO_LOAD_THEN)
 #undef TARVO_LOAD_THEN
@@ -417,7 +428,6 @@ op_Move:
 #define TARVO_FOLLOW(follower) \
     do {                       \
         in = ip++;             \
-        ++executed;            \
         goto op_##follower;    \
     } while (0)
 #define TARVO_PLAIN(name) op_##name : TARVO_BODY_##name(NEXT())
@@ -444,7 +454,6 @@ op_Move:
             t.set_int(x);                                                                                \
             kr.set_int(y);                                                                               \
             store;                                                                                       \
-            executed += 2;                                                                               \
             ip += 2;                                                                                     \
             NEXT();                                                                                      \
         }                                                                                                \
@@ -489,8 +498,10 @@ op_Jump: {
     const uint64_t target =
         static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(PC()) + in->imm)));
     if (in->offset() < 0) count_backward_jump(vm, st, target);
+    SYNC();
     // A target at or past the end (or below the start) ends the chunk.
     ip = st.code + std::min(target, st.code_size);
+    block = ip;
     NEXT();
 }
 op_Call: {
@@ -514,7 +525,9 @@ op_Call: {
     vm.window = window;
     ++st.depth;
     enter_chunk(vm, st, callee);
+    SYNC();
     ip = st.code;
+    block = ip;
     NEXT();
 }
 op_TailCall: {
@@ -529,7 +542,9 @@ op_TailCall: {
     R = reserve_window(vm, vm.window, vm.prepared[callee].window);
     for (uint32_t i = 0; i < in->b; ++i) R[i] = std::move(args[i]);
     enter_chunk(vm, st, callee);
+    SYNC();
     ip = st.code;
+    block = ip;
     NEXT();
 }
 op_CallNative: {
@@ -584,7 +599,9 @@ op_MapNew:
     NEXT();
 op_Return: {
     if (vm.frames.empty()) FINISH(R[in->a]);
+    SYNC();
     ip = leave_call(vm, st, R[in->a]);
+    block = ip;
     R = vm.registers.data() + vm.window;
     NEXT();
 }
@@ -607,9 +624,12 @@ op_GuardType: {
 op_OsrEntry:
     vm.tier = JitTier::Tier2OptimizingOsr;
     ++vm.osr_entries;
+    SYNC();
     ip = st.code + std::min(in->wide, st.code_size);
+    block = ip;
     NEXT();
 #undef NEXT
+#undef SYNC
 #undef FINISH
 #undef FAIL
 #undef CHECK
