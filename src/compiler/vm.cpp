@@ -119,14 +119,15 @@ void prepare(Vm& vm) {
         PreparedChunk& p = vm.prepared[i];
         p.window = scanned_window(chunk);
         p.code = chunk.code;
-        for (size_t at = 0; at < p.code.size(); ++at) {
+        // Backwards, so that each instruction knows what the next became.
+        for (size_t at = p.code.size(); at-- > 0;) {
             Instruction& ins = p.code[at];
-            // What a fused handler may jump to directly: a valid opcode, and
-            // no LoadConst past its pool (whose check is its prepared opcode).
+            // What a fused handler may jump to directly: the plain handler of
+            // a next instruction that kept its opcode (not one past the end,
+            // a LoadConst past its pool, or a fused or grouped one, which the
+            // table reaches better).
             uint8_t next = at + 1 < chunk.code.size() ? chunk.code[at + 1].opcode : kOpCodeCount;
-            if (next == static_cast<uint8_t>(OpCode::LoadConst) &&
-                chunk.code[at + 1].const_index() >= chunk.constants.size())
-                next = kOpCodeCount;
+            if (at + 1 < chunk.code.size() && p.code[at + 1].opcode != next) next = kOpCodeCount;
             if (ins.opcode >= kOpCodeCount) ins.opcode = kInvalidOpcode;
             else if (ins.opcode == static_cast<uint8_t>(OpCode::LoadConst) && ins.const_index() >= chunk.constants.size())
                 ins.opcode = kMissingConstant;
@@ -261,16 +262,18 @@ struct RunState {
     return vm.registers.data() + vm.window;
 }
 
-// Leaves the running call, giving `v` to the caller's destination; gives the
-// caller's instruction pointer.
-[[gnu::always_inline]] inline const Instruction* leave_call(Vm& vm, RunState& st, VmValue v) {
-    const CallFrame frame = vm.frames.back();
-    vm.frames.pop_back();
+// Leaves the running call, giving `v` (a register of the call's own window,
+// which the caller's registers never overlap) to the caller's destination;
+// gives the caller's instruction pointer.
+[[gnu::always_inline]] inline const Instruction* leave_call(Vm& vm, RunState& st, const VmValue& v) {
+    const CallFrame& frame = vm.frames.back();
     vm.window = frame.window;
     enter_chunk(vm, st, frame.chunk_index);
     st.depth = frame.depth;
-    vm.registers[vm.window + frame.dest_register] = std::move(v);
-    return st.code + frame.return_pc;
+    vm.registers[vm.window + frame.dest_register].copy_from(v);
+    const Instruction* next = st.code + frame.return_pc;
+    vm.frames.pop_back();
+    return next;
 }
 
 [[gnu::always_inline]] inline void count_backward_jump(Vm& vm, RunState& st, uint64_t target) {
@@ -371,7 +374,7 @@ op_EndOfChunk:
     SYNC();
     --executed;
     if (vm.frames.empty()) FINISH(R[0]);
-    ip = leave_call(vm, st, VmValue());
+    ip = leave_call(vm, st, VmValue());  // Nil
     block = ip;
     R = vm.registers.data() + vm.window;
     NEXT();
@@ -521,7 +524,11 @@ op_Call: {
     reserve_window(vm, window, vm.prepared[callee].window);
     const VmValue* from = vm.registers.data() + caller;
     R = vm.registers.data() + window;
-    for (uint32_t i = 0; i < in->c; ++i) R[i].copy_from(from[static_cast<uint8_t>(in->b + i)]);
+    if (in->c == 1) [[likely]] {
+        R[0].copy_from(from[in->b]);
+    } else {
+        for (uint32_t i = 0; i < in->c; ++i) R[i].copy_from(from[static_cast<uint8_t>(in->b + i)]);
+    }
     vm.window = window;
     ++st.depth;
     enter_chunk(vm, st, callee);
