@@ -32,6 +32,8 @@
 
 namespace tarvo {
 
+extern const ModuleDef kHttpModule;  // web/http: client builtins and ServerHttp servers
+
 EvalResult placeholder_builtin(CallContext& cx, std::span<const Value>) { return Value::nihil(); }
 
 namespace {
@@ -123,6 +125,7 @@ constexpr const ModuleDef* kModules[] = {
     &kGraphqlModule,      // 10
     &kSharedMemoryModule,  // 12
     &kRegexModule,        // 13
+    &kHttpModule,         // 17
     &kWorldClockModule,   // 26
     // 45: low-level core builtins.
     &kBitsModule,
