@@ -198,7 +198,9 @@ struct Server::State {
         watch(key, c.fd, 0, EPOLL_CTL_DEL);
         std::lock_guard<std::mutex> lock(pool_lock);
         jobs.push_back(Job{key, c.session.get(), c.fd, c.peer});
-        if (idle_workers > 0) {
+        // Each idle worker takes one waiting job; an idle worker that has not
+        // woken yet for an earlier job is not free for this one.
+        if (jobs.size() <= idle_workers) {
             pool_signal.notify_one();
             return;
         }

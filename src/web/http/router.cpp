@@ -75,7 +75,8 @@ HttpResponse router_answer(const RouterTable& table, const HttpRequest& request,
             exempt = true;
             break;
         }
-    if (!exempt && !rate_limiter().admit(peer)) return http_rate_limit_response();
+    RateLimiter& limiter = table.limiter ? *table.limiter : rate_limiter();
+    if (!exempt && !limiter.admit(peer)) return http_rate_limit_response();
     const Route* found = nullptr;
     for (const Route& r : table.routes)
         if (method_fits(r, request.method) && r.pattern == request.path) {
@@ -100,6 +101,7 @@ std::shared_ptr<const RouterTable> take_table(Router& router) {
     table->routes = std::move(router.routes);
     table->exempt = std::move(router.exempt);
     table->guard = std::move(router.guard);
+    table->limiter = router.limiter;
     return table;
 }
 

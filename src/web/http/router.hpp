@@ -41,11 +41,14 @@ struct Route {
     std::shared_ptr<const RouteHandler> handler;  // called on any worker, concurrently
 };
 
+class RateLimiter;
+
 struct Router {
     std::vector<Route> routes;
     std::vector<std::pair<std::string, std::string>> exempt;
     RouteGuard guard;
     std::unique_ptr<net::Server> listener;
+    RateLimiter* limiter = nullptr;  // null: the process-wide one
 };
 
 // A router on a bound listener, with no routes.
@@ -63,6 +66,7 @@ struct RouterTable {
     std::vector<Route> routes;
     std::vector<std::pair<std::string, std::string>> exempt;
     RouteGuard guard;
+    RateLimiter* limiter = nullptr;
 };
 HttpResponse router_answer(const RouterTable& table, const HttpRequest& request, std::string_view peer);
 
