@@ -122,7 +122,10 @@ struct Server::State {
     size_t idle_workers = 0;
     std::vector<pthread_t> workers;
     bool workers_stop = false;
-    std::vector<std::pair<uint64_t, bool>> completions;  // key, keep open
+    // Connections handed back by the workers: key, keep open.  A lock of its
+    // own, so that handing back does not wait for the loop's dispatching.
+    std::mutex done_lock;
+    std::vector<std::pair<uint64_t, bool>> completions;
 
     ~State() {
         for (int fd : {listener, epoll, wake})
@@ -196,11 +199,12 @@ struct Server::State {
         c.phase = Phase::Busy;
         set_deadline(key, c, Clock::time_point::max());
         watch(key, c.fd, 0, EPOLL_CTL_DEL);
-        std::lock_guard<std::mutex> lock(pool_lock);
+        std::unique_lock<std::mutex> lock(pool_lock);
         jobs.push_back(Job{key, c.session.get(), c.fd, c.peer});
         // Each idle worker takes one waiting job; an idle worker that has not
         // woken yet for an earlier job is not free for this one.
         if (jobs.size() <= idle_workers) {
+            lock.unlock();
             pool_signal.notify_one();
             return;
         }
@@ -215,9 +219,20 @@ struct Server::State {
         // closed rather than leave it hanging.
         if (workers.empty()) {
             jobs.pop_back();
-            completions.emplace_back(key, false);
-            signal_wake();
+            lock.unlock();
+            hand_back(key, false);
         }
+    }
+
+    void hand_back(uint64_t key, bool keep_open) {
+        bool first;
+        {
+            std::lock_guard<std::mutex> lock(done_lock);
+            first = completions.empty();
+            completions.emplace_back(key, keep_open);
+        }
+        // The loop takes every waiting completion at once: one wake is enough.
+        if (first) signal_wake();
     }
 
     // Frames the buffered input and acts on the answer.
@@ -319,7 +334,7 @@ struct Server::State {
         }
         std::vector<std::pair<uint64_t, bool>> done;
         {
-            std::lock_guard<std::mutex> lock(pool_lock);
+            std::lock_guard<std::mutex> lock(done_lock);
             done.swap(completions);
         }
         for (auto [key, keep_open] : done) {
@@ -424,9 +439,8 @@ struct Server::State {
                 // A handler that fails abnormally costs its own connection only.
                 keep_open = false;
             }
+            self->hand_back(job.key, keep_open);
             lock.lock();
-            self->completions.emplace_back(job.key, keep_open);
-            self->signal_wake();
         }
     }
 };
