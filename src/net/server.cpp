@@ -1,13 +1,23 @@
-// The epoll loop, the worker pool and the connection states of net::Server.
+// The threads, the epoll set and the connection states of net::Server.
 //
-// A connection is in one of four states:
-//   Waiting  polled for input; the bytes so far are framed after each read
-//   Busy     a worker answers its message; not polled, the loop leaves it alone
-//   Writing  the loop writes a refusal or a timeout answer, then lingers
+// Every thread of a server runs the same loop: wait on the shared epoll set
+// for one event, take the connection it names, do what its state asks
+// (read, frame, answer, write, drain) and put it back.  Connections are
+// registered one-shot, so an event goes to one thread and the connection is
+// that thread's until it re-arms the registration: a complete message is
+// answered by the thread that framed it, with no hand-over between threads.
+// Because answers may block, the pool grows whenever a thread takes an event
+// and no other is left waiting, up to `max_workers`; an idle connection costs
+// no thread.
+//
+// A connection is in one of three states:
+//   Waiting    read and framed; answered when a message is complete
+//   Writing    a refusal or timeout answer goes out, then it lingers
 //   Lingering  the write side is shut; input is read and dropped until the
-//            peer closes, `max_drain` bytes came or the idle timeout passed
-// The loop owns every connection but a busy one's socket, which the worker
-// uses until it hands the connection back through the completion queue.
+//              peer closes, `max_drain` bytes came or the idle timeout passed
+// One lock guards what threads share: the table of connections, whether
+// each is held by a thread, the deadlines and the timer, the listener's
+// state.  It is never held while a session frames or answers.
 #include "net/server.hpp"
 
 #include <arpa/inet.h>
@@ -18,17 +28,16 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -40,19 +49,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Accepting fails while the process is out of descriptors; the listener stays
-// readable then, so it is left out of the poll for this long instead of spinning.
+// readable then, so it is left out for this long instead of spinning.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 constexpr uint64_t kListenerKey = 0;
-constexpr uint64_t kWakeKey = 1;
+constexpr uint64_t kStopKey = 1;
+constexpr uint64_t kTimerKey = 2;
 constexpr size_t kReadChunk = 64 * 1024;
-// Reads per readiness event, so that one fast sender does not starve the rest.
+// Reads per event, so that one fast sender does not keep its thread for ever.
 constexpr int kReadsPerEvent = 16;
-
-int milliseconds_until(Clock::time_point when, Clock::time_point now) {
-    if (when == Clock::time_point::max()) return -1;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - now).count();
-    return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
-}
 
 }  // namespace
 
@@ -83,234 +87,303 @@ struct Server::State {
     ServerLimits limits;
     int listener = -1;
     int epoll = -1;
-    int wake = -1;
+    int stop_signal = -1;
+    int timer = -1;
     uint16_t port = 0;
+    SessionFactory sessions;
     std::atomic<bool> stopping{false};
-    std::thread own_thread;
+    pthread_t own_thread{};
+    bool has_own_thread = false;
 
-    enum class Phase { Waiting, Busy, Writing, Lingering };
+    enum class Phase { Waiting, Writing, Lingering };
     struct Conn {
+        uint64_t key = 0;
         int fd = -1;
         std::string peer;
         Phase phase = Phase::Waiting;
-        bool fresh = true;      // no message answered yet
-        bool head_complete = false;
+        bool fresh = true;   // no message answered yet
+        bool idle = false;   // waiting for the next message after an answer
         bool at_eof = false;
-        bool idle = false;      // waiting for the next message after an answer
         std::string input;
-        std::string output;     // Writing: what is left to send
+        std::string output;  // Writing: what is left to send
         size_t drained = 0;
-        Clock::time_point deadline = Clock::time_point::max();
         std::unique_ptr<Session> session;
+        // Guarded by `lock`:
+        bool held = true;    // a thread works on it; events and timers leave it alone
+        bool timed_out = false;  // its deadline passed while it was held
+        bool registered = false;
+        Clock::time_point deadline = Clock::time_point::max();
     };
-    std::unordered_map<uint64_t, Conn> conns;
-    std::set<std::pair<Clock::time_point, uint64_t>> deadlines;
-    uint64_t next_key = 2;
-    bool accepting = false;
-    Clock::time_point accept_paused_until{};
 
-    // The worker pool.
-    struct Job {
-        uint64_t key;
-        Session* session;
-        int fd;
-        std::string peer;
-    };
-    std::mutex pool_lock;
-    std::condition_variable pool_signal;
-    std::deque<Job> jobs;
-    size_t idle_workers = 0;
-    std::vector<pthread_t> workers;
-    bool workers_stop = false;
-    // Connections handed back by the workers: key, keep open.  A lock of its
-    // own, so that handing back does not wait for the loop's dispatching.
-    std::mutex done_lock;
-    std::vector<std::pair<uint64_t, bool>> completions;
+    std::mutex lock;
+    std::unordered_map<uint64_t, std::unique_ptr<Conn>> conns;
+    std::set<std::pair<Clock::time_point, uint64_t>> deadlines;
+    uint64_t next_key = 3;
+    bool accepting = false;  // the listener is armed (or being served)
+    Clock::time_point accept_paused_until{};
+    Clock::time_point timer_at = Clock::time_point::max();
+    std::vector<pthread_t> threads;
+    std::atomic<int> waiting{0};
 
     ~State() {
-        for (int fd : {listener, epoll, wake})
+        for (int fd : {listener, epoll, stop_signal, timer})
             if (fd >= 0) ::close(fd);
     }
 
-    void signal_wake() {
-        const uint64_t one = 1;
-        while (::write(wake, &one, sizeof one) < 0 && errno == EINTR) {
-        }
-    }
-
-    void set_deadline(uint64_t key, Conn& c, Clock::time_point when) {
-        if (c.deadline != Clock::time_point::max()) deadlines.erase({c.deadline, key});
-        c.deadline = when;
-        if (when != Clock::time_point::max()) deadlines.insert({when, key});
-    }
-
-    void watch(uint64_t key, int fd, uint32_t events, int op) {
+    void arm(int fd, uint64_t key, uint32_t events, int op) {
         epoll_event ev{};
-        ev.events = events;
+        ev.events = events | EPOLLONESHOT;
         ev.data.u64 = key;
         ::epoll_ctl(epoll, op, fd, &ev);
     }
 
-    void close_conn(uint64_t key) {
-        auto it = conns.find(key);
-        if (it == conns.end()) return;
-        Conn& c = it->second;
-        set_deadline(key, c, Clock::time_point::max());
-        ::close(c.fd);  // also leaves the epoll set
-        conns.erase(it);
+    // --- deadlines and the timer (under the lock) ---------------------------------
+
+    void rearm_timer_locked() {
+        Clock::time_point next = deadlines.empty() ? Clock::time_point::max() : deadlines.begin()->first;
+        if (!accepting && conns.size() < limits.max_connections) next = std::min(next, accept_paused_until);
+        if (next == timer_at) return;
+        timer_at = next;
+        itimerspec spec{};
+        if (next != Clock::time_point::max()) {
+            const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count();
+            // Zero would disarm the timer: a moment already past fires at once.
+            spec.it_value.tv_sec = std::max<long long>(since / 1'000'000'000, 0);
+            spec.it_value.tv_nsec = std::max<long long>(since % 1'000'000'000, 1);
+        }
+        ::timerfd_settime(timer, TFD_TIMER_ABSTIME, &spec, nullptr);
     }
 
-    // `watched`: the socket is in the epoll set (a busy one is not).
-    void linger(uint64_t key, Conn& c, bool watched) {
+    void set_deadline_locked(Conn& c, Clock::time_point when) {
+        c.timed_out = false;
+        if (c.deadline != Clock::time_point::max()) deadlines.erase({c.deadline, c.key});
+        c.deadline = when;
+        if (when != Clock::time_point::max()) deadlines.insert({when, c.key});
+        if (when < timer_at) rearm_timer_locked();
+    }
+
+    void set_deadline(Conn& c, Clock::time_point when) {
+        std::lock_guard<std::mutex> guard(lock);
+        set_deadline_locked(c, when);
+    }
+
+    // --- giving a connection back ------------------------------------------------
+
+    // Releases the connection and waits for `events` on it, unless its time
+    // ran out meanwhile; `deadline`, when given, is its new deadline.
+    void park(Conn& c, uint32_t events, std::optional<Clock::time_point> deadline = std::nullopt) {
+        std::unique_lock<std::mutex> guard(lock);
+        if (deadline) set_deadline_locked(c, *deadline);
+        if (c.timed_out) {
+            c.timed_out = false;
+            guard.unlock();
+            return on_timeout(c);
+        }
+        c.held = false;
+        // Under the lock: once released, another thread may close the socket
+        // and its number may be reused.
+        arm(c.fd, c.key, events | EPOLLRDHUP, c.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD);
+        c.registered = true;
+    }
+
+    void close_conn(Conn& c) {
+        ::close(c.fd);
+        const uint64_t key = c.key;
+        std::lock_guard<std::mutex> guard(lock);
+        if (c.deadline != Clock::time_point::max()) deadlines.erase({c.deadline, key});
+        conns.erase(key);  // `c` is gone from here on
+        resume_accepting_locked(Clock::now());
+    }
+
+    void resume_accepting_locked(Clock::time_point now) {
+        if (accepting || stopping.load() || conns.size() >= limits.max_connections) return;
+        if (now < accept_paused_until) return rearm_timer_locked();
+        accepting = true;
+        arm(listener, kListenerKey, EPOLLIN, EPOLL_CTL_MOD);
+    }
+
+    // --- the states ---------------------------------------------------------------
+
+    void linger(Conn& c) {
         ::shutdown(c.fd, SHUT_WR);
         c.phase = Phase::Lingering;
         c.drained = 0;
         c.input.clear();
         c.session.reset();
-        set_deadline(key, c, Clock::now() + limits.idle_timeout);
-        watch(key, c.fd, EPOLLIN | EPOLLRDHUP, watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD);
+        park(c, EPOLLIN, Clock::now() + limits.idle_timeout);
     }
 
-    // Sends what the socket takes now; the rest waits for the next poll.
-    void send_some(uint64_t key, Conn& c) {
+    // Sends what the socket takes now; the rest waits for the socket.
+    void send_some(Conn& c) {
         while (!c.output.empty()) {
             const ssize_t n = ::send(c.fd, c.output.data(), c.output.size(), MSG_NOSIGNAL);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                if (errno == EAGAIN || errno == EWOULDBLOCK) return;
-                return close_conn(key);
+                if (errno == EAGAIN || errno == EWOULDBLOCK) return park(c, EPOLLOUT);
+                return close_conn(c);
             }
             c.output.erase(0, static_cast<size_t>(n));
-            set_deadline(key, c, Clock::now() + limits.request_timeout);
+            set_deadline(c, Clock::now() + limits.request_timeout);
         }
-        linger(key, c, true);
+        linger(c);
     }
 
-    void refuse(uint64_t key, Conn& c, std::string reply) {
-        if (reply.empty()) return close_conn(key);
+    void refuse(Conn& c, std::string reply) {
+        if (reply.empty()) return close_conn(c);
         c.phase = Phase::Writing;
         c.output = std::move(reply);
-        set_deadline(key, c, Clock::now() + limits.request_timeout);
-        watch(key, c.fd, EPOLLOUT, EPOLL_CTL_MOD);
-        send_some(key, c);
+        set_deadline(c, Clock::now() + limits.request_timeout);
+        send_some(c);
     }
 
-    void dispatch(uint64_t key, Conn& c) {
-        c.phase = Phase::Busy;
-        set_deadline(key, c, Clock::time_point::max());
-        watch(key, c.fd, 0, EPOLL_CTL_DEL);
-        std::unique_lock<std::mutex> lock(pool_lock);
-        jobs.push_back(Job{key, c.session.get(), c.fd, c.peer});
-        // Each idle worker takes one waiting job; an idle worker that has not
-        // woken yet for an earlier job is not free for this one.
-        if (jobs.size() <= idle_workers) {
-            lock.unlock();
-            pool_signal.notify_one();
-            return;
+    // Answers the complete message on this thread (the pool keeps another
+    // waiting for events meanwhile).
+    void answer(Conn& c) {
+        // The deadline is left as it is: while the connection is held, the
+        // timer only marks it, and the next deadline set clears the mark.
+        bool keep_open = false;
+        Connection connection(c.fd, c.peer, limits.request_timeout);
+        try {
+            keep_open = c.session->serve(connection) && !connection.failed();
+        } catch (...) {
+            // A handler that fails abnormally costs its own connection only.
+            keep_open = false;
         }
-        if (workers.size() >= limits.max_workers) return;  // the job waits for a worker
-        pthread_attr_t attr;
-        pthread_attr_init(&attr);
-        pthread_attr_setstacksize(&attr, limits.worker_stack_bytes);
-        pthread_t thread;
-        if (pthread_create(&thread, &attr, &State::worker_main, this) == 0) workers.push_back(thread);
-        pthread_attr_destroy(&attr);
-        // With no worker at all the job cannot run: hand the connection back
-        // closed rather than leave it hanging.
-        if (workers.empty()) {
-            jobs.pop_back();
-            lock.unlock();
-            hand_back(key, false);
-        }
+        if (!keep_open) return linger(c);
+        c.fresh = false;
+        c.idle = c.input.empty();
+        if (c.idle) return park(c, EPOLLIN, Clock::now() + limits.idle_timeout);
+        // A pipelined message already arrived behind the last one.
+        set_deadline(c, Clock::now() + limits.request_timeout);
+        if (frame(c)) park(c, EPOLLIN);
     }
 
-    void hand_back(uint64_t key, bool keep_open) {
-        bool first;
-        {
-            std::lock_guard<std::mutex> lock(done_lock);
-            first = completions.empty();
-            completions.emplace_back(key, keep_open);
-        }
-        // The loop takes every waiting completion at once: one wake is enough.
-        if (first) signal_wake();
-    }
-
-    // Frames the buffered input and acts on the answer.
-    void frame(uint64_t key, Conn& c) {
+    // Frames the buffered input and acts on the answer.  True when more input
+    // is needed: the connection is still the caller's; otherwise it has been
+    // answered, refused or closed.
+    bool frame(Conn& c) {
         Framing f = c.session->frame(c.input, c.at_eof);
         switch (f.kind) {
             case Framing::Kind::More:
-                if (c.at_eof) return close_conn(key);
+                if (c.at_eof) {
+                    close_conn(c);
+                    return false;
+                }
                 if (!f.interim.empty())
                     (void)::send(c.fd, f.interim.data(), f.interim.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
                 // The first bytes after an idle spell start the message's clock;
                 // once its head is in, every read that brings more renews it.
                 if (f.head_complete || (c.idle && !c.input.empty())) {
                     c.idle = false;
-                    set_deadline(key, c, Clock::now() + limits.request_timeout);
+                    set_deadline(c, Clock::now() + limits.request_timeout);
                 }
-                return;
+                return true;
             case Framing::Kind::Ready:
                 c.input.erase(0, std::min(f.consumed, c.input.size()));
-                return dispatch(key, c);
-            case Framing::Kind::Refuse: return refuse(key, c, std::move(f.reply));
-            case Framing::Kind::Close: return close_conn(key);
+                answer(c);
+                return false;
+            case Framing::Kind::Refuse: refuse(c, std::move(f.reply)); return false;
+            case Framing::Kind::Close: close_conn(c); return false;
         }
+        return false;
     }
 
-    void on_readable(uint64_t key, Conn& c) {
+    void on_readable(Conn& c) {
         char buffer[kReadChunk];
         for (int reads = 0; reads < kReadsPerEvent; ++reads) {
             const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                if (errno == EAGAIN || errno == EWOULDBLOCK) return;
-                return close_conn(key);
+                if (errno == EAGAIN || errno == EWOULDBLOCK) return park(c, EPOLLIN);
+                return close_conn(c);
             }
             if (c.phase == Phase::Lingering) {
                 c.drained += static_cast<size_t>(n);
-                if (n == 0 || c.drained > limits.max_drain) return close_conn(key);
+                if (n == 0 || c.drained > limits.max_drain) return close_conn(c);
                 continue;
             }
-            if (n == 0) {
-                c.at_eof = true;
-                return frame(key, c);
-            }
+            if (n == 0) c.at_eof = true;
             c.input.append(buffer, static_cast<size_t>(n));
-            frame(key, c);
-            // Framing may have closed the connection or handed it on.
+            if (!frame(c)) return;
+            if (static_cast<size_t>(n) < sizeof buffer) break;  // nothing more waits now
+        }
+        park(c, EPOLLIN);
+    }
+
+    void on_timeout(Conn& c) {
+        if (c.phase == Phase::Waiting && !c.idle) return refuse(c, c.session->timeout_reply());
+        close_conn(c);
+    }
+
+    // --- events ------------------------------------------------------------------
+
+    void on_connection_event(uint64_t key) {
+        Conn* c;
+        {
+            std::lock_guard<std::mutex> guard(lock);
             auto it = conns.find(key);
-            if (it == conns.end() || it->second.phase != Phase::Waiting) return;
-            if (static_cast<size_t>(n) < sizeof buffer) return;
+            if (it == conns.end() || it->second->held) return;
+            c = it->second.get();
+            c->held = true;
         }
+        if (c->phase == Phase::Writing)
+            send_some(*c);
+        else
+            on_readable(*c);
     }
 
-    void on_timeout(uint64_t key, Conn& c) {
-        if (c.phase == Phase::Waiting && !c.idle) {
-            std::string reply = c.session->timeout_reply();
-            return refuse(key, c, std::move(reply));
+    void on_timer() {
+        uint64_t expirations;
+        (void)!::read(timer, &expirations, sizeof expirations);
+        std::vector<Conn*> expired;
+        const Clock::time_point now = Clock::now();
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            while (!deadlines.empty() && deadlines.begin()->first <= now) {
+                const uint64_t key = deadlines.begin()->second;
+                deadlines.erase(deadlines.begin());
+                Conn& c = *conns.at(key);
+                c.deadline = Clock::time_point::max();
+                // A connection in a thread's hands meets its timeout when the
+                // thread lets it go.
+                if (c.held) {
+                    c.timed_out = true;
+                    continue;
+                }
+                c.held = true;
+                expired.push_back(&c);
+            }
+            resume_accepting_locked(now);
+            timer_at = Clock::time_point::min();  // the timer has fired: set it anew
+            rearm_timer_locked();
+            arm(timer, kTimerKey, EPOLLIN, EPOLL_CTL_MOD);
         }
-        close_conn(key);
+        for (Conn* c : expired) on_timeout(*c);
     }
 
-    void set_accepting(bool on) {
-        if (on == accepting) return;
-        accepting = on;
-        watch(kListenerKey, listener, on ? static_cast<uint32_t>(EPOLLIN) : 0u, EPOLL_CTL_MOD);
-    }
-
-    void accept_some(const SessionFactory& sessions) {
-        while (conns.size() < limits.max_connections) {
+    void on_listener() {
+        while (true) {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (conns.size() >= limits.max_connections) {
+                    accepting = false;  // a closing connection re-arms it
+                    return;
+                }
+            }
             sockaddr_in address{};
             socklen_t length = sizeof address;
             const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&address), &length,
                                      SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) {
                 if (errno == EINTR || errno == ECONNABORTED) continue;
-                // Out of descriptors or memory: wait for connections to end.
-                if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                std::lock_guard<std::mutex> guard(lock);
+                if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                    arm(listener, kListenerKey, EPOLLIN, EPOLL_CTL_MOD);
+                } else {
+                    // Out of descriptors or memory: wait for connections to end.
+                    accepting = false;
                     accept_paused_until = Clock::now() + kAcceptPause;
-                    set_accepting(false);
+                    rearm_timer_locked();
                 }
                 return;
             }
@@ -318,130 +391,80 @@ struct Server::State {
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
             char text[INET_ADDRSTRLEN] = "";
             ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-            const uint64_t key = next_key++;
-            Conn& c = conns[key];
+            auto owned = std::make_unique<Conn>();
+            Conn& c = *owned;
             c.fd = fd;
             c.peer = text;
             c.session = sessions();
-            set_deadline(key, c, Clock::now() + limits.request_timeout);
-            watch(key, fd, EPOLLIN | EPOLLRDHUP, EPOLL_CTL_ADD);
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                c.key = next_key++;
+                conns.emplace(c.key, std::move(owned));
+                set_deadline_locked(c, Clock::now() + limits.request_timeout);
+            }
+            park(c, EPOLLIN);
         }
     }
 
-    void take_completions() {
-        uint64_t count;
-        while (::read(wake, &count, sizeof count) < 0 && errno == EINTR) {
+    static void* thread_main(void* raw) {
+        static_cast<State*>(raw)->event_loop();
+        return nullptr;
+    }
+
+    void spawn_thread_locked() {
+        if (threads.size() + 1 >= limits.max_workers) return;  // the loop's first thread counts too
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstacksize(&attr, limits.worker_stack_bytes);
+        pthread_t thread;
+        if (pthread_create(&thread, &attr, &State::thread_main, this) == 0) {
+            threads.push_back(thread);
+            ++waiting;  // counted as waiting from the start, so that it is not started twice
         }
-        std::vector<std::pair<uint64_t, bool>> done;
+        pthread_attr_destroy(&attr);
+    }
+
+    void event_loop() {
+        epoll_event ev{};
+        while (true) {
+            const int n = ::epoll_wait(epoll, &ev, 1, -1);
+            if (n < 0 && errno != EINTR) return;
+            if (stopping.load(std::memory_order_acquire)) return;
+            if (n <= 0) continue;
+            // This thread may now block in an answer: keep one waiting.
+            if (--waiting == 0) {
+                std::lock_guard<std::mutex> guard(lock);
+                if (waiting.load() == 0) spawn_thread_locked();
+            }
+            switch (ev.data.u64) {
+                case kStopKey: break;
+                case kListenerKey: on_listener(); break;
+                case kTimerKey: on_timer(); break;
+                default: on_connection_event(ev.data.u64); break;
+            }
+            ++waiting;
+        }
+    }
+
+    void run() {
         {
-            std::lock_guard<std::mutex> lock(done_lock);
-            done.swap(completions);
+            std::lock_guard<std::mutex> guard(lock);
+            accepting = true;
+            arm(listener, kListenerKey, EPOLLIN, EPOLL_CTL_MOD);
         }
-        for (auto [key, keep_open] : done) {
-            auto it = conns.find(key);
-            if (it == conns.end()) continue;
-            Conn& c = it->second;
-            if (!keep_open) {
-                linger(key, c, false);
-                continue;
-            }
-            c.phase = Phase::Waiting;
-            c.fresh = false;
-            c.idle = c.input.empty();
-            watch(key, c.fd, EPOLLIN | EPOLLRDHUP, EPOLL_CTL_ADD);
-            if (c.idle) {
-                set_deadline(key, c, Clock::now() + limits.idle_timeout);
-            } else {
-                // A pipelined message already arrived behind the last one.
-                set_deadline(key, c, Clock::now() + limits.request_timeout);
-                frame(key, c);
-            }
-        }
-    }
-
-    void loop(const SessionFactory& sessions) {
-        set_accepting(true);
-        std::vector<epoll_event> events(256);
-        while (!stopping.load(std::memory_order_acquire)) {
-            Clock::time_point now = Clock::now();
-            if (!accepting && conns.size() < limits.max_connections && now >= accept_paused_until)
-                set_accepting(true);
-            Clock::time_point wake_at = deadlines.empty() ? Clock::time_point::max() : deadlines.begin()->first;
-            if (!accepting && conns.size() < limits.max_connections) wake_at = std::min(wake_at, accept_paused_until);
-            const int n = ::epoll_wait(epoll, events.data(), static_cast<int>(events.size()),
-                                       milliseconds_until(wake_at, now));
-            if (n < 0 && errno != EINTR) break;
-            bool listener_ready = false;
-            for (int i = 0; i < n; ++i) {
-                const uint64_t key = events[i].data.u64;
-                if (key == kListenerKey) {
-                    listener_ready = true;
-                    continue;
-                }
-                if (key == kWakeKey) {
-                    take_completions();
-                    continue;
-                }
-                auto it = conns.find(key);
-                if (it == conns.end()) continue;
-                Conn& c = it->second;
-                switch (c.phase) {
-                    case Phase::Waiting:
-                    case Phase::Lingering: on_readable(key, c); break;
-                    case Phase::Writing: send_some(key, c); break;
-                    case Phase::Busy: break;
-                }
-            }
-            now = Clock::now();
-            while (!deadlines.empty() && deadlines.begin()->first <= now) {
-                const uint64_t key = deadlines.begin()->second;
-                Conn& c = conns.at(key);
-                set_deadline(key, c, Clock::time_point::max());
-                on_timeout(key, c);
-            }
-            if (listener_ready && accepting) accept_some(sessions);
-            if (conns.size() >= limits.max_connections) set_accepting(false);
-        }
-        shut_down();
-    }
-
-    void shut_down() {
+        waiting = 1;
+        event_loop();
+        // Stopping: the stop signal stays readable, so every thread leaves its
+        // wait; threads inside an answer leave after it.
+        std::vector<pthread_t> others;
         {
-            std::lock_guard<std::mutex> lock(pool_lock);
-            workers_stop = true;
-            jobs.clear();
+            std::lock_guard<std::mutex> guard(lock);
+            others.swap(threads);
         }
-        pool_signal.notify_all();
-        for (pthread_t w : workers) pthread_join(w, nullptr);
-        workers.clear();
-        for (auto& [key, c] : conns) ::close(c.fd);
+        for (pthread_t t : others) pthread_join(t, nullptr);
+        for (auto& [key, c] : conns) ::close(c->fd);
         conns.clear();
         deadlines.clear();
-        completions.clear();
-    }
-
-    static void* worker_main(void* raw) {
-        auto* self = static_cast<State*>(raw);
-        std::unique_lock<std::mutex> lock(self->pool_lock);
-        while (true) {
-            ++self->idle_workers;
-            self->pool_signal.wait(lock, [&] { return self->workers_stop || !self->jobs.empty(); });
-            --self->idle_workers;
-            if (self->workers_stop) return nullptr;
-            Job job = std::move(self->jobs.front());
-            self->jobs.pop_front();
-            lock.unlock();
-            bool keep_open = false;
-            Connection connection(job.fd, std::move(job.peer), self->limits.request_timeout);
-            try {
-                keep_open = job.session->serve(connection) && !connection.failed();
-            } catch (...) {
-                // A handler that fails abnormally costs its own connection only.
-                keep_open = false;
-            }
-            self->hand_back(job.key, keep_open);
-            lock.lock();
-        }
     }
 };
 
@@ -454,7 +477,8 @@ Result<std::unique_ptr<Server>, std::string> Server::bind(uint16_t port, ServerL
     auto state = std::make_unique<State>();
     state->limits = limits;
     if (state->limits.max_connections == 0) state->limits.max_connections = 1;
-    if (state->limits.max_workers == 0) state->limits.max_workers = 1;
+    // Two at least: one answers while one waits for events.
+    state->limits.max_workers = std::max<size_t>(state->limits.max_workers, 2);
     auto system_error = [] { return std::string(std::strerror(errno)); };
 
     sockaddr_in socket_address{};
@@ -475,26 +499,48 @@ Result<std::unique_ptr<Server>, std::string> Server::bind(uint16_t port, ServerL
     state->port = ntohs(socket_address.sin_port);
 
     state->epoll = ::epoll_create1(EPOLL_CLOEXEC);
-    state->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (state->epoll < 0 || state->wake < 0) return Err(system_error());
-    state->watch(kWakeKey, state->wake, EPOLLIN, EPOLL_CTL_ADD);
-    state->watch(kListenerKey, state->listener, 0, EPOLL_CTL_ADD);
+    state->stop_signal = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    state->timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (state->epoll < 0 || state->stop_signal < 0 || state->timer < 0) return Err(system_error());
+    // The stop signal is level-triggered and never read: it wakes every thread.
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = kStopKey;
+    ::epoll_ctl(state->epoll, EPOLL_CTL_ADD, state->stop_signal, &ev);
+    state->arm(state->timer, kTimerKey, EPOLLIN, EPOLL_CTL_ADD);
+    state->arm(state->listener, kListenerKey, 0, EPOLL_CTL_ADD);
     return std::unique_ptr<Server>(new Server(std::move(state)));
 }
 
 uint16_t Server::port() const noexcept { return state_->port; }
 
-void Server::run(SessionFactory sessions) { state_->loop(sessions); }
+void Server::run(SessionFactory sessions) {
+    state_->sessions = std::move(sessions);
+    state_->run();
+}
 
 void Server::start(SessionFactory sessions) {
-    state_->own_thread = std::thread([state = state_.get(), sessions = std::move(sessions)] { state->loop(sessions); });
+    state_->sessions = std::move(sessions);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, state_->limits.worker_stack_bytes);
+    state_->has_own_thread = pthread_create(&state_->own_thread, &attr, [](void* raw) -> void* {
+        static_cast<State*>(raw)->run();
+        return nullptr;
+    }, state_.get()) == 0;
+    pthread_attr_destroy(&attr);
 }
 
 void Server::stop() {
     if (!state_) return;
     state_->stopping.store(true, std::memory_order_release);
-    state_->signal_wake();
-    if (state_->own_thread.joinable()) state_->own_thread.join();
+    const uint64_t one = 1;
+    while (::write(state_->stop_signal, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+    if (state_->has_own_thread) {
+        pthread_join(state_->own_thread, nullptr);
+        state_->has_own_thread = false;
+    }
 }
 
 }  // namespace tarvo::net

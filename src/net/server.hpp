@@ -1,12 +1,11 @@
 // The connection core that every server of the system runs on.
 //
-// One thread runs an epoll loop that accepts connections, reads what they
-// send and holds the idle ones; a protocol's Session (one per connection)
-// says on that thread when the bytes received so far hold a complete message.
-// A complete message goes to a worker pool that grows on demand up to a cap,
-// so handlers may block (two slow requests run at once) without holding up
-// the loop.  The worker answers on the connection and hands it back to the
-// loop, which keeps it for the next message or closes it.
+// A pool of threads shares one epoll set that accepts connections, reads what
+// they send and holds the idle ones; a protocol's Session (one per
+// connection) says when the bytes received so far hold a complete message,
+// and the thread that read it answers it there.  Answers may block (two slow
+// requests run at once): the pool grows whenever no other thread is left
+// waiting for events, up to a cap, and an idle connection holds no thread.
 //
 // What one peer may cost is bounded: a message must be complete within
 // `request_timeout` of its first byte (a fresh connection's clock starts at
@@ -33,7 +32,7 @@ struct ServerLimits {
     size_t max_connections = 1024;
     std::chrono::milliseconds request_timeout{10'000};
     std::chrono::milliseconds idle_timeout{5'000};
-    // Workers are started as messages wait and stay for later ones.
+    // Threads are started as answers keep them busy and stay for later ones.
     size_t max_workers = 64;
     size_t worker_stack_bytes = 8 * 1024 * 1024;
     // Input read and dropped after the last answer before closing: closing
@@ -42,7 +41,7 @@ struct ServerLimits {
     size_t max_drain = 1024 * 1024;
 };
 
-// The connection as a worker sees it while it answers one message.
+// The connection as a session sees it while it answers one message.
 class Connection {
 public:
     Connection(int fd, std::string peer, std::chrono::milliseconds write_timeout) noexcept
@@ -62,11 +61,11 @@ private:
     bool failed_ = false;
 };
 
-// What the loop does with the bytes a connection has sent so far.
+// What the server does with the bytes a connection has sent so far.
 struct Framing {
     enum class Kind {
         More,     // wait for more input
-        Ready,    // `consumed` bytes form a message: serve it on a worker
+        Ready,    // `consumed` bytes form a message: serve it
         Refuse,   // write `reply` and close
         Close,    // close without a word
     };
@@ -81,9 +80,9 @@ struct Framing {
     std::string interim;
 };
 
-// One connection's protocol state.  frame() runs on the loop thread, serve()
-// on a worker; the two never run at once, and each happens after the other
-// returned, so a session needs no lock of its own.
+// One connection's protocol state.  frame() and serve() run on whichever
+// thread holds the connection, one call at a time, each after the previous
+// one returned, so a session needs no lock of its own.
 class Session {
 public:
     virtual ~Session() = default;
@@ -111,8 +110,8 @@ public:
     Server& operator=(const Server&) = delete;
 
     uint16_t port() const noexcept;
-    // Serves on the calling thread until stop() (from any thread); then
-    // closes every connection and waits for the workers.
+    // Serves on the calling thread (the pool's first) until stop() from any
+    // thread; then closes every connection and waits for the pool.
     void run(SessionFactory sessions);
     // Serves on a thread of its own; stop() or the destructor ends it.
     void start(SessionFactory sessions);

@@ -38,7 +38,7 @@ using RouteGuard = std::function<std::optional<HttpResponse>(const HttpRequest&)
 struct Route {
     std::string method;
     std::string pattern;
-    std::shared_ptr<const RouteHandler> handler;  // called on any worker, concurrently
+    std::shared_ptr<const RouteHandler> handler;  // called on any thread of the pool, concurrently
 };
 
 class RateLimiter;
@@ -113,7 +113,7 @@ size_t rate_limit_from_setting(const char* text);
 // The session of one HTTP connection on the connection core.
 std::unique_ptr<net::Session> http_session(std::shared_ptr<const RouterTable> table);
 
-// The connection core's limits for HTTP servers: workers with stacks for
+// The connection core's limits for HTTP servers: threads with stacks for
 // the interpreter's recursion bound.
 net::ServerLimits http_server_limits();
 

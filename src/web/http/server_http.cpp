@@ -174,7 +174,6 @@ HttpResponse run_route(const RouteProgram& program, const HttpRequest& request) 
     }
     Value argument = request_map(request);
     Interpreter interp = create_interpreter(*program.runtime);
-    if (program.is_get) diagnostic(program.keys_line);
     size_t injected = 0;
     for (const auto& [sym, copy] : program.bindings) {
         if (interp.globals->has_local(sym)) continue;
@@ -184,9 +183,10 @@ HttpResponse run_route(const RouteProgram& program, const HttpRequest& request) 
         ++injected;
     }
     Value handler = from_send_value(program.handler, interp.globals);
+    // Both lines in one write: the lines of concurrent requests do not mix.
     if (program.is_get)
-        diagnostic(fmt::format("[DEBUG-INJECT GET {} (hid={})] injected {} vars", program.path, program.handler_id,
-                               injected));
+        diagnostic(fmt::format("{}\n[DEBUG-INJECT GET {} (hid={})] injected {} vars", program.keys_line, program.path,
+                               program.handler_id, injected));
     else
         diagnostic(fmt::format("[DEBUG-INJECT] injected {} vars from closure chain ke globals interpreter baru",
                                injected));
