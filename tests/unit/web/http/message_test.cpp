@@ -1,6 +1,10 @@
 // Requests parsed from received text, status texts, the framework's fixed
-// answers byte for byte, and the answers of program handlers.
+// answers byte for byte, the writer of each response variant, and the
+// answers of program handlers.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <chrono>
 
 #include <optional>
 #include <string>
@@ -138,4 +142,41 @@ TEST(HttpHandlerResults, PartsAndAnswers) {
     self.as_list().push_back(self);
     EXPECT_FALSE(http_handler_result_parts(self).is_ok());
     self.as_list().clear();
+}
+
+TEST(HttpAnswers, WriterOfEachVariant) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    auto written = [&](HttpResponse r, WriteMode mode, bool keeps) {
+        net::Connection c(pair[0], "127.0.0.1", std::chrono::milliseconds(1000));
+        EXPECT_EQ(http_write(c, std::move(r), mode), keeps);
+        std::string out(4096, '\0');
+        const ssize_t n = ::recv(pair[1], out.data(), out.size(), MSG_DONTWAIT);
+        out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        return out;
+    };
+    const std::string json = "application/json; charset=utf-8";
+    EXPECT_EQ(written(Json{"{}"}, {false, false}, true),
+              "HTTP/1.1 200 OK\r\nContent-Type: " + json + "\r\nContent-Length: 2\r\n\r\n{}");
+    EXPECT_EQ(written(Html{"<p>"}, {true, false}, false),
+              "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 3\r\nConnection: close\r\n\r\n<p>");
+    EXPECT_EQ(written(JsonStatus{"[]", 403}, {false, false}, true),
+              "HTTP/1.1 403 FORBIDDEN\r\nContent-Type: " + json + "\r\nContent-Length: 2\r\n\r\n[]");
+    EXPECT_EQ(written(JsonStatus{"[]", 500}, {false, true}, true),
+              "HTTP/1.1 500 INTERNAL SERVER ERROR\r\nContent-Type: " + json + "\r\nContent-Length: 2\r\n\r\n");
+    // Raw goes out unchanged, valid HTTP or not, and ends the connection.
+    EXPECT_EQ(written(Raw{"bukan http"}, {false, false}, false), "bukan http");
+    EXPECT_EQ(written(Stream{[](net::Connection& c) { c.write("a"); c.write("b"); }}, {false, false}, false), "ab");
+    {
+        net::Connection c(pair[0], "127.0.0.1", std::chrono::milliseconds(1000));
+        http_write_response(c, 201, "text/plain", "dibuat", {false, false});
+    }
+    std::string out(4096, '\0');
+    out.resize(static_cast<size_t>(::recv(pair[1], out.data(), out.size(), MSG_DONTWAIT)));
+    EXPECT_EQ(out, "HTTP/1.1 201 CREATED\r\nContent-Type: text/plain\r\nContent-Length: 6\r\n\r\ndibuat");
+    // A peer that has gone: the write fails quietly and the connection closes.
+    ::close(pair[1]);
+    net::Connection gone(pair[0], "127.0.0.1", std::chrono::milliseconds(1000));
+    EXPECT_FALSE(http_write(gone, Json{"{}"}, {false, false}));
+    ::close(pair[0]);
 }
