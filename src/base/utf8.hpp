@@ -76,6 +76,19 @@ inline bool utf8_is_valid(std::string_view s) {
     return true;
 }
 
+// Bytes as text, each ill-formed byte replaced by U+FFFD.
+inline std::string utf8_lossy(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const Utf8Char c = utf8_decode(s, i);
+        if (c.code_point == kReplacementCharacter && c.length == 1) utf8_append(out, kReplacementCharacter);
+        else out.append(s.substr(i, c.length));
+        i += c.length;
+    }
+    return out;
+}
+
 // Number of characters in a text; ill-formed bytes count one each.
 inline size_t utf8_length(std::string_view s) {
     size_t n = 0;

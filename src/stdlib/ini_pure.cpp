@@ -5,29 +5,15 @@
 
 #include <utility>
 
-#include "base/utf8.hpp"
 #include "stdlib/json_pure.hpp"
 
 namespace tarvo {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-    size_t first = s.size(), last = 0;
-    for (size_t i = 0; i < s.size();) {
-        const Utf8Char c = utf8_decode(s, i);
-        if (!is_pure_white_space(c.code_point)) {
-            if (first == s.size()) first = i;
-            last = i + c.length;
-        }
-        i += c.length;
-    }
-    return first == s.size() ? std::string_view() : s.substr(first, last - first);
-}
-
 std::string_view cut_at(std::string_view s, char mark) {
     const size_t at = s.find(mark);
-    return at == std::string_view::npos ? s : trim(s.substr(0, at));
+    return at == std::string_view::npos ? s : trim_pure_white_space(s.substr(0, at));
 }
 
 std::string_view unquote(std::string_view s) {
@@ -48,16 +34,16 @@ PureIni parse_pure_ini(std::string_view text) {
                                                                                      : newline - from);
         from = newline == std::string_view::npos ? text.size() : newline + 1;
         if (newline != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-        line = trim(line);
+        line = trim_pure_white_space(line);
         if (line.empty() || line.front() == '#' || line.front() == ';') continue;
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            section = std::string(trim(line.substr(1, line.size() - 2)));
+            section = std::string(trim_pure_white_space(line.substr(1, line.size() - 2)));
             continue;
         }
         const size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
-        const std::string_view key = trim(line.substr(0, eq));
-        std::string_view value = trim(line.substr(eq + 1));
+        const std::string_view key = trim_pure_white_space(line.substr(0, eq));
+        std::string_view value = trim_pure_white_space(line.substr(eq + 1));
         value = cut_at(value, ';');
         value = cut_at(value, '#');
         value = unquote(value);

@@ -147,19 +147,6 @@ EvalResult baca_biner(CallContext& cx, std::span<const Value> args) {
     return Value::list(std::move(bytes));
 }
 
-// Bytes as text, each ill-formed byte replaced by U+FFFD.
-std::string utf8_lossy(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        Utf8Char c = utf8_decode(s, i);
-        if (c.code_point == kReplacementCharacter && c.length == 1) utf8_append(out, kReplacementCharacter);
-        else out.append(s.substr(i, c.length));
-        i += c.length;
-    }
-    return out;
-}
-
 // Reads both pipes to their end at once, so a child that fills one of them
 // cannot block while we wait on the other.  False when one of them brings
 // more than a text may hold (a command whose output never ends).

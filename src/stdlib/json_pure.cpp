@@ -73,6 +73,19 @@ bool is_pure_white_space(char32_t c) noexcept {
            c == 0x3000;
 }
 
+std::string_view trim_pure_white_space(std::string_view s) {
+    size_t first = s.size(), last = 0;
+    for (size_t i = 0; i < s.size();) {
+        const Utf8Char c = utf8_decode(s, i);
+        if (!is_pure_white_space(c.code_point)) {
+            if (first == s.size()) first = i;
+            last = i + c.length;
+        }
+        i += c.length;
+    }
+    return first == s.size() ? std::string_view() : s.substr(first, last - first);
+}
+
 std::optional<double> decimal_text_to_double(std::string_view s) {
     double x = 0.0;
     const char* first = s.data();

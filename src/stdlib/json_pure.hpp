@@ -84,6 +84,8 @@ void print_pure_json(const PureJsonValue& value, std::string& out, bool pretty, 
 
 // Unicode White_Space, the set the plain reader skips and the INI reader trims.
 bool is_pure_white_space(char32_t c) noexcept;
+// `s` without the White_Space characters at both ends.
+std::string_view trim_pure_white_space(std::string_view s);
 
 // The nearest 64-bit float to a decimal text that std::from_chars accepts
 // (no leading '+'), overflowing to an infinity and underflowing to zero;

@@ -19,7 +19,7 @@
 //
 // The registrar's own module holds the deferred-call and select names of step
 // 45, and the built-in modules and namespaces whose builtins belong to library
-// modules not written yet (system, crypto, AI/GPU, Python): `impor` already
+// modules not written yet (system, AI/GPU, Python): `impor` already
 // knows those names, and `std` has their keys.
 #include "stdlib/registrar.hpp"
 
@@ -57,10 +57,6 @@ constexpr std::string_view kOsNames[] = {"os", "sys", "sistem"};
 constexpr std::string_view kOsMembers[] = {"ambil_env",       "argumen_cli",       "arsitektur_cpu",
                                            "atur_env",        "direktori_kerja",   "jalankan_perintah",
                                            "jumlah_inti_cpu", "keluar",            "nama_os"};
-constexpr std::string_view kCryptoNames[] = {"kripto", "crypto"};
-constexpr std::string_view kCryptoMembers[] = {"base64_decode", "base64_encode", "blake3",   "dekripsi_aes",
-                                               "enkripsi_aes",  "hex_decode",    "hex_encode", "hmac_sha256",
-                                               "sha256",        "sha512",        "uuid_v4"};
 constexpr std::string_view kTensorNames[] = {"ai", "gpu", "tensor"};
 constexpr std::string_view kTensorMembers[] = {"alokasi_gpu", "info_perangkat_gpu", "luncurkan_kernel",
                                                "salin_dari_gpu", "salin_ke_gpu"};
@@ -75,7 +71,6 @@ constexpr AliasRow kPythonImportAliases[] = {
 
 constexpr ImportModule kCoreImports[] = {
     {kOsNames, kOsMembers, {}, {}},
-    {kCryptoNames, kCryptoMembers, {}, {}},
     {kTensorNames, kTensorMembers, kTensorPrefixes, {}},
     {kPythonNames, kPythonMembers, {}, kPythonImportAliases},
 };
@@ -121,12 +116,16 @@ constexpr const ModuleDef* kModules[] = {
     &kMathModule,         // 5
     &kDecimalModule,      // 5
     &kTimeModule,         // 6
+    &kCryptoModule,       // 7
     &kSimdModule,         // 9
     &kGraphqlModule,      // 10
+    &kGrpcModule,         // 11
     &kSharedMemoryModule,  // 12
     &kRegexModule,        // 13
     &kHttpModule,         // 17
+    &kWebSocketModule,    // 18
     &kWorldClockModule,   // 26
+    &kNetworkingModule,   // 39
     // 45: low-level core builtins.
     &kBitsModule,
     &kTypeSizeModule,

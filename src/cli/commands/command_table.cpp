@@ -3,9 +3,12 @@
 // nested command table and its handler.  An alias row names only the entry it
 // repeats: arguments, nested table and handler are that entry's, so the two can
 // never drift apart.
+#include "cli/client/hsm.hpp"
 #include "cli/commands/cli_command.hpp"
+#include "cli/commands/dev_tools.hpp"
 #include "cli/commands/front_end_tables.hpp"
 #include "cli/commands/handlers.hpp"
+#include "cli/frontier/pqc.hpp"
 
 namespace tarvo {
 
@@ -89,8 +92,9 @@ constexpr CliEntry entry(K kind, std::string_view name, std::string_view about, 
     return CliEntry{kind, name, about, arguments, nullptr, nullptr, handler, std::nullopt};
 }
 constexpr CliEntry family(K kind, std::string_view name, std::string_view about, const args::NestedSpec& nested,
-                          std::span<const ArgSpec> arguments = {}, bool (*exists)(std::string_view) = nullptr) {
-    return CliEntry{kind, name, about, arguments, &nested, exists, nullptr, std::nullopt};
+                          std::span<const ArgSpec> arguments = {}, bool (*exists)(std::string_view) = nullptr,
+                          CliHandler handler = nullptr) {
+    return CliEntry{kind, name, about, arguments, &nested, exists, handler, std::nullopt};
 }
 constexpr CliEntry alias(K kind, std::string_view name, std::string_view about, K repeats) {
     return CliEntry{kind, name, about, {}, nullptr, nullptr, nullptr, repeats};
@@ -123,16 +127,18 @@ constexpr CliEntry kEntries[] = {
     alias(K::Vendor, "vendor", "Alias Pasok: vendor", K::Pasok),
     entry(K::Hapus, "hapus", "Menghapus dependensi paket dari proyek", kArgsPaket, handle_remove_dependency),
     entry(K::Uji, "uji", "Menjalankan suite unit test bertanda #[uji] atau berkas uji standar (Integrated Test Runner)",
-          kArgsUji),
+          kArgsUji, handle_test_suite),
     alias(K::Test, "test", "Alias Uji: test", K::Uji),
     entry(K::Format, "format", "Memformat kode sumber Tarvo sesuai standar indentasi & gaya resmi (Formatter)",
-          kArgsFormat),
-    entry(K::Periksa, "periksa", "Memeriksa potensi galat, unused variable, dan anti-patterns (Linter)", kArgsBerkas),
+          kArgsFormat, handle_format),
+    entry(K::Periksa, "periksa", "Memeriksa potensi galat, unused variable, dan anti-patterns (Linter)", kArgsBerkas,
+          handle_lint),
     entry(K::Dok, "dok", "Menghasilkan situs web dokumentasi HTML interaktif dari doc comments (DocGen)",
           kArgsBerkasOutput, handle_docgen),
 
     // 21 to 52: tools on one source file, the studios, the language server, projects, suites.
-    entry(K::Debug, "debug", "Time-Travel / Reversible Debugger dengan rewind & forward execution state", kArgsBerkas),
+    entry(K::Debug, "debug", "Time-Travel / Reversible Debugger dengan rewind & forward execution state", kArgsBerkas,
+          handle_debug),
     entry(K::Jit, "jit", "Menjalankan berkas dengan mesin optimasi Just-In-Time (JIT)", kArgsBerkas),
     entry(K::Kemas, "kemas", "Memaketkan kode ke Single Standalone Executable atau Mobile Webview App (Bundler)",
           kArgsKemas),
@@ -148,7 +154,7 @@ constexpr CliEntry kEntries[] = {
     family(K::Broadcast, "broadcast", "Raverazad Multi-Camera Live Broadcast & MCR Studio (OB Van Launcher)",
            kBroadcastSubcommands, kArgsBroadcast, broadcast_subcommand_exists),
     alias(K::Mcr, "mcr", "Alias Broadcast: mcr", K::Broadcast),
-    entry(K::Lsp, "lsp", "Menjalankan Language Server Protocol (LSP) untuk editor IDE", kNoArgs),
+    entry(K::Lsp, "lsp", "Menjalankan Language Server Protocol (LSP) untuk editor IDE", kNoArgs, handle_lsp),
     entry(K::Inisialisasi, "inisialisasi", "Inisialisasi proyek baru Tarvo (Tarvo Package Manager)", kArgsNamaProyek,
           handle_project_init),
     alias(K::New, "new", "Alias inisialisasi: new", K::Inisialisasi),
@@ -232,7 +238,7 @@ constexpr CliEntry kEntries[] = {
     alias(K::Tvdoc, "tvdoc", "Alias Doc: tvdoc", K::Doc),
 
     // 85 to 115: tutor, firmware, frontier families, multi-target build, pillars, bridges.
-    entry(K::Learn, "learn", "Akademi & Kurikulum Pembelajaran Interaktif Tarvo-Lang", kArgsLearn),
+    entry(K::Learn, "learn", "Akademi & Kurikulum Pembelajaran Interaktif Tarvo-Lang", kArgsLearn, handle_tutor),
     alias(K::Tutor, "tutor", "Alias Learn: tutor", K::Learn),
     entry(K::Embedded, "embedded",
           "Generator Firmware Bare-Metal & Mikrokontroler (ARM Cortex-M / RISC-V no_std)", kArgsFirmware,
@@ -241,7 +247,8 @@ constexpr CliEntry kEntries[] = {
     family(K::Ai, "ai", "Tarvo AI - Inferensi Raverazad SLM/LLM & Format GGUF Lokal", kAiSubcommands),
     alias(K::Gguf, "gguf", "Alias Ai: gguf", K::Ai),
     family(K::Kripto, "kripto",
-           "Tarvo Kripto - Kriptografi Pasca-Kuantum (ML-KEM, ML-DSA) & Zero-Knowledge Proofs", kPqcSubcommands),
+           "Tarvo Kripto - Kriptografi Pasca-Kuantum (ML-KEM, ML-DSA) & Zero-Knowledge Proofs", kPqcSubcommands,
+           kNoArgs, nullptr, handle_pqc),
     alias(K::Pqc, "pqc", "Alias Kripto: pqc", K::Kripto),
     family(K::Fintech, "fintech",
            "Tarvo Fintech - Infrastruktur Pembayaran Nasional BI-FAST, Resolusi Proxy & ISO 20022",
@@ -284,7 +291,7 @@ constexpr CliEntry kEntries[] = {
     family(K::Chaos, "chaos", "Tarvo Concurrency & Jepsen Chaos Simulator (Split-Brain & Packet Drops)",
            kChaosSubcommands),
     family(K::Hsm, "hsm", "Tarvo Hardware Security Module (HSM) PKCS#11 v2.40 & Post-Quantum Key Enclave",
-           kHsmSubcommands),
+           kHsmSubcommands, kNoArgs, nullptr, handle_hsm),
 };
 
 static_assert(std::size(kEntries) == kCliCommandCount);
