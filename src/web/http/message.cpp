@@ -70,21 +70,6 @@ std::string json_error(std::string_view message) {
 
 }  // namespace
 
-std::string utf8_lossy(std::string_view bytes) {
-    if (utf8_is_valid(bytes)) return std::string(bytes);
-    std::string out;
-    out.reserve(bytes.size() + 16);
-    for (size_t i = 0; i < bytes.size();) {
-        const Utf8Char c = utf8_decode(bytes, i);
-        if (c.code_point == kReplacementCharacter && c.length == 1)
-            utf8_append(out, kReplacementCharacter);
-        else
-            out.append(bytes.substr(i, c.length));
-        i += c.length;
-    }
-    return out;
-}
-
 HttpRequest http_parse_request(std::string_view text) {
     const size_t split = text.find("\r\n\r\n");
     if (split == std::string_view::npos) return http_request_from_parts(std::string(text), {});

@@ -34,9 +34,6 @@ HttpRequest http_parse_request(std::string_view text);
 // The same from a head and a body taken apart by the framing.
 HttpRequest http_request_from_parts(std::string head, std::string body);
 
-// Bytes as UTF-8, each invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 // The variants, in order: Raw (written byte for byte; the connection then
 // closes), Json and Html (200 with their content type), JsonStatus (its
 // code's status text, JSON content type), Stream (a one-shot writer given the

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.hpp"
 #include "web/http/router.hpp"
 
 namespace tarvo::http {

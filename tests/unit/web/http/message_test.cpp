@@ -56,12 +56,6 @@ TEST(HttpParseRequest, Fields) {
     }
 }
 
-TEST(HttpParseRequest, InvalidBytesBecomeReplacementCharacters) {
-    EXPECT_EQ(utf8_lossy("a\xff" "b"), "a\xef\xbf\xbd" "b");
-    EXPECT_EQ(utf8_lossy("\xc3"), "\xef\xbf\xbd");
-    EXPECT_EQ(utf8_lossy("é"), "é");
-}
-
 TEST(HttpAnswers, StatusTexts) {
     const std::pair<uint16_t, std::string> cases[] = {
         {200, "200 OK"},       {201, "201 CREATED"},     {400, "400 BAD REQUEST"},
