@@ -110,7 +110,8 @@ struct Server::State {
         std::unique_ptr<Session> session;
         // Guarded by `lock`:
         bool held = true;    // a thread works on it; events and timers leave it alone
-        bool timed_out = false;  // its deadline passed while it was held
+        bool timed_out = false;     // its deadline passed while it was held
+        bool missed_event = false;  // an event came while it was held
         bool registered = false;
         Clock::time_point deadline = Clock::time_point::max();
     };
@@ -169,21 +170,47 @@ struct Server::State {
 
     // --- giving a connection back ------------------------------------------------
 
-    // Releases the connection and waits for `events` on it, unless its time
-    // ran out meanwhile; `deadline`, when given, is its new deadline.
+    // Waits for `events` on the connection and releases it; `deadline`, when
+    // given, is its new deadline.  When an event came while it was held, or
+    // its time ran out meanwhile, the thread keeps it and looks at it again
+    // (see drive).
     void park(Conn& c, uint32_t events, std::optional<Clock::time_point> deadline = std::nullopt) {
-        std::unique_lock<std::mutex> guard(lock);
-        if (deadline) set_deadline_locked(c, *deadline);
-        if (c.timed_out) {
-            c.timed_out = false;
-            guard.unlock();
-            return on_timeout(c);
-        }
-        c.held = false;
-        // Under the lock: once released, another thread may close the socket
-        // and its number may be reused.
+        // Armed while still held: nobody else may close the socket meanwhile.
+        // An event from here on finds it held and is noted for the holder.
         arm(c.fd, c.key, events | EPOLLRDHUP, c.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD);
         c.registered = true;
+        std::lock_guard<std::mutex> guard(lock);
+        if (deadline) set_deadline_locked(c, *deadline);
+        if (c.timed_out || c.missed_event) {
+            t_again = &c;
+            return;
+        }
+        c.held = false;
+    }
+
+    // The connection that park() kept for this thread to look at again.
+    static inline thread_local Conn* t_again = nullptr;
+
+    // Runs `step` on a held connection, then again as long as park() keeps it.
+    void drive(Conn& first, void (State::*step)(Conn&)) {
+        t_again = nullptr;
+        (this->*step)(first);
+        while (Conn* c = std::exchange(t_again, nullptr)) {
+            bool timed_out;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                timed_out = c->timed_out;
+                c->timed_out = c->missed_event = false;
+            }
+            (this->*(timed_out ? &State::on_timeout : &State::resume))(*c);
+        }
+    }
+
+    void resume(Conn& c) {
+        if (c.phase == Phase::Writing)
+            send_some(c);
+        else
+            on_readable(c);
     }
 
     void close_conn(Conn& c) {
@@ -322,14 +349,15 @@ struct Server::State {
         {
             std::lock_guard<std::mutex> guard(lock);
             auto it = conns.find(key);
-            if (it == conns.end() || it->second->held) return;
+            if (it == conns.end()) return;
             c = it->second.get();
+            if (c->held) {
+                c->missed_event = true;
+                return;
+            }
             c->held = true;
         }
-        if (c->phase == Phase::Writing)
-            send_some(*c);
-        else
-            on_readable(*c);
+        drive(*c, &State::resume);
     }
 
     void on_timer() {
@@ -358,7 +386,7 @@ struct Server::State {
             rearm_timer_locked();
             arm(timer, kTimerKey, EPOLLIN, EPOLL_CTL_MOD);
         }
-        for (Conn* c : expired) on_timeout(*c);
+        for (Conn* c : expired) drive(*c, &State::on_timeout);
     }
 
     void on_listener() {
@@ -402,9 +430,11 @@ struct Server::State {
                 conns.emplace(c.key, std::move(owned));
                 set_deadline_locked(c, Clock::now() + limits.request_timeout);
             }
-            park(c, EPOLLIN);
+            drive(c, &State::park_fresh);
         }
     }
+
+    void park_fresh(Conn& c) { park(c, EPOLLIN); }
 
     static void* thread_main(void* raw) {
         static_cast<State*>(raw)->event_loop();
