@@ -10,7 +10,10 @@
 // the program's values as they were when `jalankan` started.
 #include "web/http/server_http.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdio>
 #include <map>
@@ -81,9 +84,18 @@ Registries& registries() {
 
 uint16_t to_port(double x) { return static_cast<uint16_t>(std::min<uint64_t>(to_address(x), 65535)); }
 
+// One line on standard error in one write, past the C library's stream: its
+// lock would make every request thread wait for the others.  Standard error
+// is unbuffered, so the order of lines stays as written.
 void diagnostic(std::string line) {
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::string_view rest = line;
+    while (!rest.empty()) {
+        const ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        rest.remove_prefix(static_cast<size_t>(n));
+    }
 }
 
 // The "_id" of a server handle, or nothing.
