@@ -424,17 +424,21 @@ struct Server::State {
             c.fd = fd;
             c.peer = text;
             c.session = sessions();
+            // Released before it is registered, so that its first event goes
+            // to any thread: this one keeps accepting.  Until then no event
+            // can name it, and its deadline is far off.
+            c.held = false;
+            c.registered = true;
+            uint64_t key;
             {
                 std::lock_guard<std::mutex> guard(lock);
-                c.key = next_key++;
-                conns.emplace(c.key, std::move(owned));
+                key = c.key = next_key++;
+                conns.emplace(key, std::move(owned));
                 set_deadline_locked(c, Clock::now() + limits.request_timeout);
             }
-            drive(c, &State::park_fresh);
+            arm(fd, key, EPOLLIN | EPOLLRDHUP, EPOLL_CTL_ADD);
         }
     }
-
-    void park_fresh(Conn& c) { park(c, EPOLLIN); }
 
     static void* thread_main(void* raw) {
         static_cast<State*>(raw)->event_loop();
