@@ -276,7 +276,13 @@ struct Server::State {
             // A handler that fails abnormally costs its own connection only.
             keep_open = false;
         }
-        if (!keep_open) return linger(c);
+        if (!keep_open) {
+            char unread;
+            if (c.input.empty() && c.session->peer_is_done() &&
+                ::recv(c.fd, &unread, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return close_conn(c);
+            return linger(c);
+        }
         c.fresh = false;
         c.idle = c.input.empty();
         if (c.idle) return park(c, EPOLLIN, Clock::now() + limits.idle_timeout);
@@ -389,55 +395,54 @@ struct Server::State {
         for (Conn* c : expired) drive(*c, &State::on_timeout);
     }
 
+    // Accepts one connection, lets the listener go to the next thread, and
+    // serves what the new connection has sent already.
     void on_listener() {
-        while (true) {
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                if (conns.size() >= limits.max_connections) {
-                    accepting = false;  // a closing connection re-arms it
-                    return;
-                }
-            }
-            sockaddr_in address{};
-            socklen_t length = sizeof address;
-            const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&address), &length,
-                                     SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (fd < 0) {
-                if (errno == EINTR || errno == ECONNABORTED) continue;
-                std::lock_guard<std::mutex> guard(lock);
-                if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                    arm(listener, kListenerKey, EPOLLIN, EPOLL_CTL_MOD);
-                } else {
-                    // Out of descriptors or memory: wait for connections to end.
-                    accepting = false;
-                    accept_paused_until = Clock::now() + kAcceptPause;
-                    rearm_timer_locked();
-                }
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (conns.size() >= limits.max_connections) {
+                accepting = false;  // a closing connection re-arms it
                 return;
             }
-            int yes = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-            char text[INET_ADDRSTRLEN] = "";
-            ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-            auto owned = std::make_unique<Conn>();
-            Conn& c = *owned;
-            c.fd = fd;
-            c.peer = text;
-            c.session = sessions();
-            // Released before it is registered, so that its first event goes
-            // to any thread: this one keeps accepting.  Until then no event
-            // can name it, and its deadline is far off.
-            c.held = false;
-            c.registered = true;
-            uint64_t key;
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                key = c.key = next_key++;
-                conns.emplace(key, std::move(owned));
-                set_deadline_locked(c, Clock::now() + limits.request_timeout);
-            }
-            arm(fd, key, EPOLLIN | EPOLLRDHUP, EPOLL_CTL_ADD);
         }
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        int fd;
+        do {
+            fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        } while (fd < 0 && (errno == EINTR || errno == ECONNABORTED));
+        if (fd < 0) {
+            std::lock_guard<std::mutex> guard(lock);
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                arm(listener, kListenerKey, EPOLLIN, EPOLL_CTL_MOD);
+            } else {
+                // Out of descriptors or memory: wait for connections to end.
+                accepting = false;
+                accept_paused_until = Clock::now() + kAcceptPause;
+                rearm_timer_locked();
+            }
+            return;
+        }
+        int yes = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        char text[INET_ADDRSTRLEN] = "";
+        ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+        auto owned = std::make_unique<Conn>();
+        Conn& c = *owned;
+        c.fd = fd;
+        c.peer = text;
+        c.session = sessions();
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            c.key = next_key++;
+            conns.emplace(c.key, std::move(owned));
+            set_deadline_locked(c, Clock::now() + limits.request_timeout);
+            if (conns.size() < limits.max_connections)
+                arm(listener, kListenerKey, EPOLLIN, EPOLL_CTL_MOD);
+            else
+                accepting = false;
+        }
+        drive(c, &State::resume);
     }
 
     static void* thread_main(void* raw) {

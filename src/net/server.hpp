@@ -95,6 +95,10 @@ public:
     // Written when a message (or a fresh connection's first one) does not
     // arrive in time; empty closes without a word.
     virtual std::string timeout_reply() = 0;
+    // After serve() closed the connection: whether the peer has said it sends
+    // nothing more (an HTTP client's "Connection: close").  Then, with no
+    // input left unread, the socket closes at once instead of lingering.
+    virtual bool peer_is_done() const { return false; }
 };
 
 using SessionFactory = std::function<std::unique_ptr<Session>()>;

@@ -105,6 +105,8 @@ public:
     net::Framing frame(std::string_view input, bool at_eof) override;
     bool serve(net::Connection& connection) override;
     std::string timeout_reply() override { return http_refusal_bytes(408, "Waktu tunggu permintaan habis"); }
+    // A client that asked to close sends no further request (RFC 9112, 9.6).
+    bool peer_is_done() const override { return client_closes_; }
 
 private:
     net::Framing refuse(uint16_t status, std::string_view message) {
@@ -144,6 +146,7 @@ private:
     // The request to answer.
     std::string head_;
     bool close_after_ = false;
+    bool client_closes_ = false;  // the last request said "Connection: close"
 };
 
 ChunkScan HttpSession::scan_chunks(std::string_view input) {
@@ -248,6 +251,7 @@ net::Framing HttpSession::frame(std::string_view input, bool at_eof) {
     }
 
     const std::string_view version = request_version(head_);
+    client_closes_ = facts_.close;
     close_after_ = facts_.close || (version == "HTTP/1.0" ? !facts_.keep_alive : version != "HTTP/1.1");
     net::Framing f;
     f.kind = net::Framing::Kind::Ready;
