@@ -264,8 +264,10 @@ struct Server::State {
     }
 
     // Answers the complete message on this thread (the pool keeps another
-    // waiting for events meanwhile).
-    void answer(Conn& c) {
+    // waiting for events meanwhile).  True when the connection stays with the
+    // caller because more input is buffered (pipelined messages); otherwise
+    // it has been parked, closed or left lingering.
+    bool answer(Conn& c) {
         // The deadline is left as it is: while the connection is held, the
         // timer only marks it, and the next deadline set clears the mark.
         bool keep_open = false;
@@ -280,45 +282,54 @@ struct Server::State {
             char unread;
             if (c.input.empty() && c.session->peer_is_done() &&
                 ::recv(c.fd, &unread, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                return close_conn(c);
-            return linger(c);
+                close_conn(c);
+            else
+                linger(c);
+            return false;
         }
         c.fresh = false;
         c.idle = c.input.empty();
-        if (c.idle) return park(c, EPOLLIN, Clock::now() + limits.idle_timeout);
+        if (c.idle) {
+            park(c, EPOLLIN, Clock::now() + limits.idle_timeout);
+            return false;
+        }
         // A pipelined message already arrived behind the last one.
         set_deadline(c, Clock::now() + limits.request_timeout);
-        if (frame(c)) park(c, EPOLLIN);
+        return true;
     }
 
     // Frames the buffered input and acts on the answer.  True when more input
     // is needed: the connection is still the caller's; otherwise it has been
     // answered, refused or closed.
     bool frame(Conn& c) {
-        Framing f = c.session->frame(c.input, c.at_eof);
-        switch (f.kind) {
-            case Framing::Kind::More:
-                if (c.at_eof) {
-                    close_conn(c);
+        while (true) {
+            Framing f = c.session->frame(c.input, c.at_eof);
+            switch (f.kind) {
+                case Framing::Kind::More:
+                    if (c.at_eof) {
+                        close_conn(c);
+                        return false;
+                    }
+                    if (!f.interim.empty())
+                        (void)::send(c.fd, f.interim.data(), f.interim.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                    // The first bytes after an idle spell start the message's clock;
+                    // once its head is in, every read that brings more renews it.
+                    if (f.head_complete || (c.idle && !c.input.empty())) {
+                        c.idle = false;
+                        set_deadline(c, Clock::now() + limits.request_timeout);
+                    }
+                    return true;
+                case Framing::Kind::Ready:
+                    c.input.erase(0, std::min(f.consumed, c.input.size()));
+                    // Pipelined messages are answered one after another here,
+                    // not by nesting.
+                    if (answer(c)) continue;
                     return false;
-                }
-                if (!f.interim.empty())
-                    (void)::send(c.fd, f.interim.data(), f.interim.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-                // The first bytes after an idle spell start the message's clock;
-                // once its head is in, every read that brings more renews it.
-                if (f.head_complete || (c.idle && !c.input.empty())) {
-                    c.idle = false;
-                    set_deadline(c, Clock::now() + limits.request_timeout);
-                }
-                return true;
-            case Framing::Kind::Ready:
-                c.input.erase(0, std::min(f.consumed, c.input.size()));
-                answer(c);
-                return false;
-            case Framing::Kind::Refuse: refuse(c, std::move(f.reply)); return false;
-            case Framing::Kind::Close: close_conn(c); return false;
+                case Framing::Kind::Refuse: refuse(c, std::move(f.reply)); return false;
+                case Framing::Kind::Close: close_conn(c); return false;
+            }
+            return false;
         }
-        return false;
     }
 
     void on_readable(Conn& c) {

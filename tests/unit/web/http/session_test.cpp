@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -205,4 +206,23 @@ TEST(HttpSession, SixHundredSilentConnectionsDelayNobody) {
     for (int fd : silent) answered += has_input(fd);
     EXPECT_EQ(answered, 0);
     for (int fd : silent) ::close(fd);
+}
+
+TEST(HttpSession, ManyPipelinedRequestsAreAnsweredInTurn) {
+    // Small stacks: answering the buffered requests must not nest per request.
+    net::ServerLimits limits = http_server_limits();
+    limits.worker_stack_bytes = 256 * 1024;
+    EchoServer s(limits);
+    constexpr int kRequests = 50'000;
+    std::string requests;
+    for (int i = 0; i < kRequests; ++i) requests += "GET /echo HTTP/1.1\n\n";
+    const int fd = loopback_connect(s.port());
+    // Sent from a thread of its own: the answers come while the requests go.
+    std::thread sender([&] { EXPECT_TRUE(send_all(fd, requests)); });
+    const std::string one = html("GET /echo|-|", false);
+    const std::string replies = read_exactly(fd, one.size() * kRequests);
+    sender.join();
+    ::close(fd);
+    ASSERT_EQ(replies.size(), one.size() * kRequests);
+    for (int i = 0; i < kRequests; i += 997) ASSERT_EQ(replies.substr(i * one.size(), one.size()), one) << i;
 }
