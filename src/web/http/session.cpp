@@ -19,6 +19,7 @@ namespace tarvo::http {
 namespace {
 
 constexpr std::string_view kBadRequest = "Permintaan HTTP tidak valid";
+constexpr size_t kMaxCodedBodyBytes = 2 * kMaxBodyBytes;
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -128,7 +129,7 @@ private:
     }
     ChunkScan scan_chunks(std::string_view input);
     void reset() {
-        head_end_ = body_start_ = chunk_at_ = 0;
+        head_end_ = body_start_ = chunk_at_ = skipped_ = head_scanned_ = 0;
         have_head_ = continue_sent_ = false;
         body_.clear();
     }
@@ -137,6 +138,7 @@ private:
     // Framing state of the request being received.
     bool have_head_ = false;
     size_t skipped_ = 0;     // empty lines before the request line
+    size_t head_scanned_ = 0;  // no empty line ends the head before this
     size_t head_end_ = 0;    // where the head's last line ends (its line feed)
     size_t body_start_ = 0;  // just past the empty line
     HeadFacts facts_;
@@ -160,11 +162,14 @@ ChunkScan HttpSession::scan_chunks(std::string_view input) {
         if (size_line.empty() || error != std::errc() || end != size_line.data() + size_line.size())
             return ChunkScan::Bad;
         if (size == 0) {
-            // The trailer section: lines up to an empty one, all dropped.
-            size_t at = lf + 1;
+            // The trailer section: lines up to an empty one, all dropped, at
+            // most as long as a head.
+            const size_t trailers = lf + 1;
+            size_t at = trailers;
             while (true) {
                 const size_t next = input.find('\n', at);
-                if (next == std::string_view::npos) return input.size() - at > 4096 ? ChunkScan::Bad : ChunkScan::More;
+                if (next == std::string_view::npos || next - trailers > kMaxHeadBytes)
+                    return input.size() - trailers > kMaxHeadBytes ? ChunkScan::Bad : ChunkScan::More;
                 if (trim(input.substr(at, next - at)).empty()) {
                     chunk_at_ = next + 1;
                     return ChunkScan::Done;
@@ -189,10 +194,10 @@ ChunkScan HttpSession::scan_chunks(std::string_view input) {
 net::Framing HttpSession::frame(std::string_view input, bool at_eof) {
     if (!have_head_) {
         // Empty lines before a request line are ignored (a client may send
-        // one after a body).
-        skipped_ = 0;
+        // one after a body); they count towards the head's cap.
         while (skipped_ < input.size() && (input[skipped_] == '\r' || input[skipped_] == '\n')) ++skipped_;
-        size_t at = skipped_;
+        // Where the last look stopped: a head that trickles in is scanned once.
+        size_t at = std::max(skipped_, head_scanned_);
         while (true) {
             const size_t lf = input.find('\n', at);
             if (lf == std::string_view::npos || lf - skipped_ > kMaxHeadBytes) break;
@@ -207,12 +212,14 @@ net::Framing HttpSession::frame(std::string_view input, bool at_eof) {
             at = lf + 1;
         }
         if (!have_head_) {
-            if (input.size() - skipped_ > kMaxHeadBytes)
+            // The last two bytes may begin the empty line.
+            head_scanned_ = input.size() >= 2 ? input.size() - 2 : 0;
+            if (input.size() > kMaxHeadBytes)
                 return refuse(431, fmt::format("Kepala permintaan terlalu besar (maksimal {} byte)", kMaxHeadBytes));
             if (at_eof) return closed();
             return more(false);
         }
-        if (body_start_ - skipped_ > kMaxHeadBytes + 4)
+        if (body_start_ > kMaxHeadBytes + 4)
             return refuse(431, fmt::format("Kepala permintaan terlalu besar (maksimal {} byte)", kMaxHeadBytes));
         std::string_view head = input.substr(skipped_, head_end_ - skipped_);
         if (!head.empty() && head.back() == '\r') head.remove_suffix(1);
@@ -226,6 +233,10 @@ net::Framing HttpSession::frame(std::string_view input, bool at_eof) {
 
     size_t consumed = 0;
     if (facts_.chunked) {
+        // Chunk lines and trailers are overhead that the body's cap does not
+        // count; the coded body as a whole has a cap of its own.
+        if (input.size() - body_start_ > kMaxCodedBodyBytes)
+            return refuse(413, fmt::format("Badan permintaan terlalu besar (maksimal {} byte)", kMaxBodyBytes));
         switch (scan_chunks(input)) {
             case ChunkScan::Bad: return refuse(400, kBadRequest);
             case ChunkScan::TooLarge:

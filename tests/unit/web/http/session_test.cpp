@@ -120,6 +120,15 @@ TEST(HttpSession, BodiesByLengthAndInChunks) {
         ::close(fd);
     }
 
+    // A head that arrives a byte at a time.
+    {
+        const int slow = loopback_connect(s.port());
+        for (char ch : std::string_view("GET /echo?s=1 HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n"))
+            ASSERT_TRUE(send_all(slow, std::string_view(&ch, 1)));
+        EXPECT_EQ(read_until_closed(slow), html("GET /echo|s=1|", true));
+        ::close(slow);
+    }
+
     // The head first, the body later, in pieces.
     const int fd = loopback_connect(s.port());
     ASSERT_TRUE(send_all(fd, "POST /echo HTTP/1.1\r\nContent-Length: 10\r\nConnection: close\r\n\r\n"));
@@ -160,6 +169,15 @@ TEST(HttpSession, RefusalsOfTheFraming) {
         {"POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1000001\r\n", too_large},
         {"GET /echo HTTP/1.1\r\nX-Isi: " + std::string(70 * 1024, 'a') + "\r\n\r\n", head_too_large},
         {"GET /" + std::string(70 * 1024, 'a'), head_too_large},
+        // Empty lines before a request line count towards the head's cap.
+        {std::string(35 * 1024, '\r') + std::string(35 * 1024, '\n'), head_too_large},
+        // So do trailers after the last chunk.
+        {"POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n" + [] {
+             std::string t;
+             while (t.size() < 70 * 1024) t += "X-Ekor: 1\r\n";
+             return t;
+         }(),
+         bad},
     };
     for (const Case& c : cases) EXPECT_EQ(exchange(s.port(), c.request), c.reply) << c.request.substr(0, 80);
 
