@@ -1,7 +1,7 @@
-// The connection core with a small line protocol: messages framed on the
-// loop and answered by workers, pipelined input, caps, deadlines for silent
-// and idle peers, blocking handlers running side by side, the connection cap
-// pausing accepts, and loopback as the default address.
+// The connection core with a small line protocol: messages framed and
+// answered by the pool, pipelined input, caps, deadlines for silent and idle
+// peers, blocking handlers running side by side, the connection cap pausing
+// accepts, and loopback as the default address.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
@@ -133,8 +133,8 @@ TEST(NetServer, BlockingHandlersRunSideBySide) {
     LineServer s;
     const int a = loopback_connect(s.port());
     const int b = loopback_connect(s.port());
-    // One worker exists and idles now; the second message still needs one
-    // of its own.
+    // Threads of the pool already idle now; each blocking message still
+    // needs one of its own.
     ASSERT_TRUE(send_all(a, "halo\n"));
     ASSERT_EQ(read_exactly(a, 5), "halo\n");
     ASSERT_TRUE(send_all(a, "tunggu\n"));
