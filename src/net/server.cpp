@@ -15,9 +15,13 @@
 //   Writing    a refusal or timeout answer goes out, then it lingers
 //   Lingering  the write side is shut; input is read and dropped until the
 //              peer closes, `max_drain` bytes came or the idle timeout passed
-// One lock guards what threads share: the table of connections, whether
-// each is held by a thread, the deadlines and the timer, the listener's
-// state.  It is never held while a session frames or answers.
+// The server's lock guards the table of connections, the timer's entries and
+// the listener's state; each connection's own lock guards whether a thread
+// holds it and its deadline (taken after the server's lock when both are
+// needed).  Deadlines are entered in the timer lazily: a later deadline
+// leaves the earlier entry in place, and the entry, when it comes due, finds
+// the connection's real deadline.  Neither lock is held while a session
+// frames or answers.
 #include "net/server.hpp"
 
 #include <arpa/inet.h>
@@ -108,12 +112,17 @@ struct Server::State {
         std::string output;  // Writing: what is left to send
         size_t drained = 0;
         std::unique_ptr<Session> session;
-        // Guarded by `lock`:
+        bool registered = false;
+        // Guarded by `mu`; read or changed by threads other than the holder
+        // only under the server's lock as well, so that a connection is never
+        // destroyed under them.
+        std::mutex mu;
         bool held = true;    // a thread works on it; events and timers leave it alone
         bool timed_out = false;     // its deadline passed while it was held
         bool missed_event = false;  // an event came while it was held
-        bool registered = false;
         Clock::time_point deadline = Clock::time_point::max();
+        // Its entry in the timer (max: none); changed under both locks.
+        Clock::time_point entry = Clock::time_point::max();
     };
 
     std::mutex lock;
@@ -155,17 +164,36 @@ struct Server::State {
         ::timerfd_settime(timer, TFD_TIMER_ABSTIME, &spec, nullptr);
     }
 
-    void set_deadline_locked(Conn& c, Clock::time_point when) {
+    // Under both locks: an entry no later than the connection's deadline.
+    void enter_deadline_locked(Conn& c) {
+        if (c.deadline >= c.entry) return;
+        if (c.entry != Clock::time_point::max()) deadlines.erase({c.entry, c.key});
+        c.entry = c.deadline;
+        deadlines.insert({c.entry, c.key});
+        if (c.entry < timer_at) rearm_timer_locked();
+    }
+
+    // By the holder, under the connection's lock: the new deadline; true when
+    // the timer needs an earlier entry (enter_deadline).
+    bool set_deadline_held(Conn& c, Clock::time_point when) {
         c.timed_out = false;
-        if (c.deadline != Clock::time_point::max()) deadlines.erase({c.deadline, c.key});
         c.deadline = when;
-        if (when != Clock::time_point::max()) deadlines.insert({when, c.key});
-        if (when < timer_at) rearm_timer_locked();
+        return when < c.entry;
+    }
+
+    void enter_deadline(Conn& c) {
+        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<std::mutex> own(c.mu);
+        enter_deadline_locked(c);
     }
 
     void set_deadline(Conn& c, Clock::time_point when) {
-        std::lock_guard<std::mutex> guard(lock);
-        set_deadline_locked(c, when);
+        bool earlier;
+        {
+            std::lock_guard<std::mutex> own(c.mu);
+            earlier = set_deadline_held(c, when);
+        }
+        if (earlier) enter_deadline(c);
     }
 
     // --- giving a connection back ------------------------------------------------
@@ -179,8 +207,8 @@ struct Server::State {
         // An event from here on finds it held and is noted for the holder.
         arm(c.fd, c.key, events | EPOLLRDHUP, c.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD);
         c.registered = true;
-        std::lock_guard<std::mutex> guard(lock);
-        if (deadline) set_deadline_locked(c, *deadline);
+        if (deadline) set_deadline(c, *deadline);
+        std::lock_guard<std::mutex> own(c.mu);
         if (c.timed_out || c.missed_event) {
             t_again = &c;
             return;
@@ -198,7 +226,7 @@ struct Server::State {
         while (Conn* c = std::exchange(t_again, nullptr)) {
             bool timed_out;
             {
-                std::lock_guard<std::mutex> guard(lock);
+                std::lock_guard<std::mutex> own(c->mu);
                 timed_out = c->timed_out;
                 c->timed_out = c->missed_event = false;
             }
@@ -217,7 +245,7 @@ struct Server::State {
         ::close(c.fd);
         const uint64_t key = c.key;
         std::lock_guard<std::mutex> guard(lock);
-        if (c.deadline != Clock::time_point::max()) deadlines.erase({c.deadline, key});
+        if (c.entry != Clock::time_point::max()) deadlines.erase({c.entry, key});
         conns.erase(key);  // `c` is gone from here on
         resume_accepting_locked(Clock::now());
     }
@@ -368,6 +396,7 @@ struct Server::State {
             auto it = conns.find(key);
             if (it == conns.end()) return;
             c = it->second.get();
+            std::lock_guard<std::mutex> own(c->mu);
             if (c->held) {
                 c->missed_event = true;
                 return;
@@ -388,6 +417,13 @@ struct Server::State {
                 const uint64_t key = deadlines.begin()->second;
                 deadlines.erase(deadlines.begin());
                 Conn& c = *conns.at(key);
+                std::lock_guard<std::mutex> own(c.mu);
+                c.entry = Clock::time_point::max();
+                if (c.deadline > now) {
+                    // Moved later since it was entered.
+                    if (c.deadline != Clock::time_point::max()) enter_deadline_locked(c);
+                    continue;
+                }
                 c.deadline = Clock::time_point::max();
                 // A connection in a thread's hands meets its timeout when the
                 // thread lets it go.
@@ -447,7 +483,9 @@ struct Server::State {
             std::lock_guard<std::mutex> guard(lock);
             c.key = next_key++;
             conns.emplace(c.key, std::move(owned));
-            set_deadline_locked(c, Clock::now() + limits.request_timeout);
+            // Nobody else knows the connection yet: its own lock is not needed.
+            c.deadline = Clock::now() + limits.request_timeout;
+            enter_deadline_locked(c);
             if (conns.size() < limits.max_connections)
                 arm(listener, kListenerKey, EPOLLIN, EPOLL_CTL_MOD);
             else
