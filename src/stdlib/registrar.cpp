@@ -33,6 +33,7 @@
 namespace tarvo {
 
 extern const ModuleDef kHttpModule;  // web/http: client builtins and ServerHttp servers
+extern const ModuleDef kBroadcastModule;  // web/broadcast: register_broadcast_builtins, the studio builtins
 
 EvalResult placeholder_builtin(CallContext& cx, std::span<const Value>) { return Value::nihil(); }
 
@@ -123,8 +124,10 @@ constexpr const ModuleDef* kModules[] = {
     &kSharedMemoryModule,  // 12
     &kRegexModule,        // 13
     &kHttpModule,         // 17
+    &kBroadcastModule,    // 17
     &kWebSocketModule,    // 18
     &kWorldClockModule,   // 26
+    &kZovizavavModule,    // 28: the database builtins of the waves step
     &kNetworkingModule,   // 39
     // 45: low-level core builtins.
     &kBitsModule,
