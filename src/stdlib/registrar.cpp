@@ -123,6 +123,7 @@ constexpr const ModuleDef* kModules[] = {
     &kWebSocketModule,    // 18
     &kWorldClockModule,   // 26
     &kNetworkingModule,   // 39
+    &kDesktopNativeModule,  // 42
     // 45: low-level core builtins.
     &kBitsModule,
     &kTypeSizeModule,

@@ -9,6 +9,7 @@
 
 #include "cli/commands/cli_command.hpp"
 #include "cli/commands/dev_tools.hpp"
+#include "cli/client/desktop.hpp"
 #include "cli/client/hsm.hpp"
 #include "cli/commands/handlers.hpp"
 #include "cli/frontier/pqc.hpp"
@@ -290,7 +291,7 @@ TEST(CommandTable, OnlyBuiltSubsystemsHaveHandlers) {
         {K::Uji, handle_test_suite},    {K::Format, handle_format},     {K::Periksa, handle_lint},
         {K::Debug, handle_debug},       {K::Lsp, handle_lsp},           {K::Learn, handle_tutor},
         {K::Pasang, handle_install},    {K::Publikasi, handle_publish}, {K::Kripto, handle_pqc},
-        {K::Hsm, handle_hsm},
+        {K::Hsm, handle_hsm},           {K::Desktop, handle_desktop},
     };
     for (const auto& e : cli_entries()) {
         CliHandler expected = nullptr;
