@@ -86,10 +86,16 @@ EvalResult jendela_desktop(CallContext& cx, std::span<const Value> args) {
     return w;
 }
 
-EvalResult jendela_set_judul(CallContext& cx, std::span<const Value> args) {
-    const Value w = TRY(expect_instance(cx, args[0], kWindow));
-    map_insert(w, "judul", Value::text(TRY(value_to_display_checked(args[1], cx.span))));
+// Sets the text entry `key` of an object of `kind` to the display text of the
+// second argument.
+EvalResult set_text_entry(CallContext& cx, std::span<const Value> args, std::string_view kind, std::string key) {
+    const Value object = TRY(expect_instance(cx, args[0], kind));
+    map_insert(object, std::move(key), Value::text(TRY(value_to_display_checked(args[1], cx.span))));
     return Value::boolean(true);
+}
+
+EvalResult jendela_set_judul(CallContext& cx, std::span<const Value> args) {
+    return set_text_entry(cx, args, kWindow, "judul");
 }
 
 EvalResult jendela_set_ukuran(CallContext& cx, std::span<const Value> args) {
@@ -158,9 +164,7 @@ EvalResult baki_sistem(CallContext& cx, std::span<const Value> args) {
 }
 
 EvalResult tray_set_tooltip(CallContext& cx, std::span<const Value> args) {
-    const Value t = TRY(expect_instance(cx, args[0], kTray));
-    map_insert(t, "tooltip", Value::text(TRY(value_to_display_checked(args[1], cx.span))));
-    return Value::boolean(true);
+    return set_text_entry(cx, args, kTray, "tooltip");
 }
 
 EvalResult tray_kirim_notifikasi(CallContext& cx, std::span<const Value> args) {
