@@ -37,16 +37,14 @@ void put_octal(char* field, size_t width, uint64_t value) {
     std::memcpy(field, digits.data(), width - 1);
 }
 
-Result<Unit, std::string> put_entry(std::string& out, const std::string& path, char type, uint32_t mode,
-                                    std::string_view bytes) {
-    std::string prefix, name;
-    if (!split_name(path, prefix, name)) return Err(fmt::format("Path '{}' terlalu panjang untuk arsip paket", path));
+void put_header(std::string& out, const std::string& prefix, const std::string& name, char type, uint32_t mode,
+                uint64_t size) {
     char h[kBlock] = {};
-    std::memcpy(h, name.data(), name.size());
+    std::memcpy(h, name.data(), std::min<size_t>(name.size(), 100));
     put_octal(h + 100, 8, mode);
     put_octal(h + 108, 8, 0);
     put_octal(h + 116, 8, 0);
-    put_octal(h + 124, 12, bytes.size());
+    put_octal(h + 124, 12, size);
     put_octal(h + 136, 12, 0);
     h[156] = type;
     std::memcpy(h + 257, "ustar", 6);
@@ -62,9 +60,29 @@ Result<Unit, std::string> put_entry(std::string& out, const std::string& path, c
     std::memcpy(h + 148, check.data(), 6);
     h[154] = '\0';
     out.append(h, kBlock);
+}
+
+void put_data(std::string& out, std::string_view bytes) {
     out.append(bytes);
     out.append((kBlock - bytes.size() % kBlock) % kBlock, '\0');
-    return Unit{};
+}
+
+// A path that no ustar header holds goes first into a POSIX extended header
+// record ("{length} path={path}\n", the length counting itself).
+void put_entry(std::string& out, const std::string& path, char type, uint32_t mode, std::string_view bytes) {
+    std::string prefix, name;
+    if (!split_name(path, prefix, name)) {
+        const std::string body = " path=" + path + "\n";
+        size_t length = body.size() + 1;
+        while (std::to_string(length).size() + body.size() != length) ++length;
+        const std::string record = std::to_string(length) + body;
+        put_header(out, {}, "./PaxHeader", 'x', 0644, record.size());
+        put_data(out, record);
+        prefix.clear();
+        name = path.substr(0, 100);
+    }
+    put_header(out, prefix, name, type, mode, bytes.size());
+    put_data(out, bytes);
 }
 
 void put_ar_member(std::string& out, std::string_view name, std::string_view bytes) {
@@ -75,14 +93,14 @@ void put_ar_member(std::string& out, std::string_view name, std::string_view byt
 
 }  // namespace
 
-Result<std::string, std::string> ustar_archive(const std::vector<ProjectFile>& files) {
+std::string ustar_archive(const std::vector<ProjectFile>& files) {
     std::set<std::string> folders = {"./"};
     for (const ProjectFile& f : files)
         for (size_t cut = f.path.find('/'); cut != std::string::npos; cut = f.path.find('/', cut + 1))
             folders.insert("./" + f.path.substr(0, cut + 1));
     std::string out;
-    for (const std::string& folder : folders) TRY(put_entry(out, folder, '5', 0755, {}));
-    for (const ProjectFile& f : files) TRY(put_entry(out, "./" + f.path, '0', f.executable ? 0755 : 0644, f.bytes));
+    for (const std::string& folder : folders) put_entry(out, folder, '5', 0755, {});
+    for (const ProjectFile& f : files) put_entry(out, "./" + f.path, '0', f.executable ? 0755 : 0644, f.bytes);
     out.append(2 * kBlock, '\0');
     return out;
 }
@@ -102,11 +120,11 @@ std::string gzip_bytes(std::string_view bytes) {
     return out;
 }
 
-Result<std::string, std::string> build_deb(const DebControl& control, const std::vector<ProjectFile>& files) {
+std::string build_deb(const DebControl& control, const std::vector<ProjectFile>& files) {
     const std::string control_text = fmt::format("Package: {}\nVersion: {}\nArchitecture: {}\n", control.package,
                                                  control.version, control.architecture);
-    const std::string control_tar = TRY(ustar_archive({ProjectFile{"control", control_text, false}}));
-    const std::string data_tar = TRY(ustar_archive(files));
+    const std::string control_tar = ustar_archive({ProjectFile{"control", control_text, false}});
+    const std::string data_tar = ustar_archive(files);
     std::string deb = "!<arch>\n";
     put_ar_member(deb, "debian-binary", "2.0\n");
     put_ar_member(deb, "control.tar.gz", gzip_bytes(control_tar));

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "base/result.hpp"
 #include "desktop/project_files.hpp"
 
 namespace tarvo::desktop {
@@ -18,11 +17,12 @@ struct DebControl {
 };
 
 // The package bytes; `files` are installed at their paths (relative to the
-// file system root).  Fails only for a path too long for a ustar entry.
-Result<std::string, std::string> build_deb(const DebControl& control, const std::vector<ProjectFile>& files);
+// file system root).
+std::string build_deb(const DebControl& control, const std::vector<ProjectFile>& files);
 
-// The ustar archive of the files, with an entry for every folder above them.
-Result<std::string, std::string> ustar_archive(const std::vector<ProjectFile>& files);
+// The ustar archive of the files, with an entry for every folder above them;
+// a path too long for a ustar header is carried by a POSIX extended header.
+std::string ustar_archive(const std::vector<ProjectFile>& files);
 // Gzip (RFC 1952) of the bytes.
 std::string gzip_bytes(std::string_view bytes);
 

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../tools/tool_folder.hpp"
+#include "desktop/deb_archive.hpp"
 #include "kripto/pure_crypto.hpp"
 
 extern char** environ;
@@ -298,6 +299,22 @@ TEST_F(DesktopProject, DebianPackageIsReal) {
     EXPECT_EQ(msix.err,
               "❌ Gagal mengemas aplikasi desktop: Format paket 'MSIX (Windows 10/11)' tidak dapat dibuat di platform "
               "ini\n");
+}
+
+TEST_F(DesktopProject, LongPathsInTheArchive) {
+    if (!on_path("tar")) GTEST_SKIP() << "tar is not installed";
+    // Up to 255 bytes a path is split over the ustar prefix and name; a longer
+    // one is carried by an extended header.
+    std::vector<desktop::ProjectFile> files;
+    for (size_t depth : {130, 400}) {
+        std::string deep = "opt/app";
+        while (deep.size() < depth) deep += "/folder_bertingkat";
+        files.push_back({deep + "/berkas_dengan_nama_yang_cukup_panjang_untuk_melewati_batas.txt", "isi\n", false});
+    }
+    write("arsip.tar.gz", desktop::gzip_bytes(desktop::ustar_archive(files)));
+    Program listing = run_program({"tar", "-tzf", (dir_ / "arsip.tar.gz").string()});
+    EXPECT_EQ(listing.status, 0);
+    for (const auto& f : files) EXPECT_NE(listing.out.find("./" + f.path + "\n"), std::string::npos) << listing.out;
 }
 
 }  // namespace
