@@ -42,6 +42,7 @@ extern const ModuleDef kSharedMemoryModule;
 extern const ModuleDef kRegexModule;
 extern const ModuleDef kWebSocketModule;  // the queue family (web/ws)
 extern const ModuleDef kWorldClockModule;
+extern const ModuleDef kZovizavavModule;    // the database builtins
 extern const ModuleDef kNetworkingModule;  // stdlib/networking
 extern const ModuleDef kDesktopNativeModule;  // the desktop shell (desktop/)
 extern const ModuleDef kBitsModule;          // bit operations and integer casts

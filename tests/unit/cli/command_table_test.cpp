@@ -287,11 +287,14 @@ TEST(CommandTable, OnlyBuiltSubsystemsHaveHandlers) {
         {K::Embedded, handle_firmware}, {K::Profile, handle_profile},  {K::Dok, handle_docgen},
         {K::Doc, handle_doc_site},      {K::TolakUkur, handle_benchmark}, {K::Tonton, handle_watch},
         {K::Pasok, handle_vendor},      {K::Tambah, handle_add_module}, {K::Hapus, handle_remove_dependency},
-        {K::Pasang, handle_install},    {K::Publikasi, handle_publish},
+        {K::Pasang, handle_install},    {K::Publikasi, handle_publish}, {K::Kripto, handle_pqc},
+        {K::Hsm, handle_hsm},           {K::Jit, handle_jit},
         {K::Uji, handle_test_suite},    {K::Format, handle_format},     {K::Periksa, handle_lint},
         {K::Debug, handle_debug},       {K::Lsp, handle_lsp},           {K::Learn, handle_tutor},
-        {K::Pasang, handle_install},    {K::Publikasi, handle_publish}, {K::Kripto, handle_pqc},
-        {K::Hsm, handle_hsm},           {K::Desktop, handle_desktop},
+        {K::Kompilasi, handle_compile_executable}, {K::Emit, handle_emit}, {K::Llvm, handle_llvm},
+        {K::Wasm, handle_wasm},         {K::Gpu, handle_gpu},           {K::Ebpf, handle_ebpf},
+        {K::Kemas, handle_bundle},      {K::Ui, handle_ui},
+        {K::Desktop, handle_desktop},
     };
     for (const auto& e : cli_entries()) {
         CliHandler expected = nullptr;
