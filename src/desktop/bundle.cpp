@@ -115,10 +115,10 @@ Result<std::string, std::string> desktop_cli_build(const std::string& project, c
                                platform));
     const fs::path root(project);
     const fs::path out(output.value_or("dist_desktop"));
+    Bundle bundle = TRY(assemble_bundle(root, *word, out));
     std::error_code ec;
     fs::create_directories(out, ec);
     if (ec) return Err(io_error(fmt::format("{}: {}", out.string(), ec.message())).display());
-    Bundle bundle = TRY(assemble_bundle(root, *word, out));
 
     // Written below the output folder, so that the bundle folder itself is
     // checked for a link like every folder inside it.

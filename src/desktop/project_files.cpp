@@ -32,10 +32,13 @@ bool is_folder(const fs::path& p) {
     return ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// `b` may not exist yet: the output folder of a build is made after the
+// project has been read.
 bool same_folder(const fs::path& a, const fs::path& b) {
     if (b.empty()) return false;
-    std::error_code ec;
-    return fs::equivalent(a, b, ec);
+    std::error_code ea, eb;
+    const fs::path ca = fs::weakly_canonical(fs::absolute(a), ea), cb = fs::weakly_canonical(fs::absolute(b), eb);
+    return !ea && !eb && ca == cb;
 }
 
 Result<ProjectFile, DesktopError> read_one(const fs::path& root, const fs::path& p) {

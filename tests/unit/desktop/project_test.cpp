@@ -146,6 +146,7 @@ TEST_F(DesktopProject, AuditScreens) {
               "❌ Gagal mengompilasi aplikasi desktop: Galat kompilasi atau bundel aplikasi desktop: Validasi proyek "
               "gagal: Keamanan Kritis: 'require_ipc_token' dinonaktifkan! Rentan terhadap CSRF lokal.; Peringatan "
               "Izin: Penggunaan wildcard '*' pada izin IPC melanggar prinsip Least Privilege.\n");
+    EXPECT_FALSE(fs::exists(dir_ / "dist_desktop"));
 }
 
 TEST_F(DesktopProject, BundlesPerPlatform) {
