@@ -109,13 +109,24 @@ std::string gzip_bytes(std::string_view bytes) {
     z_stream z{};
     // 15 window bits plus 16: a gzip header and trailer around the deflate data.
     deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, bytes.size()) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = static_cast<uInt>(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
+    std::string out;
+    char buffer[1 << 16];
+    size_t taken = 0;
+    int flush = Z_NO_FLUSH;
+    // zlib counts in 32 bits: the input goes in slices.
+    while (flush != Z_FINISH) {
+        const size_t slice = std::min<size_t>(bytes.size() - taken, size_t{1} << 30);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + taken));
+        z.avail_in = static_cast<uInt>(slice);
+        taken += slice;
+        flush = taken == bytes.size() ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, flush);
+            out.append(buffer, sizeof buffer - z.avail_out);
+        } while (z.avail_out == 0);
+    }
     deflateEnd(&z);
     return out;
 }
