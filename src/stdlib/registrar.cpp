@@ -129,6 +129,7 @@ constexpr const ModuleDef* kModules[] = {
     &kWorldClockModule,   // 26
     &kZovizavavModule,    // 28: the database builtins of the waves step
     &kNetworkingModule,   // 39
+    &kDesktopNativeModule,  // 42
     // 45: low-level core builtins.
     &kBitsModule,
     &kTypeSizeModule,
