@@ -313,6 +313,21 @@ bool zip_inflate(std::string_view in, uint64_t size, std::string& out) {
     return rc == Z_STREAM_END && out_left == 0;
 }
 
+// The length of the data descriptor at p that repeats what the directory
+// said (with or without its signature, with 32- or 64-bit sizes), or 0 when
+// the bytes there are no such descriptor.  Stepping over it keeps its bytes
+// from being taken for a header.
+size_t zip_descriptor_length(std::string_view data, size_t p, uint32_t crc, uint64_t compressed,
+                             uint64_t uncompressed) {
+    const size_t at = p + 4 <= data.size() && zip_get32(data, p) == kZipDescriptorSignature ? p + 4 : p;
+    if (at + 4 > data.size() || zip_get32(data, at) != crc) return 0;
+    if (at + 12 <= data.size() && zip_get32(data, at + 4) == compressed && zip_get32(data, at + 8) == uncompressed)
+        return at + 12 - p;
+    if (at + 20 <= data.size() && zip_get64(data, at + 4) == compressed && zip_get64(data, at + 12) == uncompressed)
+        return at + 20 - p;
+    return 0;
+}
+
 }  // namespace
 
 Result<std::vector<ZipEntry>, std::string> zip_list_entries(std::string_view data) {
@@ -367,13 +382,7 @@ Result<std::vector<ZipEntry>, std::string> zip_list_entries(std::string_view dat
         if (zip_crc32(entry.bytes) != crc) return damaged(entry.path);
         entries.push_back(std::move(entry));
         p = start + compressed;
-        if (flags & kZipDescriptorFlag) {
-            // The descriptor repeats what the directory said; step over it so
-            // that its bytes are never taken for a header.
-            size_t skip = compressed >= kZip32Max || uncompressed >= kZip32Max ? 20 : 12;
-            if (p + 4 <= data.size() && zip_get32(data, p) == kZipDescriptorSignature) skip += 4;
-            if (p + skip <= data.size()) p += skip;
-        }
+        if (flags & kZipDescriptorFlag) p += zip_descriptor_length(data, p, crc, compressed, uncompressed);
     }
     if (entries.empty()) return Err(std::string("Arsip ZIP tidak memuat berkas atau tidak sesuai format PKWARE"));
     return entries;
