@@ -240,7 +240,7 @@ private:
 struct FormulaContext {
     const Worksheet& sheet;
     std::vector<CellKey> active;
-    std::unordered_map<CellKey, CellValue, CellKeyHash> done;
+    CellMap<CellValue> done;
     size_t depth = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -42,15 +43,18 @@ bool sheet_is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' 
 
 }  // namespace
 
-CellValue cell_text(std::string text) { return CellValue{CellValue::Kind::Text, std::move(text), 0, false}; }
-CellValue cell_number(double number) { return CellValue{CellValue::Kind::Number, {}, number, false}; }
-CellValue cell_bool(bool value) { return CellValue{CellValue::Kind::Bool, {}, 0, value}; }
-CellValue cell_formula(std::string formula) { return CellValue{CellValue::Kind::Formula, std::move(formula), 0, false}; }
+CellValue cell_text(std::string text) { return CellValue{std::move(text), 0, CellValue::Kind::Text, false}; }
+CellValue cell_number(double number) { return CellValue{{}, number, CellValue::Kind::Number, false}; }
+CellValue cell_bool(bool value) { return CellValue{{}, 0, CellValue::Kind::Bool, value}; }
+CellValue cell_formula(std::string formula) { return CellValue{std::move(formula), 0, CellValue::Kind::Formula, false}; }
 
 CellKeyHash::CellKeyHash() : seed(sheet_next_seed()) {}
 
+// The row is mixed with the seed and the column added, so the cells of one
+// row sit in neighbouring buckets (a row filled left to right touches one
+// stretch of the table) while no outsider can predict where a row lands.
 size_t CellKeyHash::operator()(const CellKey& key) const {
-    return static_cast<size_t>(sheet_mix(((static_cast<uint64_t>(key.first) << 32) | key.second) ^ seed));
+    return static_cast<size_t>(sheet_mix(key.first ^ seed) + key.second);
 }
 
 Worksheet worksheet_new(std::string name) {
@@ -165,10 +169,12 @@ std::optional<double> parse_number_text(std::string_view text) {
         if (exponent_digits == 0) return std::nullopt;
     }
     if (i != text.size()) return std::nullopt;
-    // strtod rounds to nearest, and the grammar checked above is a subset of
-    // what it reads, so it consumes the whole text.
-    const std::string copy(text);
-    return std::strtod(copy.c_str(), nullptr);
+    // from_chars rounds to nearest and reads the grammar checked above, all
+    // but a leading "+".
+    const std::string_view digits_part = text.front() == '+' ? text.substr(1) : text;
+    double value = 0;
+    std::from_chars(digits_part.data(), digits_part.data() + digits_part.size(), value);
+    return value;
 }
 
 std::string format_fixed(double x, unsigned decimals) {
@@ -276,6 +282,11 @@ CellValue sheet_classify_field(std::string_view field) {
 }  // namespace
 
 void worksheet_import_csv(Worksheet& sheet, std::string_view text) {
+    // Room for a cell per separator up front, so that a large import does
+    // not rehash the map again and again.
+    sheet.cells.reserve(sheet.cells.size() + 1 + static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+                                                    return c == ',' || c == '\n';
+                                                })));
     size_t i = 0;
     uint32_t row = 1;
     std::string quoted;

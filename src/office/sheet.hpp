@@ -8,9 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <tsl/ordered_map.h>
 
 #include "base/result.hpp"
 
@@ -19,9 +20,9 @@ namespace tarvo::office {
 // The content of one cell; the kinds in this order are also their numbers.
 struct CellValue {
     enum class Kind : uint8_t { Text, Number, Bool, Formula, Empty };
-    Kind kind = Kind::Empty;
     std::string text;  // Text, and the formula without its leading "=" for Formula
     double number = 0;
+    Kind kind = Kind::Empty;
     bool boolean = false;
 
     bool operator==(const CellValue&) const = default;
@@ -55,10 +56,17 @@ struct CellKeyHash {
     size_t operator()(const CellKey& key) const;
 };
 
+// A map of cells kept in one growing array (no allocation per cell), with a
+// bucket index beside it; iteration follows insertion, and nothing is ever
+// erased from it.
+template <typename T>
+using CellMap = tsl::ordered_map<CellKey, T, CellKeyHash, std::equal_to<CellKey>, std::allocator<std::pair<CellKey, T>>,
+                                 std::vector<std::pair<CellKey, T>>>;
+
 struct Worksheet {
     std::string name;
-    std::unordered_map<CellKey, CellValue, CellKeyHash> cells;
-    std::unordered_map<CellKey, CellFormat, CellKeyHash> formats;
+    CellMap<CellValue> cells;
+    CellMap<CellFormat> formats;
     uint32_t max_row = 0;  // highest row ever given a value; never lowered
     uint32_t max_col = 0;
 };

@@ -25,6 +25,10 @@ constexpr std::string_view kXlsxSpreadsheetNs = "http://schemas.openxmlformats.o
 constexpr std::string_view kXlsxPackageRelsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr std::string_view kXlsxApplication = "VivazErarev Enterprise Suite";
 
+// Printable ASCII that stands for itself in both character data and
+// attribute values.
+bool xlsx_plain_byte(unsigned char b) { return b >= 0x20 && b < 0x80 && b != '&' && b != '<' && b != '>' && b != '"'; }
+
 // Appends the text as XML character data (or, with `attribute`, as an
 // attribute value in double quotes).  Characters XML 1.0 does not allow are
 // dropped, and bytes that are not UTF-8 become U+FFFD, so that any text
@@ -32,6 +36,12 @@ constexpr std::string_view kXlsxApplication = "VivazErarev Enterprise Suite";
 // ">" is escaped only where it would close "]]>".
 void xlsx_append_escaped(std::string& out, std::string_view text, bool attribute) {
     for (size_t i = 0; i < text.size();) {
+        // Plain characters go out a run at a time.
+        size_t run = i;
+        while (run < text.size() && xlsx_plain_byte(static_cast<unsigned char>(text[run]))) ++run;
+        out.append(text.data() + i, run - i);
+        i = run;
+        if (i == text.size()) break;
         const unsigned char b = static_cast<unsigned char>(text[i]);
         if (b < 0x80) {
             const char c = static_cast<char>(b);
@@ -174,19 +184,38 @@ void xlsx_append_cell(std::string& out, std::string_view ref, const CellValue& v
     }
 }
 
-std::string xlsx_worksheet_part(const Worksheet& sheet) {
-    std::vector<std::pair<CellKey, const CellValue*>> cells;
-    cells.reserve(sheet.cells.size());
-    for (const auto& [key, value] : sheet.cells)
-        if (key.first >= 1 && key.second >= 1 && value.kind != CellValue::Kind::Empty) cells.emplace_back(key, &value);
-    std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::string out = fmt::format("{}<worksheet xmlns=\"{}\"><sheetData>", kXlsxDeclaration, kXlsxSpreadsheetNs);
-    out.reserve(out.size() + cells.size() * 48);
+// Appends the worksheet part: the cells in row order, each row with a cell
+// opened once.  Cells imported or set in reading order are walked as stored;
+// others are sorted first.
+void xlsx_append_worksheet(std::string& out, const Worksheet& sheet) {
+    const auto written = [](const CellKey& key, const CellValue& value) {
+        return key.first >= 1 && key.second >= 1 && value.kind != CellValue::Kind::Empty;
+    };
+    bool in_order = true;
+    const CellKey* last = nullptr;
+    for (const auto& [key, value] : sheet.cells) {
+        if (!written(key, value)) continue;
+        if (last && !(*last < key)) {
+            in_order = false;
+            break;
+        }
+        last = &key;
+    }
+    std::vector<std::pair<CellKey, const CellValue*>> sorted;
+    if (!in_order) {
+        sorted.reserve(sheet.cells.size());
+        for (const auto& [key, value] : sheet.cells)
+            if (written(key, value)) sorted.emplace_back(key, &value);
+        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+
+    out += kXlsxDeclaration;
+    out += fmt::format("<worksheet xmlns=\"{}\"><sheetData>", kXlsxSpreadsheetNs);
     // Column letters are computed once per column of a usual width.
     std::vector<std::string> letters;
     std::string ref;
     uint32_t row = 0;
-    for (const auto& [key, value] : cells) {
+    const auto emit = [&](const CellKey& key, const CellValue& value) {
         if (key.first != row) {
             if (row != 0) out += "</row>";
             row = key.first;
@@ -200,10 +229,16 @@ std::string xlsx_worksheet_part(const Worksheet& sheet) {
         }
         char digits[16];
         ref.append(digits, std::to_chars(digits, digits + sizeof digits, key.first).ptr);
-        xlsx_append_cell(out, ref, *value);
+        xlsx_append_cell(out, ref, value);
+    };
+    if (in_order) {
+        for (const auto& [key, value] : sheet.cells)
+            if (written(key, value)) emit(key, value);
+    } else {
+        for (const auto& [key, value] : sorted) emit(key, *value);
     }
     if (row != 0) out += "</row>";
-    return out + "</sheetData></worksheet>";
+    out += "</sheetData></worksheet>";
 }
 
 std::string xlsx_core_part(const XlsxWorkbook& workbook) {
@@ -232,17 +267,26 @@ std::string xlsx_app_part() {
 }  // namespace
 
 std::string xlsx_write_package(const XlsxWorkbook& workbook) {
-    ZipArchiveWriter zip;
+    ZipStreamWriter zip;
     const size_t sheets = workbook.sheets.size();
-    zip_writer_add_file(zip, "[Content_Types].xml", xlsx_content_types(sheets));
-    zip_writer_add_file(zip, "_rels/.rels", xlsx_package_rels());
-    zip_writer_add_file(zip, "xl/workbook.xml", xlsx_workbook_part(workbook));
-    zip_writer_add_file(zip, "xl/_rels/workbook.xml.rels", xlsx_workbook_rels(sheets));
-    for (size_t n = 1; n <= sheets; ++n)
-        zip_writer_add_file(zip, fmt::format("xl/worksheets/sheet{}.xml", n), xlsx_worksheet_part(workbook.sheets[n - 1]));
-    zip_writer_add_file(zip, "docProps/core.xml", xlsx_core_part(workbook));
-    zip_writer_add_file(zip, "docProps/app.xml", xlsx_app_part());
-    return zip_write_stored(zip);
+    size_t cells = 0;
+    for (const Worksheet& sheet : workbook.sheets) cells += sheet.cells.size();
+    zip.reserve(8192 + 1024 * sheets + 64 * cells);
+    const auto add = [&zip](std::string_view path, const std::string& text) {
+        zip.begin_entry(path) += text;
+        zip.end_entry();
+    };
+    add("[Content_Types].xml", xlsx_content_types(sheets));
+    add("_rels/.rels", xlsx_package_rels());
+    add("xl/workbook.xml", xlsx_workbook_part(workbook));
+    add("xl/_rels/workbook.xml.rels", xlsx_workbook_rels(sheets));
+    for (size_t n = 1; n <= sheets; ++n) {
+        xlsx_append_worksheet(zip.begin_entry(fmt::format("xl/worksheets/sheet{}.xml", n)), workbook.sheets[n - 1]);
+        zip.end_entry();
+    }
+    add("docProps/core.xml", xlsx_core_part(workbook));
+    add("docProps/app.xml", xlsx_app_part());
+    return zip.finish();
 }
 
 }  // namespace tarvo::office

@@ -103,75 +103,104 @@ void zip_writer_add_file(ZipArchiveWriter& writer, std::string_view path, std::s
 }
 
 std::string zip_write_stored(const ZipArchiveWriter& writer) {
+    ZipStreamWriter stream;
     size_t total = 22;
     for (const ZipEntry& e : writer.entries) total += 2 * (e.path.size() + 64) + e.bytes.size();
-    std::string out;
-    out.reserve(total);
-    std::string central;
+    stream.reserve(total);
     for (const ZipEntry& e : writer.entries) {
-        const std::string_view name = zip_stored_name(e.path);
-        const uint64_t offset = out.size();
-        const uint64_t size = e.bytes.size();
-        const uint32_t crc = zip_crc32(e.bytes);
-        const bool big = size >= kZip32Max;
-        const bool far = offset >= kZip32Max;
-        const uint16_t version = big || far ? 45 : 10;
-        const uint16_t flags = zip_is_ascii(name) ? 0 : kZipUtf8Flag;
-        const uint32_t size32 = big ? kZip32Max : static_cast<uint32_t>(size);
-
-        zip_put32(out, kZipLocalSignature);
-        zip_put16(out, version);
-        zip_put16(out, flags);
-        zip_put16(out, 0);
-        zip_put16(out, kZipTime);
-        zip_put16(out, kZipDate);
-        zip_put32(out, crc);
-        zip_put32(out, size32);
-        zip_put32(out, size32);
-        zip_put16(out, static_cast<uint16_t>(name.size()));
-        zip_put16(out, big ? 20 : 0);
-        out += name;
-        if (big) {
-            zip_put16(out, kZip64ExtraId);
-            zip_put16(out, 16);
-            zip_put64(out, size);
-            zip_put64(out, size);
-        }
-        out += e.bytes;
-
-        const uint16_t extra = (big ? 16 : 0) + (far ? 8 : 0);
-        zip_put32(central, kZipCentralSignature);
-        zip_put16(central, big || far ? 45 : 20);
-        zip_put16(central, version);
-        zip_put16(central, flags);
-        zip_put16(central, 0);
-        zip_put16(central, kZipTime);
-        zip_put16(central, kZipDate);
-        zip_put32(central, crc);
-        zip_put32(central, size32);
-        zip_put32(central, size32);
-        zip_put16(central, static_cast<uint16_t>(name.size()));
-        zip_put16(central, extra == 0 ? 0 : extra + 4);
-        zip_put16(central, 0);
-        zip_put16(central, 0);
-        zip_put16(central, 0);
-        zip_put32(central, 0x20);
-        zip_put32(central, far ? kZip32Max : static_cast<uint32_t>(offset));
-        central += name;
-        if (extra != 0) {
-            zip_put16(central, kZip64ExtraId);
-            zip_put16(central, extra);
-            if (big) {
-                zip_put64(central, size);
-                zip_put64(central, size);
-            }
-            if (far) zip_put64(central, offset);
-        }
+        stream.begin_entry(e.path) += e.bytes;
+        stream.end_entry();
     }
+    return stream.finish();
+}
+
+void ZipStreamWriter::reserve(size_t bytes) { out_.reserve(bytes); }
+
+std::string& ZipStreamWriter::begin_entry(std::string_view path) {
+    std::string name(path);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    name_ = zip_stored_name(name);
+    header_ = out_.size();
+    // The CRC, the sizes and the version needed are filled in by end_entry.
+    zip_put32(out_, kZipLocalSignature);
+    zip_put16(out_, 10);
+    zip_put16(out_, zip_is_ascii(name_) ? 0 : kZipUtf8Flag);
+    zip_put16(out_, 0);
+    zip_put16(out_, kZipTime);
+    zip_put16(out_, kZipDate);
+    out_.append(12, '\0');
+    zip_put16(out_, static_cast<uint16_t>(name_.size()));
+    zip_put16(out_, 0);
+    out_ += name_;
+    data_ = out_.size();
+    return out_;
+}
+
+void ZipStreamWriter::end_entry() {
+    const uint64_t offset = header_;
+    uint64_t size = out_.size() - data_;
+    const uint32_t crc = zip_crc32(std::string_view(out_).substr(data_));
+    const bool big = size >= kZip32Max;
+    const bool far = offset >= kZip32Max;
+    const uint16_t version = big || far ? 45 : 10;
+    const uint16_t flags = zip_is_ascii(name_) ? 0 : kZipUtf8Flag;
+    const uint32_t size32 = big ? kZip32Max : static_cast<uint32_t>(size);
+    if (big) {
+        // Only now is it known that the sizes need the Zip64 extra field.
+        std::string extra;
+        zip_put16(extra, kZip64ExtraId);
+        zip_put16(extra, 16);
+        zip_put64(extra, size);
+        zip_put64(extra, size);
+        out_.insert(data_, extra);
+        out_[header_ + 28] = static_cast<char>(extra.size());
+    }
+    std::string fields;
+    zip_put16(fields, version);
+    out_.replace(header_ + 4, 2, fields);
+    fields.clear();
+    zip_put32(fields, crc);
+    zip_put32(fields, size32);
+    zip_put32(fields, size32);
+    out_.replace(header_ + 14, 12, fields);
+
+    const uint16_t extra = (big ? 16 : 0) + (far ? 8 : 0);
+    zip_put32(central_, kZipCentralSignature);
+    zip_put16(central_, big || far ? 45 : 20);
+    zip_put16(central_, version);
+    zip_put16(central_, flags);
+    zip_put16(central_, 0);
+    zip_put16(central_, kZipTime);
+    zip_put16(central_, kZipDate);
+    zip_put32(central_, crc);
+    zip_put32(central_, size32);
+    zip_put32(central_, size32);
+    zip_put16(central_, static_cast<uint16_t>(name_.size()));
+    zip_put16(central_, extra == 0 ? 0 : extra + 4);
+    zip_put16(central_, 0);
+    zip_put16(central_, 0);
+    zip_put16(central_, 0);
+    zip_put32(central_, 0x20);
+    zip_put32(central_, far ? kZip32Max : static_cast<uint32_t>(offset));
+    central_ += name_;
+    if (extra != 0) {
+        zip_put16(central_, kZip64ExtraId);
+        zip_put16(central_, extra);
+        if (big) {
+            zip_put64(central_, size);
+            zip_put64(central_, size);
+        }
+        if (far) zip_put64(central_, offset);
+    }
+    ++count_;
+}
+
+std::string ZipStreamWriter::finish() {
+    std::string out = std::move(out_);
     const uint64_t central_offset = out.size();
-    const uint64_t count = writer.entries.size();
-    out += central;
-    if (count >= kZip16Max || central.size() >= kZip32Max || central_offset >= kZip32Max) {
+    const uint64_t count = count_;
+    out += central_;
+    if (count >= kZip16Max || central_.size() >= kZip32Max || central_offset >= kZip32Max) {
         const uint64_t record_offset = out.size();
         zip_put32(out, kZip64EndSignature);
         zip_put64(out, 44);
@@ -181,7 +210,7 @@ std::string zip_write_stored(const ZipArchiveWriter& writer) {
         zip_put32(out, 0);
         zip_put64(out, count);
         zip_put64(out, count);
-        zip_put64(out, central.size());
+        zip_put64(out, central_.size());
         zip_put64(out, central_offset);
         zip_put32(out, kZip64LocatorSignature);
         zip_put32(out, 0);
@@ -193,9 +222,11 @@ std::string zip_write_stored(const ZipArchiveWriter& writer) {
     zip_put16(out, 0);
     zip_put16(out, static_cast<uint16_t>(std::min<uint64_t>(count, kZip16Max)));
     zip_put16(out, static_cast<uint16_t>(std::min<uint64_t>(count, kZip16Max)));
-    zip_put32(out, static_cast<uint32_t>(std::min<uint64_t>(central.size(), kZip32Max)));
+    zip_put32(out, static_cast<uint32_t>(std::min<uint64_t>(central_.size(), kZip32Max)));
     zip_put32(out, static_cast<uint32_t>(std::min<uint64_t>(central_offset, kZip32Max)));
     zip_put16(out, 0);
+    central_.clear();
+    count_ = 0;
     return out;
 }
 

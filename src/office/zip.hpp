@@ -4,6 +4,7 @@
 // (stored or deflated entries, data descriptors, Zip64 sizes).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,29 @@ void zip_writer_add_file(ZipArchiveWriter& writer, std::string_view path, std::s
 // flag; an entry, offset or count past the classic field widths gets Zip64
 // records, so archives within those widths stay byte for byte as before.
 std::string zip_write_stored(const ZipArchiveWriter& writer);
+
+// The same archive written as it goes, for a producer whose parts are large:
+// each entry's data is appended straight to the archive, so it is never held
+// twice.  zip_write_stored is this writer fed from the list.
+class ZipStreamWriter {
+public:
+    void reserve(size_t bytes);
+    // Writes the entry's local header (path as in zip_writer_add_file) and
+    // returns the archive, to which the caller appends the entry's data.
+    std::string& begin_entry(std::string_view path);
+    // Completes the entry begun last: CRC, sizes, its directory record.
+    void end_entry();
+    // The whole archive; the writer is left empty.
+    std::string finish();
+
+private:
+    std::string out_;
+    std::string central_;
+    std::string name_;
+    size_t header_ = 0;
+    size_t data_ = 0;
+    uint64_t count_ = 0;
+};
 
 // The members of an archive held in memory, in the order of their local
 // headers (bytes in front of the archive are skipped).  Deflated data is
