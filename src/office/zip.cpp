@@ -197,6 +197,7 @@ void ZipStreamWriter::end_entry() {
 
 std::string ZipStreamWriter::finish() {
     std::string out = std::move(out_);
+    out_.clear();
     const uint64_t central_offset = out.size();
     const uint64_t count = count_;
     out += central_;
