@@ -322,28 +322,48 @@ FormulaResult formula_evaluate_node(FormulaContext& ctx, const std::vector<Formu
     }
 }
 
+// The two corners of a range text such as A1:B3 (pieces past the second
+// colon are ignored).
+Result<std::pair<CellKey, CellKey>, std::string> formula_parse_range(std::string_view text) {
+    const size_t colon = text.find(':');
+    const size_t second_end = text.find(':', colon + 1);
+    const CellKey a = TRY(parse_cell_reference(text.substr(0, colon)));
+    const CellKey b = TRY(parse_cell_reference(text.substr(colon + 1, second_end - colon - 1)));
+    return std::pair{a, b};
+}
+
+// The positions of rows r1..r2 and columns c1..c2 in reading order.  A block
+// larger than the sheet's content gives only its stored cells instead of
+// every empty position; `all` tells which of the two the list holds.
+std::vector<CellKey> formula_block_keys(const Worksheet& sheet, uint32_t r1, uint32_t r2, uint32_t c1, uint32_t c2,
+                                        bool& all) {
+    std::vector<CellKey> keys;
+    if (r1 > r2 || c1 > c2) {
+        all = true;
+        return keys;
+    }
+    const double area = (static_cast<double>(r2) - r1 + 1) * (static_cast<double>(c2) - c1 + 1);
+    all = area <= static_cast<double>(sheet.cells.size());
+    if (all) {
+        for (uint64_t r = r1; r <= r2; ++r)
+            for (uint64_t c = c1; c <= c2; ++c) keys.emplace_back(static_cast<uint32_t>(r), static_cast<uint32_t>(c));
+    } else {
+        for (const auto& [key, value] : sheet.cells)
+            if (key.first >= r1 && key.first <= r2 && key.second >= c1 && key.second <= c2) keys.push_back(key);
+        std::sort(keys.begin(), keys.end());
+    }
+    return keys;
+}
+
 // The numbers of a range (A1:B3, corners in any order) or of a list of
 // references (A1,C2), in reading order; other values are skipped.
 Result<std::vector<double>, std::string> formula_range_numbers(FormulaContext& ctx, std::string_view arg) {
     std::vector<CellKey> keys;
     if (arg.find(':') != std::string_view::npos) {
-        const size_t colon = arg.find(':');
-        const size_t second_end = arg.find(':', colon + 1);
-        const CellKey a = TRY(parse_cell_reference(arg.substr(0, colon)));
-        const CellKey b = TRY(parse_cell_reference(arg.substr(colon + 1, second_end - colon - 1)));
-        const uint32_t r1 = std::min(a.first, b.first), r2 = std::max(a.first, b.first);
-        const uint32_t c1 = std::min(a.second, b.second), c2 = std::max(a.second, b.second);
-        const double area = (static_cast<double>(r2) - r1 + 1) * (static_cast<double>(c2) - c1 + 1);
-        if (area > static_cast<double>(ctx.sheet.cells.size())) {
-            // A range larger than the sheet's content: visit the stored
-            // cells inside it instead of every empty position.
-            for (const auto& [key, value] : ctx.sheet.cells)
-                if (key.first >= r1 && key.first <= r2 && key.second >= c1 && key.second <= c2) keys.push_back(key);
-            std::sort(keys.begin(), keys.end());
-        } else {
-            for (uint64_t r = r1; r <= r2; ++r)
-                for (uint64_t c = c1; c <= c2; ++c) keys.emplace_back(static_cast<uint32_t>(r), static_cast<uint32_t>(c));
-        }
+        const auto [a, b] = TRY(formula_parse_range(arg));
+        bool all = false;
+        keys = formula_block_keys(ctx.sheet, std::min(a.first, b.first), std::max(a.first, b.first),
+                                  std::min(a.second, b.second), std::max(a.second, b.second), all);
     } else {
         size_t start = 0;
         while (true) {
@@ -399,26 +419,32 @@ std::optional<uint32_t> formula_parse_index(std::string_view text) {
 FormulaResult formula_vlookup(FormulaContext& ctx, const std::vector<std::string>& args) {
     const auto index = formula_parse_index(args[2]);
     if (!index) return Err(std::string("Indeks kolom VLOOKUP harus angka"));
-    const std::string& range = args[1];
-    const size_t colon = range.find(':');
-    if (colon == std::string::npos) return Err(kFormulaNoForm);
-    const size_t second_end = range.find(':', colon + 1);
-    const CellKey a = TRY(parse_cell_reference(std::string_view(range).substr(0, colon)));
-    const CellKey b = TRY(parse_cell_reference(std::string_view(range).substr(colon + 1, second_end - colon - 1)));
+    if (args[1].find(':') == std::string::npos) return Err(kFormulaNoForm);
+    const auto [a, b] = TRY(formula_parse_range(args[1]));
     const uint64_t target = static_cast<uint64_t>(*index) + a.second - 1;
     if (*index == 0 || target > b.second) return Err(std::string("Indeks kolom VLOOKUP di luar jangkauan rentang"));
     const CellValue key = TRY(formula_operand(ctx, args[0]));
     const auto key_number = cell_value_as_number(key);
-    const std::string key_text = cell_value_to_string(key);
-    for (uint64_t row = a.first; row <= b.first; ++row) {
-        const CellKey at{static_cast<uint32_t>(row), a.second};
-        const CellValue cell = TRY(formula_cell(ctx, at));
-        const auto cell_number_value = cell_value_as_number(cell);
-        const bool match = key_number && cell_number_value
-                               ? *key_number == *cell_number_value
-                               : formula_ascii_upper(cell_value_to_string(cell)) == formula_ascii_upper(key_text);
-        if (match) return formula_cell(ctx, CellKey{static_cast<uint32_t>(row), static_cast<uint32_t>(target)});
+    const std::string key_text = formula_ascii_upper(cell_value_to_string(key));
+    const auto matches = [&](const CellValue& cell) {
+        const auto n = cell_value_as_number(cell);
+        return key_number && n ? *key_number == *n : formula_ascii_upper(cell_value_to_string(cell)) == key_text;
+    };
+    const auto found = [&](uint64_t row) {
+        return formula_cell(ctx, CellKey{static_cast<uint32_t>(row), static_cast<uint32_t>(target)});
+    };
+    bool all = false;
+    const std::vector<CellKey> keys = formula_block_keys(ctx.sheet, a.first, b.first, a.second, a.second, all);
+    // When only stored cells are listed, a row skipped between them holds an
+    // empty cell, which matches an empty key.
+    const bool empty_matches = !all && matches(CellValue{});
+    uint64_t next = a.first;
+    for (const CellKey& at : keys) {
+        if (empty_matches && at.first > next) return found(next);
+        if (matches(TRY(formula_cell(ctx, at)))) return found(at.first);
+        next = static_cast<uint64_t>(at.first) + 1;
     }
+    if (empty_matches && next <= b.first) return found(next);
     return cell_text("#N/A");
 }
 

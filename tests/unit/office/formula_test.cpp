@@ -154,6 +154,14 @@ TEST(Formula, Functions) {
         {"5.5,a\n7,b", "=VLOOKUP(5.5,A1:B2,2)", "a"},
         {"5.5,a\n7,b\n7", "=VLOOKUP(A3,A1:B2,2)", "b"},
         {"apel,5", "=VLOOKUP(\"pir\",A1:B1,2)", "#N/A"},
+        {"apel,5\n\njeruk,7", "=VLOOKUP(\"jeruk\",A3:B1,2)", "#N/A"},
+        // Ranges far past the content: the stored rows are searched, and a
+        // row left empty between them still matches an empty key.
+        {"apel,5\njeruk,7", "=VLOOKUP(\"jeruk\",A1:B4000000000,2)", "7"},
+        {"apel,5\njeruk,7", "=VLOOKUP(\"\",A1:B4000000000,2)", ""},
+        {"apel,5\njeruk,7", "=VLOOKUP(\"\",A2:C4000000000,3)&\"|\"", "|"},
+        {"apel,5\n,6\njeruk,7", "=VLOOKUP(\"\",A1:B4000000000,2)", "6"},
+        {"apel,5\njeruk,7", "=VLOOKUP(\"pir\",A1:B4000000000,2)", "#N/A"},
         {"apel,5", "=VLOOKUP(\"apel\",A1:B1,3)", "Indeks kolom VLOOKUP di luar jangkauan rentang", true},
         {"apel,5", "=VLOOKUP(\"apel\",A1:B1,0)", "Indeks kolom VLOOKUP di luar jangkauan rentang", true},
         {"apel,5", "=VLOOKUP(\"apel\",A1:B1,x)", "Indeks kolom VLOOKUP harus angka", true},
