@@ -3,11 +3,14 @@
 
 For every bench/programs/NAME.trv there may be NAME.py (run with Debian's
 python3) and NAME.lua (run with lua5.4).  The runs alternate: one round runs
-tarvo and then each peer once, and the round repeats BENCH_RUNS times (5 by
-default), so that a slow phase of the machine hits every contender alike.
-Each column gives the median wall time and the peak resident memory of the
-runs; a ratio is tarvo's median over the peer's.  Then the micro-benchmarks
-of build/tarvo_bench (front end, interpreter creation) run.
+tarvo, then `tarvo jit` (the register VM), then each peer once, and the round
+repeats BENCH_RUNS times (5 by default), so that a slow phase of the machine
+hits every contender alike.  Each column gives the median wall time and the
+peak resident memory of the runs; a ratio is tarvo's median over the peer's.
+The jit column names the mode its screen reported (VM: the register VM ran
+the program; AST: the interpreter took over) and its ratio to lua5.4.  Then
+the micro-benchmarks of build/tarvo_bench (front end, interpreter creation)
+run.
 """
 import os
 import shutil
@@ -29,33 +32,44 @@ def find_python():
     return "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else shutil.which("python3")
 
 
-def run_once(cmd):
-    """Wall time and peak resident memory (KiB) of one run, or an error line.
+JIT_MODE = "Mode Eksekusi : ".encode()
+
+
+def run_once(cmd, keep_output=False):
+    """Wall time and peak resident memory (KiB) of one run, or an error line;
+    with keep_output also its stdout.
 
     The peak comes from /usr/bin/time: the rusage of a child that Python
     forked would include the peak of the forked copy of this interpreter."""
     with tempfile.NamedTemporaryFile("r") as peak_file:
         start = time.perf_counter()
         proc = subprocess.run([TIME, "-f", "%M", "-o", peak_file.name] + cmd,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                              stdout=subprocess.PIPE if keep_output else subprocess.DEVNULL, stderr=subprocess.PIPE)
         elapsed = time.perf_counter() - start
-        if proc.returncode != 0:
+        if proc.returncode != 0 or (keep_output and JIT_MODE not in proc.stdout):
             err = proc.stderr.decode(errors="replace").strip().splitlines()
-            return None, None, (err[-1:] or ["gagal"])[0]
-        return elapsed, int(peak_file.read().split()[-1]), None
+            return None, None, (err[-1:] or ["gagal"])[0], None
+        return elapsed, int(peak_file.read().split()[-1]), None, proc.stdout
+
+
+def jit_mode(stdout):
+    """VM when the register VM ran the program, AST when the interpreter did."""
+    line = stdout[stdout.rfind(JIT_MODE):].split(b"\n", 1)[0]
+    return "VM" if b"Register-VM" in line else "AST"
 
 
 def main():
     peers = [("python3", find_python(), ".py"), ("lua5.4", shutil.which("lua5.4"), ".lua")]
     names = sorted(f[:-4] for f in os.listdir(PROGRAMS) if f.endswith(".trv"))
-    header = f"{'program':<14}{'tarvo':>10}{'MiB':>7}" + "".join(
-        f"{p:>10}{'MiB':>7}{'ratio':>7}" for p, _, _ in peers)
+    header = f"{'program':<14}{'tarvo':>10}{'MiB':>7}{'jit':>10}{'MiB':>7}{'mode':>5}" + "".join(
+        f"{p:>10}{'MiB':>7}{'ratio':>7}" for p, _, _ in peers) + f"{'jit/lua':>8}"
     print(f"median dari {RUNS} putaran bergantian; MiB = memori puncak")
     print(header)
     print("-" * len(header))
     worst = 0.0
     for name in names:
-        contenders = [("tarvo", [TARVO, os.path.join(PROGRAMS, name + ".trv")])]
+        contenders = [("tarvo", [TARVO, os.path.join(PROGRAMS, name + ".trv")]),
+                      ("jit", [TARVO, "jit", os.path.join(PROGRAMS, name + ".trv")])]
         for peer, exe, ext in peers:
             src = os.path.join(PROGRAMS, name + ext)
             if exe and os.path.exists(src):
@@ -63,14 +77,17 @@ def main():
         times = {c: [] for c, _ in contenders}
         peaks = {c: 0 for c, _ in contenders}
         failed = {}
+        mode = "-"
         for _ in range(RUNS):
             for who, cmd in contenders:
                 if who in failed:
                     continue
-                t, peak, err = run_once(cmd)
+                t, peak, err, out = run_once(cmd, keep_output=who == "jit")
                 if t is None:
                     failed[who] = err
                     continue
+                if out is not None:
+                    mode = jit_mode(out)
                 times[who].append(t)
                 peaks[who] = max(peaks[who], peak)
         if "tarvo" in failed:
@@ -78,6 +95,11 @@ def main():
             continue
         mine = statistics.median(times["tarvo"])
         row = f"{name:<14}{mine:>9.3f}s{peaks['tarvo'] / 1024:>7.1f}"
+        jit = statistics.median(times["jit"]) if "jit" not in failed else None
+        if jit is None:
+            row += f"{'GAGAL':>10}{'-':>7}{'-':>5}"
+        else:
+            row += f"{jit:>9.3f}s{peaks['jit'] / 1024:>7.1f}{mode:>5}"
         for peer, _, _ in peers:
             if peer in times and peer not in failed and times[peer]:
                 theirs = statistics.median(times[peer])
@@ -87,6 +109,11 @@ def main():
                 row += f"{theirs:>9.3f}s{peaks[peer] / 1024:>7.1f}{ratio:>7.2f}"
             else:
                 row += f"{'-':>10}{'-':>7}{'-':>7}"
+        lua = times.get("lua5.4")
+        if jit is not None and lua and "lua5.4" not in failed:
+            row += f"{jit / statistics.median(lua):>8.2f}"
+        else:
+            row += f"{'-':>8}"
         print(row)
         sys.stdout.flush()
     print(f"\nrasio median terburuk terhadap python3: {worst:.2f}")

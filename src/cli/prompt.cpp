@@ -27,6 +27,7 @@
 #include "base/file_io.hpp"
 #include "base/utf8.hpp"
 #include "cli/commands/command_text.hpp"
+#include "cli/duration_text.hpp"
 #include "cli/error_report.hpp"
 #include "cli/run.hpp"
 #include "lang/lexer.hpp"
@@ -263,34 +264,6 @@ void print_variables(Interpreter& interp) {
 }
 
 std::string switch_state(bool on) { return on ? out_paint("diaktifkan", kGood) : out_paint("dinonaktifkan", kBad); }
-
-// Rust-style duration text: the largest unit that keeps a whole part, then the
-// significant fractional digits ("1.234567ms", "2s", "850ns").
-std::string format_duration(std::chrono::nanoseconds elapsed) {
-    const uint64_t ns = elapsed.count() < 0 ? 0 : static_cast<uint64_t>(elapsed.count());
-    uint64_t unit = 1;
-    std::string_view suffix = "ns";
-    if (ns >= 1'000'000'000) {
-        unit = 1'000'000'000;
-        suffix = "s";
-    } else if (ns >= 1'000'000) {
-        unit = 1'000'000;
-        suffix = "ms";
-    } else if (ns >= 1'000) {
-        unit = 1'000;
-        suffix = "µs";
-    }
-    std::string text = std::to_string(ns / unit);
-    if (uint64_t fraction = ns % unit; fraction != 0) {
-        std::string digits = std::to_string(fraction);
-        digits.insert(0, std::to_string(unit).size() - 1 - digits.size(), '0');
-        while (digits.back() == '0') digits.pop_back();
-        text += '.';
-        text += digits;
-    }
-    text += suffix;
-    return text;
-}
 
 // --- the session --------------------------------------------------------------------
 

@@ -13,15 +13,14 @@
 
 namespace tarvo {
 
-namespace {
-
-// The folder part of the path as written ("" for a bare file name).
 std::string parent_folder(const std::string& path) {
     size_t sep = path.find_last_of("/\\");
     if (sep == std::string::npos) return std::string();
     if (sep == 0) return path.substr(0, 1);
     return path.substr(0, sep);
 }
+
+namespace {
 
 int report_failure(const ControlFlow& failure, std::string_view source) {
     flush_stdout();

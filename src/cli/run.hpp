@@ -13,6 +13,10 @@ namespace tarvo {
 class ControlFlow;  // runtime/control_flow.hpp
 struct Program;     // lang/ast.hpp
 
+// The folder part of the path as written ("" for a bare file name): the
+// folder a script's modules are searched in.
+std::string parent_folder(const std::string& path);
+
 // The error report of a failure: "Galat Sintaks" / "Galat Runtime" reports for
 // errors, the bare debug form (e.g. "Berhenti") for a stray exit.  `source` is
 // the text that was run; an error whose position is in a module file is shown

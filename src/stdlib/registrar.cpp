@@ -19,7 +19,7 @@
 //
 // The registrar's own module holds the deferred-call and select names of step
 // 45, and the built-in modules and namespaces whose builtins belong to library
-// modules not written yet (system, crypto, AI/GPU, Python): `impor` already
+// modules not written yet (system, AI/GPU, Python): `impor` already
 // knows those names, and `std` has their keys.
 #include "stdlib/registrar.hpp"
 
@@ -55,10 +55,6 @@ constexpr std::string_view kOsNames[] = {"os", "sys", "sistem"};
 constexpr std::string_view kOsMembers[] = {"ambil_env",       "argumen_cli",       "arsitektur_cpu",
                                            "atur_env",        "direktori_kerja",   "jalankan_perintah",
                                            "jumlah_inti_cpu", "keluar",            "nama_os"};
-constexpr std::string_view kCryptoNames[] = {"kripto", "crypto"};
-constexpr std::string_view kCryptoMembers[] = {"base64_decode", "base64_encode", "blake3",   "dekripsi_aes",
-                                               "enkripsi_aes",  "hex_decode",    "hex_encode", "hmac_sha256",
-                                               "sha256",        "sha512",        "uuid_v4"};
 constexpr std::string_view kTensorNames[] = {"ai", "gpu", "tensor"};
 constexpr std::string_view kTensorMembers[] = {"alokasi_gpu", "info_perangkat_gpu", "luncurkan_kernel",
                                                "salin_dari_gpu", "salin_ke_gpu"};
@@ -73,7 +69,6 @@ constexpr AliasRow kPythonImportAliases[] = {
 
 constexpr ImportModule kCoreImports[] = {
     {kOsNames, kOsMembers, {}, {}},
-    {kCryptoNames, kCryptoMembers, {}, {}},
     {kTensorNames, kTensorMembers, kTensorPrefixes, {}},
     {kPythonNames, kPythonMembers, {}, kPythonImportAliases},
 };
@@ -119,6 +114,7 @@ constexpr const ModuleDef* kModules[] = {
     &kMathModule,         // 5
     &kDecimalModule,      // 5
     &kTimeModule,         // 6
+    &kCryptoModule,       // 7
     &kSimdModule,         // 9
     &kGraphqlModule,      // 10
     &kGrpcModule,         // 11
@@ -126,6 +122,7 @@ constexpr const ModuleDef* kModules[] = {
     &kRegexModule,        // 13
     &kWebSocketModule,    // 18
     &kWorldClockModule,   // 26
+    &kZovizavavModule,    // 28: the database builtins of the waves step
     &kNetworkingModule,   // 39
     // 45: low-level core builtins.
     &kBitsModule,

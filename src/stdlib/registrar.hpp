@@ -34,6 +34,7 @@ extern const ModuleDef kConcurrencyModule;
 extern const ModuleDef kMathModule;
 extern const ModuleDef kDecimalModule;  // registered by the mathematics step, after its constants
 extern const ModuleDef kTimeModule;
+extern const ModuleDef kCryptoModule;
 extern const ModuleDef kSimdModule;
 extern const ModuleDef kGraphqlModule;
 extern const ModuleDef kGrpcModule;  // gRPC services and protobuf (stdlib/grpc)
@@ -41,6 +42,7 @@ extern const ModuleDef kSharedMemoryModule;
 extern const ModuleDef kRegexModule;
 extern const ModuleDef kWebSocketModule;  // the queue family (web/ws)
 extern const ModuleDef kWorldClockModule;
+extern const ModuleDef kZovizavavModule;    // the database builtins
 extern const ModuleDef kNetworkingModule;  // stdlib/networking
 extern const ModuleDef kBitsModule;          // bit operations and integer casts
 extern const ModuleDef kTypeSizeModule;      // sizeof, alignof, offsetof, C unions

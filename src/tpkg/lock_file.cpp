@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "crypto/sha256.hpp"
+#include "kripto/pure_crypto.hpp"
 #include "tpkg/manifest.hpp"
 #include "tpkg/version.hpp"
 
@@ -12,11 +12,11 @@ std::string package_checksum(std::string_view name, std::string_view version) {
     std::string text;
     text.reserve(name.size() + 1 + version.size());
     text.append(name).append("-").append(version);
-    return pure_sha256_hex(text);
+    return kripto::pure_sha256_hex(text);
 }
 
 LockedPackage lock_root_entry(std::string_view manifest_text) {
-    return LockedPackage{"root", "0.1.0", "local", pure_sha256_hex(manifest_text), {}, std::nullopt};
+    return LockedPackage{"root", "0.1.0", "local", kripto::pure_sha256_hex(manifest_text), {}, std::nullopt};
 }
 
 std::string lock_write(const LockMap& lock) {

@@ -2,6 +2,8 @@
 // result back into a `Cli` record.
 #include "cli/commands/cli_command.hpp"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <array>
 
@@ -19,11 +21,6 @@ constexpr std::array<std::string_view, kCliCommandCount> kVariantNames = {
 
 bool one_of(std::string_view name, std::initializer_list<std::string_view> names) {
     return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-args::ParseError missing_argument(std::string_view id) {
-    return {args::ErrorKind::MissingRequired, fmt::format("the following required argument was not provided: {}", id),
-            {}};
 }
 
 // A required argument, a flag and an argument with a default always have a value
@@ -100,6 +97,22 @@ std::optional<uint64_t> CliCommand::optional_unsigned(std::string_view id) const
     return u ? std::optional<uint64_t>(*u) : std::nullopt;
 }
 
+args::ParseError missing_argument(std::string_view id) {
+    return {args::ErrorKind::MissingRequired, fmt::format("the following required argument was not provided: {}", id),
+            {}};
+}
+
+args::ParseError unrecognized_subcommand(std::string_view name) {
+    return {args::ErrorKind::InvalidSubcommand, fmt::format("the subcommand '{}' wasn't recognized", name), {}};
+}
+
+int report_reader_error(const args::ParseError& error) {
+    const args::Command definition = cli_definition();
+    const args::Exit exit = args::usage_error(definition, definition.name, error);
+    std::fputs(exit.text.c_str(), stderr);
+    return exit.status;
+}
+
 args::Command cli_command_table(args::Command top) {
     for (const CliEntry& e : cli_entries()) {
         const CliEntry& primary = cli_primary_entry(e.kind);
@@ -139,8 +152,7 @@ Result<CliCommand, args::ParseError> cli_command_from_matches(args::Matches& top
     auto& [name, matches] = *chosen;
     const CliEntry* e = find_cli_entry(name);
     if (!e)
-        return Err(args::ParseError{args::ErrorKind::InvalidSubcommand,
-                                    fmt::format("the subcommand '{}' wasn't recognized", name), {}});
+        return Err(unrecognized_subcommand(name));
     const CliEntry& primary = cli_primary_entry(e->kind);
     CliCommand cmd{e->kind, {}, std::nullopt};
 

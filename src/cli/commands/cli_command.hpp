@@ -124,6 +124,13 @@ args::Command cli_definition();
 // Adds the 116 entries, each with its group, nested commands, arguments and about.
 args::Command cli_command_table(args::Command top);
 
+// The reading step's errors, in the argument parser's words; a reader of a
+// nested table reports one with `report_reader_error` (usage text on stderr,
+// its status as the result).
+args::ParseError missing_argument(std::string_view id);
+args::ParseError unrecognized_subcommand(std::string_view name);
+int report_reader_error(const args::ParseError& error);
+
 // Reads the chosen subcommand out of the top-level matches.
 Result<CliCommand, args::ParseError> cli_command_from_matches(args::Matches& top);
 // The whole top-level record; the subcommand is read only when one was chosen.

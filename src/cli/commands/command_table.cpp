@@ -3,10 +3,12 @@
 // nested command table and its handler.  An alias row names only the entry it
 // repeats: arguments, nested table and handler are that entry's, so the two can
 // never drift apart.
+#include "cli/client/hsm.hpp"
 #include "cli/commands/cli_command.hpp"
 #include "cli/commands/dev_tools.hpp"
 #include "cli/commands/front_end_tables.hpp"
 #include "cli/commands/handlers.hpp"
+#include "cli/frontier/pqc.hpp"
 
 namespace tarvo {
 
@@ -90,8 +92,9 @@ constexpr CliEntry entry(K kind, std::string_view name, std::string_view about, 
     return CliEntry{kind, name, about, arguments, nullptr, nullptr, handler, std::nullopt};
 }
 constexpr CliEntry family(K kind, std::string_view name, std::string_view about, const args::NestedSpec& nested,
-                          std::span<const ArgSpec> arguments = {}, bool (*exists)(std::string_view) = nullptr) {
-    return CliEntry{kind, name, about, arguments, &nested, exists, nullptr, std::nullopt};
+                          std::span<const ArgSpec> arguments = {}, bool (*exists)(std::string_view) = nullptr,
+                          CliHandler handler = nullptr) {
+    return CliEntry{kind, name, about, arguments, &nested, exists, handler, std::nullopt};
 }
 constexpr CliEntry alias(K kind, std::string_view name, std::string_view about, K repeats) {
     return CliEntry{kind, name, about, {}, nullptr, nullptr, nullptr, repeats};
@@ -136,7 +139,8 @@ constexpr CliEntry kEntries[] = {
     // 21 to 52: tools on one source file, the studios, the language server, projects, suites.
     entry(K::Debug, "debug", "Time-Travel / Reversible Debugger dengan rewind & forward execution state", kArgsBerkas,
           handle_debug),
-    entry(K::Jit, "jit", "Menjalankan berkas dengan mesin optimasi Just-In-Time (JIT)", kArgsBerkas),
+    entry(K::Jit, "jit", "Menjalankan berkas dengan mesin optimasi Just-In-Time (JIT)", kArgsBerkas,
+          handle_jit),
     entry(K::Kemas, "kemas", "Memaketkan kode ke Single Standalone Executable atau Mobile Webview App (Bundler)",
           kArgsKemas),
     alias(K::Bundle, "bundle", "Alias Kemas: bundle", K::Kemas),
@@ -244,7 +248,8 @@ constexpr CliEntry kEntries[] = {
     family(K::Ai, "ai", "Tarvo AI - Inferensi Raverazad SLM/LLM & Format GGUF Lokal", kAiSubcommands),
     alias(K::Gguf, "gguf", "Alias Ai: gguf", K::Ai),
     family(K::Kripto, "kripto",
-           "Tarvo Kripto - Kriptografi Pasca-Kuantum (ML-KEM, ML-DSA) & Zero-Knowledge Proofs", kPqcSubcommands),
+           "Tarvo Kripto - Kriptografi Pasca-Kuantum (ML-KEM, ML-DSA) & Zero-Knowledge Proofs", kPqcSubcommands,
+           kNoArgs, nullptr, handle_pqc),
     alias(K::Pqc, "pqc", "Alias Kripto: pqc", K::Kripto),
     family(K::Fintech, "fintech",
            "Tarvo Fintech - Infrastruktur Pembayaran Nasional BI-FAST, Resolusi Proxy & ISO 20022",
@@ -287,7 +292,7 @@ constexpr CliEntry kEntries[] = {
     family(K::Chaos, "chaos", "Tarvo Concurrency & Jepsen Chaos Simulator (Split-Brain & Packet Drops)",
            kChaosSubcommands),
     family(K::Hsm, "hsm", "Tarvo Hardware Security Module (HSM) PKCS#11 v2.40 & Post-Quantum Key Enclave",
-           kHsmSubcommands),
+           kHsmSubcommands, kNoArgs, nullptr, handle_hsm),
 };
 
 static_assert(std::size(kEntries) == kCliCommandCount);

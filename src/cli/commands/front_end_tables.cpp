@@ -69,7 +69,6 @@ constexpr CommandSpec kExam[] = {undeclared("daftar"),     undeclared("list"),  
 constexpr CommandSpec kAd[] = {undeclared("lelang"),  undeclared("auction"), undeclared("vast"), undeclared("audit-pdp"),
                                undeclared("privacy"), undeclared("mrc"),     undeclared("status")};
 constexpr CommandSpec kAi[] = {undeclared("info"), undeclared("obrol"), undeclared("uji")};
-constexpr CommandSpec kPqc[] = {undeclared("kyber"), undeclared("dilithium"), undeclared("zkp")};
 constexpr CommandSpec kBifast[] = {undeclared("transfer"), undeclared("proxy"), undeclared("iso20022")};
 constexpr CommandSpec kWasmComponent[] = {undeclared("wit"), undeclared("bangun"), undeclared("uji")};
 constexpr CommandSpec kNotebook[] = {undeclared("jalankan"), undeclared("ekspor"), undeclared("baru")};
@@ -82,8 +81,6 @@ constexpr CommandSpec kUnikernel[] = {undeclared("bangun"), undeclared("build"),
 constexpr CommandSpec kMcp[] = {undeclared("serve"), undeclared("tools"), undeclared("call"), undeclared("info")};
 constexpr CommandSpec kSbom[] = {undeclared("audit"), undeclared("lisensi"), undeclared("airgap")};
 constexpr CommandSpec kChaos[] = {undeclared("simulate"), undeclared("supervision")};
-constexpr CommandSpec kHsm[] = {undeclared("status"), undeclared("gen-key"), undeclared("sign"),
-                                undeclared("hybrid-kem")};
 
 constexpr bool kRequired = true;
 constexpr bool kOptional = false;
@@ -114,7 +111,6 @@ const args::NestedSpec kKubeSubcommands{kRequired, kKube};
 const args::NestedSpec kExamSubcommands{kRequired, kExam};
 const args::NestedSpec kAdSubcommands{kRequired, kAd};
 const args::NestedSpec kAiSubcommands{kRequired, kAi};
-const args::NestedSpec kPqcSubcommands{kRequired, kPqc};
 const args::NestedSpec kBifastSubcommands{kRequired, kBifast};
 const args::NestedSpec kWasmComponentSubcommands{kRequired, kWasmComponent};
 const args::NestedSpec kNotebookSubcommands{kRequired, kNotebook};
@@ -127,6 +123,5 @@ const args::NestedSpec kUnikernelSubcommands{kRequired, kUnikernel};
 const args::NestedSpec kMcpSubcommands{kRequired, kMcp};
 const args::NestedSpec kSbomSubcommands{kRequired, kSbom};
 const args::NestedSpec kChaosSubcommands{kRequired, kChaos};
-const args::NestedSpec kHsmSubcommands{kRequired, kHsm};
 
 }  // namespace tarvo

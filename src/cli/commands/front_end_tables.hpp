@@ -34,7 +34,6 @@ extern const args::NestedSpec kKubeSubcommands;
 extern const args::NestedSpec kExamSubcommands;
 extern const args::NestedSpec kAdSubcommands;
 extern const args::NestedSpec kAiSubcommands;
-extern const args::NestedSpec kPqcSubcommands;
 extern const args::NestedSpec kBifastSubcommands;
 extern const args::NestedSpec kWasmComponentSubcommands;
 extern const args::NestedSpec kNotebookSubcommands;
@@ -47,6 +46,5 @@ extern const args::NestedSpec kUnikernelSubcommands;
 extern const args::NestedSpec kMcpSubcommands;
 extern const args::NestedSpec kSbomSubcommands;
 extern const args::NestedSpec kChaosSubcommands;
-extern const args::NestedSpec kHsmSubcommands;
 
 }  // namespace tarvo

@@ -5,6 +5,7 @@
 #include "cli/commands/bench_watch.hpp"
 #include "cli/commands/doc_gen.hpp"
 #include "cli/commands/doc_site.hpp"
+#include "cli/commands/jit.hpp"
 #include "cli/commands/profile.hpp"
 #include "cli/commands/vendor.hpp"
 #include "cli/driver.hpp"
@@ -31,6 +32,11 @@ int handle_docgen(const CliCommand& command, const Cli&) {
 int handle_doc_site(const CliCommand& command, const Cli&) {
     return run_doc_site_command(command.text("dir"), command.text("output"), command.flag("serve"),
                                 static_cast<uint16_t>(command.optional_unsigned("port").value_or(8090)));
+}
+
+int handle_jit(const CliCommand& command, const Cli&) {
+    run_jit_command(command.text("berkas"));
+    return 0;
 }
 
 int handle_benchmark(const CliCommand& command, const Cli&) { return run_benchmark_command(command.text("berkas")); }

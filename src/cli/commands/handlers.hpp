@@ -20,6 +20,7 @@ int handle_firmware(const CliCommand& command, const Cli& cli);       // embedde
 int handle_profile(const CliCommand& command, const Cli& cli);        // profile
 int handle_docgen(const CliCommand& command, const Cli& cli);         // dok
 int handle_doc_site(const CliCommand& command, const Cli& cli);       // doc, tvdoc
+int handle_jit(const CliCommand& command, const Cli& cli);           // jit
 int handle_benchmark(const CliCommand& command, const Cli& cli);      // tolak-ukur, bench, benchmark
 int handle_watch(const CliCommand& command, const Cli& cli);          // tonton, watch
 int handle_vendor(const CliCommand& command, const Cli& cli);         // pasok, vendor

@@ -23,8 +23,7 @@
 #include "base/file_io.hpp"
 #include "cli/commands/command_text.hpp"
 #include "cli/commands/handlers.hpp"
-#include "crypto/ed25519.hpp"
-#include "crypto/sha256.hpp"
+#include "kripto/pure_crypto.hpp"
 #include "tpkg/lock_file.hpp"
 #include "tpkg/manifest.hpp"
 
@@ -403,7 +402,7 @@ bool verify_against_previous_lock(const fs::path& lock_path, LockMap& lock) {
             return false;
         }
         if (previous.signature) {
-            if (!ed25519_verify_hex(previous.signature->public_key_hex, package.checksum,
+            if (!kripto::ed25519_verify_hex(previous.signature->public_key_hex, package.checksum,
                                     previous.signature->signature_hex)) {
                 print_error_line(fmt::format(
                     "Tanda tangan Ed25519 paket '{}' di tarvo.lock tidak valid. tarvo.lock tidak diubah.",
@@ -460,7 +459,7 @@ int run_publish_command(const fs::path& folder) {
     fmt::print("{}\n", paint_for(stdout, "🌐 [Tarvo Central Registry] Memproses Publikasi Paket Global...",
                                   TextStyle{Colour::BrightCyan, true}));
     fmt::print("   🔑 Checksum Paket (SHA-256): {}\n",
-               paint_for(stdout, pure_sha256_hex(text), TextStyle{Colour::BrightYellow}));
+               paint_for(stdout, kripto::pure_sha256_hex(text), TextStyle{Colour::BrightYellow}));
     // This build has no client for the registry: the package is checked and its
     // checksum shown, but nothing is sent, so nothing may be reported as sent.
     print_error_line(fmt::format("Paket belum diunggah ke registry {}: pengunggahan paket belum tersedia pada "

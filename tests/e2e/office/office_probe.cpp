@@ -10,13 +10,23 @@
 //   office_probe csv-xlsx TITLE CSVFILE OUT
 //   office_probe zip-pack OUT NAME...      the files stored under their names
 //   office_probe zip-list FILE             prints "{path}\t{byte count}" per entry
+#include <charconv>
 #include <cstdio>
+#include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "base/file_io.hpp"
+#include "office/diagram/er.hpp"
+#include "office/diagram/flowchart.hpp"
+#include "office/diagram/gantt.hpp"
+#include "office/diagram/pie.hpp"
+#include "office/diagram/sequence.hpp"
+#include "office/diagram/state.hpp"
 #include "office/formula.hpp"
 #include "office/pdf_extract.hpp"
 #include "office/pdf_table.hpp"
@@ -140,9 +150,142 @@ int sheet_and_zip_verbs(const std::vector<std::string>& args) {
 
 }  // namespace
 
+// office_probe diagram KIND < TEXT: the model a diagram parser makes of the
+// text, as JSON.  One object per record with the model's field names in their
+// order, an absent optional as null, an enumeration as its variant's name, and
+// null when the parser gives nothing.  A wrong KIND is a usage error (2).
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A 32-bit field printed with its own shortest digits (1.1, not the
+// 1.100000023841858 of the double it widens to).
+double f32_json(float x) {
+    char digits[32];
+    const auto printed = std::to_chars(digits, digits + sizeof digits, x);
+    double widened = 0;
+    std::from_chars(digits, printed.ptr, widened);
+    return widened;
+}
+
+Json optional_json(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+const char* node_shape_name(NodeShape shape) {
+    switch (shape) {
+        case NodeShape::Rectangle: return "Rectangle";
+        case NodeShape::Rounded: return "Rounded";
+        case NodeShape::Diamond: return "Diamond";
+    }
+    return "";
+}
+
+const char* message_kind_name(MessageKind kind) {
+    switch (kind) {
+        case MessageKind::SolidArrow: return "SolidArrow";
+        case MessageKind::DottedArrow: return "DottedArrow";
+        case MessageKind::SolidLine: return "SolidLine";
+        case MessageKind::DottedLine: return "DottedLine";
+    }
+    return "";
+}
+
+const char* task_status_name(TaskStatus status) {
+    switch (status) {
+        case TaskStatus::Done: return "Done";
+        case TaskStatus::Active: return "Active";
+        case TaskStatus::Critical: return "Critical";
+        case TaskStatus::Normal: return "Normal";
+    }
+    return "";
+}
+
+Json flowchart_json(std::string_view text) {
+    const FlowchartDiagram d = diagram_parse_flowchart(text);
+    Json subgraphs = Json::array(), nodes = Json::array(), edges = Json::array();
+    for (const auto& s : d.subgraphs) subgraphs.push_back({{"id", s.id}, {"title", s.title}, {"node_ids", s.node_ids}});
+    for (const auto& n : d.nodes)
+        nodes.push_back({{"id", n.id}, {"label", n.label}, {"subgraph", optional_json(n.subgraph)},
+                         {"shape", node_shape_name(n.shape)}});
+    for (const auto& e : d.edges)
+        edges.push_back({{"from", e.from}, {"to", e.to}, {"label", optional_json(e.label)}, {"arrow", e.arrow}});
+    return {{"subgraphs", subgraphs}, {"nodes", nodes}, {"edges", edges}, {"left_to_right", d.left_to_right}};
+}
+
+Json sequence_json(std::string_view text) {
+    const auto d = diagram_parse_sequence(text);
+    if (!d) return nullptr;
+    Json participants = Json::array(), messages = Json::array();
+    for (const auto& p : d->participants) participants.push_back({{"id", p.id}, {"label", p.label}});
+    for (const auto& m : d->messages)
+        messages.push_back({{"from", m.from}, {"to", m.to}, {"text", m.text}, {"kind", message_kind_name(m.kind)}});
+    return {{"participants", participants}, {"messages", messages}, {"title", optional_json(d->title)}};
+}
+
+Json state_json(std::string_view text) {
+    const auto d = diagram_parse_state(text);
+    if (!d) return nullptr;
+    Json transitions = Json::array();
+    for (const auto& t : d->transitions)
+        transitions.push_back({{"from", t.from}, {"to", t.to}, {"label", optional_json(t.label)}});
+    return {{"states", d->states}, {"transitions", transitions}, {"title", optional_json(d->title)}};
+}
+
+Json er_json(std::string_view text) {
+    const auto d = diagram_parse_er(text);
+    if (!d) return nullptr;
+    Json entities = Json::array(), relationships = Json::array();
+    for (const auto& e : d->entities) {
+        Json attributes = Json::array();
+        for (const auto& a : e.attributes)
+            attributes.push_back({{"type_name", a.type_name}, {"name", a.name}, {"keys", a.keys}});
+        entities.push_back({{"name", e.name}, {"attributes", attributes}});
+    }
+    for (const auto& r : d->relationships)
+        relationships.push_back({{"from", r.from}, {"to", r.to}, {"left_cardinality", r.left_cardinality},
+                                 {"right_cardinality", r.right_cardinality}, {"label", r.label}});
+    return {{"entities", entities}, {"relationships", relationships}, {"title", optional_json(d->title)}};
+}
+
+Json pie_json(std::string_view text) {
+    const auto d = diagram_parse_pie(text);
+    if (!d) return nullptr;
+    Json slices = Json::array();
+    for (const auto& s : d->slices) slices.push_back({{"label", s.label}, {"value", s.value}});
+    return {{"slices", slices}, {"title", optional_json(d->title)}, {"show_data", d->show_data}};
+}
+
+Json gantt_json(std::string_view text) {
+    const auto d = diagram_parse_gantt(text);
+    if (!d) return nullptr;
+    Json tasks = Json::array();
+    for (const auto& t : d->tasks)
+        tasks.push_back({{"name", t.name}, {"section", t.section}, {"start", f32_json(t.start)},
+                         {"duration", f32_json(t.duration)}, {"status", task_status_name(t.status)}});
+    return {{"sections", d->sections}, {"tasks", tasks}, {"title", optional_json(d->title)}};
+}
+
+int diagram_probe(const std::vector<std::string>& args) {
+    const std::pair<const char*, Json (*)(std::string_view)> kinds[] = {
+        {"flowchart", flowchart_json}, {"sequence", sequence_json}, {"state", state_json},
+        {"er", er_json},               {"pie", pie_json},           {"gantt", gantt_json},
+    };
+    for (const auto& [kind, to_json] : kinds) {
+        if (args.size() != 2 || args[1] != kind) continue;
+        const std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+        fmt::print("{}\n", to_json(text).dump(-1, ' ', false, Json::error_handler_t::replace));
+        return 0;
+    }
+    fmt::print(stderr, "pemakaian: office_probe diagram flowchart|sequence|state|er|pie|gantt < TEKS\n");
+    return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const std::string verb = args.empty() ? "" : args[0];
+    if (verb == "diagram") return diagram_probe(args);
+
     if (verb == "pdf-new" && args.size() == 3) return write_pdf(pdf_document_new(args[1]), args[2]);
     if (verb == "pdf-text" && args.size() == 4) {
         PdfDocument doc = pdf_document_new(args[1]);

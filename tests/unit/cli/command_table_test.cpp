@@ -9,7 +9,9 @@
 
 #include "cli/commands/cli_command.hpp"
 #include "cli/commands/dev_tools.hpp"
+#include "cli/client/hsm.hpp"
 #include "cli/commands/handlers.hpp"
+#include "cli/frontier/pqc.hpp"
 
 using namespace tarvo;
 using K = CliCommandKind;
@@ -284,7 +286,8 @@ TEST(CommandTable, OnlyBuiltSubsystemsHaveHandlers) {
         {K::Embedded, handle_firmware}, {K::Profile, handle_profile},  {K::Dok, handle_docgen},
         {K::Doc, handle_doc_site},      {K::TolakUkur, handle_benchmark}, {K::Tonton, handle_watch},
         {K::Pasok, handle_vendor},      {K::Tambah, handle_add_module}, {K::Hapus, handle_remove_dependency},
-        {K::Pasang, handle_install},    {K::Publikasi, handle_publish},
+        {K::Pasang, handle_install},    {K::Publikasi, handle_publish}, {K::Kripto, handle_pqc},
+        {K::Hsm, handle_hsm},           {K::Jit, handle_jit},
         {K::Uji, handle_test_suite},    {K::Format, handle_format},     {K::Periksa, handle_lint},
         {K::Debug, handle_debug},       {K::Lsp, handle_lsp},           {K::Learn, handle_tutor},
     };

@@ -17,7 +17,7 @@
 
 #include "cli/commands/project_deps.hpp"
 #include "cli/commands/project_init.hpp"
-#include "crypto/sha256.hpp"
+#include "kripto/pure_crypto.hpp"
 #include "tpkg/lock_file.hpp"
 
 using namespace tarvo;
@@ -308,7 +308,7 @@ TEST_F(ProjectDeps, InstallLocksEveryDependency) {
               "✅ Seluruh dependensi terkunci (tarvo.lock) dan siap digunakan!\n");
     const LockMap lock = lock_parse(read(root_ / "tarvo.lock"));
     ASSERT_EQ(lock.size(), 3u);
-    EXPECT_EQ(lock.at("root").checksum, pure_sha256_hex(manifest));
+    EXPECT_EQ(lock.at("root").checksum, kripto::pure_sha256_hex(manifest));
     EXPECT_EQ(lock.at("json").version, "1.2");
     EXPECT_EQ(lock.at("json").checksum, package_checksum("json", "1.2"));
     EXPECT_EQ(lock.at("@tim/http").source, "registry+https://registry.tarvo-lang.id/api/v1");

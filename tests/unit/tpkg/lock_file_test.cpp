@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "crypto/sha256.hpp"
+#include "kripto/pure_crypto.hpp"
 #include "tpkg/manifest.hpp"
 
 using namespace tarvo;
 
 TEST(Sha256, DigestsAsLowerCaseHex) {
-    EXPECT_EQ(pure_sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(pure_sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_EQ(package_checksum("tarvo-http", "1.2.0"), pure_sha256_hex("tarvo-http-1.2.0"));
+    EXPECT_EQ(kripto::pure_sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(kripto::pure_sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(package_checksum("tarvo-http", "1.2.0"), kripto::pure_sha256_hex("tarvo-http-1.2.0"));
 }
 
 TEST(LockFile, WrittenTextReadsBack) {
@@ -41,7 +41,7 @@ TEST(LockFile, WrittenTextReadsBack) {
     EXPECT_EQ(alfa.signature->public_key_hex, "ab12");
     EXPECT_EQ(alfa.signature->signature_hex, "cd34");
     EXPECT_EQ(alfa.signature->signed_at_utc, 0u);
-    EXPECT_EQ(back.at("root").checksum, pure_sha256_hex("[package]\n"));
+    EXPECT_EQ(back.at("root").checksum, kripto::pure_sha256_hex("[package]\n"));
     EXPECT_EQ(back.at("root").source, "local");
     EXPECT_EQ(lock_write(LockMap{}), lock_write(lock_parse(lock_write(LockMap{}))));
 }

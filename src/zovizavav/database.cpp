@@ -1,0 +1,50 @@
+#include "zovizavav/database.hpp"
+
+#include <fmt/format.h>
+
+#include "zovizavav/exec/executor.hpp"
+#include "zovizavav/sql/lexer.hpp"
+#include "zovizavav/sql/parser.hpp"
+
+namespace tarvo::db {
+
+Result<std::shared_ptr<Database>, std::string> db_open(const std::string& path) {
+    auto storage = PageFile::open(path, 512);
+    if (!storage) return Err(fmt::format("Gagal membuka storage engine: {}", storage.error()));
+    auto wal = WalManager::open(path);
+    if (!wal) return Err(fmt::format("Gagal membuka WAL manager: {}", wal.error()));
+    auto db = std::make_shared<Database>();
+    db->path = path;
+    db->storage = storage.release_value();
+    db->wal = wal.release_value();
+    db->engine = db_load_catalog(db->storage, db->wal);
+    return db;
+}
+
+QueryResult db_execute_sql(Database& db, std::string_view sql) {
+    auto tokens = sql_tokenize(sql);
+    if (!tokens) return QueryResult::error(tokens.release_error());
+    auto stmt = sql_parse_top(tokens.value());
+    if (!stmt) return QueryResult::error(stmt.release_error());
+    return exec_statement(*db.engine, stmt.release_value(), 1);
+}
+
+DbStatus db_status(Database& db) {
+    DbStatus s;
+    s.page_count = db.storage->page_count();
+    std::shared_lock lock(db.engine->schemas_lock);
+    s.table_count = db.engine->schemas.size();
+    auto records = db.wal->read_all();
+    s.wal_record_count = records ? records.value().size() : 0;
+    return s;
+}
+
+Result<Unit, std::string> db_checkpoint(Database& db) {
+    auto flushed = db.storage->flush_all();
+    if (!flushed) return Err(fmt::format("Flush error: {}", flushed.error()));
+    auto appended = db.wal->append(0, kWalCheckpoint, 0, 0, {});
+    if (!appended) return Err(fmt::format("WAL checkpoint error: {}", appended.error()));
+    return Unit{};
+}
+
+}  // namespace tarvo::db

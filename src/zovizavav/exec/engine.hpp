@@ -1,0 +1,119 @@
+// The engine record: everything one open database holds in memory, shared by
+// every thread that runs statements on it.  Each map has its own
+// reader-writer lock; lock order: `schemas`, then `tables`; `index_names`,
+// then `indexes`; a table's writer lock is taken with no map lock held.
+//
+// A table's versions live in fixed-size chunks that never move: a writer
+// appends past every reader's end under the table's writer lock and then
+// publishes the new length, so a statement reads a table through a snapshot
+// (chunk list and length, O(1) to take) instead of a copy.  Stored rows are
+// shared read-only; a version's `xmax` is the one field that changes later.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "zovizavav/storage/btree.hpp"
+#include "zovizavav/storage/cdc.hpp"
+#include "zovizavav/storage/mvcc.hpp"
+#include "zovizavav/storage/page_file.hpp"
+#include "zovizavav/storage/record_store.hpp"
+#include "zovizavav/storage/values.hpp"
+#include "zovizavav/storage/wal.hpp"
+
+namespace tarvo::db {
+
+struct RowVersion {
+    uint64_t xmin = 0;
+    std::atomic<uint64_t> xmax{0};
+    std::shared_ptr<const Row> row;
+    RecordLoc loc;  // where the version's record sits in the table's page chain
+
+    MvccHeader header() const { return MvccHeader{xmin, xmax.load(std::memory_order_acquire)}; }
+};
+
+class VersionList {
+public:
+    static constexpr size_t kChunk = 256;
+    struct Chunk {
+        RowVersion v[kChunk];
+    };
+    using Chunks = std::vector<std::shared_ptr<Chunk>>;
+
+    // A reader's view: the versions [0, size) as they were published.
+    struct View {
+        std::shared_ptr<const Chunks> chunks;
+        size_t size = 0;
+        const RowVersion& operator[](size_t i) const { return (*chunks)[i / kChunk]->v[i % kChunk]; }
+    };
+
+    View view() const {
+        std::shared_lock lock(lock_);
+        return View{chunks_, size_};
+    }
+    // Writers only (under the table's writer lock): the slot for the next
+    // version, filled before `publish` makes it visible.
+    RowVersion& next_slot();
+    void publish();
+    // The version at i for changing its xmax (writers only).
+    RowVersion& at(size_t i) { return (*chunks_)[i / kChunk]->v[i % kChunk]; }
+
+private:
+    mutable std::shared_mutex lock_;
+    std::shared_ptr<const Chunks> chunks_ = std::make_shared<const Chunks>();
+    size_t size_ = 0;
+};
+
+struct TableData {
+    std::mutex writer;  // one insert's checks, page append and publication are one step
+    VersionList versions;
+    uint32_t tail_page = 0;   // last page of the table's chain
+    RecordLoc catalog_loc;    // the table's record in the catalog chain
+    uint64_t stored_serial = 0;  // the serial counter the catalog record holds
+};
+
+struct QueryEngine {
+    std::shared_ptr<PageFile> storage;
+    std::shared_ptr<WalManager> wal;
+    std::shared_ptr<TransactionManager> txn_manager;
+
+    std::shared_mutex schemas_lock;
+    std::unordered_map<std::string, TableSchema> schemas;  // upper-cased name
+
+    std::shared_mutex tables_lock;
+    std::unordered_map<std::string, std::shared_ptr<TableData>> tables;
+
+    std::shared_mutex indexes_lock;
+    std::unordered_map<std::string, std::shared_ptr<BTreeIndex>> indexes;  // "{T}_{column}"
+
+    std::shared_mutex index_names_lock;
+    std::map<std::string, std::pair<std::string, std::string>> index_names;  // index → (T, C)
+
+    std::shared_ptr<CdcHub> cdc;
+
+    // The catalog chain's last page; writers of the catalog hold catalog_lock.
+    std::mutex catalog_lock;
+    uint32_t catalog_tail = 0;
+
+    std::shared_ptr<TableData> table(const std::string& upper_name);
+};
+
+// Rewrites a table's catalog record for a raised serial counter, unless a
+// higher counter is stored already (inserts raise counters in one order and
+// may store them in another); the page stays dirty for the statement's flush.
+Result<Unit, std::string> store_serial_counter(QueryEngine& e, TableData& t, const TableSchema& schema,
+                                               std::vector<Page>& undo);
+
+// Builds the engine from the page file alone (the catalog chain of page 0
+// and every table's chain); damaged records are skipped.
+std::shared_ptr<QueryEngine> db_load_catalog(std::shared_ptr<PageFile> storage, std::shared_ptr<WalManager> wal);
+
+}  // namespace tarvo::db

@@ -1,0 +1,38 @@
+// The expression evaluator, value ordering and LIKE: the meaning of SQL
+// expressions against one row.  Evaluation makes no error of its own: a
+// missing column, an unknown function or a division by zero give NULL; an
+// error from a nested evaluation travels up unchanged.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.hpp"
+#include "zovizavav/sql/ast.hpp"
+#include "zovizavav/storage/values.hpp"
+
+namespace tarvo::db {
+
+struct QueryEngine;
+
+using ValueResult = Result<DbValue, std::string>;
+
+ValueResult eval_expr(QueryEngine& db, const SqlExpr& e, const Row& row);
+Result<bool, std::string> eval_condition(QueryEngine& db, const SqlExpr& e, const Row& row);
+bool eval_comparison(SqlBinaryOp op, const DbValue& a, const DbValue& b);
+// A literal's value, an alias's inner literal, or a bare word as text.
+ValueResult expr_to_literal_value(const SqlExpr& e);
+
+// The column lookup of a reference: its exact key, a key ending in ".NAME",
+// or the part after the reference's first dot.
+const DbValue* lookup_column(const Row& row, const SqlExpr& column);
+
+// -1, 0, 1; NULL and values of unlike kinds compare equal to everything.
+int compare_db_values(const DbValue& a, const DbValue& b);
+bool like_match(std::string_view text, std::string_view pattern);
+// A Text value read as numbers: "[1, -2.5]" or "1, -2.5"; pieces that do not
+// read are skipped; nullopt when no number reads.
+std::optional<std::vector<float>> parse_vector_text(const DbValue& v);
+
+}  // namespace tarvo::db

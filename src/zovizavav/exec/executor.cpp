@@ -1,0 +1,85 @@
+// The frame of every statement: a snapshot, the kind's code, one result.
+// Kinds whose code is not part of this build answer so in words.
+#include "zovizavav/exec/executor.hpp"
+
+#include <fmt/format.h>
+
+#include "zovizavav/sql/parser.hpp"
+
+namespace tarvo::db {
+
+namespace {
+
+// Nested statement runs (views, subqueries) go through the frame again;
+// this bounds their depth per thread.
+thread_local int exec_depth = 0;
+
+struct DepthGuard {
+    DepthGuard() { ++exec_depth; }
+    ~DepthGuard() { --exec_depth; }
+};
+
+}  // namespace
+
+QueryResult not_in_build(std::string_view kind) {
+    return QueryResult::error(fmt::format("Pernyataan '{}' belum tersedia pada build ini.", kind));
+}
+
+bool names_contain_ignore_case(const std::vector<std::pair<std::string, std::string>>& columns,
+                               std::string_view name) {
+    for (const auto& [col, type] : columns)
+        if (eq_ignore_ascii_case(col, name)) return true;
+    return false;
+}
+
+std::string result_column_name(const SqlExpr& item) {
+    switch (item.kind) {
+        case ExprKind::Column: return item.text;
+        case ExprKind::Alias: return item.text;
+        case ExprKind::FunctionCall:
+            if (item.kids.empty() || item.kids[0].kind == ExprKind::Wildcard) return item.text + "(*)";
+            if (item.kids[0].kind == ExprKind::Column) return item.text + "(" + item.kids[0].text + ")";
+            return item.text + "(...)";
+        case ExprKind::WindowFunction: {
+            std::string f = item.text;
+            for (char& c : f)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+            return f + "_over";
+        }
+        default: return "kolom";
+    }
+}
+
+size_t find_column_index(const std::vector<std::string>& titles, const std::vector<SqlExpr>& projection,
+                         std::string_view name) {
+    for (size_t i = 0; i < titles.size(); ++i)
+        if (eq_ignore_ascii_case(titles[i], name)) return i;
+    for (size_t i = 0; i < projection.size(); ++i) {
+        const SqlExpr& item = projection[i];
+        if ((item.kind == ExprKind::Column || item.kind == ExprKind::Alias) && eq_ignore_ascii_case(item.text, name))
+            return i;
+    }
+    return 0;
+}
+
+std::vector<std::pair<std::string, std::string>> columns_as_text_defs(const std::vector<std::string>& names) {
+    std::vector<std::pair<std::string, std::string>> out;
+    out.reserve(names.size());
+    for (const std::string& n : names) out.emplace_back(n, "TEXT");
+    return out;
+}
+
+std::string exec_err_page_alloc(const std::string& e) { return fmt::format("Gagal mengalokasikan halaman tabel: {}", e); }
+
+QueryResult exec_statement(QueryEngine& engine, SqlStatement stmt, uint64_t txn_id) {
+    DepthGuard guard;
+    if (exec_depth > kMaxNesting) return QueryResult::error(kTooDeep);
+    ExecContext cx{engine, engine.txn_manager->take_snapshot(), txn_id};
+    if (auto* s = std::get_if<Select>(&stmt.v)) return exec_select(cx, *s);
+    if (auto* s = std::get_if<Insert>(&stmt.v)) return exec_insert(cx, *s);
+    if (auto* s = std::get_if<CreateTable>(&stmt.v)) return exec_create_table(cx, *s);
+    if (auto* s = std::get_if<CreateIndex>(&stmt.v)) return exec_create_index(cx, *s);
+    return not_in_build(statement_kind_name(stmt));
+}
+
+}  // namespace tarvo::db

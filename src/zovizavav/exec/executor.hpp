@@ -1,0 +1,47 @@
+// The statement executor: one parsed statement against the engine record,
+// one QueryResult out.  Failures are results, never exceptions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "zovizavav/exec/engine.hpp"
+#include "zovizavav/sql/ast.hpp"
+
+namespace tarvo::db {
+
+QueryResult exec_statement(QueryEngine& engine, SqlStatement stmt, uint64_t txn_id);
+
+// What a statement of one kind needs: the engine, its snapshot and its
+// transaction.
+struct ExecContext {
+    QueryEngine& engine;
+    Snapshot snapshot;
+    uint64_t txn;
+
+    bool visible(const RowVersion& v) const { return engine.txn_manager->is_visible(v.header(), snapshot, txn); }
+};
+
+QueryResult exec_select(ExecContext& cx, Select& s);
+QueryResult exec_insert(ExecContext& cx, Insert& s);
+QueryResult exec_create_table(ExecContext& cx, CreateTable& s);
+QueryResult exec_create_index(ExecContext& cx, CreateIndex& s);
+
+// "Pernyataan '{kind}' belum tersedia pada build ini."
+QueryResult not_in_build(std::string_view kind);
+// The title of a projection or RETURNING item: a column's name, an alias,
+// "F(col)", "F(*)", "F(...)", "{func}_over", otherwise "kolom".
+std::string result_column_name(const SqlExpr& item);
+// The result column a name refers to: the first title equal to it ignoring
+// ASCII case, else the first projection column or alias of that name, else 0.
+size_t find_column_index(const std::vector<std::string>& titles, const std::vector<SqlExpr>& projection,
+                         std::string_view name);
+// The column list of a table made from a query's result: every type "TEXT".
+std::vector<std::pair<std::string, std::string>> columns_as_text_defs(const std::vector<std::string>& names);
+// "Gagal mengalokasikan halaman tabel: {e}".
+std::string exec_err_page_alloc(const std::string& e);
+// A table's column list holds `name` ignoring ASCII case.
+bool names_contain_ignore_case(const std::vector<std::pair<std::string, std::string>>& columns,
+                               std::string_view name);
+
+}  // namespace tarvo::db

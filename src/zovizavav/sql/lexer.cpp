@@ -1,0 +1,347 @@
+// One pass over the characters; a word's keyword is one hash lookup on its
+// upper-case form.
+#include "zovizavav/sql/lexer.hpp"
+
+#include <unicode/uchar.h>
+
+#include <cstdlib>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "base/utf8.hpp"
+#include "zovizavav/sql/ast.hpp"
+#include "zovizavav/storage/values.hpp"
+
+namespace tarvo::db {
+
+namespace {
+
+constexpr const char* kTokenNames[] = {
+#define TARVO_SQL_TOKEN_NAME(name) #name,
+    TARVO_SQL_TOKENS(TARVO_SQL_TOKEN_NAME)
+#undef TARVO_SQL_TOKEN_NAME
+};
+
+// What a keyword word becomes.
+struct WordMeaning {
+    enum { Keyword, UpperIdent, True, False } what;
+    Tok kind;
+};
+
+const std::unordered_map<std::string_view, WordMeaning>& keyword_table() {
+    static const auto* table = [] {
+        auto* m = new std::unordered_map<std::string_view, WordMeaning>();
+        struct Group {
+            Tok kind;
+            std::initializer_list<std::string_view> words;
+        };
+        const Group groups[] = {
+            {Tok::Select, {"PILIH", "SELECT"}},
+            {Tok::From, {"DARI", "FROM"}},
+            {Tok::Where, {"WHERE", "DIMANA", "DI_MANA"}},
+            {Tok::Insert, {"SISIP", "INSERT", "MASUKKAN", "SISIP_KE", "INSERT_INTO", "MASUKKAN_KE"}},
+            {Tok::InsertOrIgnore, {"INSERT_IGNORE", "INSERT_OR_IGNORE", "SISIP_ATAU_ABAIKAN", "MASUKKAN_ATAU_ABAIKAN"}},
+            {Tok::Into, {"KE", "INTO", "KE_DALAM"}},
+            {Tok::Values, {"NILAI", "VALUES"}},
+            {Tok::Update, {"UBAH", "UPDATE", "PERBARUI"}},
+            {Tok::Set, {"SET", "ATUR"}},
+            {Tok::Delete, {"HAPUS", "DELETE", "HAPUS_DARI", "DELETE_FROM"}},
+            {Tok::Create, {"BUAT", "CREATE", "BUAT_TABEL", "CREATE_TABLE"}},
+            {Tok::Table, {"TABEL", "TABLE"}},
+            {Tok::Drop, {"DROP", "BUANG", "DROP_TABLE", "BUANG_TABEL", "HAPUS_TABEL"}},
+            {Tok::If, {"IF", "JIKA"}},
+            {Tok::Exists, {"ADA", "EXISTS"}},
+            {Tok::Join, {"JOIN", "GABUNG", "HUBUNGKAN", "INNER_JOIN", "GABUNG_DENGAN"}},
+            {Tok::On, {"ON", "PADA"}},
+            {Tok::Group, {"GROUP", "GROUP_BY", "KELOMPOKKAN", "KELOMPOKKAN_BERDASARKAN"}},
+            {Tok::Order, {"ORDER", "URUTKAN", "ORDER_BY", "URUTKAN_BERDASARKAN"}},
+            {Tok::By, {"BY", "BERDASARKAN"}},
+            {Tok::Asc, {"ASC", "NAIK"}},
+            {Tok::Desc, {"DESC", "TURUN"}},
+            {Tok::Limit, {"BATAS", "LIMIT"}},
+            {Tok::Offset, {"LEWATI", "OFFSET"}},
+            {Tok::And, {"AND", "DAN"}},
+            {Tok::Or, {"OR", "ATAU"}},
+            {Tok::Not, {"NOT", "BUKAN", "TIDAK"}},
+            {Tok::Like, {"LIKE", "MIRIP", "SEPERTI"}},
+            {Tok::Between, {"ANTARA", "BETWEEN"}},
+            {Tok::In, {"IN", "DIDALAM", "DI_DALAM"}},
+            {Tok::Null, {"NULL", "NIHIL"}},
+            {Tok::PrimaryKey, {"KUNCI_UTAMA", "PRIMARY_KEY"}},
+            {Tok::Begin, {"BEGIN", "MULAI"}},
+            {Tok::Commit, {"KOMIT", "COMMIT", "SIMPAN"}},
+            {Tok::Rollback, {"BATALKAN", "GUGURKAN", "ROLLBACK"}},
+            {Tok::Having, {"HAVING", "MEMILIKI"}},
+            {Tok::Distinct, {"UNIK", "BERBEDA", "DISTINCT"}},
+            {Tok::Case, {"CASE", "KASUS"}},
+            {Tok::When, {"WHEN", "KETIKA"}},
+            {Tok::Then, {"MAKA", "THEN"}},
+            {Tok::Else, {"ELSE", "LAINNYA", "SELAIN_ITU"}},
+            {Tok::End, {"END", "SELESAI"}},
+            {Tok::Is, {"IS", "ADALAH"}},
+            {Tok::Union, {"UNION", "GABUNGAN"}},
+            {Tok::UnionAll, {"UNION_ALL", "GABUNGAN_SEMUA"}},
+            {Tok::All, {"ALL", "SEMUA"}},
+            {Tok::Left, {"KIRI", "LEFT"}},
+            {Tok::Right, {"KANAN", "RIGHT"}},
+            {Tok::Outer, {"LUAR", "OUTER"}},
+            {Tok::LeftJoin, {"LEFT_JOIN", "GABUNG_KIRI"}},
+            {Tok::RightJoin, {"RIGHT_JOIN", "GABUNG_KANAN"}},
+            {Tok::Count, {"COUNT", "HITUNG"}},
+            {Tok::Sum, {"SUM", "JUMLAH"}},
+            {Tok::Avg, {"AVG", "RATA_RATA"}},
+            {Tok::Min, {"MIN"}},
+            {Tok::Max, {"MAX", "MAKS"}},
+            {Tok::With, {"WITH", "DENGAN"}},
+            {Tok::Over, {"OVER", "LEWAT"}},
+            {Tok::Partition, {"PARTISI", "PARTITION", "PARTITION_BY", "PARTISI_BERDASARKAN"}},
+            {Tok::View, {"VIEW", "TAMPILAN", "CREATE_VIEW", "BUAT_TAMPILAN"}},
+            {Tok::Index, {"INDEX", "INDEKS", "BUAT_INDEKS", "CREATE_INDEX"}},
+            {Tok::Alter, {"ALTER", "UBAH_TABEL", "ALTER_TABLE"}},
+            {Tok::Add, {"ADD", "TAMBAH", "TAMBAH_KOLOM"}},
+            {Tok::Column, {"KOLOM", "COLUMN"}},
+            {Tok::Savepoint, {"SAVEPOINT", "TITIK_SIMPAN"}},
+            {Tok::Release, {"LEPAS", "RELEASE", "RELEASE_SAVEPOINT", "LEPAS_TITIK_SIMPAN"}},
+            {Tok::To, {"TO"}},
+            {Tok::RollbackTo, {"BATALKAN_KE", "GUGURKAN_KE", "ROLLBACK_TO"}},
+            {Tok::Foreign, {"FOREIGN", "FOREIGN_KEY", "KUNCI_ASING"}},
+            {Tok::Key, {"KEY", "KUNCI"}},
+            {Tok::References, {"MERUJUK", "REFERENSI", "REFERENCES", "MERUJUK_PADA"}},
+            {Tok::Cascade, {"CASCADE", "KASKADE", "AIR_TERJUN"}},
+            {Tok::DropView, {"DROP_VIEW", "BUANG_TAMPILAN", "HAPUS_TAMPILAN"}},
+            {Tok::DropIndex, {"DROP_INDEX", "BUANG_INDEKS", "HAPUS_INDEKS"}},
+            {Tok::DropColumn, {"BUANG_KOLOM", "DROP_COLUMN", "HAPUS_KOLOM"}},
+            {Tok::Serial, {"SERIAL", "OTOMATIS", "SERIAL_PK", "AUTO_INCREMENT"}},
+            {Tok::Default, {"BAWAAN", "DEFAULT", "NILAI_BAWAAN"}},
+            {Tok::UniqueConstraint, {"UNIQUE", "KOLOM_UNIK", "UNIK_KOLOM"}},
+            {Tok::Returning, {"HASILKAN", "RETURNING", "KEMBALIKAN"}},
+            {Tok::Truncate, {"TRUNCATE", "KOSONGKAN", "TRUNCATE_TABLE"}},
+            {Tok::Vacuum, {"VACUUM", "KOMPAKKAN", "BERSIHKAN_MVCC"}},
+            {Tok::Conflict, {"KONFLIK", "CONFLICT"}},
+            {Tok::Do, {"DO", "LAKUKAN"}},
+            {Tok::Nothing, {"ABAIKAN", "NOTHING", "TIDAK_ADA_AKSI"}},
+            {Tok::Rename, {"RENAME", "GANTI_NAMA"}},
+            {Tok::Type, {"TIPE", "TYPE"}},
+            {Tok::Intersect, {"IRISAN", "POTONG", "INTERSECT"}},
+            {Tok::Except, {"MINUS", "EXCEPT", "KECUALI"}},
+            {Tok::Full, {"FULL", "PENUH", "FULL_JOIN", "GABUNG_PENUH", "FULL_OUTER_JOIN"}},
+            {Tok::Cross, {"CROSS", "SILANG", "CROSS_JOIN", "GABUNG_SILANG"}},
+            {Tok::Natural, {"ALAMI", "NATURAL", "GABUNG_ALAMI", "NATURAL_JOIN"}},
+            {Tok::Unique, {"INDEKS_UNIK", "UNIQUE_INDEX", "BUAT_INDEKS_UNIK"}},
+            {Tok::Show, {"SHOW", "DAFTAR", "TAMPILKAN"}},
+            {Tok::Tables, {"TABLES", "TABEL_SEMUA", "DAFTAR_TABEL"}},
+            {Tok::Columns, {"COLUMNS", "KOLOM_SEMUA", "DAFTAR_KOLOM"}},
+            {Tok::Explain, {"EXPLAIN", "JELASKAN", "RENCANA_KUERI"}},
+            {Tok::Analyze, {"ANALYZE", "ANALISIS", "ANALYZE_TABLE", "ANALISIS_TABEL"}},
+            {Tok::Materialized, {"MATERIALIZED", "MATERIALISASI"}},
+            {Tok::Refresh,
+             {"SEGAR", "REFRESH", "SEGAR_VIEW", "REFRESH_VIEW", "SEGAR_VIEW_MATERIALISASI",
+              "REFRESH_MATERIALIZED_VIEW"}},
+        };
+        for (const Group& g : groups)
+            for (std::string_view w : g.words) m->emplace(w, WordMeaning{WordMeaning::Keyword, g.kind});
+        for (std::string_view w : {"DROP_MATERIALIZED_VIEW", "BUAT_VIEW_MATERIALISASI", "BUANG_VIEW_MATERIALISASI",
+                                   "CREATE_MATERIALIZED_VIEW", "BUAT_TAMPILAN_MATERIALISASI"})
+            m->emplace(w, WordMeaning{WordMeaning::UpperIdent, Tok::Ident});
+        for (std::string_view w : {"FALSE", "SALAH"}) m->emplace(w, WordMeaning{WordMeaning::False, Tok::BooleanLit});
+        for (std::string_view w : {"TRUE", "BENAR"}) m->emplace(w, WordMeaning{WordMeaning::True, Tok::BooleanLit});
+        return m;
+    }();
+    return *table;
+}
+
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
+bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool starts_word(char32_t c) {
+    return is_ascii_letter(c) || c == '_' || c == ':' || (c > 0xA9 && u_hasBinaryProperty(c, UCHAR_ALPHABETIC));
+}
+
+bool continues_word(char32_t c) {
+    if (c < 0x80) return is_ascii_letter(c) || is_ascii_digit(c) || c == '_' || c == ':' || c == '-';
+    return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+class Lexer {
+public:
+    explicit Lexer(std::string_view s) : s_(s) {}
+
+    Result<std::vector<SqlToken>, std::string> run() {
+        while (pos_ < s_.size()) {
+            char32_t c = peek(0);
+            char32_t d = peek_next();
+            if (is_white_space(c)) {
+                advance();
+            } else if ((c == '-' && d == '-') || (c == '/' && d == '/')) {
+                while (pos_ < s_.size() && s_[pos_] != '\n') ++pos_;
+            } else if (c == '\'' || c == '"') {
+                TRY(string_literal(static_cast<char>(c)));
+            } else if ((c == '!' && d == '=') || (c == '<' && d == '>')) {
+                two(Tok::NotEqual);
+            } else if (c == '<' && d == '=') {
+                two(Tok::LessEqual);
+            } else if (c == '>' && d == '=') {
+                two(Tok::GreaterEqual);
+            } else if (c == '<' || c == '>' || c == '=' || c == '(' || c == ')' || c == '*' || c == '+' || c == ',' ||
+                       c == '.' || c == '/' || c == ';') {
+                one(c);
+            } else if (c == '-') {
+                if (is_ascii_digit(d) && !after_operand()) TRY(number());
+                else one(c);
+            } else if (is_ascii_digit(c)) {
+                TRY(number());
+            } else if (starts_word(c)) {
+                word();
+            } else {
+                std::string ch;
+                utf8_append(ch, c);
+                return Err(fmt::format("Karakter tak dikenal pada SQL: '{}'", ch));
+            }
+        }
+        return std::move(out_);
+    }
+
+private:
+    char32_t peek(size_t) const { return utf8_decode(s_, pos_).code_point; }
+    char32_t peek_next() const {
+        size_t len = utf8_decode(s_, pos_).length;
+        if (pos_ + len >= s_.size()) return 0;
+        return utf8_decode(s_, pos_ + len).code_point;
+    }
+    void advance() { pos_ += utf8_decode(s_, pos_).length; }
+    void push(Tok k) {
+        SqlToken t;
+        t.kind = k;
+        out_.push_back(std::move(t));
+    }
+    void two(Tok k) {
+        pos_ += 2;
+        push(k);
+    }
+    void one(char32_t c) {
+        ++pos_;
+        switch (c) {
+            case '<': push(Tok::LessThan); break;
+            case '>': push(Tok::GreaterThan); break;
+            case '=': push(Tok::Equal); break;
+            case '(': push(Tok::LeftParen); break;
+            case ')': push(Tok::RightParen); break;
+            case '*': push(Tok::Asterisk); break;
+            case '+': push(Tok::Plus); break;
+            case ',': push(Tok::Comma); break;
+            case '.': push(Tok::Dot); break;
+            case '/': push(Tok::Slash); break;
+            case ';': push(Tok::Semicolon); break;
+            default: push(Tok::Minus);
+        }
+    }
+    bool after_operand() const {
+        if (out_.empty()) return false;
+        Tok k = out_.back().kind;
+        return k == Tok::Ident || k == Tok::StringLit || k == Tok::NumberLit || k == Tok::RightParen;
+    }
+
+    // A doubled quote inside a literal stands for one quote character.
+    Result<Unit, std::string> string_literal(char quote) {
+        ++pos_;
+        std::string text;
+        for (;;) {
+            size_t end = s_.find(quote, pos_);
+            if (end == std::string_view::npos) return Err(std::string("String SQL tidak ditutup dengan benar"));
+            text.append(s_.substr(pos_, end - pos_));
+            pos_ = end + 1;
+            if (pos_ < s_.size() && s_[pos_] == quote) {
+                text += quote;
+                ++pos_;
+                continue;
+            }
+            break;
+        }
+        SqlToken t;
+        t.kind = Tok::StringLit;
+        t.text = std::move(text);
+        out_.push_back(std::move(t));
+        return Unit{};
+    }
+
+    Result<Unit, std::string> number() {
+        size_t start = pos_;
+        if (s_[pos_] == '-') ++pos_;
+        int dots = 0;
+        while (pos_ < s_.size() && ((s_[pos_] >= '0' && s_[pos_] <= '9') || s_[pos_] == '.')) {
+            if (s_[pos_] == '.') ++dots;
+            ++pos_;
+        }
+        std::string taken(s_.substr(start, pos_ - start));
+        if (dots > 1) return Err(fmt::format("Gagal mengurai angka '{}': invalid float literal", taken));
+        SqlToken t;
+        t.kind = Tok::NumberLit;
+        t.number = std::strtod(taken.c_str(), nullptr);
+        out_.push_back(std::move(t));
+        return Unit{};
+    }
+
+    void word() {
+        size_t start = pos_;
+        while (pos_ < s_.size()) {
+            Utf8Char ch = utf8_decode(s_, pos_);
+            if (!continues_word(ch.code_point)) break;
+            pos_ += ch.length;
+        }
+        std::string_view w = s_.substr(start, pos_ - start);
+        std::string up = upper(w);
+        SqlToken t;
+        t.kind = Tok::Ident;
+        size_t chars = utf8_length(up);
+        if (chars > 1 && chars <= 27) {
+            auto it = keyword_table().find(up);
+            if (it != keyword_table().end()) {
+                switch (it->second.what) {
+                    case WordMeaning::Keyword: t.kind = it->second.kind; break;
+                    case WordMeaning::UpperIdent: t.text = up; break;
+                    case WordMeaning::True:
+                    case WordMeaning::False:
+                        t.kind = Tok::BooleanLit;
+                        t.boolean = it->second.what == WordMeaning::True;
+                        break;
+                }
+                out_.push_back(std::move(t));
+                return;
+            }
+        }
+        t.text.assign(w);
+        out_.push_back(std::move(t));
+    }
+
+    std::string_view s_;
+    size_t pos_ = 0;
+    std::vector<SqlToken> out_;
+};
+
+}  // namespace
+
+const char* token_kind_name(Tok kind) { return kTokenNames[static_cast<int>(kind)]; }
+
+std::string token_debug(const SqlToken& t) {
+    switch (t.kind) {
+        case Tok::Ident: return "Ident(" + debug_quote(t.text) + ")";
+        case Tok::StringLit: return "StringLit(" + debug_quote(t.text) + ")";
+        case Tok::NumberLit: {
+            std::string n = float_display_text(t.number);
+            if (n.find('.') == std::string::npos && n != "NaN" && n.find("inf") == std::string::npos) n += ".0";
+            return "NumberLit(" + n + ")";
+        }
+        case Tok::BooleanLit: return t.boolean ? "BooleanLit(true)" : "BooleanLit(false)";
+        default: return token_kind_name(t.kind);
+    }
+}
+
+Result<std::vector<SqlToken>, std::string> sql_tokenize(std::string_view sql) { return Lexer(sql).run(); }
+
+}  // namespace tarvo::db

@@ -1,0 +1,459 @@
+// Expression readers, one per precedence level (lowest first):
+//   expr           -> and { OR and }
+//   and            -> comparison { AND comparison }
+//   comparison     -> additive [ cmp additive | [NOT] LIKE additive
+//                     | [NOT] BETWEEN additive AND additive | [NOT] IN (...)
+//                     | IS [NOT] NULL | NOT NULL ]
+//   additive       -> multiplicative { (+|-) multiplicative }
+//   multiplicative -> primary { (*|/) primary }
+// There is no unary operator; a parenthesised expression is its inner node.
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "zovizavav/sql/parser_internal.hpp"
+
+namespace tarvo::db::parse {
+
+namespace {
+
+EResult parse_and(ParserState& st);
+EResult parse_comparison(ParserState& st);
+EResult parse_multiplicative(ParserState& st);
+
+// One left-associative level: operands from `next`, operators from `ops`.
+template <class Next, class Ops>
+EResult binary_level(ParserState& st, Next next, Ops ops) {
+    SqlExpr left = TRY(next(st));
+    while (const SqlToken* t = peek(st)) {
+        std::optional<SqlBinaryOp> op = ops(t->kind);
+        if (!op) break;
+        ++st.pos;
+        SqlExpr right = TRY(next(st));
+        left = SqlExpr::binary(std::move(left), *op, std::move(right));
+    }
+    return left;
+}
+
+EResult parse_and(ParserState& st) {
+    return binary_level(st, parse_comparison, [](Tok k) -> std::optional<SqlBinaryOp> {
+        if (k == Tok::And) return SqlBinaryOp::And;
+        return std::nullopt;
+    });
+}
+
+EResult parse_multiplicative(ParserState& st) {
+    return binary_level(st, parse_primary, [](Tok k) -> std::optional<SqlBinaryOp> {
+        if (k == Tok::Asterisk) return SqlBinaryOp::Mul;
+        if (k == Tok::Slash) return SqlBinaryOp::Div;
+        return std::nullopt;
+    });
+}
+
+// ( subquery ) or ( item, ... ) after IN, with its messages.
+EResult parse_in_rest(ParserState& st, SqlExpr left, bool negated) {
+    if (!skip_if(st, Tok::LeftParen))
+        return fail(negated ? "Diharapkan '(' setelah NOT IN / BUKAN DI_DALAM"
+                            : "Diharapkan '(' setelah kata kunci IN / DI_DALAM");
+    SqlExpr e;
+    e.negated = negated;
+    if (next_is(st, Tok::Select)) {
+        SqlStatement q = TRY(sql_parse(st));
+        if (!skip_if(st, Tok::RightParen))
+            return fail(negated ? "Diharapkan ')' penutup setelah subkueri NOT IN"
+                                : "Diharapkan ')' penutup setelah subkueri IN");
+        e.kind = ExprKind::InSubquery;
+        e.kids.push_back(std::move(left));
+        e.stmt = StmtBox(std::move(q));
+        return e;
+    }
+    e.kind = ExprKind::InList;
+    e.kids.push_back(std::move(left));
+    while (!at_end(st)) {
+        if (skip_if(st, Tok::RightParen)) break;
+        e.kids.push_back(TRY(parse_additive(st)));
+        if (at_end(st)) break;
+        if (skip_if(st, Tok::Comma)) continue;
+        skip_if(st, Tok::RightParen);
+        break;
+    }
+    return e;
+}
+
+EResult parse_between_rest(ParserState& st, SqlExpr left, bool negated) {
+    SqlExpr low = TRY(parse_additive(st));
+    if (!skip_if(st, Tok::And)) return fail("Diharapkan kata kunci DAN / AND pada klausa BETWEEN / ANTARA");
+    SqlExpr high = TRY(parse_additive(st));
+    SqlExpr e;
+    e.kind = ExprKind::Between;
+    e.negated = negated;
+    e.kids.push_back(std::move(left));
+    e.kids.push_back(std::move(low));
+    e.kids.push_back(std::move(high));
+    return e;
+}
+
+SqlExpr is_null(SqlExpr left, bool negated) {
+    SqlExpr e;
+    e.kind = ExprKind::IsNull;
+    e.negated = negated;
+    e.kids.push_back(std::move(left));
+    return e;
+}
+
+EResult parse_comparison(ParserState& st) {
+    SqlExpr left = TRY(parse_additive(st));
+    const SqlToken* t = peek(st);
+    if (!t) return left;
+    switch (t->kind) {
+        case Tok::Not: {
+            const SqlToken* after = peek(st, 1);
+            if (!after) return left;
+            switch (after->kind) {
+                case Tok::Null: st.pos += 2; return is_null(std::move(left), true);
+                case Tok::Like: {
+                    st.pos += 2;
+                    SqlExpr pattern = TRY(parse_additive(st));
+                    return SqlExpr::binary(std::move(left), SqlBinaryOp::NotLike, std::move(pattern));
+                }
+                case Tok::Between: st.pos += 2; return parse_between_rest(st, std::move(left), true);
+                case Tok::In: st.pos += 2; return parse_in_rest(st, std::move(left), true);
+                default: return left;
+            }
+        }
+        case Tok::Like: {
+            ++st.pos;
+            SqlExpr pattern = TRY(parse_additive(st));
+            return SqlExpr::binary(std::move(left), SqlBinaryOp::Like, std::move(pattern));
+        }
+        case Tok::Between: ++st.pos; return parse_between_rest(st, std::move(left), false);
+        case Tok::In: ++st.pos; return parse_in_rest(st, std::move(left), false);
+        case Tok::Is: {
+            ++st.pos;
+            bool negated = skip_if(st, Tok::Not);
+            if (!skip_if(st, Tok::Null)) return fail("Diharapkan kata kunci NULL / NIHIL setelah IS / ADALAH");
+            return is_null(std::move(left), negated);
+        }
+        default: break;
+    }
+    SqlBinaryOp op;
+    switch (t->kind) {
+        case Tok::Equal: op = SqlBinaryOp::Eq; break;
+        case Tok::NotEqual: op = SqlBinaryOp::Neq; break;
+        case Tok::GreaterThan: op = SqlBinaryOp::Gt; break;
+        case Tok::LessThan: op = SqlBinaryOp::Lt; break;
+        case Tok::GreaterEqual: op = SqlBinaryOp::Gte; break;
+        case Tok::LessEqual: op = SqlBinaryOp::Lte; break;
+        default: return left;
+    }
+    ++st.pos;
+    SqlExpr right = TRY(parse_additive(st));
+    return SqlExpr::binary(std::move(left), op, std::move(right));
+}
+
+// The window after OVER, for the call `name(args)`.
+EResult parse_over_clause(ParserState& st, std::string name, std::vector<SqlExpr> args) {
+    if (!skip_if(st, Tok::LeftParen)) return fail("Diharapkan '(' setelah klausa OVER / LEWAT");
+    SqlExpr w;
+    w.kind = ExprKind::WindowFunction;
+    w.text = std::move(name);
+    w.kids = std::move(args);
+    while (const SqlToken* t = peek(st)) {
+        if (t->kind == Tok::Partition) {
+            ++st.pos;
+            skip_if(st, Tok::By);
+            w.partition_by = TRY(parse_column_name(st));
+            if (next_is(st, Tok::Comma)) break;
+        } else if (t->kind == Tok::Order) {
+            ++st.pos;
+            skip_if(st, Tok::By);
+            OrderByClause o;
+            o.column = TRY(parse_column_name(st));
+            if (skip_if(st, Tok::Desc)) o.is_desc = true;
+            else skip_if(st, Tok::Asc);
+            while (skip_if(st, Tok::Comma)) {
+                if (!(next_is(st, Tok::Ident) || next_is(st, Tok::Values) || next_is(st, Tok::Key))) break;
+                std::string col = TRY(parse_column_name(st));
+                bool desc = skip_if(st, Tok::Desc);
+                if (!desc) skip_if(st, Tok::Asc);
+                o.secondary.emplace_back(std::move(col), desc);
+            }
+            w.order_by = std::move(o);
+        } else if (t->kind == Tok::RightParen) {
+            ++st.pos;
+            return w;
+        } else {
+            break;
+        }
+    }
+    return fail("Diharapkan ')' penutup klausa OVER / LEWAT");
+}
+
+EResult finish_call(ParserState& st, std::string name, std::vector<SqlExpr> args) {
+    if (skip_if(st, Tok::Over)) return parse_over_clause(st, std::move(name), std::move(args));
+    SqlExpr e;
+    e.kind = ExprKind::FunctionCall;
+    e.text = std::move(name);
+    e.kids = std::move(args);
+    return e;
+}
+
+EResult parse_aggregate(ParserState& st, const char* name) {
+    ++st.pos;
+    if (!skip_if(st, Tok::LeftParen)) return fail("Diharapkan '(' setelah fungsi agregat");
+    std::vector<SqlExpr> args;
+    if (skip_if(st, Tok::Asterisk)) args.push_back(SqlExpr::wildcard());
+    else if (!at_end(st) && !next_is(st, Tok::RightParen)) args.push_back(TRY(parse_expr(st)));
+    skip_if(st, Tok::RightParen);
+    return finish_call(st, name, std::move(args));
+}
+
+EResult parse_case(ParserState& st) {
+    ++st.pos;
+    SqlExpr e;
+    e.kind = ExprKind::Case;
+    size_t pairs = 0;
+    for (;;) {
+        if (skip_if(st, Tok::When)) {
+            SqlExpr cond = TRY(parse_expr(st));
+            if (!skip_if(st, Tok::Then)) return fail("Diharapkan MAKA / THEN setelah kondisi KETIKA / WHEN");
+            SqlExpr result = TRY(parse_expr(st));
+            e.kids.push_back(std::move(cond));
+            e.kids.push_back(std::move(result));
+            ++pairs;
+            continue;
+        }
+        if (pairs == 0) return fail("Klausul KASUS / CASE harus memiliki minimal satu cabang KETIKA / WHEN");
+        if (skip_if(st, Tok::Else)) {
+            e.kids.push_back(TRY(parse_expr(st)));
+            e.has_else = true;
+        }
+        if (!skip_if(st, Tok::End)) return fail("Diharapkan kata kunci SELESAI / END untuk menutup KASUS / CASE");
+        return e;
+    }
+}
+
+EResult parse_identifier_form(ParserState& st) {
+    const SqlToken& t = st.tokens[st.pos];
+    bool call = next_is(st, Tok::LeftParen, 1);
+    if (call && (eq_ignore_ascii_case(t.text, "cast") || eq_ignore_ascii_case(t.text, "konversi") ||
+                 eq_ignore_ascii_case(t.text, "ubah_tipe"))) {
+        st.pos += 2;
+        SqlExpr operand = TRY(parse_expr(st));
+        if (next_is_word(st, "as") || next_is_word(st, "sebagai") || next_is(st, Tok::Into)) ++st.pos;
+        const SqlToken* ty = peek(st);
+        std::string type;
+        if (ty && ty->kind == Tok::Ident) type = ty->text;
+        else if (ty && ty->kind == Tok::Type) type = "TYPE";
+        else return fail("Diharapkan tipe target pada CAST / KONVERSI");
+        ++st.pos;
+        skip_if(st, Tok::RightParen);
+        SqlExpr e;
+        e.kind = ExprKind::FunctionCall;
+        e.text = "CAST";
+        e.kids.push_back(std::move(operand));
+        e.kids.push_back(SqlExpr::literal(DbValue::text(std::move(type))));
+        return e;
+    }
+    if (call) {
+        std::string name = upper(t.text);
+        st.pos += 2;
+        std::vector<SqlExpr> args;
+        while (!at_end(st)) {
+            if (skip_if(st, Tok::Asterisk)) {
+                args.push_back(SqlExpr::wildcard());
+            } else if (skip_if(st, Tok::RightParen)) {
+                break;
+            } else {
+                args.push_back(TRY(parse_expr(st)));
+            }
+            if (at_end(st)) break;
+            if (skip_if(st, Tok::Comma)) continue;
+            skip_if(st, Tok::RightParen);
+            break;
+        }
+        return finish_call(st, std::move(name), std::move(args));
+    }
+    auto fixed_call = [&](const char* name) {
+        ++st.pos;
+        SqlExpr e;
+        e.kind = ExprKind::FunctionCall;
+        e.text = name;
+        return e;
+    };
+    if (eq_ignore_ascii_case(t.text, "now") || eq_ignore_ascii_case(t.text, "sekarang")) return fixed_call("NOW");
+    if (eq_ignore_ascii_case(t.text, "current_date") || eq_ignore_ascii_case(t.text, "hari_ini") ||
+        eq_ignore_ascii_case(t.text, "tanggal_sekarang"))
+        return fixed_call("CURRENT_DATE");
+    return SqlExpr::column(TRY(parse_column_name(st)));
+}
+
+}  // namespace
+
+EResult parse_expr(ParserState& st) {
+    return binary_level(st, parse_and, [](Tok k) -> std::optional<SqlBinaryOp> {
+        if (k == Tok::Or) return SqlBinaryOp::Or;
+        return std::nullopt;
+    });
+}
+
+EResult parse_additive(ParserState& st) {
+    return binary_level(st, parse_multiplicative, [](Tok k) -> std::optional<SqlBinaryOp> {
+        if (k == Tok::Plus) return SqlBinaryOp::Add;
+        if (k == Tok::Minus) return SqlBinaryOp::Sub;
+        return std::nullopt;
+    });
+}
+
+EResult parse_primary(ParserState& st) {
+    const SqlToken* t = peek(st);
+    if (!t) return fail("Ekspresi tidak lengkap");
+    // Every nesting (parentheses, CASE, calls, subqueries) passes here once.
+    Nest nest(st);
+    if (nest.too_deep()) return fail(kTooDeep);
+    switch (t->kind) {
+        case Tok::Null: ++st.pos; return SqlExpr::literal(DbValue::null());
+        case Tok::StringLit: ++st.pos; return SqlExpr::literal(DbValue::text(t->text));
+        case Tok::NumberLit: {
+            ++st.pos;
+            double x = t->number;
+            if (x - std::trunc(x) == 0) return SqlExpr::literal(DbValue::integer(saturate_to_i64(x)));
+            return SqlExpr::literal(DbValue::floating(x));
+        }
+        case Tok::BooleanLit: ++st.pos; return SqlExpr::literal(DbValue::boolean(t->boolean));
+        case Tok::Asterisk: ++st.pos; return SqlExpr::wildcard();
+        case Tok::Case: return parse_case(st);
+        case Tok::Count: return parse_aggregate(st, "COUNT");
+        case Tok::Sum: return parse_aggregate(st, "SUM");
+        case Tok::Avg: return parse_aggregate(st, "AVG");
+        case Tok::Min: return parse_aggregate(st, "MIN");
+        case Tok::Max: return parse_aggregate(st, "MAX");
+        case Tok::LeftParen: {
+            ++st.pos;
+            if (next_is(st, Tok::Select)) {
+                SqlStatement q = TRY(sql_parse(st));
+                if (!skip_if(st, Tok::RightParen)) return fail("Diharapkan tanda ')' penutup setelah subkueri");
+                SqlExpr e;
+                e.kind = ExprKind::Subquery;
+                e.stmt = StmtBox(std::move(q));
+                return e;
+            }
+            SqlExpr inner = TRY(parse_expr(st));
+            if (!skip_if(st, Tok::RightParen)) return fail("Diharapkan tanda ')' penutup");
+            return inner;
+        }
+        case Tok::Ident: return parse_identifier_form(st);
+        case Tok::Values: return SqlExpr::column(TRY(parse_column_name(st)));
+        default: return fail("Token ekspresi tidak didukung: " + token_debug(*t));
+    }
+}
+
+SResult parse_column_name(ParserState& st) {
+    auto keyword_name = [](const SqlToken& t) -> const char* {
+        switch (t.kind) {
+            case Tok::Values: return "nilai";
+            case Tok::Count: return "total";
+            case Tok::Sum: return "jumlah";
+            case Tok::Avg: return "rata";
+            case Tok::Min: return "min";
+            case Tok::Max: return "max";
+            case Tok::View: return "tampilan";
+            case Tok::Index: return "indeks";
+            case Tok::Column: return "kolom";
+            case Tok::Key: return "kunci";
+            default: return nullptr;
+        }
+    };
+    const SqlToken* t = peek(st);
+    if (!t) return fail("Diharapkan nama kolom");
+    std::string name;
+    if (t->kind == Tok::Ident) name = t->text;
+    else if (const char* w = keyword_name(*t)) name = w;
+    else return fail("Diharapkan nama kolom");
+    ++st.pos;
+    if (skip_if(st, Tok::Dot)) {
+        const SqlToken* second = peek(st);
+        if (!second) return fail("Diharapkan nama kolom setelah '.'");
+        name += '.';
+        if (second->kind == Tok::Ident) name += second->text;
+        else if (second->kind == Tok::Values) name += "nilai";
+        else if (second->kind == Tok::Key) name += "kunci";
+        else return fail("Diharapkan nama kolom setelah '.'");
+        ++st.pos;
+    }
+    return name;
+}
+
+Result<Returning, std::string> parse_returning(ParserState& st) {
+    if (!skip_if(st, Tok::Returning)) return Returning{};
+    std::vector<SqlExpr> items;
+    while (!at_end(st)) {
+        if (skip_if(st, Tok::Asterisk)) items.push_back(SqlExpr::wildcard());
+        else items.push_back(TRY(parse_expr(st)));
+        if (next_is(st, Tok::Comma) && peek(st, 1)) {
+            ++st.pos;
+            continue;
+        }
+        break;
+    }
+    return Returning{std::move(items)};
+}
+
+std::optional<std::string> parse_alias_name(ParserState& st) {
+    const SqlToken* t = peek(st);
+    if (!t) return std::nullopt;
+    const char* word = nullptr;
+    switch (t->kind) {
+        case Tok::Ident: ++st.pos; return t->text;
+        case Tok::Where: word = "where"; break;
+        case Tok::Values: word = "nilai"; break;
+        case Tok::Set: word = "atur"; break;
+        case Tok::Group: word = "group"; break;
+        case Tok::Order: word = "order"; break;
+        case Tok::Limit: word = "limit"; break;
+        case Tok::Offset: word = "offset"; break;
+        case Tok::Having: word = "having"; break;
+        case Tok::Distinct: word = "distinct"; break;
+        case Tok::Case: word = "case"; break;
+        case Tok::When: word = "when"; break;
+        case Tok::Then: word = "then"; break;
+        case Tok::Else: word = "else"; break;
+        case Tok::End: word = "end"; break;
+        case Tok::Union: word = "gabungan"; break;
+        case Tok::UnionAll: word = "gabungan_semua"; break;
+        case Tok::All: word = "all"; break;
+        case Tok::Left: word = "left"; break;
+        case Tok::Right: word = "right"; break;
+        case Tok::Outer: word = "outer"; break;
+        case Tok::Count: word = "count"; break;
+        case Tok::Sum: word = "sum"; break;
+        case Tok::Avg: word = "avg"; break;
+        case Tok::Min: word = "min"; break;
+        case Tok::Max: word = "max"; break;
+        case Tok::With: word = "dengan"; break;
+        case Tok::Over: word = "lewat"; break;
+        case Tok::Partition: word = "partisi"; break;
+        case Tok::View: word = "tampilan"; break;
+        case Tok::Index: word = "indeks"; break;
+        case Tok::Alter: word = "ubah"; break;
+        case Tok::Add: word = "tambah"; break;
+        case Tok::Column: word = "kolom"; break;
+        case Tok::Savepoint: word = "titik_simpan"; break;
+        case Tok::Release: word = "lepas"; break;
+        case Tok::To: word = "ke"; break;
+        case Tok::Foreign: word = "asing"; break;
+        case Tok::Key: word = "kunci"; break;
+        case Tok::References: word = "referensi"; break;
+        case Tok::Cascade: word = "kaskade"; break;
+        default: return std::nullopt;
+    }
+    ++st.pos;
+    return std::string(word);
+}
+
+std::string default_text(const SqlExpr& e) {
+    if (e.kind == ExprKind::Literal) return db_value_to_display_string(e.value);
+    return "NULL";
+}
+
+}  // namespace tarvo::db::parse

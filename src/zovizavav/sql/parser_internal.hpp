@@ -1,0 +1,80 @@
+// The token cursor and the readers shared by the parser's files.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "zovizavav/sql/parser.hpp"
+
+namespace tarvo::db::parse {
+
+using PResult = Result<SqlStatement, std::string>;
+using EResult = Result<SqlExpr, std::string>;
+using SResult = Result<std::string, std::string>;
+
+inline bool at_end(const ParserState& st) { return st.pos >= st.tokens.size(); }
+inline const SqlToken* peek(const ParserState& st, size_t ahead = 0) {
+    return st.pos + ahead < st.tokens.size() ? &st.tokens[st.pos + ahead] : nullptr;
+}
+inline bool next_is(const ParserState& st, Tok k, size_t ahead = 0) {
+    const SqlToken* t = peek(st, ahead);
+    return t && t->kind == k;
+}
+// An Ident whose text equals `word` ignoring ASCII case.
+inline bool next_is_word(const ParserState& st, std::string_view word, size_t ahead = 0) {
+    const SqlToken* t = peek(st, ahead);
+    return t && t->kind == Tok::Ident && eq_ignore_ascii_case(t->text, word);
+}
+inline bool skip_if(ParserState& st, Tok k) {
+    if (!next_is(st, k)) return false;
+    ++st.pos;
+    return true;
+}
+inline ErrValue<std::string> fail(std::string msg) { return Err(std::move(msg)); }
+
+// Counts one nesting level for as long as it lives.
+class Nest {
+public:
+    explicit Nest(ParserState& st);
+    ~Nest() { --st_.depth; }
+    bool too_deep() const { return too_deep_; }
+
+private:
+    ParserState& st_;
+    bool too_deep_;
+};
+
+// Expression readers (parser_expr.cpp).
+EResult parse_expr(ParserState& st);
+EResult parse_additive(ParserState& st);
+EResult parse_primary(ParserState& st);
+SResult parse_column_name(ParserState& st);
+Result<Returning, std::string> parse_returning(ParserState& st);
+std::optional<std::string> parse_alias_name(ParserState& st);
+
+// Statement readers (parser_select.cpp, parser_change.cpp, parser_schema.cpp).
+PResult parse_select(ParserState& st);
+PResult parse_with(ParserState& st);
+PResult parse_insert(ParserState& st);
+PResult parse_insert_or_ignore(ParserState& st);
+PResult parse_update(ParserState& st);
+PResult parse_delete(ParserState& st);
+PResult parse_truncate(ParserState& st);
+PResult parse_create_table(ParserState& st);
+PResult parse_alter_table(ParserState& st);
+PResult parse_create_index(ParserState& st);
+PResult parse_create_view(ParserState& st);
+PResult parse_create_materialized_view(ParserState& st);
+PResult parse_refresh_materialized_view(ParserState& st);
+PResult parse_drop_materialized_view(ParserState& st);
+PResult parse_drop_table(ParserState& st);
+PResult parse_drop_view(ParserState& st);
+PResult parse_drop_index(ParserState& st);
+PResult parse_savepoint(ParserState& st);
+PResult parse_release_savepoint(ParserState& st);
+PResult parse_show(ParserState& st);
+
+// The literal text of a DEFAULT value: its display text, or "NULL".
+std::string default_text(const SqlExpr& e);
+
+}  // namespace tarvo::db::parse

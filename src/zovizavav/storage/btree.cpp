@@ -1,0 +1,25 @@
+#include "zovizavav/storage/btree.hpp"
+
+#include <mutex>
+
+namespace tarvo::db {
+
+IndexKey index_key_of(const DbValue& v) {
+    if (v.is_int()) return IndexKey{v.as_int()};
+    if (v.is_text()) return IndexKey{v.as_text()};
+    return IndexKey{db_value_to_display_string(v)};
+}
+
+void BTreeIndex::insert(IndexKey key, uint32_t page_id, uint32_t row_position) {
+    std::unique_lock lock(lock_);
+    entries_[std::move(key)].push_back(RowLocation{page_id, row_position});
+}
+
+std::vector<RowLocation> BTreeIndex::get(const IndexKey& key) const {
+    std::shared_lock lock(lock_);
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return {};
+    return it->second;
+}
+
+}  // namespace tarvo::db

@@ -1,0 +1,35 @@
+#include "zovizavav/storage/cdc.hpp"
+
+#include <chrono>
+#include <mutex>
+
+namespace tarvo::db {
+
+ChangeEvent cdc_change_event_new(uint64_t lsn, uint64_t txn_id, std::string table, ChangeOp op,
+                                 std::shared_ptr<const Row> old_row, std::shared_ptr<const Row> new_row) {
+    ChangeEvent e;
+    e.table = std::move(table);
+    e.lsn = lsn;
+    e.txn_id = txn_id;
+    e.timestamp_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    e.old_row = std::move(old_row);
+    e.new_row = std::move(new_row);
+    e.operation = op;
+    return e;
+}
+
+void CdcHub::publish(ChangeEvent event) {
+    published_.fetch_add(1);
+    std::unique_lock lock(lock_);
+    if (history_.size() >= max_history_) history_.pop_front();
+    history_.push_back(std::move(event));
+}
+
+std::vector<ChangeEvent> CdcHub::history() const {
+    std::shared_lock lock(lock_);
+    return {history_.begin(), history_.end()};
+}
+
+}  // namespace tarvo::db

@@ -1,0 +1,48 @@
+// Change-data capture: every data change and transaction boundary becomes an
+// event in a bounded history (the newest `max_history` events), which
+// consumers read.  Nothing is persisted.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "zovizavav/storage/values.hpp"
+
+namespace tarvo::db {
+
+enum class ChangeOp : uint8_t { Insert, Update, Delete, Truncate, Begin, Commit, Rollback };
+
+struct ChangeEvent {
+    std::string table;
+    uint64_t lsn = 0;
+    uint64_t txn_id = 0;
+    int64_t timestamp_ms = 0;
+    std::shared_ptr<const Row> old_row;
+    std::shared_ptr<const Row> new_row;
+    ChangeOp operation = ChangeOp::Insert;
+};
+
+ChangeEvent cdc_change_event_new(uint64_t lsn, uint64_t txn_id, std::string table, ChangeOp op,
+                                 std::shared_ptr<const Row> old_row, std::shared_ptr<const Row> new_row);
+
+class CdcHub {
+public:
+    explicit CdcHub(size_t capacity) : max_history_(capacity == 0 ? 1 : capacity) {}
+    void publish(ChangeEvent event);
+    std::vector<ChangeEvent> history() const;
+    uint64_t published() const { return published_.load(); }
+
+private:
+    size_t max_history_;
+    mutable std::shared_mutex lock_;
+    std::deque<ChangeEvent> history_;
+    std::atomic<uint64_t> published_{0};
+};
+
+}  // namespace tarvo::db

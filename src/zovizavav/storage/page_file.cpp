@@ -1,0 +1,174 @@
+// Page images, slotted-record insertion and the buffer-pooled page file.
+#include "zovizavav/storage/page_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace tarvo::db {
+
+std::string os_error_text(int err) { return fmt::format("{} (os error {})", std::strerror(err), err); }
+
+std::optional<std::string_view> Page::record(uint16_t slot) const {
+    if (slot >= slot_count() || slot > 1015) return std::nullopt;
+    size_t at = kPageHeaderSize + 4u * slot;
+    uint16_t offset = u16(at), length = u16(at + 2);
+    if (offset == 0 || static_cast<size_t>(offset) + length > kPageSize) return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(data.data()) + offset, length);
+}
+
+Page page_init(uint32_t page_id, uint8_t page_type) {
+    Page p;
+    p.page_id = page_id;
+    p.put_u32(0, kPageMagic);
+    p.put_u32(4, page_id);
+    p.data[8] = page_type;
+    p.put_u16(10, 0);
+    p.put_u16(12, static_cast<uint16_t>(kPageHeaderSize));
+    p.put_u16(14, static_cast<uint16_t>(kPageSize));
+    p.dirty = true;
+    return p;
+}
+
+std::optional<uint16_t> page_insert_record(Page& page, std::string_view bytes) {
+    size_t fs = page.free_start(), fe = page.free_end();
+    // A damaged header must not send the copy outside the page.
+    if (fs < kPageHeaderSize || fe > kPageSize || fe < fs || fe - fs < bytes.size() + 4) return std::nullopt;
+    size_t new_end = fe - bytes.size();
+    std::memcpy(page.data.data() + new_end, bytes.data(), bytes.size());
+    uint16_t slot = page.slot_count();
+    page.put_u16(fs, static_cast<uint16_t>(new_end));
+    page.put_u16(fs + 2, static_cast<uint16_t>(bytes.size()));
+    page.put_u16(10, static_cast<uint16_t>(slot + 1));
+    page.put_u16(12, static_cast<uint16_t>(fs + 4));
+    page.put_u16(14, static_cast<uint16_t>(new_end));
+    page.dirty = true;
+    return slot;
+}
+
+Result<std::shared_ptr<PageFile>, std::string> PageFile::open(const std::string& path, size_t pool_capacity) {
+    std::filesystem::path p(path);
+    if (p.has_parent_path()) {
+        std::error_code ec;
+        std::filesystem::create_directories(p.parent_path(), ec);
+        if (ec) return Err(fmt::format("{} (os error {})", ec.message(), ec.value()));
+    }
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return Err(os_error_text(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        return Err(os_error_text(err));
+    }
+    std::shared_ptr<PageFile> pf(new PageFile());
+    pf->path_ = path;
+    pf->fd_ = fd;
+    pf->page_count_ = static_cast<uint32_t>(static_cast<uint64_t>(st.st_size) / kPageSize);
+    pf->pool_capacity_ = pool_capacity == 0 ? 256 : pool_capacity;
+    if (pf->page_count_ == 0) {
+        TRY(pf->write(page_init(0, kPageTypeCatalog)));
+        pf->page_count_ = 1;
+    }
+    return pf;
+}
+
+PageFile::~PageFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+uint32_t PageFile::page_count() {
+    std::lock_guard lock(count_lock_);
+    return page_count_;
+}
+
+Result<Unit, std::string> PageFile::write_locked(const Page& page) {
+    const uint8_t* buf = page.data.data();
+    size_t done = 0;
+    off_t at = static_cast<off_t>(page.page_id) * static_cast<off_t>(kPageSize);
+    while (done < kPageSize) {
+        ssize_t n = ::pwrite(fd_, buf + done, kPageSize - done, at + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Err(os_error_text(errno));
+        }
+        done += static_cast<size_t>(n);
+    }
+    return Unit{};
+}
+
+Result<Unit, std::string> PageFile::write(const Page& page) {
+    std::lock_guard lock(file_lock_);
+    return write_locked(page);
+}
+
+Result<Page, std::string> PageFile::read(uint32_t page_id) {
+    {
+        std::shared_lock lock(pool_lock_);
+        auto it = pool_.find(page_id);
+        if (it != pool_.end()) return it->second;
+    }
+    std::lock_guard file(file_lock_);
+    Page page;
+    page.page_id = page_id;
+    size_t done = 0;
+    off_t at = static_cast<off_t>(page_id) * static_cast<off_t>(kPageSize);
+    while (done < kPageSize) {
+        ssize_t n = ::pread(fd_, page.data.data() + done, kPageSize - done, at + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Err(os_error_text(errno));
+        }
+        if (n == 0) return Err(std::string("failed to fill whole buffer"));
+        done += static_cast<size_t>(n);
+    }
+    uint32_t magic = page.u32(0);
+    if (magic != kPageMagic) return Err(fmt::format("Magic number tidak cocok pada halaman {}: 0x{:X}", page_id, magic));
+    std::unique_lock pool(pool_lock_);
+    auto raced = pool_.find(page_id);
+    if (raced != pool_.end()) return raced->second;
+    if (pool_.size() >= pool_capacity_) {
+        auto victim = pool_.begin();
+        if (victim->second.dirty) (void)write_locked(victim->second);
+        pool_.erase(victim);
+    }
+    page.dirty = false;
+    pool_.emplace(page_id, page);
+    return page;
+}
+
+Result<Page, std::string> PageFile::allocate(uint8_t page_type) {
+    std::lock_guard count(count_lock_);
+    uint32_t n = page_count_;
+    Page page = page_init(n, page_type);
+    TRY(write(page));
+    page_count_ = n + 1;
+    std::unique_lock pool(pool_lock_);
+    pool_.insert_or_assign(n, page);
+    return page;
+}
+
+void PageFile::cache_put(const Page& page) {
+    std::unique_lock pool(pool_lock_);
+    pool_.insert_or_assign(page.page_id, page);
+}
+
+Result<Unit, std::string> PageFile::flush_all() {
+    std::lock_guard file(file_lock_);
+    std::unique_lock pool(pool_lock_);
+    for (auto& [id, page] : pool_) {
+        if (!page.dirty) continue;
+        TRY(write_locked(page));
+        page.dirty = false;
+    }
+    return Unit{};
+}
+
+}  // namespace tarvo::db

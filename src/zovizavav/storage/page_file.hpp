@@ -1,0 +1,116 @@
+// The page file: a plain sequence of 4096-byte slotted pages behind a buffer
+// pool.  Page n occupies bytes n × 4096 .. n × 4096 + 4095; there is no file
+// header.  Page header (little-endian):
+//
+//   offset size field
+//   0      4    magic 0x54564431 ("TVD1" most significant byte first)
+//   4      4    page_id
+//   8      1    page_type: 0 catalog, 1 table data
+//   9      1    flags: bit 0 bytes 28-31 hold a CRC, bit 1 overflow page
+//   10     2    slot_count
+//   12     2    free_start (32 + 4 × slot_count)
+//   14     2    free_end (lowest byte used by a record; 4096 when empty)
+//   16     4    next page of the same chain (0 = none)
+//   20     8    page LSN
+//   28     4    CRC-32
+//   32     4×n  slot directory: (offset u16, length u16); offset 0 = empty slot
+//
+// Records are packed from the end of the page downwards.  The catalog (page
+// 0) and every table (its root page) continue on chained pages when their
+// first page is full; see record_store.hpp for records longer than a page.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "base/result.hpp"
+
+namespace tarvo::db {
+
+inline constexpr size_t kPageSize = 4096;
+inline constexpr uint32_t kPageMagic = 0x54564431;
+inline constexpr size_t kPageHeaderSize = 32;
+inline constexpr uint8_t kPageTypeCatalog = 0;
+inline constexpr uint8_t kPageTypeTable = 1;
+inline constexpr uint8_t kPageFlagOverflow = 2;
+// The largest record an empty page holds (its bytes and one slot entry).
+inline constexpr size_t kMaxRecordInPage = kPageSize - kPageHeaderSize - 4;
+
+struct Page {
+    uint32_t page_id = 0;
+    std::array<uint8_t, kPageSize> data{};
+    bool dirty = false;
+
+    uint16_t u16(size_t at) const { return static_cast<uint16_t>(data[at] | (data[at + 1] << 8)); }
+    uint32_t u32(size_t at) const {
+        return static_cast<uint32_t>(data[at]) | (static_cast<uint32_t>(data[at + 1]) << 8) |
+               (static_cast<uint32_t>(data[at + 2]) << 16) | (static_cast<uint32_t>(data[at + 3]) << 24);
+    }
+    void put_u16(size_t at, uint16_t v) {
+        data[at] = static_cast<uint8_t>(v);
+        data[at + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    void put_u32(size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) data[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    }
+
+    uint8_t page_type() const { return data[8]; }
+    uint8_t flags() const { return data[9]; }
+    uint16_t slot_count() const { return u16(10); }
+    uint16_t free_start() const { return u16(12); }
+    uint16_t free_end() const { return u16(14); }
+    uint32_t next_page() const { return u32(16); }
+    void set_next_page(uint32_t n) {
+        put_u32(16, n);
+        dirty = true;
+    }
+    // The bytes of slot i, or nullopt for an empty or out-of-range entry.
+    std::optional<std::string_view> record(uint16_t slot) const;
+};
+
+// A fresh page image: header only, every other byte zero, dirty.
+Page page_init(uint32_t page_id, uint8_t page_type);
+// Appends a record; the slot number, or nullopt when it does not fit.
+std::optional<uint16_t> page_insert_record(Page& page, std::string_view bytes);
+
+class PageFile {
+public:
+    // Opens or creates the file (and its missing parent folders); an empty
+    // file gets page 0.  Capacity 0 means 256.
+    static Result<std::shared_ptr<PageFile>, std::string> open(const std::string& path, size_t pool_capacity);
+    ~PageFile();
+
+    const std::string& path() const { return path_; }
+    uint32_t page_count();
+
+    Result<Page, std::string> read(uint32_t page_id);
+    Result<Unit, std::string> write(const Page& page);
+    Result<Page, std::string> allocate(uint8_t page_type);
+    void cache_put(const Page& page);
+    Result<Unit, std::string> flush_all();
+
+private:
+    PageFile() = default;
+    Result<Unit, std::string> write_locked(const Page& page);
+
+    std::string path_;
+    std::mutex file_lock_;
+    int fd_ = -1;
+    std::shared_mutex pool_lock_;
+    std::unordered_map<uint32_t, Page> pool_;
+    std::mutex count_lock_;
+    uint32_t page_count_ = 0;
+    size_t pool_capacity_ = 256;
+};
+
+// The operating system's text of the last failed call.
+std::string os_error_text(int err);
+
+}  // namespace tarvo::db

@@ -1,0 +1,27 @@
+// The JSON texts in which the page file keeps catalog records and row
+// records: compact, keys in declaration order, optional keys left out, and a
+// reader that accepts the object and the positional array shape of each
+// record.  Hand-written so that writing a row costs one pass over its values.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "zovizavav/storage/values.hpp"
+
+namespace tarvo::db {
+
+std::string table_schema_to_json(const TableSchema& schema);
+std::optional<TableSchema> table_schema_from_json(std::string_view json);
+
+// Row keys are written with their interned (upper-case) names.
+std::string row_to_json(const MvccHeader& header, const Row& row);
+std::optional<std::pair<MvccHeader, Row>> row_record_from_json(std::string_view json);
+
+// A JSON string literal of `s` with the record escapes.
+void append_json_string(std::string& out, std::string_view s);
+void append_db_value_json(std::string& out, const DbValue& v);
+
+}  // namespace tarvo::db

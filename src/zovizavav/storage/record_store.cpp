@@ -1,0 +1,159 @@
+// Chained pages and overflow records.
+#include "zovizavav/storage/record_store.hpp"
+
+#include <cstring>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+namespace tarvo::db {
+
+std::string storage_read_error(const std::string& e) { return fmt::format("Gagal membaca penyimpanan: {}", e); }
+std::string storage_write_error(const std::string& e) { return fmt::format("Gagal menulis ke penyimpanan: {}", e); }
+
+void undo_pages(PageFile& pf, std::vector<Page>& undo) {
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it) pf.cache_put(*it);
+    undo.clear();
+}
+
+Result<Unit, std::string> commit_pages(PageFile& pf, std::vector<Page>& undo) {
+    auto flushed = pf.flush_all();
+    if (!flushed) {
+        undo_pages(pf, undo);
+        return Err(storage_write_error(flushed.error()));
+    }
+    undo.clear();
+    return Unit{};
+}
+
+namespace {
+
+constexpr size_t kStubSize = 12;
+
+Result<Page, std::string> read_page(PageFile& pf, uint32_t id) {
+    auto p = pf.read(id);
+    if (!p) return Err(storage_read_error(p.error()));
+    return p.release_value();
+}
+
+Result<Page, std::string> new_page(PageFile& pf, uint8_t page_type) {
+    auto p = pf.allocate(page_type);
+    if (!p) return Err(storage_write_error(p.error()));
+    return p.release_value();
+}
+
+std::string make_stub(uint32_t first, uint32_t length) {
+    std::string s("\0OVF", 4);
+    for (int i = 0; i < 4; ++i) s += static_cast<char>((first >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i) s += static_cast<char>((length >> (8 * i)) & 0xFF);
+    return s;
+}
+
+bool read_stub(std::string_view rec, uint32_t& first, uint32_t& length) {
+    if (rec.size() != kStubSize || rec.substr(0, 4) != std::string_view("\0OVF", 4)) return false;
+    auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(rec[i])); };
+    first = b(4) | (b(5) << 8) | (b(6) << 16) | (b(7) << 24);
+    length = b(8) | (b(9) << 8) | (b(10) << 16) | (b(11) << 24);
+    return true;
+}
+
+// Writes the long record onto fresh overflow pages; the first page's number.
+Result<uint32_t, std::string> write_overflow(PageFile& pf, std::string_view bytes, uint8_t page_type) {
+    std::vector<Page> pages;
+    for (size_t at = 0; at < bytes.size(); at += kMaxRecordInPage) {
+        Page p = TRY(new_page(pf, page_type));
+        p.data[9] |= kPageFlagOverflow;
+        (void)page_insert_record(p, bytes.substr(at, kMaxRecordInPage));
+        if (!pages.empty()) pages.back().set_next_page(p.page_id);
+        pages.push_back(std::move(p));
+    }
+    for (const Page& p : pages) pf.cache_put(p);
+    return pages.front().page_id;
+}
+
+}  // namespace
+
+Result<RecordLoc, std::string> chain_append(PageFile& pf, uint32_t& tail, uint8_t page_type, std::string_view bytes,
+                                            std::vector<Page>& undo) {
+    std::string stub;
+    std::string_view rec = bytes;
+    if (bytes.size() > kMaxRecordInPage) {
+        uint32_t first = TRY(write_overflow(pf, bytes, page_type));
+        stub = make_stub(first, static_cast<uint32_t>(bytes.size()));
+        rec = stub;
+    }
+    Page page = TRY(read_page(pf, tail));
+    undo.push_back(page);
+    if (auto slot = page_insert_record(page, rec)) {
+        pf.cache_put(page);
+        return RecordLoc{page.page_id, *slot};
+    }
+    Page fresh = TRY(new_page(pf, page_type));
+    uint16_t slot = *page_insert_record(fresh, rec);
+    page.set_next_page(fresh.page_id);
+    pf.cache_put(fresh);
+    pf.cache_put(page);
+    tail = fresh.page_id;
+    return RecordLoc{fresh.page_id, slot};
+}
+
+Result<RecordLoc, std::string> chain_replace(PageFile& pf, uint32_t& tail, uint8_t page_type, RecordLoc loc,
+                                             std::string_view bytes, std::vector<Page>& undo) {
+    Page page = TRY(read_page(pf, loc.page_id));
+    undo.push_back(page);
+    size_t at = kPageHeaderSize + 4u * loc.slot;
+    if (auto old = page.record(loc.slot)) {
+        uint32_t first, length;
+        if (!read_stub(*old, first, length) && bytes.size() <= old->size()) {
+            uint16_t offset = page.u16(at);
+            std::memcpy(page.data.data() + offset, bytes.data(), bytes.size());
+            std::memset(page.data.data() + offset + bytes.size(), ' ', old->size() - bytes.size());
+            page.dirty = true;
+            pf.cache_put(page);
+            return loc;
+        }
+        page.put_u16(at, 0);
+        page.dirty = true;
+        pf.cache_put(page);
+    }
+    return chain_append(pf, tail, page_type, bytes, undo);
+}
+
+std::vector<StoredRecord> chain_read(PageFile& pf, uint32_t first, uint32_t& tail) {
+    std::vector<StoredRecord> out;
+    std::unordered_set<uint32_t> seen;
+    tail = first;
+    for (uint32_t id = first; seen.insert(id).second;) {
+        auto page = pf.read(id);
+        if (!page) break;
+        tail = id;
+        const Page& p = page.value();
+        uint16_t n = p.slot_count();
+        for (uint16_t s = 0; s < n && s <= 1015; ++s) {
+            auto rec = p.record(s);
+            if (!rec || rec->empty()) continue;
+            uint32_t ofirst, length;
+            if (!read_stub(*rec, ofirst, length)) {
+                out.push_back({RecordLoc{id, s}, std::string(*rec)});
+                continue;
+            }
+            std::string joined;
+            std::unordered_set<uint32_t> oseen;
+            for (uint32_t o = ofirst; joined.size() < length && o != 0 && oseen.insert(o).second;) {
+                auto op = pf.read(o);
+                if (!op) break;
+                auto chunk = op.value().record(0);
+                if (!chunk) break;
+                joined.append(*chunk);
+                o = op.value().next_page();
+            }
+            if (joined.size() == length) out.push_back({RecordLoc{id, s}, std::move(joined)});
+        }
+        uint32_t next = p.next_page();
+        if (next == 0) break;
+        id = next;
+    }
+    return out;
+}
+
+}  // namespace tarvo::db

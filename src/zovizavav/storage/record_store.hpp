@@ -1,0 +1,62 @@
+// Records on chains of pages: the catalog (from page 0) and each table (from
+// its root page) append to the last page of their chain and continue on a
+// freshly allocated page, linked through the header's next-page field, when
+// that page is full.
+//
+// A record longer than a page is stored on overflow pages (flag bit 1), one
+// chunk per page, linked the same way; the chain's slot then holds a 12-byte
+// stub: the byte 0x00, "OVF", the first overflow page (u32 LE) and the
+// record's length (u32 LE).  JSON records never begin with 0x00.
+//
+// Callers serialise writers of one chain and flush the pool afterwards.  A
+// failure is "Gagal membaca penyimpanan: {e}" or "Gagal menulis ke
+// penyimpanan: {e}"; the images of the pages a call changed in the pool are
+// added to `undo` first, so that a statement that fails later can put them
+// back (`undo_pages`) before anything reaches the disk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zovizavav/storage/page_file.hpp"
+
+namespace tarvo::db {
+
+struct RecordLoc {
+    uint32_t page_id = 0;
+    uint16_t slot = 0;
+};
+
+struct StoredRecord {
+    RecordLoc loc;
+    std::string bytes;
+};
+
+// Appends `bytes` to the chain whose last page is `tail` (updated when the
+// chain grows); pages taken for growth get `page_type`.
+Result<RecordLoc, std::string> chain_append(PageFile& pf, uint32_t& tail, uint8_t page_type, std::string_view bytes,
+                                            std::vector<Page>& undo);
+
+// Replaces the record at `loc`: in place (padded with blanks, which JSON
+// readers skip) when it fits the old length, else the old slot is emptied and
+// the record appended to the chain.  Returns the record's new location.
+Result<RecordLoc, std::string> chain_replace(PageFile& pf, uint32_t& tail, uint8_t page_type, RecordLoc loc,
+                                             std::string_view bytes, std::vector<Page>& undo);
+
+// Puts the saved images back into the pool, newest change last undone first.
+void undo_pages(PageFile& pf, std::vector<Page>& undo);
+// Flushes the pool; on failure undoes the saved changes and gives the
+// statement's write-failure text.
+Result<Unit, std::string> commit_pages(PageFile& pf, std::vector<Page>& undo);
+
+std::string storage_read_error(const std::string& e);
+std::string storage_write_error(const std::string& e);
+
+// Every readable record of the chain from `first`, in chain and slot order,
+// overflow records joined; unreadable pages end the walk.  `tail` receives
+// the last page reached.
+std::vector<StoredRecord> chain_read(PageFile& pf, uint32_t first, uint32_t& tail);
+
+}  // namespace tarvo::db

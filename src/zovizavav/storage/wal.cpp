@@ -1,0 +1,155 @@
+// Appending, encoding and scanning log records.
+#include "zovizavav/storage/wal.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+#include "zovizavav/storage/page_file.hpp"
+
+namespace tarvo::db {
+
+namespace {
+
+void put_le(std::string& out, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+uint64_t get_le(const unsigned char* p, int bytes) {
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+}  // namespace
+
+uint32_t wal_checksum(std::string_view bytes) {
+    uint32_t c = 0;
+    for (unsigned char b : bytes) {
+        c += b;
+        c = (c << 1) | (c >> 31);
+    }
+    return c;
+}
+
+std::string wal_encode_record(const WalRecord& r) {
+    std::string out;
+    out.reserve(35 + r.payload.size());
+    put_le(out, kWalMagic, 4);
+    put_le(out, r.lsn, 8);
+    put_le(out, r.txn_id, 8);
+    put_le(out, r.kind, 1);
+    put_le(out, r.page_id, 4);
+    put_le(out, r.slot, 2);
+    put_le(out, r.payload.size(), 4);
+    out += r.payload;
+    put_le(out, wal_checksum(out), 4);
+    return out;
+}
+
+std::string wal_path_for(const std::string& page_file_path) {
+    std::filesystem::path p(page_file_path);
+    if (p.has_extension()) p.replace_extension("wal");
+    else p += ".wal";
+    return p.string();
+}
+
+Result<std::shared_ptr<WalManager>, std::string> WalManager::open(const std::string& page_file_path) {
+    std::shared_ptr<WalManager> w(new WalManager());
+    w->path_ = wal_path_for(page_file_path);
+    w->fd_ = ::open(w->path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (w->fd_ < 0) return Err(os_error_text(errno));
+    uint64_t end = 0;
+    std::vector<WalRecord> records;
+    {
+        std::lock_guard lock(w->file_lock_);
+        records = w->scan_locked(end);
+        struct stat st {};
+        if (::fstat(w->fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) > end)
+            (void)!::ftruncate(w->fd_, static_cast<off_t>(end));
+    }
+    uint64_t highest = 0;
+    for (const WalRecord& r : records) highest = std::max(highest, r.lsn);
+    w->next_lsn_ = highest + 1;
+    return w;
+}
+
+WalManager::~WalManager() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::vector<WalRecord> WalManager::scan_locked(uint64_t& end) {
+    std::vector<WalRecord> out;
+    end = 0;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return out;
+    uint64_t size = static_cast<uint64_t>(st.st_size);
+    std::string buf(size, '\0');
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(fd_, buf.data() + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    buf.resize(done);
+    const auto* p = reinterpret_cast<const unsigned char*>(buf.data());
+    uint64_t at = 0;
+    while (buf.size() - at >= 31) {
+        if (get_le(p + at, 4) != kWalMagic) break;
+        uint64_t len = get_le(p + at + 27, 4);
+        // A length beyond the bytes left is a torn record: the scan ends here.
+        if (len > buf.size() - at - 31 || buf.size() - at - 31 - len < 4) break;
+        WalRecord r;
+        r.lsn = get_le(p + at + 4, 8);
+        r.txn_id = get_le(p + at + 12, 8);
+        r.kind = static_cast<uint8_t>(p[at + 20]);
+        if (r.kind < 1 || r.kind > 10) r.kind = kWalInsert;
+        r.page_id = static_cast<uint32_t>(get_le(p + at + 21, 4));
+        r.slot = static_cast<uint16_t>(get_le(p + at + 25, 2));
+        r.payload.assign(buf, at + 31, len);
+        out.push_back(std::move(r));
+        at += 35 + len;
+    }
+    end = at;
+    return out;
+}
+
+Result<std::vector<WalRecord>, std::string> WalManager::read_all() {
+    std::lock_guard lock(file_lock_);
+    uint64_t end;
+    return scan_locked(end);
+}
+
+Result<uint64_t, std::string> WalManager::max_lsn() {
+    auto records = TRY(read_all());
+    uint64_t highest = 0;
+    for (const WalRecord& r : records) highest = std::max(highest, r.lsn);
+    return highest;
+}
+
+Result<uint64_t, std::string> WalManager::append(uint64_t txn_id, uint8_t kind, uint32_t page_id, uint16_t slot,
+                                                 std::string payload) {
+    std::lock_guard lsn_lock(lsn_lock_);
+    WalRecord r{next_lsn_++, txn_id, kind, page_id, slot, std::move(payload)};
+    std::string bytes = wal_encode_record(r);
+    std::lock_guard file(file_lock_);
+    off_t at = ::lseek(fd_, 0, SEEK_END);
+    if (at < 0) return Err(os_error_text(errno));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Err(os_error_text(errno));
+        }
+        done += static_cast<size_t>(n);
+    }
+    return r.lsn;
+}
+
+}  // namespace tarvo::db

@@ -1,0 +1,236 @@
+// Statements through the database handle, and what a reopened database
+// holds afterwards.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "db_fixture.hpp"
+#include "zovizavav/database.hpp"
+
+namespace tarvo::db {
+namespace {
+
+class EngineTest : public testing::TempDirTest {
+protected:
+    std::shared_ptr<Database> open() { return db_open(path("d.tvdb")).release_value(); }
+
+    // Rows as one line per row, cells joined by "|".
+    static std::string rows(Database& db, std::string_view sql) {
+        QueryResult r = db_execute_sql(db, sql);
+        if (r.kind == QueryResult::Kind::Error) return "error: " + r.text;
+        if (r.kind == QueryResult::Kind::Message) return "message: " + r.text;
+        std::string out;
+        for (const auto& row : r.rows) {
+            for (size_t i = 0; i < row.size(); ++i) out += (i ? "|" : "") + db_value_to_display_string(row[i]);
+            out += "\n";
+        }
+        return out;
+    }
+    static void run(Database& db, std::string_view sql) {
+        QueryResult r = db_execute_sql(db, sql);
+        ASSERT_FALSE(r.is_error()) << sql << ": " << r.text;
+    }
+};
+
+TEST_F(EngineTest, IndexLookupGivesExactlyTheRowsOfAScan) {
+    auto db = open();
+    run(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY, nama TEXT, skor FLOAT)");
+    run(*db, "INSERT INTO t VALUES (1, 'a', 1.5)");
+    run(*db, "INSERT INTO t VALUES (2, 'b', 2)");
+    run(*db, "INSERT INTO t VALUES (3, 'a', 5)");
+    run(*db, "INSERT INTO t VALUES ('1', 'teks', 0)");
+    run(*db, "CREATE INDEX i ON t (nama)");
+    run(*db, "INSERT INTO t VALUES (4, 'a', 7)");
+    EXPECT_EQ(rows(*db, "SELECT id FROM t WHERE nama = 'a'"), "1\n3\n4\n");
+    EXPECT_EQ(rows(*db, "SELECT id FROM t WHERE 'a' = t.nama"), "1\n3\n4\n");
+    EXPECT_EQ(rows(*db, "SELECT nama FROM t WHERE id = 1"), "a\n");
+    EXPECT_EQ(rows(*db, "SELECT nama FROM t WHERE id = '1'"), "teks\n");
+    EXPECT_EQ(rows(*db, "SELECT nama FROM t WHERE id = 9"), "");
+    EXPECT_EQ(rows(*db, "SELECT id FROM t WHERE skor = 2"), "2\n");
+    EXPECT_EQ(rows(*db, "SELECT id FROM t WHERE skor = 1.5"), "1\n");
+    EXPECT_EQ(rows(*db, "CREATE INDEKS_UNIK u ON t (nama)"),
+              "error: Pelanggaran batasan UNIK: Nilai duplikat 'a' pada kolom 't.nama'");
+}
+
+TEST_F(EngineTest, ShapingOrderDistinctLimit) {
+    auto db = open();
+    run(*db, "CREATE TABLE t (a INTEGER, b TEXT)");
+    for (const char* v : {"(3, 'x')", "(10, 'B')", "(2.5, 'a')", "(3, 'x')", "(NULL, 'n')"})
+        run(*db, std::string("INSERT INTO t VALUES ") + v);
+    EXPECT_EQ(rows(*db, "SELECT b FROM t WHERE a IS NOT NULL ORDER BY a"), "a\nx\nx\nB\n");
+    EXPECT_EQ(rows(*db, "SELECT DISTINCT a, b FROM t WHERE a IS NOT NULL ORDER BY a DESC"), "10|B\n3|x\n2.5|a\n");
+    EXPECT_EQ(rows(*db, "SELECT b FROM t WHERE a > 1 ORDER BY b LIMIT 2 OFFSET 1"), "a\nx\n");
+    EXPECT_EQ(rows(*db, "SELECT a * 2 AS d FROM t WHERE b = 'B' OR b = 'a' ORDER BY d"), "5\n20\n");
+    EXPECT_EQ(rows(*db, "SELECT b FROM t LIMIT 0"), "");
+    EXPECT_EQ(rows(*db, "SELECT b FROM t OFFSET 9"), "");
+    EXPECT_EQ(rows(*db, "SELECT * FROM t WHERE nope = 1"), "");
+    EXPECT_EQ(rows(*db, "SELECT b FROM t WHERE b LIKE '_' AND a BETWEEN 2 AND 3"), "x\na\nx\n");
+    EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM t"), "error: Pernyataan 'Aggregate' belum tersedia pada build ini.");
+}
+
+TEST_F(EngineTest, DistinctKeepsFirstAppearances) {
+    auto db = open();
+    run(*db, "CREATE TABLE t (a, b)");
+    const char* values[] = {"(3, 'x')", "(1, NULL)", "(3, 'x')", "(2.5, 'y')", "(1, NULL)", "('3', 'x')", "(2.5, 'y')"};
+    for (int round = 0; round < 50; ++round)
+        for (const char* v : values) run(*db, std::string("INSERT INTO t VALUES ") + v);
+    EXPECT_EQ(rows(*db, "SELECT DISTINCT a, b FROM t"), "3|x\n1|NULL\n2.5|y\n3|x\n");
+    EXPECT_EQ(rows(*db, "SELECT DISTINCT b FROM t LIMIT 2 OFFSET 1"), "NULL\ny\n");
+}
+
+TEST_F(EngineTest, InsertRulesAndReturning) {
+    auto db = open();
+    run(*db, "CREATE TABLE p (id INTEGER PRIMARY KEY)");
+    run(*db, "INSERT INTO p VALUES (1)");
+    run(*db, "CREATE TABLE c (id SERIAL PRIMARY KEY, pid INTEGER REFERENCES p (id), flag BOOLEAN DEFAULT BENAR, "
+             "n INTEGER DEFAULT 007, w TEXT NOT NULL DEFAULT 'abc')");
+    EXPECT_EQ(rows(*db, "INSERT INTO c (pid) VALUES (1) RETURNING *"), "1|1|true|7|abc\n");
+    EXPECT_EQ(rows(*db, "INSERT INTO c (pid) VALUES (2)"),
+              "error: Pelanggaran Kunci Asing (Foreign Key Violation): Nilai '2' pada kolom 'pid' tidak ditemukan di "
+              "tabel rujukan 'p(id)'");
+    EXPECT_EQ(rows(*db, "INSERT INTO c (id, pid) VALUES (NULL, NULL) RETURNING id, pid, id + 1"), "3|NULL|4\n");
+    EXPECT_EQ(rows(*db, "INSERT INTO c (id) VALUES (3)"),
+              "error: Pelanggaran batasan UNIK / UNIQUE / PRIMARY KEY pada tabel 'c'");
+    EXPECT_EQ(rows(*db, "INSERT INTO c (id) VALUES (3) ON CONFLICT DO NOTHING"), "0\n");
+    EXPECT_EQ(rows(*db, "INSERT INTO nope VALUES (1)"), "error: Tabel 'nope' tidak ditemukan");
+    EXPECT_EQ(rows(*db, "INSERT INTO c (id) VALUES (1 + 1)"), "error: Token tidak terduga setelah akhir pernyataan: Plus");
+    run(*db, "CREATE TABLE nn (a TEXT NOT NULL)");
+    EXPECT_EQ(rows(*db, "INSERT INTO nn VALUES (NULL)"),
+              "error: Pelanggaran constraint NOT NULL: kolom 'a' pada tabel 'nn' tidak boleh NIHIL (NULL)");
+    EXPECT_EQ(rows(*db, "CREATE TABLE NN (b)"), "error: Tabel 'NN' sudah ada!");
+}
+
+TEST_F(EngineTest, DefaultTextsBecomeValues) {
+    auto db = open();
+    run(*db, "CREATE TABLE d (x INTEGER, a DEFAULT 'True', b DEFAULT 'nihil', c DEFAULT '007', e DEFAULT '1e3', "
+             "f DEFAULT '+5', g DEFAULT '+', h DEFAULT 'abc', i DEFAULT '0x10', j DEFAULT NULL, k DEFAULT -2.5)");
+    QueryResult r = db_execute_sql(*db, "INSERT INTO d (x, b) VALUES (1, NULL) RETURNING *");
+    ASSERT_EQ(r.rows.size(), 1u);
+    const char* kinds[] = {"Integer", "Boolean", "Null", "Integer", "Float", "Integer", "Text", "Text", "Text",
+                           "Null", "Float"};
+    const char* texts[] = {"1", "true", "NULL", "7", "1000", "5", "+", "abc", "0x10", "NULL", "-2.5"};
+    const char* names[] = {"Null", "Boolean", "Integer", "Float", "Text"};
+    for (size_t i = 0; i < r.rows[0].size(); ++i) {
+        EXPECT_STREQ(names[r.rows[0][i].v.index()], kinds[i]) << r.columns[i];
+        EXPECT_EQ(db_value_to_display_string(r.rows[0][i]), texts[i]) << r.columns[i];
+    }
+}
+
+TEST_F(EngineTest, EverythingComesBackAfterReopening) {
+    std::string long_text(9000, 'p');
+    long_text += "akhir";
+    {
+        auto db = open();
+        run(*db, "CREATE TABLE s (id SERIAL PRIMARY KEY, v TEXT, n INTEGER UNIQUE)");
+        for (int i = 0; i < 300; ++i) run(*db, "INSERT INTO s (v, n) VALUES ('" + std::string(100, 'x') + "', " + std::to_string(i) + ")");
+        run(*db, "INSERT INTO s (v, n) VALUES ('" + long_text + "', 1000)");
+        run(*db, "INSERT INTO s (v, n) VALUES ('lama', 5) ON CONFLICT (n) DO UPDATE SET v = 'baru'");
+        for (int i = 0; i < 45; ++i) run(*db, "CREATE TABLE tabel_yang_namanya_cukup_panjang_" + std::to_string(i) + " (id INTEGER PRIMARY KEY, isi TEXT NOT NULL UNIQUE)");
+    }
+    auto db = open();
+    EXPECT_EQ(db_status(*db).table_count, 46u);
+    EXPECT_EQ(rows(*db, "SELECT v FROM s WHERE n = 5"), "baru\n");
+    EXPECT_EQ(rows(*db, "SELECT v FROM s WHERE n = 1000"), long_text + "\n");
+    EXPECT_EQ(rows(*db, "SELECT id FROM s WHERE id > 299 ORDER BY id"), "300\n301\n");
+    EXPECT_EQ(rows(*db, "INSERT INTO s (v, n) VALUES ('x', 2000) RETURNING id"), "302\n");
+    EXPECT_EQ(rows(*db, "INSERT INTO s (v, n) VALUES ('x', 7)"),
+              "error: Pelanggaran batasan UNIK / UNIQUE / PRIMARY KEY pada tabel 's'");
+}
+
+TEST_F(EngineTest, ConcurrentInsertsLoseNothingAndShareNoKey) {
+    auto db = open();
+    run(*db, "CREATE TABLE t (id SERIAL PRIMARY KEY, k INTEGER UNIQUE, u INTEGER)");
+    std::vector<std::thread> threads;
+    std::atomic<int> refused{0};
+    for (int u = 0; u < 4; ++u)
+        threads.emplace_back([&, u] {
+            for (int n = 0; n < 50; ++n) {
+                // Every thread tries the same k values: each is stored once.
+                QueryResult r = db_execute_sql(*db, "INSERT INTO t (k, u) VALUES (" + std::to_string(n) + ", " +
+                                                        std::to_string(u) + ")");
+                if (r.is_error()) ++refused;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(refused.load(), 150);
+    auto reopened = db_open(path("d.tvdb")).release_value();
+    EXPECT_EQ(rows(*reopened, "SELECT DISTINCT k FROM t").size(), rows(*reopened, "SELECT k FROM t").size());
+    EXPECT_EQ(db_execute_sql(*reopened, "SELECT k FROM t").rows.size(), 50u);
+}
+
+TEST_F(EngineTest, DamagedRecordsAreSkippedAtOpen) {
+    {
+        auto db = open();
+        run(*db, "CREATE TABLE a (id INTEGER PRIMARY KEY)");
+        run(*db, "CREATE TABLE b (id INTEGER PRIMARY KEY)");
+        run(*db, "CREATE TABLE c (id INTEGER PRIMARY KEY)");
+        for (int id : {5, 9, 2}) run(*db, "INSERT INTO c VALUES (" + std::to_string(id) + ")");
+    }
+    std::string file = slurp(path("d.tvdb"));
+    // Table b's catalog record (slot 1 of page 0) and c's second row (slot 1
+    // of page 3) lose their first byte.
+    auto slot_offset = [&](size_t page, size_t slot) {
+        size_t at = page * 4096 + 32 + 4 * slot;
+        return page * 4096 + (static_cast<unsigned char>(file[at]) | static_cast<unsigned char>(file[at + 1]) << 8);
+    };
+    file[slot_offset(0, 1)] = '#';
+    file[slot_offset(3, 1)] = '#';
+    spit(path("d.tvdb"), file);
+    auto db = open();
+    EXPECT_EQ(db_status(*db).table_count, 2u);
+    EXPECT_EQ(rows(*db, "SELECT id FROM c"), "5\n2\n");
+    EXPECT_EQ(rows(*db, "SELECT id FROM c WHERE id = 2"), "2\n");
+    EXPECT_EQ(rows(*db, "SELECT id FROM b"), "error: Tabel atau Tampilan 'b' tidak ditemukan");
+
+    file[0] = 'X';
+    spit(path("d.tvdb"), file);
+    auto empty = db_open(path("d.tvdb")).release_value();
+    EXPECT_EQ(db_status(*empty).table_count, 0u);
+}
+
+TEST_F(EngineTest, UnreadablePageEndsTheInsertBeforeMemoryChanges) {
+    {
+        auto db = open();
+        run(*db, "CREATE TABLE t (id SERIAL PRIMARY KEY, v TEXT)");
+    }
+    // The table's root page is cut off the file.
+    std::filesystem::resize_file(path("d.tvdb"), 4096);
+    auto db = open();
+    EXPECT_EQ(rows(*db, "INSERT INTO t (v) VALUES ('a')"),
+              "error: Gagal membaca penyimpanan: failed to fill whole buffer");
+    EXPECT_EQ(rows(*db, "SELECT * FROM t"), "");
+    EXPECT_EQ(db_status(*db).wal_record_count, 1u);
+    EXPECT_EQ(db->engine->cdc->history().size(), 0u);
+}
+
+TEST_F(EngineTest, StatusAndCheckpoint) {
+    auto db = open();
+    DbStatus s = db_status(*db);
+    EXPECT_EQ(s.table_count, 0u);
+    EXPECT_EQ(s.wal_record_count, 0u);
+    EXPECT_EQ(s.buffer_pool, "Aktif (512 Halaman Terkelola)");
+    ASSERT_TRUE(db_checkpoint(*db));
+    ASSERT_TRUE(db_checkpoint(*db));
+    EXPECT_EQ(db_status(*db).wal_record_count, 2u);
+    EXPECT_EQ(rows(*db, "BEGIN"), "error: Pernyataan 'BeginTransaction' belum tersedia pada build ini.");
+}
+
+TEST_F(EngineTest, InsertsAreLoggedAndPublished) {
+    auto db = open();
+    run(*db, "CREATE TABLE Buku (id INTEGER PRIMARY KEY, judul TEXT)");
+    run(*db, "INSERT INTO buku VALUES (1, 'A')");
+    auto events = db->engine->cdc->history();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].table, "BUKU");
+    EXPECT_EQ(events[0].operation, ChangeOp::Insert);
+    EXPECT_EQ(events[0].lsn, 2u);
+    EXPECT_EQ(db_value_to_display_string(*events[0].new_row->find(column_key("JUDUL"))), "A");
+    auto log = db->wal->read_all().release_value();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].payload, "Buku");
+    EXPECT_EQ(log[1].kind, kWalInsert);
+    EXPECT_EQ(log[1].page_id, 1u);
+}
+
+}  // namespace
+}  // namespace tarvo::db

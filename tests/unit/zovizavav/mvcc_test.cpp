@@ -1,0 +1,79 @@
+// Visibility of row versions, rule by rule.
+#include <gtest/gtest.h>
+
+#include "zovizavav/storage/mvcc.hpp"
+
+namespace tarvo::db {
+namespace {
+
+TEST(Mvcc, StatusesAndIds) {
+    TransactionManager m;
+    EXPECT_EQ(m.status(0), kTxnCommitted);
+    EXPECT_EQ(m.status(1), kTxnAborted);
+    EXPECT_EQ(m.begin(), 1u);
+    EXPECT_EQ(m.begin(), 2u);
+    m.commit(40);
+    EXPECT_EQ(m.status(40), kTxnCommitted);
+}
+
+TEST(Mvcc, VisibilityRules) {
+    TransactionManager m;
+    uint64_t committed = m.begin();  // 1
+    m.commit(committed);
+    uint64_t aborted = m.begin();  // 2
+    m.abort(aborted);
+    uint64_t active = m.begin();  // 3
+    uint64_t reader = m.begin();  // 4
+    Snapshot s = m.take_snapshot();
+    uint64_t later = m.begin();  // 5, after the snapshot
+    m.commit(later);
+    m.commit(active);  // commits after the snapshot: still invisible to it
+
+    struct Case {
+        MvccHeader h;
+        bool visible;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{reader, 0}, true, "own version"},
+        {{reader, reader}, false, "own deletion"},
+        {{later, 0}, false, "created after the snapshot"},
+        {{active, 0}, false, "creator active at the snapshot"},
+        {{aborted, 0}, false, "aborted creator"},
+        {{0, 0}, true, "pre-existing"},
+        {{committed, 0}, true, "committed creator"},
+        {{committed, committed}, false, "deleted before the snapshot"},
+        {{committed, active}, true, "deleter active at the snapshot"},
+        {{committed, aborted}, true, "aborted deleter"},
+        {{committed, reader}, false, "deleted by the reader"},
+        {{committed, later}, true, "deleted after the snapshot"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(m.is_visible(c.h, s, reader), c.visible) << c.why;
+    EXPECT_TRUE(m.is_visible({active, 0}, m.take_snapshot(), reader));
+}
+
+}  // namespace
+}  // namespace tarvo::db
+
+#include "zovizavav/storage/cdc.hpp"
+
+namespace tarvo::db {
+namespace {
+
+TEST(ChangeCapture, HistoryKeepsTheNewestEvents) {
+    CdcHub hub(3);
+    for (uint64_t lsn = 1; lsn <= 5; ++lsn)
+        hub.publish(cdc_change_event_new(lsn, 1, "T", ChangeOp::Insert, nullptr, nullptr));
+    auto h = hub.history();
+    ASSERT_EQ(h.size(), 3u);
+    EXPECT_EQ(h[0].lsn, 3u);
+    EXPECT_EQ(h[2].lsn, 5u);
+    EXPECT_EQ(hub.published(), 5u);
+    ChangeEvent begin = cdc_change_event_new(0, 2, "", ChangeOp::Begin, nullptr, nullptr);
+    EXPECT_TRUE(begin.table.empty());
+    EXPECT_FALSE(begin.old_row || begin.new_row);
+    EXPECT_GT(begin.timestamp_ms, 1'600'000'000'000);
+}
+
+}  // namespace
+}  // namespace tarvo::db

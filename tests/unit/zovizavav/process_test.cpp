@@ -1,0 +1,169 @@
+// The database across processes and against independent readers: a program
+// writes through the builtins, a second process reads it back, python3 reads
+// the page file and the log by their documented layouts, and sqlite3 answers
+// the same queries where the dialects agree.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "db_fixture.hpp"
+#include "zovizavav/database.hpp"
+
+namespace tarvo::db {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProcessTest : public testing::TempDirTest {
+protected:
+    static fs::path tarvo_binary() { return fs::read_symlink("/proc/self/exe").parent_path() / "tarvo"; }
+
+    // Runs a shell command in the test folder; its standard output.
+    std::string run(const std::string& command) {
+        std::string full = "cd '" + dir_.string() + "' && " + command + " 2>&1";
+        FILE* p = popen(full.c_str(), "r");
+        std::string out;
+        char buf[4096];
+        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        status_ = pclose(p);
+        return out;
+    }
+    std::string run_program(const std::string& name, const std::string& source) {
+        spit(path(name), source);
+        return run("'" + tarvo_binary().string() + "' " + name);
+    }
+    int status_ = 0;
+};
+
+constexpr const char* kWriter = R"src(misal db = zovizavav_buka("k.tvdb")
+zovizavav_eksekusi(db, "CREATE TABLE teks (id SERIAL PRIMARY KEY, isi TEXT NOT NULL)")
+misal isi = ""
+untuk i dalam rentang(0, 100) { isi = isi + "x" }
+untuk i dalam rentang(0, 500) { zovizavav_eksekusi(db, "INSERT INTO teks (isi) VALUES ('" + isi + "')") }
+untuk i dalam rentang(0, 40) { zovizavav_eksekusi(db, "CREATE TABLE tabel_" + teks(i) + " (id INTEGER PRIMARY KEY, nama TEXT UNIQUE)") }
+zovizavav_eksekusi(db, "CREATE TABLE paralel (id SERIAL PRIMARY KEY, utas INTEGER, n INTEGER)")
+misal kerja = []
+untuk u dalam rentang(0, 4) {
+    kerja = kerja + [buat_utas(fungsi () {
+        untuk n dalam rentang(0, 50) { zovizavav_eksekusi("k.tvdb", "INSERT INTO paralel (utas, n) VALUES (" + teks(u) + ", " + teks(n) + ")") }
+    })]
+}
+untuk k dalam kerja { gabung_utas(k) }
+cetak(zovizavav_checkpoint(db))
+)src";
+
+constexpr const char* kReader = R"src(misal db = zovizavav_buka("k.tvdb")
+cetak(zovizavav_status(db)["total_tabel"])
+misal baris = zovizavav_kueri(db, "SELECT * FROM teks")
+cetak(panjang(baris), panjang(baris[499]["isi"]), baris[499]["id"])
+cetak(zovizavav_kueri(db, "INSERT INTO teks (isi) VALUES ('baru') RETURNING id"))
+cetak(panjang(zovizavav_kueri(db, "SELECT DISTINCT id FROM paralel")), zovizavav_kueri(db, "SELECT id FROM paralel ORDER BY id DESC LIMIT 1"))
+)src";
+
+// Follows page 0's chain and the first table's chain, checks each page's
+// header and record JSON, then every log record's layout and checksum.
+constexpr const char* kLayoutCheck = R"src(import json, struct, sys
+data = open('k.tvdb', 'rb').read()
+assert len(data) % 4096 == 0
+def chain(first):
+    page, records, pages = first, [], 0
+    while True:
+        p = data[page * 4096:(page + 1) * 4096]
+        assert p[:4] == bytes([0x31, 0x44, 0x56, 0x54]), page
+        assert struct.unpack_from('<I', p, 4)[0] == page
+        slots, fs, fe = struct.unpack_from('<HHH', p, 10)
+        assert fs == 32 + 4 * slots
+        for s in range(slots):
+            off, ln = struct.unpack_from('<HH', p, 32 + 4 * s)
+            if off:
+                records.append(p[off:off + ln])
+        pages += 1
+        page = struct.unpack_from('<I', p, 16)[0]
+        if page == 0:
+            return records, pages
+catalog, cpages = chain(0)
+schemas = [json.loads(r) for r in catalog]
+teks = [s for s in schemas if s['name'] == 'TEKS'][0]
+print('catalog', len(schemas), 'records on', cpages, 'pages; serial', teks['serial_counter'])
+rows, rpages = chain(teks['root_page_id'])
+parsed = [json.loads(r) for r in rows]
+first = parsed[0]
+assert list(first[0].keys()) == ['xmin', 'xmax'] and first[0] == {'xmin': 1, 'xmax': 0}
+assert first[1]['fields']['ID'] == {'Integer': 1} and first[1]['fields']['ISI'] == {'Text': 'x' * 100}
+print('rows', len(parsed), 'on more than one page:', rpages > 1)
+log = open('k.wal', 'rb').read()
+at, lsns, kinds = 0, [], []
+while at < len(log):
+    magic, lsn, txn, kind, page, slot, ln = struct.unpack_from('<IQQBIHI', log, at)
+    assert magic == 0x57414c31
+    c = 0
+    for b in log[at:at + 31 + ln]:
+        c = (c + b) & 0xffffffff
+        c = ((c << 1) | (c >> 31)) & 0xffffffff
+    assert struct.unpack_from('<I', log, at + 31 + ln)[0] == c
+    lsns.append(lsn); kinds.append((kind, txn, page, ln))
+    at += 35 + ln
+assert lsns == list(range(1, len(lsns) + 1))
+assert kinds[-1] == (7, 0, 0, 0)
+print('log', len(lsns), 'records, checksums and rising numbers hold, last a checkpoint')
+)src";
+
+TEST_F(ProcessTest, SecondProcessReadsWhatTheFirstWrote) {
+    if (!fs::exists(tarvo_binary())) GTEST_SKIP() << "the tarvo binary is not built beside the tests";
+    EXPECT_EQ(run_program("w.trv", kWriter), "benar\n");
+    if (fs::exists("/usr/bin/python3")) {
+        spit(path("check.py"), kLayoutCheck);
+        EXPECT_EQ(run("/usr/bin/python3 check.py"),
+                  "catalog 42 records on 3 pages; serial 500\nrows 500 on more than one page: True\n"
+                  "log 743 records, checksums and rising numbers hold, last a checkpoint\n");
+        EXPECT_EQ(status_, 0);
+    }
+    EXPECT_EQ(run_program("r.trv", kReader), "42\n500 100 500\n[{\"id\": 501}]\n200 [{\"id\": 200}]\n");
+}
+
+// Queries whose meaning the two dialects share, over the same rows.
+TEST_F(ProcessTest, SqliteAgreesOnSharedQueries) {
+    if (!fs::exists("/usr/bin/sqlite3")) GTEST_SKIP() << "sqlite3 is not installed";
+    const char* setup[] = {
+        "CREATE TABLE t (id INTEGER PRIMARY KEY, nama TEXT, n INTEGER)",
+        "INSERT INTO t VALUES (1, 'ani', 10)",
+        "INSERT INTO t VALUES (2, 'budi', 5)",
+        "INSERT INTO t VALUES (3, 'Ani', 20)",
+        "INSERT INTO t VALUES (4, 'cici', NULL)",
+        "INSERT INTO t VALUES (5, 'budi', 7)",
+        "INSERT INTO t VALUES (6, 'O''Brien', 3)",
+    };
+    const char* queries[] = {
+        "SELECT id, nama FROM t WHERE n > 4 ORDER BY n DESC",
+        "SELECT DISTINCT nama FROM t ORDER BY nama",
+        "SELECT id FROM t WHERE nama LIKE 'a%' ORDER BY id",
+        "SELECT id FROM t WHERE n BETWEEN 5 AND 10 ORDER BY id",
+        "SELECT id FROM t WHERE n IS NULL",
+        "SELECT id FROM t WHERE id IN (2, 4, 9) ORDER BY id",
+        "SELECT nama, n FROM t WHERE id = 6",
+        "SELECT id FROM t ORDER BY nama, id DESC LIMIT 3 OFFSET 1",
+        "SELECT id, n * 2 + 1 FROM t WHERE n < 8 ORDER BY id",
+    };
+    auto db = db_open(path("o.tvdb")).release_value();
+    std::string script;
+    for (const char* s : setup) {
+        ASSERT_FALSE(db_execute_sql(*db, s).is_error()) << s;
+        script += std::string(s) + ";\n";
+    }
+    for (const char* q : queries) {
+        QueryResult r = db_execute_sql(*db, q);
+        ASSERT_FALSE(r.is_error()) << q << ": " << r.text;
+        std::string ours;
+        for (const auto& row : r.rows) {
+            for (size_t i = 0; i < row.size(); ++i)
+                ours += (i ? "|" : "") + (row[i].is_null() ? std::string() : db_value_to_display_string(row[i]));
+            ours += "\n";
+        }
+        spit(path("q.sql"), script + q + ";\n");
+        EXPECT_EQ(ours, run("/usr/bin/sqlite3 :memory: < q.sql")) << q;
+    }
+}
+
+}  // namespace
+}  // namespace tarvo::db

@@ -1,0 +1,143 @@
+// The page file's layout, slotted records, the buffer pool, page chains and
+// overflow records.
+#include <gtest/gtest.h>
+
+#include "db_fixture.hpp"
+#include "zovizavav/storage/page_file.hpp"
+#include "zovizavav/storage/record_store.hpp"
+
+namespace tarvo::db {
+namespace {
+
+using testing::TempDirTest;
+using PageFileTest = TempDirTest;
+
+TEST(PageImage, FreshPageAndRecordSlots) {
+    Page p = page_init(3, kPageTypeTable);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.data.data()), 4), "1DVT");
+    EXPECT_EQ(p.u32(4), 3u);
+    EXPECT_EQ(p.page_type(), 1);
+    EXPECT_EQ(p.free_start(), 32);
+    EXPECT_EQ(p.free_end(), 4096);
+    EXPECT_TRUE(p.dirty);
+    EXPECT_EQ(page_insert_record(p, std::string(10, 'a')), 0);
+    EXPECT_EQ(page_insert_record(p, std::string(20, 'b')), 1);
+    EXPECT_EQ(p.u16(32), 4086);
+    EXPECT_EQ(p.u16(34), 10);
+    EXPECT_EQ(p.u16(36), 4066);
+    EXPECT_EQ(p.u16(38), 20);
+    EXPECT_EQ(p.free_start(), 40);
+    EXPECT_EQ(p.free_end(), 4066);
+    EXPECT_EQ(*p.record(1), std::string(20, 'b'));
+}
+
+TEST(PageImage, RecordFitsOnlyWithItsSlotEntry) {
+    Page p = page_init(1, kPageTypeTable);
+    ASSERT_TRUE(page_insert_record(p, std::string(4096 - 32 - 104 - 4, 'x')));
+    ASSERT_EQ(p.free_end() - p.free_start(), 104);
+    Page q = p;
+    EXPECT_FALSE(page_insert_record(q, std::string(101, 'y')));
+    EXPECT_TRUE(page_insert_record(q, std::string(100, 'y')));
+    EXPECT_EQ(kMaxRecordInPage, 4060u);
+    Page z = page_init(1, kPageTypeTable);
+    int n = 0;
+    while (page_insert_record(z, "")) ++n;
+    EXPECT_EQ(n, 1016);
+    Page damaged = page_init(1, kPageTypeTable);
+    damaged.put_u16(12, 60000);
+    damaged.put_u16(14, 65000);
+    EXPECT_FALSE(page_insert_record(damaged, "x"));
+}
+
+TEST_F(PageFileTest, NewFileHoldsTheCatalogPageOnly) {
+    auto pf = PageFile::open(path("sub/dir/a.tvdb"), 0).release_value();
+    EXPECT_EQ(pf->page_count(), 1u);
+    std::string bytes = slurp(path("sub/dir/a.tvdb"));
+    ASSERT_EQ(bytes.size(), 4096u);
+    EXPECT_EQ(bytes.substr(0, 4), "1DVT");
+    EXPECT_EQ(bytes[8], 0);
+}
+
+TEST_F(PageFileTest, PartialTrailingPageIsOverwrittenByTheNextAllocation) {
+    { auto pf = PageFile::open(path("a.tvdb"), 0).release_value(); }
+    spit(path("a.tvdb"), slurp(path("a.tvdb")) + std::string(904, 'z'));
+    auto pf = PageFile::open(path("a.tvdb"), 0).release_value();
+    EXPECT_EQ(pf->page_count(), 1u);
+    Page p = pf->allocate(kPageTypeTable).release_value();
+    EXPECT_EQ(p.page_id, 1u);
+    EXPECT_EQ(slurp(path("a.tvdb")).size(), 8192u);
+}
+
+TEST_F(PageFileTest, WrongMagicIsRefusedWithThePageNumber) {
+    { auto pf = PageFile::open(path("a.tvdb"), 0).release_value(); }
+    spit(path("a.tvdb"), slurp(path("a.tvdb")) + std::string(3 * 4096, '\0'));
+    auto pf = PageFile::open(path("a.tvdb"), 0).release_value();
+    auto r = pf->read(3);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Magic number tidak cocok pada halaman 3: 0x0");
+}
+
+TEST_F(PageFileTest, EvictedDirtyPageIsWrittenBack) {
+    auto pf = PageFile::open(path("a.tvdb"), 1).release_value();
+    Page p1 = pf->allocate(kPageTypeTable).release_value();
+    ASSERT_TRUE(pf->allocate(kPageTypeTable));
+    ASSERT_TRUE(pf->flush_all());
+    Page one = pf->read(1).release_value();
+    ASSERT_TRUE(page_insert_record(one, "hello"));
+    pf->cache_put(one);
+    // Reading other pages through a pool of one evicts the dirty page 1.
+    ASSERT_TRUE(pf->read(2));
+    ASSERT_TRUE(pf->read(0));
+    Page again = pf->read(1).release_value();
+    EXPECT_EQ(*again.record(0), "hello");
+    (void)p1;
+}
+
+TEST_F(PageFileTest, ChainsGrowAndOverflowRecordsReadBackWhole) {
+    auto pf = PageFile::open(path("a.tvdb"), 4).release_value();
+    Page root = pf->allocate(kPageTypeTable).release_value();
+    uint32_t tail = root.page_id;
+    std::vector<Page> undo;
+    std::vector<std::string> written;
+    for (int i = 0; i < 60; ++i) {
+        written.push_back(std::string(200, static_cast<char>('a' + i % 26)));
+        ASSERT_TRUE(chain_append(*pf, tail, kPageTypeTable, written.back(), undo));
+    }
+    std::string huge(10000, 'H');
+    huge[9999] = '!';
+    ASSERT_TRUE(chain_append(*pf, tail, kPageTypeTable, huge, undo));
+    written.push_back(huge);
+    ASSERT_TRUE(commit_pages(*pf, undo));
+    EXPECT_NE(tail, root.page_id);
+
+    auto reopened = PageFile::open(path("a.tvdb"), 4).release_value();
+    uint32_t read_tail = 0;
+    auto records = chain_read(*reopened, root.page_id, read_tail);
+    ASSERT_EQ(records.size(), written.size());
+    for (size_t i = 0; i < written.size(); ++i) EXPECT_EQ(records[i].bytes, written[i]) << i;
+    EXPECT_EQ(read_tail, tail);
+}
+
+TEST_F(PageFileTest, ReplacedRecordsStayInPlaceOrMove) {
+    auto pf = PageFile::open(path("a.tvdb"), 0).release_value();
+    uint32_t tail = pf->allocate(kPageTypeTable).release_value().page_id;
+    std::vector<Page> undo;
+    RecordLoc a = chain_append(*pf, tail, kPageTypeTable, "{\"v\":10}", undo).release_value();
+    ASSERT_TRUE(chain_append(*pf, tail, kPageTypeTable, "{\"v\":2}", undo));
+    RecordLoc same = chain_replace(*pf, tail, kPageTypeTable, a, "{\"v\":9}", undo).release_value();
+    EXPECT_EQ(same.slot, a.slot);
+    RecordLoc moved = chain_replace(*pf, tail, kPageTypeTable, same, "{\"v\":12345}", undo).release_value();
+    EXPECT_EQ(moved.slot, 2);
+    uint32_t t2;
+    auto records = chain_read(*pf, 1, t2);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].bytes, "{\"v\":2}");
+    EXPECT_EQ(records[1].bytes, "{\"v\":12345}");
+    // An in-place replacement pads with blanks, which JSON readers skip.
+    uint32_t t3;
+    ASSERT_TRUE(chain_replace(*pf, tail, kPageTypeTable, moved, "{}", undo));
+    EXPECT_EQ(chain_read(*pf, 1, t3)[1].bytes, "{}         ");
+}
+
+}  // namespace
+}  // namespace tarvo::db
