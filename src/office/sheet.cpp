@@ -13,6 +13,7 @@
 
 #include "base/utf8.hpp"
 #include "office/office_text.hpp"
+#include "office/page_prefault.hpp"
 
 namespace tarvo::office {
 
@@ -287,6 +288,8 @@ void worksheet_import_csv(Worksheet& sheet, std::string_view text) {
     sheet.cells.reserve(sheet.cells.size() + 1 + static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
                                                     return c == ',' || c == '\n';
                                                 })));
+    const auto& stored = sheet.cells.values_container();
+    prefault_for_writing(stored.data() + stored.size(), (stored.capacity() - stored.size()) * sizeof(stored[0]));
     size_t i = 0;
     uint32_t row = 1;
     std::string quoted;

@@ -28,6 +28,7 @@
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
+#include "office/page_prefault.hpp"
 
 namespace tarvo::office {
 
@@ -114,7 +115,10 @@ std::string zip_write_stored(const ZipArchiveWriter& writer) {
     return stream.finish();
 }
 
-void ZipStreamWriter::reserve(size_t bytes) { out_.reserve(bytes); }
+void ZipStreamWriter::reserve(size_t bytes) {
+    out_.reserve(bytes);
+    prefault_for_writing(out_.data(), out_.capacity());
+}
 
 std::string& ZipStreamWriter::begin_entry(std::string_view path) {
     std::string name(path);
