@@ -488,6 +488,10 @@ FormulaResult formula_call(FormulaContext& ctx, const std::string& name, std::st
         const double v = formula_number_or(TRY(formula_operand(ctx, parts[0])), 0);
         const double digits = formula_number_or(TRY(formula_operand(ctx, parts[1])), 0);
         const double factor = std::isfinite(digits) ? std::pow(10.0, std::trunc(std::clamp(digits, -400.0, 400.0))) : 1;
+        // A number too large to scale has no digits left to round, and one
+        // rounded to a power of ten past every number is 0.
+        if (factor == 0) return cell_number(0);
+        if (std::isfinite(v) && !std::isfinite(v * factor)) return cell_number(v);
         return cell_number(std::round(v * factor) / factor);
     }
     if (name == "PMT" && parts.size() >= 3) {

@@ -171,11 +171,13 @@ std::optional<double> parse_number_text(std::string_view text) {
     }
     if (i != text.size()) return std::nullopt;
     // from_chars rounds to nearest and reads the grammar checked above, all
-    // but a leading "+".
+    // but a leading "+"; out of range it leaves the value alone, where strtod
+    // gives the infinity or the zero the text stands for.
     const std::string_view digits_part = text.front() == '+' ? text.substr(1) : text;
     double value = 0;
-    std::from_chars(digits_part.data(), digits_part.data() + digits_part.size(), value);
-    return value;
+    if (std::from_chars(digits_part.data(), digits_part.data() + digits_part.size(), value).ec == std::errc())
+        return value;
+    return std::strtod(std::string(digits_part).c_str(), nullptr);
 }
 
 std::string format_fixed(double x, unsigned decimals) {

@@ -70,6 +70,9 @@ TEST(Sheet, NumberText) {
         EXPECT_FALSE(parse_number_text(no).has_value()) << no;
     EXPECT_EQ(*parse_number_text("2.5E-2"), 0.025);
     EXPECT_EQ(*parse_number_text("-Infinity"), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(*parse_number_text("+1e999"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(*parse_number_text("-1e999"), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(*parse_number_text("1e-999"), 0.0);
 }
 
 TEST(Sheet, Displays) {
