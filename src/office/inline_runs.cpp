@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "base/markup_escape.hpp"
 #include "office/office_text.hpp"
 
 namespace tarvo::office {
@@ -221,20 +222,6 @@ std::vector<TextRun> parse_inline_runs(std::string_view text, const InlineFormat
     return InlineParser(chars, format).parse();
 }
 
-std::string docx_xml_escape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+std::string docx_xml_escape(std::string_view text) { return xml_escape(text); }
 
 }  // namespace tarvo::office

@@ -32,6 +32,8 @@
 
 namespace tarvo {
 
+extern const ModuleDef kBroadcastModule;  // web/broadcast: register_broadcast_builtins, the studio builtins
+
 EvalResult placeholder_builtin(CallContext& cx, std::span<const Value>) { return Value::nihil(); }
 
 namespace {
@@ -120,6 +122,7 @@ constexpr const ModuleDef* kModules[] = {
     &kGrpcModule,         // 11
     &kSharedMemoryModule,  // 12
     &kRegexModule,        // 13
+    &kBroadcastModule,    // 17
     &kWebSocketModule,    // 18
     &kWorldClockModule,   // 26
     &kZovizavavModule,    // 28: the database builtins of the waves step

@@ -9,28 +9,13 @@
 
 #include <fmt/format.h>
 
+#include "base/markup_escape.hpp"
 #include "base/unicode_case.hpp"
 #include "tools/text_lines.hpp"
 
 namespace tarvo {
 
 namespace {
-
-std::string escape_html(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
@@ -101,7 +86,7 @@ void notebook_add_sql_cell(TarvoNotebook& notebook, std::string_view cell_id, st
 
 void notebook_add_markdown_cell(TarvoNotebook& notebook, std::string_view cell_id, std::string_view text) {
     NotebookCell cell = new_cell(cell_id, NotebookCellType::Markdown, std::string(text), NotebookCellStatus::Success);
-    cell.output_html = fmt::format("<div class='md-cell'>{}</div>", escape_html(text));
+    cell.output_html = fmt::format("<div class='md-cell'>{}</div>", html_escape(text));
     notebook.cells.push_back(std::move(cell));
 }
 
@@ -122,7 +107,7 @@ void notebook_execute_cell(NotebookKernel& kernel, NotebookCell& cell) {
     cell.status = NotebookCellStatus::Running;
     switch (cell.cell_type) {
         case NotebookCellType::Markdown:
-            cell.output_html = fmt::format("<div class='markdown'>{}</div>", escape_html(cell.source));
+            cell.output_html = fmt::format("<div class='markdown'>{}</div>", html_escape(cell.source));
             break;
         case NotebookCellType::Sql: execute_sql(cell); break;
         case NotebookCellType::Chart: break;

@@ -3,6 +3,8 @@
 #include "cli/commands/handlers.hpp"
 
 #include "cli/commands/bench_watch.hpp"
+#include "cli/commands/bundle.hpp"
+#include "cli/commands/compile_commands.hpp"
 #include "cli/commands/doc_gen.hpp"
 #include "cli/commands/doc_site.hpp"
 #include "cli/commands/jit.hpp"
@@ -46,5 +48,37 @@ int handle_watch(const CliCommand& command, const Cli&) { run_watch_command(comm
 int handle_vendor(const CliCommand& command, const Cli&) {
     return run_vendor_command(command.text("dir"), command.optional_text("output"));
 }
+
+int handle_compile_executable(const CliCommand& command, const Cli&) {
+    return compile_executable(command.text("berkas"), command.optional_text("output"));
+}
+
+int handle_emit(const CliCommand& command, const Cli&) {
+    return emit_native_source(command.text("berkas"), command.optional_text("output"));
+}
+
+int handle_llvm(const CliCommand& command, const Cli&) {
+    return emit_llvm_ir(command.text("berkas"), command.optional_text("output"));
+}
+
+int handle_wasm(const CliCommand& command, const Cli&) {
+    return compile_wasm(command.text("berkas"), command.optional_text("output"));
+}
+
+int handle_gpu(const CliCommand& command, const Cli&) {
+    return compile_wgsl(command.text("berkas"), command.optional_text("output"));
+}
+
+int handle_ebpf(const CliCommand& command, const Cli&) {
+    return compile_ebpf(command.text("berkas"), command.optional_text("output"));
+}
+
+// Packing reports a failure on stderr but always ends with status 0.
+int handle_bundle(const CliCommand& command, const Cli&) {
+    run_bundle_command(command.text("berkas"), command.optional_text("output"), command.flag("mobile"));
+    return 0;
+}
+
+int handle_ui(const CliCommand& command, const Cli&) { return run_ui_app(command.text("berkas")); }
 
 }  // namespace tarvo

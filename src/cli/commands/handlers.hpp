@@ -24,5 +24,13 @@ int handle_jit(const CliCommand& command, const Cli& cli);           // jit
 int handle_benchmark(const CliCommand& command, const Cli& cli);      // tolak-ukur, bench, benchmark
 int handle_watch(const CliCommand& command, const Cli& cli);          // tonton, watch
 int handle_vendor(const CliCommand& command, const Cli& cli);         // pasok, vendor
+int handle_compile_executable(const CliCommand& command, const Cli& cli);  // kompilasi, build
+int handle_emit(const CliCommand& command, const Cli& cli);           // emit
+int handle_llvm(const CliCommand& command, const Cli& cli);           // llvm
+int handle_wasm(const CliCommand& command, const Cli& cli);           // wasm
+int handle_gpu(const CliCommand& command, const Cli& cli);            // gpu
+int handle_ebpf(const CliCommand& command, const Cli& cli);           // ebpf
+int handle_bundle(const CliCommand& command, const Cli& cli);         // kemas, bundle
+int handle_ui(const CliCommand& command, const Cli& cli);             // ui
 
 }  // namespace tarvo

@@ -8,31 +8,16 @@ usage: check_office.py OFFICE_PROBE CHECK
 """
 import json
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
 import zipfile
 from pathlib import Path
 
-SKIP = 77
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from e2e_support import SKIP, Failure, expect, need  # noqa: E402
+
 FOOTER = "Dokumen Resmi VivazErarev - Kedaulatan Data Lokal"
-
-
-class Failure(Exception):
-    pass
-
-
-def expect(cond, what):
-    if not cond:
-        raise Failure(what)
-
-
-def need(*tools):
-    missing = [t for t in tools if shutil.which(t) is None]
-    if missing:
-        print(f"dilewati: {', '.join(missing)} tidak terpasang")
-        sys.exit(SKIP)
 
 
 def run(args, ok=True):

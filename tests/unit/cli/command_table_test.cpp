@@ -290,6 +290,9 @@ TEST(CommandTable, OnlyBuiltSubsystemsHaveHandlers) {
         {K::Hsm, handle_hsm},           {K::Jit, handle_jit},
         {K::Uji, handle_test_suite},    {K::Format, handle_format},     {K::Periksa, handle_lint},
         {K::Debug, handle_debug},       {K::Lsp, handle_lsp},           {K::Learn, handle_tutor},
+        {K::Kompilasi, handle_compile_executable}, {K::Emit, handle_emit}, {K::Llvm, handle_llvm},
+        {K::Wasm, handle_wasm},         {K::Gpu, handle_gpu},           {K::Ebpf, handle_ebpf},
+        {K::Kemas, handle_bundle},      {K::Ui, handle_ui},
     };
     for (const auto& e : cli_entries()) {
         CliHandler expected = nullptr;

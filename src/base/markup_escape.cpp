@@ -1,0 +1,29 @@
+#include "base/markup_escape.hpp"
+
+namespace tarvo {
+
+namespace {
+
+std::string escape_markup(std::string_view text, std::string_view apostrophe) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += apostrophe; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string html_escape(std::string_view text) { return escape_markup(text, "&#39;"); }
+
+std::string xml_escape(std::string_view text) { return escape_markup(text, "&apos;"); }
+
+}  // namespace tarvo

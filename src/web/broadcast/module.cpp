@@ -1,0 +1,62 @@
+// The broadcast studio's module: `register_broadcast_builtins`, the rows of
+// the `web_studio_*` builtins in their registration order.  Each row takes any
+// number of arguments: every handler checks its own (call_frame.hpp).
+//
+// The order is the 87-name order of the studio builtins; the rows of the
+// content and officiating builtins take their places between these.
+#include "runtime/module_def.hpp"
+#include "web/broadcast/builtins.hpp"
+
+namespace tarvo {
+
+namespace {
+
+constexpr BuiltinRow kBroadcastBuiltins[] = {
+    {"web_studio_siaran_buat", kAnyArity, web_studio_siaran_buat},
+    {"web_studio_tambah_sumber", kAnyArity, web_studio_tambah_sumber},
+    {"web_studio_adegan_buat", kAnyArity, web_studio_adegan_buat},
+    {"web_studio_pilih_preview", kAnyArity, web_studio_pilih_preview},
+    {"web_studio_transisi_ke_program", kAnyArity, web_studio_transisi_ke_program},
+    {"web_studio_overlay_tambah", kAnyArity, web_studio_overlay_tambah},
+    {"web_studio_audio_atur", kAnyArity, web_studio_audio_atur},
+    {"web_studio_mulai_streaming", kAnyArity, web_studio_mulai_streaming},
+    {"web_studio_hentikan_streaming", kAnyArity, web_studio_hentikan_streaming},
+    {"web_studio_telemetri", kAnyArity, web_studio_telemetri},
+    {"web_studio_obs_rpc_kirim", kAnyArity, web_studio_obs_rpc_kirim},
+    {"web_studio_render_mcr_html", kAnyArity, web_studio_render_mcr_html},
+    {"web_studio_audio_delay_afv", kAnyArity, web_studio_audio_delay_afv},
+    {"web_studio_smpte_timecode_ambil", kAnyArity, web_studio_smpte_timecode_ambil},
+    {"web_studio_audio_ebu_r128_audit", kAnyArity, web_studio_audio_ebu_r128_audit},
+    {"web_studio_dual_egress_konfigurasi", kAnyArity, web_studio_dual_egress_konfigurasi},
+    {"web_studio_dual_egress_simulasi_failover", kAnyArity, web_studio_dual_egress_simulasi_failover},
+    {"web_studio_ptz_kontrol", kAnyArity, web_studio_ptz_kontrol},
+    {"web_studio_vertical_reframe_konfigurasi", kAnyArity, web_studio_vertical_reframe_konfigurasi},
+    {"web_studio_intercom_kirim_pesan", kAnyArity, web_studio_intercom_kirim_pesan},
+    {"web_studio_p2p_mesh_telemetri_ambil", kAnyArity, web_studio_p2p_mesh_telemetri_ambil},
+    {"web_studio_sensor_dump_picu", kAnyArity, web_studio_sensor_dump_picu},
+    {"web_studio_spatial_vr_ringside_aktifkan", kAnyArity, web_studio_spatial_vr_ringside_aktifkan},
+    {"web_studio_drone_wirecam_posisi_atur", kAnyArity, web_studio_drone_wirecam_posisi_atur},
+    {"web_studio_icvfx_led_wall_sinkronisasi", kAnyArity, web_studio_icvfx_led_wall_sinkronisasi},
+    {"web_studio_bonded_cellular_status", kAnyArity, web_studio_bonded_cellular_status},
+    {"web_studio_bonded_simulasi_failover_modem", kAnyArity, web_studio_bonded_simulasi_failover_modem},
+    {"web_studio_webgpu_chromakey_proses", kAnyArity, web_studio_webgpu_chromakey_proses},
+    {"web_studio_audio_spatial_hrtf_hitung", kAnyArity, web_studio_audio_spatial_hrtf_hitung},
+    {"web_studio_leo_satelit_uplink_konfigurasi", kAnyArity, web_studio_leo_satelit_uplink_konfigurasi},
+    {"web_studio_signaling_hub_aktifkan", kAnyArity, web_studio_signaling_hub_aktifkan},
+    {"web_studio_signaling_peer_daftarkan", kAnyArity, web_studio_signaling_peer_daftarkan},
+    {"web_studio_signaling_telemetri_kamera_kirim", kAnyArity, web_studio_signaling_telemetri_kamera_kirim},
+    {"web_studio_signaling_tally_siarkan", kAnyArity, web_studio_signaling_tally_siarkan},
+    {"web_studio_signaling_pesan_relay", kAnyArity, web_studio_signaling_pesan_relay},
+    {"web_studio_signaling_daftar_peer_ambil", kAnyArity, web_studio_signaling_daftar_peer_ambil},
+    {"web_studio_ndi_scan", kAnyArity, web_studio_ndi_scan},
+    {"web_studio_ndi_sambung", kAnyArity, web_studio_ndi_sambung},
+    {"web_studio_decklink_konfigurasi", kAnyArity, web_studio_decklink_konfigurasi},
+    {"web_studio_decklink_genlock_kunci", kAnyArity, web_studio_decklink_genlock_kunci},
+};
+
+}  // namespace
+
+extern const ModuleDef kBroadcastModule;
+constexpr ModuleDef kBroadcastModule{.name = "broadcast", .builtins = kBroadcastBuiltins};
+
+}  // namespace tarvo
