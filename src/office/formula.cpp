@@ -10,9 +10,9 @@
 #include "office/formula.hpp"
 
 #include <algorithm>
-#include <initializer_list>
 #include <cmath>
 #include <ctime>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 
