@@ -72,8 +72,18 @@ namespace {
 // scope binds (or a constant) is defined here.
 void bind_destructured(Interpreter& interp, Symbol sym, Value value, bool is_const, Span span) {
     if (!is_const) {
-        Result<Unit, ControlFlow> assigned = interp.environment->assign(sym, value, span);
-        if (assigned.is_ok()) return;
+        Environment& env = *interp.environment;
+        if (Binding* b = env.assignable(sym)) {
+            b->value = std::move(value);
+            return;
+        }
+        // A name bound nowhere is defined here without building the
+        // assignment's error first; a constant or a builtin takes the
+        // assignment's own road.
+        if (env.lookup(sym)) {
+            Result<Unit, ControlFlow> assigned = env.assign(sym, value, span);
+            if (assigned.is_ok()) return;
+        }
     }
     interp.environment->define(sym, std::move(value), is_const);
 }

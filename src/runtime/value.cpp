@@ -21,6 +21,8 @@
 #include "base/stack_guard.hpp"
 #include "runtime/builtin.hpp"
 #include "runtime/control_flow.hpp"
+#include "runtime/cycle_collector.hpp"
+#include "runtime/environment.hpp"
 #include "runtime/host_object.hpp"
 
 namespace tarvo {
@@ -29,9 +31,15 @@ namespace tarvo {
 
 Value Value::text(std::string s) { return Value(ValueKind::Teks, new TextObject(std::move(s))); }
 Value Value::list(std::vector<Value> items) {
-    return Value(ValueKind::Daftar, new ListObject(std::move(items)));
+    auto* obj = new ListObject(std::move(items));
+    CycleCollector::track(obj);
+    return Value(ValueKind::Daftar, obj);
 }
-Value Value::map(ValueMap entries) { return Value(ValueKind::Kamus, new MapObject(std::move(entries))); }
+Value Value::map(ValueMap entries) {
+    auto* obj = new MapObject(std::move(entries));
+    CycleCollector::track(obj);
+    return Value(ValueKind::Kamus, obj);
+}
 
 size_t find_rest_parameter(std::span<const std::string> params) noexcept {
     for (size_t i = 0; i < params.size(); ++i)
@@ -49,20 +57,41 @@ Value Value::function(UserFunction fn) {
     for (size_t i = 0; fn.direct_call && i < fn.param_syms.size(); ++i)
         for (size_t j = 0; j < i; ++j)
             if (fn.param_syms[j] == fn.param_syms[i]) fn.direct_call = false;
-    return Value(ValueKind::Fungsi, new FunctionObject(std::move(fn)));
+    auto* obj = new FunctionObject(std::move(fn));
+    // A function that captured no scope refers to nothing that could lead
+    // back to it.
+    if (Environment* scope = obj->fn.closure.get()) {
+        CycleCollector::track_scope_chain(scope);
+        CycleCollector::track(obj);
+    }
+    return Value(ValueKind::Fungsi, obj);
 }
 
 Value Value::struct_definition(StructDefinition def) {
-    return Value(ValueKind::DefinisiStruktur, new StructDefinitionObject(std::move(def)));
+    auto* obj = new StructDefinitionObject(std::move(def));
+    if (Environment* scope = obj->def.environment.get()) {
+        CycleCollector::track_scope_chain(scope);
+        CycleCollector::track(obj);
+    }
+    return Value(ValueKind::DefinisiStruktur, obj);
 }
 Value Value::struct_instance(Value definition, ValueMap fields) {
-    return Value(ValueKind::ObjekStruktur,
-                 new StructInstanceObject(StructInstance{std::move(definition), std::move(fields)}));
+    auto* obj = new StructInstanceObject(StructInstance{std::move(definition), std::move(fields)});
+    CycleCollector::track(obj);
+    return Value(ValueKind::ObjekStruktur, obj);
 }
 Value Value::enum_variant(std::string enum_name, std::string variant_name, std::vector<Value> values) {
-    return Value(ValueKind::VarianEnum,
-                 new EnumVariantObject(EnumVariantValue{std::move(enum_name), std::move(variant_name),
-                                                        std::move(values)}));
+    auto* obj = new EnumVariantObject(EnumVariantValue{std::move(enum_name), std::move(variant_name),
+                                                       std::move(values)});
+    // Its values never change: one that holds no container now never closes
+    // a cycle.
+    for (const Value& v : obj->variant.values) {
+        if (is_container_kind(v.kind())) {
+            CycleCollector::track(obj);
+            break;
+        }
+    }
+    return Value(ValueKind::VarianEnum, obj);
 }
 Value Value::range(int64_t start, int64_t end) {
     return Value(ValueKind::Rentang, new RangeObject(RangeValue{start, end}));
@@ -106,6 +135,9 @@ void Value::release_payload(RcObject* obj) noexcept {
         delete static_cast<RangeObject*>(obj);
         return;
     }
+    // Untracked at once: a collection that starts while the payload waits
+    // to be freed must not meet it.
+    if (obj->gc_slot != kGcUntracked) CycleCollector::untrack(obj);
     obj->next_dead = t_dead_list;
     t_dead_list = obj;
     if (t_freeing) return;

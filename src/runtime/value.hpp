@@ -143,13 +143,19 @@ enum class ValueKind : uint8_t {
     ObjekHost,
 };
 
+// The cycle collector's slot of a payload or scope that it does not track
+// (zero, so that a new header is one constant store).
+inline constexpr uint32_t kGcUntracked = 0;
+
 // Header of every reference-counted payload.  `kind` lets the release path
 // free a payload without a virtual destructor.  `walk_marks` is the cell's
 // single-thread borrow flag: display and equality set a bit on every list, map
 // or instance they are inside, which is how a value that contains itself is
 // recognised (value.cpp).  While a dead payload waits to be freed, `next_dead`
 // replaces the count: payloads are freed iteratively, so dropping a deeply
-// nested list cannot exhaust the stack.
+// nested list cannot exhaust the stack.  `gc_slot` is the payload's place in
+// its thread's cycle collector (runtime/cycle_collector.hpp), kGcUntracked
+// for payloads that cannot be part of a cycle.
 struct RcObject {
     union {
         size_t refs;
@@ -157,9 +163,16 @@ struct RcObject {
     };
     ValueKind kind;
     uint8_t walk_marks = 0;
+    // Meaningful for a `kamus` only (see MapObject); it lives here, in the
+    // header's spare bytes, so that a map costs no more than its header and
+    // its entries.
+    bool may_be_c_union = false;
+    uint8_t spare = 0;
+    uint32_t gc_slot = kGcUntracked;
 
     explicit RcObject(ValueKind k) : refs(1), kind(k) {}
 };
+static_assert(sizeof(RcObject) == 16, "the payload header stays two words");
 
 class Value;
 struct TextHash {
@@ -315,6 +328,7 @@ private:
         return counted(k) || k == ValueKind::FungsiBawaan;
     }
     static void release_payload(RcObject* obj) noexcept;
+    friend class CycleCollector;  // drops the references it holds while it frees cycles
 
     Value(ValueKind k, RcObject* obj) noexcept : kind_(k) { u_.obj = obj; }
 
@@ -407,14 +421,14 @@ struct ListObject : RcObject {
 inline constexpr std::string_view kCUnionTagKey = "_tipe_c_union";
 
 struct MapObject : RcObject {
-    // Whether the map holds, or once held, kCUnionTagKey: only such a map may be
-    // a C union instance, so indexing asks C interop about no other map.  Set
-    // when the map is made and by every store that adds that key (index_set,
-    // the `perbarui` method); it lives in the header's spare bytes.
-    bool may_be_c_union;
+    // RcObject::may_be_c_union: whether the map holds, or once held,
+    // kCUnionTagKey: only such a map may be a C union instance, so indexing
+    // asks C interop about no other map.  Set when the map is made and by
+    // every store that adds that key (index_set, the `perbarui` method).
     ValueMap entries;
-    explicit MapObject(ValueMap m)
-        : RcObject(ValueKind::Kamus), may_be_c_union(!m.empty() && m.contains(kCUnionTagKey)), entries(std::move(m)) {}
+    explicit MapObject(ValueMap m) : RcObject(ValueKind::Kamus), entries(std::move(m)) {
+        may_be_c_union = !entries.empty() && entries.contains(kCUnionTagKey);
+    }
 };
 static_assert(sizeof(MapObject) == sizeof(RcObject) + sizeof(ValueMap), "the C union flag takes the header's padding");
 struct FunctionObject : RcObject {
