@@ -428,8 +428,10 @@ namespace {
     const auto& ix = payload<IndexExpr>(expr);
     Value target = TRY(evaluate_expression(interp, *ix.target));
     // A field read `objek.nama` needs no text value for the name.
-    if (target.is_struct_instance() && ix.index->kind == ExprKind::String)
-        return struct_member_get(target, payload<StringExpr>(*ix.index).value);
+    if (target.is_struct_instance() && ix.index->kind == ExprKind::String) {
+        const StringExpr& name = payload<StringExpr>(*ix.index);
+        return struct_member_get(target, name.value, name.field_hint);
+    }
     Value index = TRY(evaluate_expression(interp, *ix.index));
     return index_get(interp, target, index, expr.span);
 }

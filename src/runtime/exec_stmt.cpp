@@ -275,9 +275,11 @@ namespace {
         const auto& target = *std::get_if<IndexTarget>(&assign.target.data);
         Value container = TRY(evaluate_expression(interp, *target.target));
         // A field store `objek.nama = ...` needs no text value for the name.
-        if (container.is_struct_instance() && target.index->kind == ExprKind::String)
-            return struct_member_set(interp, container, payload<StringExpr>(*target.index).value, std::move(value),
-                                     assign.op, stmt.span);
+        if (container.is_struct_instance() && target.index->kind == ExprKind::String) {
+            const StringExpr& name = payload<StringExpr>(*target.index);
+            return struct_member_set(interp, container, name.value, std::move(value), assign.op, stmt.span,
+                                     &name.field_hint);
+        }
         Value index = TRY(evaluate_expression(interp, *target.index));
         return index_set(interp, container, std::move(index), std::move(value), assign.op, stmt.span);
     }

@@ -68,6 +68,13 @@ Value Value::function(UserFunction fn) {
 }
 
 Value Value::struct_definition(StructDefinition def) {
+    def.field_template.clear();
+    def.field_template.reserve(def.field_names.size());
+    for (const std::string& field : def.field_names) def.field_template.insert_or_assign(field, Value());
+    if (def.field_template.size() != def.field_names.size()) def.field_template.clear();
+    def.constructor = def.find_method("inisialisasi");
+    if (!def.constructor) def.constructor = def.find_method("init");
+    if (!def.constructor) def.constructor = def.find_method(def.name);
     auto* obj = new StructDefinitionObject(std::move(def));
     if (Environment* scope = obj->def.environment.get()) {
         CycleCollector::track_scope_chain(scope);
@@ -181,18 +188,22 @@ bool value_is_truthy(const Value& v) noexcept {
 // --- numbers --------------------------------------------------------------------
 
 void append_number_display(std::string& out, double x) {
-    if (std::isnan(x)) {
+    char buf[40];
+    // Integers first, the common case (NaN and the infinities fail the range
+    // test); the conversion there is exact, so comparing it back tests for a
+    // fraction without a call to trunc.
+    if (x >= -9223372036854775808.0 && x < 9223372036854775808.0) {
+        const int64_t whole = static_cast<int64_t>(x);
+        if (static_cast<double>(whole) == x) {
+            auto r = std::to_chars(buf, buf + sizeof buf, whole);
+            out.append(buf, r.ptr);
+            return;
+        }
+    } else if (std::isnan(x)) {
         out += "NaN";
         return;
-    }
-    if (std::isinf(x)) {
+    } else if (std::isinf(x)) {
         out += x > 0 ? "inf" : "-inf";
-        return;
-    }
-    char buf[40];
-    if (x >= -9223372036854775808.0 && x < 9223372036854775808.0 && x == std::trunc(x)) {
-        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(x));
-        out.append(buf, r.ptr);
         return;
     }
     // Shortest round-trip digits, then laid out without an exponent.

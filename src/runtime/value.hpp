@@ -380,6 +380,12 @@ struct StructDefinition {
     std::vector<std::string> field_names;  // declaration order
     std::vector<StructMethodEntry> methods;  // one entry per name
     EnvRef environment;                    // the defining scope
+    // Set by Value::struct_definition.  Each field with a nihil value, in
+    // declaration order, which a new instance copies instead of hashing the
+    // names again (empty when a name is declared twice); and the method that
+    // constructs (`inisialisasi`, else `init`, else the struct's own name).
+    ValueMap field_template;
+    const StructMethod* constructor = nullptr;
 
     const StructMethod* find_method(std::string_view method_name) const noexcept {
         for (const auto& m : methods)
