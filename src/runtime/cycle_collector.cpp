@@ -10,6 +10,7 @@
 #include "runtime/cycle_collector.hpp"
 
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -95,7 +96,7 @@ bool gc_make_room() noexcept {
 [[gnu::noinline]] bool gc_track_slow() noexcept {
     GcThreadState& g = t_gc;
     if (!g.collecting && g.state == GcListState::Open && g.size - g.young_start >= CycleCollector::kYoungThreshold) {
-        const bool full = g.grown_old >= CycleCollector::kFullMinimum && g.grown_old >= g.old_at_full / 4;
+        const bool full = g.grown_old >= CycleCollector::kFullMinimum && g.grown_old >= g.old_at_full;
         CycleCollector::collect(full);
     }
     if (!gc_make_room()) return false;
@@ -287,7 +288,7 @@ size_t CycleCollector::collect(bool full) noexcept {
         // Each examined container's count, less the references that other
         // examined containers hold; kReached once it is known to be reached.
         constexpr int64_t kReached = INT64_MAX;
-        std::vector<int64_t> outside(count);
+        std::unique_ptr<int64_t[]> outside(new int64_t[count]);
         const uintptr_t* entries = g.entries + base;
         for (uint32_t i = 0; i < count; ++i) outside[i] = static_cast<int64_t>(reference_count(entries[i]));
 

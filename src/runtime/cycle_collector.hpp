@@ -21,10 +21,11 @@
 // When: making a tracked container adds it to its thread's young generation;
 // when that holds kYoungThreshold containers, the young ones are examined
 // (references from older ones count as outside), and the survivors grow old.
-// When the containers that grew old since the last full collection pass a
-// quarter of those that were old then, the next collection examines all of
-// them.  An interpreter's end collects too (its thread's last interpreter
-// collects everything).
+// When the containers that grew old since the last full collection are as
+// many as those that were old then (and at least kFullMinimum), the next
+// collection examines all of them: a program that keeps what it makes pays a
+// bounded number of examinations per container.  An interpreter's end
+// collects too (its thread's last interpreter collects everything).
 #pragma once
 
 #include <cstddef>

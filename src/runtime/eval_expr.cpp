@@ -106,6 +106,12 @@ bool is_literal_join(const Expr& expr) {
 // `ke_teks(e)` of an f-string puts the display of `e` straight in.
 Result<Unit, ControlFlow> append_join_operand(Interpreter& interp, const Expr& operand, Span span,
                                               std::string& out) {
+    if (operand.kind == ExprKind::String) {
+        const std::string& literal = payload<StringExpr>(operand).value;
+        if (out.size() + literal.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
+        out.append(literal);
+        return Unit{};
+    }
     if (operand.kind == ExprKind::Call) {
         const auto& call = payload<CallExpr>(operand);
         const Value* shown = nullptr;
