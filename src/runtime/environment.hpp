@@ -154,7 +154,7 @@ public:
 
     // The nearest binding's value, or null.  The pointer is valid until the
     // next change to any scope of the chain.
-    const Value* lookup(Symbol sym) {
+    [[gnu::always_inline]] const Value* lookup(Symbol sym) {
         // Child scopes first, then the root that ends every chain (a root
         // scope has no parent; only the global one reads the builtins).
         Environment* e = this;

@@ -29,9 +29,76 @@ namespace tarvo {
 
 // --- construction and release -------------------------------------------------
 
-Value Value::text(std::string s) { return Value(ValueKind::Teks, new TextObject(std::move(s))); }
+namespace {
+
+// Texts, lists and ranges are made and dropped by the million; their
+// payloads come from a per-thread list of dropped blocks of one size, which
+// costs less than the general allocator, above all when a long list of texts
+// is dropped at once.  The list opens at the first block dropped on a thread
+// and holds a bounded number; its owner frees them when the thread ends,
+// after which blocks go back to the general allocator.
+constexpr size_t kSmallPayloadBytes = 64;
+constexpr uint32_t kSmallPoolLimit = 4096;
+static_assert(sizeof(TextObject) <= kSmallPayloadBytes && sizeof(ListObject) <= kSmallPayloadBytes &&
+              sizeof(RangeObject) <= kSmallPayloadBytes);
+
+struct FreeSmallBlock {
+    FreeSmallBlock* next;
+};
+enum class SmallPoolState : uint8_t { Unopened, Open, Closed };
+constinit thread_local FreeSmallBlock* t_small_blocks = nullptr;
+constinit thread_local uint32_t t_small_room = 0;
+constinit thread_local SmallPoolState t_small_state = SmallPoolState::Unopened;
+
+struct SmallPoolOwner {
+    ~SmallPoolOwner() {
+        t_small_state = SmallPoolState::Closed;
+        t_small_room = 0;
+        while (FreeSmallBlock* b = t_small_blocks) {
+            t_small_blocks = b->next;
+            ::operator delete(b);
+        }
+    }
+};
+
+void* small_payload_memory() {
+    if (FreeSmallBlock* b = t_small_blocks) [[likely]] {
+        t_small_blocks = b->next;
+        ++t_small_room;
+        return b;
+    }
+    return ::operator new(kSmallPayloadBytes);
+}
+
+[[gnu::noinline]] bool open_small_pool() noexcept {
+    if (t_small_state != SmallPoolState::Unopened) return false;
+    thread_local SmallPoolOwner owner;
+    t_small_state = SmallPoolState::Open;
+    t_small_room = kSmallPoolLimit;
+    return true;
+}
+
+// Destroys the payload `obj` made in small_payload_memory and keeps its block.
+template <typename T>
+void free_small_payload(T* obj) noexcept {
+    obj->~T();
+    if (t_small_room == 0 && !open_small_pool()) [[unlikely]] {
+        ::operator delete(obj);
+        return;
+    }
+    auto* b = reinterpret_cast<FreeSmallBlock*>(obj);
+    b->next = t_small_blocks;
+    t_small_blocks = b;
+    --t_small_room;
+}
+
+}  // namespace
+
+Value Value::text(std::string s) {
+    return Value(ValueKind::Teks, new (small_payload_memory()) TextObject(std::move(s)));
+}
 Value Value::list(std::vector<Value> items) {
-    auto* obj = new ListObject(std::move(items));
+    auto* obj = new (small_payload_memory()) ListObject(std::move(items));
     CycleCollector::track(obj);
     return Value(ValueKind::Daftar, obj);
 }
@@ -101,7 +168,7 @@ Value Value::enum_variant(std::string enum_name, std::string variant_name, std::
     return Value(ValueKind::VarianEnum, obj);
 }
 Value Value::range(int64_t start, int64_t end) {
-    return Value(ValueKind::Rentang, new RangeObject(RangeValue{start, end}));
+    return Value(ValueKind::Rentang, new (small_payload_memory()) RangeObject(RangeValue{start, end}));
 }
 
 namespace {
@@ -113,14 +180,14 @@ thread_local bool t_freeing = false;
 
 void free_payload(RcObject* obj) noexcept {
     switch (obj->kind) {
-        case ValueKind::Teks: delete static_cast<TextObject*>(obj); break;
-        case ValueKind::Daftar: delete static_cast<ListObject*>(obj); break;
+        case ValueKind::Teks: free_small_payload(static_cast<TextObject*>(obj)); break;
+        case ValueKind::Daftar: free_small_payload(static_cast<ListObject*>(obj)); break;
         case ValueKind::Kamus: delete static_cast<MapObject*>(obj); break;
         case ValueKind::Fungsi: delete static_cast<FunctionObject*>(obj); break;
         case ValueKind::DefinisiStruktur: delete static_cast<StructDefinitionObject*>(obj); break;
         case ValueKind::ObjekStruktur: delete static_cast<StructInstanceObject*>(obj); break;
         case ValueKind::VarianEnum: delete static_cast<EnumVariantObject*>(obj); break;
-        case ValueKind::Rentang: delete static_cast<RangeObject*>(obj); break;
+        case ValueKind::Rentang: free_small_payload(static_cast<RangeObject*>(obj)); break;
         case ValueKind::ObjekHost: destroy_host_object(static_cast<HostObject*>(obj)); break;
         case ValueKind::Nihil:
         case ValueKind::Boolean:
@@ -135,11 +202,11 @@ void Value::release_payload(RcObject* obj) noexcept {
     // A text or a range holds no values, so freeing it releases nothing else:
     // it needs no place in the list.
     if (obj->kind == ValueKind::Teks) {
-        delete static_cast<TextObject*>(obj);
+        free_small_payload(static_cast<TextObject*>(obj));
         return;
     }
     if (obj->kind == ValueKind::Rentang) {
-        delete static_cast<RangeObject*>(obj);
+        free_small_payload(static_cast<RangeObject*>(obj));
         return;
     }
     // Untracked at once: a collection that starts while the payload waits

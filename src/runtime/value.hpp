@@ -212,14 +212,14 @@ struct RangeValue {
 class Value {
 public:
     Value() noexcept : kind_(ValueKind::Nihil) { u_.bits = 0; }
-    Value(const Value& o) noexcept : kind_(o.kind_), u_(o.u_) {
+    [[gnu::always_inline]] Value(const Value& o) noexcept : kind_(o.kind_), u_(o.u_) {
         if (counted(kind_)) ++u_.obj->refs;
     }
-    Value(Value&& o) noexcept : kind_(o.kind_), u_(o.u_) {
+    [[gnu::always_inline]] Value(Value&& o) noexcept : kind_(o.kind_), u_(o.u_) {
         o.kind_ = ValueKind::Nihil;
         o.u_.bits = 0;
     }
-    Value& operator=(const Value& o) noexcept {
+    [[gnu::always_inline]] Value& operator=(const Value& o) noexcept {
         ValueKind k = o.kind_;
         Payload u = o.u_;
         if (counted(k)) ++u.obj->refs;
@@ -228,7 +228,7 @@ public:
         u_ = u;
         return *this;
     }
-    Value& operator=(Value&& o) noexcept {
+    [[gnu::always_inline]] Value& operator=(Value&& o) noexcept {
         if (this != &o) {
             Value old(std::move(*this));
             kind_ = o.kind_;
@@ -238,7 +238,9 @@ public:
         }
         return *this;
     }
-    ~Value() {
+    // Always inlined: these run on every step of the evaluator, and a
+    // compiler that has inlined much elsewhere must not turn them into calls.
+    [[gnu::always_inline]] ~Value() {
         if (counted(kind_) && --u_.obj->refs == 0) release_payload(u_.obj);
     }
 
