@@ -31,79 +31,94 @@ namespace tarvo {
 
 namespace {
 
-// Texts, lists and ranges are made and dropped by the million; their
-// payloads come from a per-thread list of dropped blocks of one size, which
-// costs less than the general allocator, above all when a long list of texts
-// is dropped at once.  The list opens at the first block dropped on a thread
-// and holds a bounded number; its owner frees them when the thread ends,
-// after which blocks go back to the general allocator.
-constexpr size_t kSmallPayloadBytes = 64;
-constexpr uint32_t kSmallPoolLimit = 4096;
-static_assert(sizeof(TextObject) <= kSmallPayloadBytes && sizeof(ListObject) <= kSmallPayloadBytes &&
-              sizeof(RangeObject) <= kSmallPayloadBytes);
+// Payloads are made and dropped by the million; those of the common kinds
+// come from per-thread lists of dropped blocks of two sizes, which cost less
+// than the general allocator, above all when a long list of them is dropped
+// at once.  A list opens at the first block dropped on a thread and holds a
+// bounded number; its owner frees them when the thread ends, after which
+// blocks go back to the general allocator.
+constexpr uint32_t kPayloadPoolLimit = 4096;
 
-struct FreeSmallBlock {
-    FreeSmallBlock* next;
+struct FreePayloadBlock {
+    FreePayloadBlock* next;
 };
-enum class SmallPoolState : uint8_t { Unopened, Open, Closed };
-constinit thread_local FreeSmallBlock* t_small_blocks = nullptr;
-constinit thread_local uint32_t t_small_room = 0;
-constinit thread_local SmallPoolState t_small_state = SmallPoolState::Unopened;
+enum class PayloadPoolState : uint8_t { Unopened, Open, Closed };
 
-struct SmallPoolOwner {
-    ~SmallPoolOwner() {
-        t_small_state = SmallPoolState::Closed;
-        t_small_room = 0;
-        while (FreeSmallBlock* b = t_small_blocks) {
-            t_small_blocks = b->next;
-            ::operator delete(b);
+template <size_t Bytes>
+struct PayloadPool {
+    static constinit inline thread_local FreePayloadBlock* blocks = nullptr;
+    static constinit inline thread_local uint32_t room = 0;
+    static constinit inline thread_local PayloadPoolState state = PayloadPoolState::Unopened;
+
+    struct Owner {
+        ~Owner() {
+            state = PayloadPoolState::Closed;
+            room = 0;
+            while (FreePayloadBlock* b = blocks) {
+                blocks = b->next;
+                ::operator delete(b);
+            }
         }
+    };
+
+    static void* take() {
+        if (FreePayloadBlock* b = blocks) [[likely]] {
+            blocks = b->next;
+            ++room;
+            return b;
+        }
+        return ::operator new(Bytes);
+    }
+    [[gnu::noinline]] static bool open() noexcept {
+        if (state != PayloadPoolState::Unopened) return false;
+        thread_local Owner owner;
+        state = PayloadPoolState::Open;
+        room = kPayloadPoolLimit;
+        return true;
+    }
+    static void give(void* p) noexcept {
+        if (room == 0 && !open()) [[unlikely]] {
+            ::operator delete(p);
+            return;
+        }
+        auto* b = static_cast<FreePayloadBlock*>(p);
+        b->next = blocks;
+        blocks = b;
+        --room;
     }
 };
 
-void* small_payload_memory() {
-    if (FreeSmallBlock* b = t_small_blocks) [[likely]] {
-        t_small_blocks = b->next;
-        ++t_small_room;
-        return b;
-    }
-    return ::operator new(kSmallPayloadBytes);
+// The pool whose blocks hold a T.
+template <typename T>
+using PoolFor = PayloadPool<(sizeof(T) <= 64 ? 64 : 128)>;
+static_assert(sizeof(TextObject) <= 64 && sizeof(ListObject) <= 64 && sizeof(RangeObject) <= 64);
+static_assert(sizeof(MapObject) <= 128 && sizeof(StructInstanceObject) <= 128 && sizeof(EnumVariantObject) <= 128);
+
+// A T made in its pool's memory.
+template <typename T, typename... Args>
+T* make_payload(Args&&... args) {
+    return new (PoolFor<T>::take()) T(std::forward<Args>(args)...);
 }
 
-[[gnu::noinline]] bool open_small_pool() noexcept {
-    if (t_small_state != SmallPoolState::Unopened) return false;
-    thread_local SmallPoolOwner owner;
-    t_small_state = SmallPoolState::Open;
-    t_small_room = kSmallPoolLimit;
-    return true;
-}
-
-// Destroys the payload `obj` made in small_payload_memory and keeps its block.
+// Destroys a payload made by make_payload and keeps its block.
 template <typename T>
 void free_small_payload(T* obj) noexcept {
     obj->~T();
-    if (t_small_room == 0 && !open_small_pool()) [[unlikely]] {
-        ::operator delete(obj);
-        return;
-    }
-    auto* b = reinterpret_cast<FreeSmallBlock*>(obj);
-    b->next = t_small_blocks;
-    t_small_blocks = b;
-    --t_small_room;
+    PoolFor<T>::give(obj);
 }
 
 }  // namespace
 
 Value Value::text(std::string s) {
-    return Value(ValueKind::Teks, new (small_payload_memory()) TextObject(std::move(s)));
+    return Value(ValueKind::Teks, make_payload<TextObject>(std::move(s)));
 }
 Value Value::list(std::vector<Value> items) {
-    auto* obj = new (small_payload_memory()) ListObject(std::move(items));
+    auto* obj = make_payload<ListObject>(std::move(items));
     CycleCollector::track(obj);
     return Value(ValueKind::Daftar, obj);
 }
 Value Value::map(ValueMap entries) {
-    auto* obj = new MapObject(std::move(entries));
+    auto* obj = make_payload<MapObject>(std::move(entries));
     CycleCollector::track(obj);
     return Value(ValueKind::Kamus, obj);
 }
@@ -150,13 +165,13 @@ Value Value::struct_definition(StructDefinition def) {
     return Value(ValueKind::DefinisiStruktur, obj);
 }
 Value Value::struct_instance(Value definition, ValueMap fields) {
-    auto* obj = new StructInstanceObject(StructInstance{std::move(definition), std::move(fields)});
+    auto* obj = make_payload<StructInstanceObject>(StructInstance{std::move(definition), std::move(fields)});
     CycleCollector::track(obj);
     return Value(ValueKind::ObjekStruktur, obj);
 }
 Value Value::enum_variant(std::string enum_name, std::string variant_name, std::vector<Value> values) {
-    auto* obj = new EnumVariantObject(EnumVariantValue{std::move(enum_name), std::move(variant_name),
-                                                       std::move(values)});
+    auto* obj = make_payload<EnumVariantObject>(
+        EnumVariantValue{std::move(enum_name), std::move(variant_name), std::move(values)});
     // Its values never change: one that holds no container now never closes
     // a cycle.
     for (const Value& v : obj->variant.values) {
@@ -168,7 +183,7 @@ Value Value::enum_variant(std::string enum_name, std::string variant_name, std::
     return Value(ValueKind::VarianEnum, obj);
 }
 Value Value::range(int64_t start, int64_t end) {
-    return Value(ValueKind::Rentang, new (small_payload_memory()) RangeObject(RangeValue{start, end}));
+    return Value(ValueKind::Rentang, make_payload<RangeObject>(RangeValue{start, end}));
 }
 
 namespace {
@@ -182,11 +197,11 @@ void free_payload(RcObject* obj) noexcept {
     switch (obj->kind) {
         case ValueKind::Teks: free_small_payload(static_cast<TextObject*>(obj)); break;
         case ValueKind::Daftar: free_small_payload(static_cast<ListObject*>(obj)); break;
-        case ValueKind::Kamus: delete static_cast<MapObject*>(obj); break;
+        case ValueKind::Kamus: free_small_payload(static_cast<MapObject*>(obj)); break;
         case ValueKind::Fungsi: delete static_cast<FunctionObject*>(obj); break;
         case ValueKind::DefinisiStruktur: delete static_cast<StructDefinitionObject*>(obj); break;
-        case ValueKind::ObjekStruktur: delete static_cast<StructInstanceObject*>(obj); break;
-        case ValueKind::VarianEnum: delete static_cast<EnumVariantObject*>(obj); break;
+        case ValueKind::ObjekStruktur: free_small_payload(static_cast<StructInstanceObject*>(obj)); break;
+        case ValueKind::VarianEnum: free_small_payload(static_cast<EnumVariantObject*>(obj)); break;
         case ValueKind::Rentang: free_small_payload(static_cast<RangeObject*>(obj)); break;
         case ValueKind::ObjekHost: destroy_host_object(static_cast<HostObject*>(obj)); break;
         case ValueKind::Nihil:
