@@ -32,7 +32,7 @@ namespace tarvo {
 namespace {
 
 // Payloads are made and dropped by the million; those of the common kinds
-// come from per-thread lists of dropped blocks of two sizes, which cost less
+// come from per-thread lists of dropped blocks, one list per size, which cost less
 // than the general allocator, above all when a long list of them is dropped
 // at once.  A list opens at the first block dropped on a thread and holds a
 // bounded number; its owner frees them when the thread ends, after which
@@ -88,11 +88,10 @@ struct PayloadPool {
     }
 };
 
-// The pool whose blocks hold a T.
+// The pool whose blocks hold a T: blocks of exactly its size, so that a
+// payload takes no more memory than the general allocator would give it.
 template <typename T>
-using PoolFor = PayloadPool<(sizeof(T) <= 64 ? 64 : 128)>;
-static_assert(sizeof(TextObject) <= 64 && sizeof(ListObject) <= 64 && sizeof(RangeObject) <= 64);
-static_assert(sizeof(MapObject) <= 128 && sizeof(StructInstanceObject) <= 128 && sizeof(EnumVariantObject) <= 128);
+using PoolFor = PayloadPool<sizeof(T)>;
 
 // A T made in its pool's memory.
 template <typename T, typename... Args>
