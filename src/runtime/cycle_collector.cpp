@@ -179,7 +179,12 @@ void CycleCollector::untrack(Environment* env) noexcept {
 
 size_t CycleCollector::tracked_count() noexcept { return t_gc.size == 0 ? 0 : t_gc.size - 1; }
 
-void CycleCollector::collect_at_interpreter_end(bool last_on_thread) noexcept { collect(last_on_thread); }
+void CycleCollector::collect_at_interpreter_end(bool last_on_thread) noexcept {
+    // Interpreters made for one callback end by the thousand while the one
+    // that called them runs on: what they leave is young, and the young
+    // generation's own threshold collects it.
+    if (last_on_thread) collect(true);
+}
 
 template <typename OnValue, typename OnScope>
 void CycleCollector::for_each_edge(uintptr_t e, OnValue&& on_value, OnScope&& on_scope) {
@@ -302,15 +307,26 @@ size_t CycleCollector::collect(bool full) noexcept {
             return env && (env->flags_ & Environment::kGcTracked) && env->gc_slot_ >= base ? env->gc_slot_ - base : count;
         };
 
+        // Whether each refers to another examined container: only those are
+        // walked again below.
+        std::unique_ptr<bool[]> inner(new bool[count]);
         for (uint32_t i = 0; i < count; ++i) {
+            bool any = false;
             for_each_edge(
                 entries[i],
                 [&](const Value& v) {
-                    if (uint32_t s = slot_of_value(v); s != count) --outside[s];
+                    if (uint32_t s = slot_of_value(v); s != count) {
+                        --outside[s];
+                        any = true;
+                    }
                 },
                 [&](const Environment* env) {
-                    if (uint32_t s = slot_of_scope(env); s != count) --outside[s];
+                    if (uint32_t s = slot_of_scope(env); s != count) {
+                        --outside[s];
+                        any = true;
+                    }
                 });
+            inner[i] = any;
         }
 
         // Whatever is referred to from outside is reached, and so is all it
@@ -320,13 +336,13 @@ size_t CycleCollector::collect(bool full) noexcept {
         for (uint32_t i = 0; i < count; ++i) {
             if (outside[i] != 0) {
                 outside[i] = kReached;
-                pending.push_back(i);
+                if (inner[i]) pending.push_back(i);
             }
         }
         auto reach = [&](uint32_t s) {
             if (s != count && outside[s] != kReached) {
                 outside[s] = kReached;
-                pending.push_back(s);
+                if (inner[s]) pending.push_back(s);
             }
         };
         while (!pending.empty()) {

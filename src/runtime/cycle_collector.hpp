@@ -24,8 +24,8 @@
 // When the containers that grew old since the last full collection are as
 // many as those that were old then (and at least kFullMinimum), the next
 // collection examines all of them: a program that keeps what it makes pays a
-// bounded number of examinations per container.  An interpreter's end
-// collects too (its thread's last interpreter collects everything).
+// bounded number of examinations per container.  The end of a thread's last
+// interpreter collects everything.
 #pragma once
 
 #include <cstddef>
@@ -73,7 +73,7 @@ public:
     // (and gives 0) while a collection is running on this thread.
     static size_t collect(bool full) noexcept;
     // The collection at an interpreter's end: a full one for the last
-    // interpreter of its thread, else one of the young generation.
+    // interpreter of its thread; none for the others.
     static void collect_at_interpreter_end(bool last_on_thread) noexcept;
 
     // The containers this thread tracks now.
