@@ -164,17 +164,29 @@ void gc_remove_at(uint32_t slot, void (*set_slot)(uintptr_t, uint32_t)) noexcept
 
 }  // namespace
 
+namespace {
+
+// Removes `entry` from this thread's list if it is there.  A payload made on
+// a thread that has ended and dropped on this one is in no list of this
+// thread, and must not take another container's place.
+void gc_untrack_entry(uintptr_t entry, uint32_t slot, void (*set_slot)(uintptr_t, uint32_t)) noexcept {
+    const GcThreadState& g = t_gc;
+    if (g.state == GcListState::Open && slot < g.size && g.entries[slot] == entry) gc_remove_at(slot, set_slot);
+}
+
+}  // namespace
+
 void CycleCollector::untrack(RcObject* obj) noexcept {
     const uint32_t slot = obj->gc_slot;
     obj->gc_slot = kGcUntracked;
-    if (t_gc.state == GcListState::Open) gc_remove_at(slot, &CycleCollector::set_slot);
+    gc_untrack_entry(reinterpret_cast<uintptr_t>(obj), slot, &CycleCollector::set_slot);
 }
 
 void CycleCollector::untrack(Environment* env) noexcept {
     const uint32_t slot = env->gc_slot_;
     env->flags_ &= static_cast<uint8_t>(~Environment::kGcTracked);
     env->next_free_ = nullptr;
-    if (t_gc.state == GcListState::Open) gc_remove_at(slot, &CycleCollector::set_slot);
+    gc_untrack_entry(reinterpret_cast<uintptr_t>(env) | kScopeBit, slot, &CycleCollector::set_slot);
 }
 
 size_t CycleCollector::tracked_count() noexcept { return t_gc.size == 0 ? 0 : t_gc.size - 1; }
