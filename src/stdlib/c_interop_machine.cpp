@@ -7,6 +7,9 @@
 // read-only second register (`ebx` / `rbx`); arithmetic wraps.  Only `mov`,
 // `add`, `sub`, `shl` and `xor` into the accumulator do anything; every other
 // instruction is skipped.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -139,7 +142,12 @@ EvalResult compile_native_elf(CallContext& cx, std::span<const Value> args) {
     if (args.size() > 1) {
         const std::string path(TRY(expect_text_argument(args[1], cx.span)));
         // The image is a program: executable for whoever may read it, and
-        // never written through a link planted at the path.
+        // never written through a link planted at the path.  A file already
+        // there would keep its permissions when truncated, so it is replaced
+        // by a new one, as a linker does.
+        struct stat st;
+        if (path.find('\0') == std::string::npos && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(path.c_str());
         const std::string_view contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         if (int err = 0; !write_file_bytes(path, contents, err, /*follow_link=*/false, 0755))
             return runtime_err(fmt::format("Gagal menulis biner ELF '{}': {}", path, os_error_text(err)), cx.span);

@@ -118,6 +118,16 @@ std::string long_code() {
     return s + "cetak(x)\ncetak(\"akhir\")";
 }
 
+// More than a page of code with a text to print: the data page and the
+// address in the write move past the code (the run below prints the text).
+TEST(X86Emitter, LongCodeMovesTheDataPage) {
+    const NativeEmitter e = emitted(long_code());
+    ASSERT_GT(e.code.size(), 4096u);
+    const std::vector<uint8_t> file = compile(long_code());
+    EXPECT_EQ(read_le(file, 136, 8), 0x403000u);
+    EXPECT_EQ(read_le(file, 0x1000 + e.data_refs.at(0), 8), 0x403000u);
+}
+
 TEST_F(X86Programs, RunAndPrint) {
     const ProgramCase cases[] = {
         {"fib",
