@@ -14,8 +14,10 @@ enum class BootProtocol : uint8_t { LinuxDirectKernelBoot = 0, Multiboot2 = 1, P
 
 struct UnikernelConfig {
     std::string cmdline;  // read by LinuxDirectKernelBoot only
+    uint8_t arch = 0;  // 0 x86-64, 1 AArch64, copied into the report
+    // Passed through by the callers for the virtual machine; the image does
+    // not depend on them.
     uint64_t memory_mib = 64;
-    uint8_t arch = 0;  // 0 x86-64, 1 AArch64
     bool serial_console = true;
     bool reboot_on_panic = true;
     bool quiet = true;
