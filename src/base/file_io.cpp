@@ -82,12 +82,12 @@ bool read_utf8_file(const std::string& path, std::string& out, std::string& erro
     return true;
 }
 
-bool write_file_bytes(const std::string& path, std::string_view bytes, int& err, bool follow_link) {
+bool write_file_bytes(const std::string& path, std::string_view bytes, int& err, bool follow_link, unsigned mode) {
     if (path.find('\0') != std::string::npos) {
         err = EINVAL;
         return false;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW), 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW), mode);
     if (fd < 0) {
         err = errno;
         return false;

@@ -34,7 +34,9 @@ bool path_exists(const std::string& path);
 
 // Creates or truncates the file and writes the bytes.  False with the error
 // number in `err` on failure (EINVAL for a path holding a NUL byte).  Without
-// `follow_link`, a symbolic link at the path itself is refused (ELOOP).
-bool write_file_bytes(const std::string& path, std::string_view bytes, int& err, bool follow_link = true);
+// `follow_link`, a symbolic link at the path itself is refused (ELOOP).  A new
+// file gets `mode` less the umask; a replaced one keeps its permissions.
+bool write_file_bytes(const std::string& path, std::string_view bytes, int& err, bool follow_link = true,
+                      unsigned mode = 0666);
 
 }  // namespace tarvo

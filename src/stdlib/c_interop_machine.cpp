@@ -1,17 +1,24 @@
 // Below the interpreter: `asm` evaluates a short text of x86-style assembly
 // over a model of two registers (nothing runs on the processor), and
-// `kompilasi_elf_murni` compiles a Tarvo source text for the native ELF
-// back end.
+// `kompilasi_elf_murni` compiles a Tarvo source text into a static x86-64
+// executable with the native back end.
 //
 // The register model: a signed 64-bit accumulator (`eax` / `rax`) and a
 // read-only second register (`ebx` / `rbx`); arithmetic wraps.  Only `mov`,
 // `add`, `sub`, `shl` and `xor` into the accumulator do anything; every other
 // instruction is skipped.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "base/file_io.hpp"
+#include "compiler/native/x86_emitter.hpp"
 #include "lang/parser.hpp"
 #include "stdlib/args.hpp"
 #include "stdlib/bits.hpp"
@@ -129,7 +136,23 @@ EvalResult compile_native_elf(CallContext& cx, std::span<const Value> args) {
     std::string_view source = TRY(expect_text_argument(args[0], cx.span));
     ParseResult<Program> program = parse_source(source);
     if (program.is_err()) return Err(ControlFlow::from_syntax_error(program.release_error()));
-    return runtime_err("Back end native (pembuat ELF) tidak tersedia pada build ini", cx.span);
+    Result<std::vector<uint8_t>, std::string> image = native_emit_program(program.value());
+    if (image.is_err()) return runtime_err(image.error(), cx.span);
+    const std::vector<uint8_t>& bytes = image.value();
+    if (args.size() > 1) {
+        const std::string path(TRY(expect_text_argument(args[1], cx.span)));
+        // The image is a program: executable for whoever may read it, and
+        // never written through a link planted at the path.  A file already
+        // there would keep its permissions when truncated, so it is replaced
+        // by a new one, as a linker does.
+        struct stat st;
+        if (path.find('\0') == std::string::npos && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(path.c_str());
+        const std::string_view contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (int err = 0; !write_file_bytes(path, contents, err, /*follow_link=*/false, 0755))
+            return runtime_err(fmt::format("Gagal menulis biner ELF '{}': {}", path, os_error_text(err)), cx.span);
+    }
+    return Value::number(static_cast<double>(bytes.size()));
 }
 
 constexpr BuiltinRow kMachineCodeBuiltins[] = {
