@@ -1,0 +1,66 @@
+// What the query stages keep apart: a WITH's tables from other threads and
+// from the stored table they shadow, and materialized rows from the file.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "db_fixture.hpp"
+#include "zovizavav/database.hpp"
+#include "zovizavav/exec/query.hpp"
+
+namespace tarvo::db {
+namespace {
+
+class QueryStages : public testing::TempDirTest {
+protected:
+    std::shared_ptr<Database> open() { return db_open(path("q.tvdb")).release_value(); }
+    static std::string first(Database& db, std::string_view sql) {
+        QueryResult r = db_execute_sql(db, sql);
+        if (r.kind != QueryResult::Kind::Rows) return "not rows: " + r.text;
+        if (r.rows.empty() || r.rows[0].empty()) return "empty";
+        return db_value_to_display_string(r.rows[0][0]);
+    }
+};
+
+TEST_F(QueryStages, CteShadowsATableOnlyForItsOwnThread) {
+    auto db = open();
+    ASSERT_FALSE(db_execute_sql(*db, "CREATE TABLE jual (id INTEGER PRIMARY KEY)").is_error());
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_FALSE(db_execute_sql(*db, "INSERT INTO jual (id) VALUES (" + std::to_string(i) + ")").is_error());
+    QueryResult one;
+    one.kind = QueryResult::Kind::Rows;
+    one.columns = {"x"};
+    one.rows = {{DbValue::integer(7)}};
+    {
+        CteScope scope;
+        scope.add("JUAL", memory_table_from("JUAL", one));
+        EXPECT_EQ(first(*db, "SELECT COUNT(*) FROM jual"), "1");
+        std::string elsewhere;
+        std::thread([&] { elsewhere = first(*db, "SELECT COUNT(*) FROM jual"); }).join();
+        EXPECT_EQ(elsewhere, "4");
+    }
+    EXPECT_EQ(first(*db, "SELECT COUNT(*) FROM jual"), "4");
+    EXPECT_EQ(first(*db, "WITH jual AS (SELECT 9 AS x) SELECT x FROM jual"), "9");
+    EXPECT_EQ(first(*db, "SELECT COUNT(*) FROM jual"), "4");
+}
+
+TEST_F(QueryStages, MaterializedRowsNeverReachTheFile) {
+    {
+        auto db = open();
+        ASSERT_FALSE(db_execute_sql(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY)").is_error());
+        ASSERT_FALSE(db_execute_sql(*db, "INSERT INTO t (id) VALUES (1)").is_error());
+        uint32_t pages = db->storage->page_count();
+        ASSERT_FALSE(db_execute_sql(*db, "CREATE MATERIALIZED VIEW m AS SELECT id FROM t").is_error());
+        ASSERT_FALSE(db_execute_sql(*db, "REFRESH MATERIALIZED VIEW m").is_error());
+        EXPECT_EQ(first(*db, "SELECT id FROM m"), "1");
+        EXPECT_EQ(db_execute_sql(*db, "INSERT INTO m (id) VALUES (2)").text, "Tabel 'm' tidak ditemukan");
+        EXPECT_EQ(db->storage->page_count(), pages);
+        ASSERT_FALSE(db_checkpoint(*db).is_err());
+    }
+    auto reopened = open();
+    EXPECT_EQ(first(*reopened, "SELECT COUNT(*) FROM t"), "1");
+    EXPECT_EQ(db_execute_sql(*reopened, "SELECT * FROM m").text, "Tabel atau Tampilan 'm' tidak ditemukan");
+}
+
+}  // namespace
+}  // namespace tarvo::db
