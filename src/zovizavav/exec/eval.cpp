@@ -211,18 +211,18 @@ bool like_values(const DbValue& text, const DbValue& pattern) {
     return like_match(text_or_empty(text), text_or_empty(pattern));
 }
 
+std::vector<char32_t> code_points_of(std::string_view s) {
+    std::vector<char32_t> out;
+    for (size_t i = 0; i < s.size();) {
+        Utf8Char c = utf8_decode(s, i);
+        out.push_back(c.code_point);
+        i += c.length;
+    }
+    return out;
+}
+
 bool like_match(std::string_view text, std::string_view pattern) {
-    auto code_points = [](std::string_view s) {
-        std::string lower = utf8_to_lower(s);
-        std::vector<char32_t> out;
-        for (size_t i = 0; i < lower.size();) {
-            Utf8Char c = utf8_decode(lower, i);
-            out.push_back(c.code_point);
-            i += c.length;
-        }
-        return out;
-    };
-    std::vector<char32_t> T = code_points(text), P = code_points(pattern);
+    std::vector<char32_t> T = code_points_of(utf8_to_lower(text)), P = code_points_of(utf8_to_lower(pattern));
     size_t t = T.size(), p = P.size();
     // Two rows of the match table: prev is row i-1, cur row i.
     std::vector<char> prev(p + 1, 0), cur(p + 1, 0);

@@ -33,6 +33,8 @@ const DbValue* lookup_column(const Row& row, const SqlExpr& column);
 
 // -1, 0, 1; NULL and values of unlike kinds compare equal to everything.
 int compare_db_values(const DbValue& a, const DbValue& b);
+// The Unicode scalar values of a UTF-8 text.
+std::vector<char32_t> code_points_of(std::string_view s);
 // Unicode white space removed at both ends.
 std::string_view trim_unicode_space(std::string_view s);
 bool like_match(std::string_view text, std::string_view pattern);

@@ -22,16 +22,6 @@ namespace {
 
 using Args = const std::vector<SqlExpr>&;
 
-std::vector<char32_t> chars_of(std::string_view s) {
-    std::vector<char32_t> out;
-    for (size_t i = 0; i < s.size();) {
-        Utf8Char c = utf8_decode(s, i);
-        out.push_back(c.code_point);
-        i += c.length;
-    }
-    return out;
-}
-
 std::string text_of(const std::vector<char32_t>& cs, size_t from, size_t to) {
     std::string out;
     for (size_t i = from; i < to; ++i) utf8_append(out, cs[i]);
@@ -73,7 +63,7 @@ ValueResult fn_length(const Call& c) {
 ValueResult fn_substring(const Call& c) {
     DbValue v = TRY(c.arg(0));
     if (v.is_null()) return v;
-    std::vector<char32_t> cs = chars_of(db_value_into_text(std::move(v)));
+    std::vector<char32_t> cs = code_points_of(db_value_into_text(std::move(v)));
     size_t n = cs.size(), start = 0, count = n;
     if (c.args.size() >= 2) {
         DbValue p = TRY(c.arg(1));
@@ -97,7 +87,7 @@ ValueResult fn_trim(const Call& c) {
 constexpr int64_t kMaxPadWidth = 1'000'000;
 
 ValueResult fn_pad(const Call& c, bool left) {
-    std::vector<char32_t> cs = chars_of(TRY(c.text(0)));
+    std::vector<char32_t> cs = code_points_of(TRY(c.text(0)));
     DbValue w = TRY(c.arg(1));
     int64_t width = w.is_int() ? std::max<int64_t>(w.as_int(), 0) : static_cast<int64_t>(cs.size());
     if (width > kMaxPadWidth) return DbValue::null();
@@ -151,7 +141,7 @@ ValueResult fn_split_part(const Call& c) {
     std::vector<std::string> pieces;
     if (delim.empty()) {
         pieces.emplace_back();
-        for (char32_t ch : chars_of(s)) {
+        for (char32_t ch : code_points_of(s)) {
             std::string one;
             utf8_append(one, ch);
             pieces.push_back(std::move(one));
@@ -167,7 +157,7 @@ ValueResult fn_split_part(const Call& c) {
 }
 
 ValueResult fn_reverse(const Call& c) {
-    std::vector<char32_t> cs = chars_of(TRY(c.text(0)));
+    std::vector<char32_t> cs = code_points_of(TRY(c.text(0)));
     std::reverse(cs.begin(), cs.end());
     return DbValue::text(text_of(cs, 0, cs.size()));
 }
@@ -179,14 +169,14 @@ bool is_arabic(char32_t ch) {
 }
 
 ValueResult fn_text_direction(const Call& c) {
-    for (char32_t ch : chars_of(TRY(c.text(0))))
+    for (char32_t ch : code_points_of(TRY(c.text(0))))
         if (is_arabic(ch)) return DbValue::text("rtl");
     return DbValue::text("ltr");
 }
 
 ValueResult fn_strip_harakat(const Call& c) {
     std::string out;
-    for (char32_t ch : chars_of(TRY(c.text(0))))
+    for (char32_t ch : code_points_of(TRY(c.text(0))))
         if (!((ch >= 0x064B && ch <= 0x065F) || ch == 0x0670 || (ch >= 0x06D6 && ch <= 0x06ED))) utf8_append(out, ch);
     return DbValue::text(std::move(out));
 }

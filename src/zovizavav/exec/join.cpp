@@ -145,8 +145,11 @@ Result<Unit, QueryResult> run_joins(ExecContext& cx, const Select& s, const std:
         for (const Row& w : working) left.push_back(&w);
         std::deque<Row> out;
         Qualifier qualify(J, B);
+        size_t per_right = B ? 3 : 2;
         auto extended = [&](RowPtr l, RowPtr r) {
-            Row row = *l;
+            Row row;
+            row.fields.reserve(l->fields.size() + r->fields.size() * per_right);
+            row.fields.insert(row.fields.end(), l->fields.begin(), l->fields.end());
             qualify.add(row, *r);
             out.push_back(std::move(row));
         };

@@ -64,3 +64,40 @@ TEST_F(QueryStages, MaterializedRowsNeverReachTheFile) {
 
 }  // namespace
 }  // namespace tarvo::db
+
+namespace tarvo::db {
+namespace {
+
+TEST(QueryHelpers, FirstValueAndTextKeys) {
+    EXPECT_FALSE(take_first_value({}).has_value());
+    auto first = take_first_value({DbValue::integer(1), DbValue::text("b"), DbValue::null()});
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(db_value_eq(*first, DbValue::integer(1)));
+    EXPECT_EQ(db_value_into_text(DbValue::floating(1.0)), "1");
+    EXPECT_EQ(db_value_into_text(DbValue::null()), "NULL");
+    EXPECT_EQ(db_value_into_text(DbValue::text("NULL")), "NULL");
+    EXPECT_EQ(null_text("any error"), "null");
+}
+
+TEST(QueryHelpers, OutputAndPartitionOrder) {
+    // Keys by position: the first decides, then each secondary in its own
+    // direction; a position past the row's end reads as NULL (equal).
+    std::vector<ValueRow> rows = {{DbValue::integer(2), DbValue::text("a")},
+                                  {DbValue::integer(1), DbValue::text("b")},
+                                  {DbValue::integer(2), DbValue::text("c")},
+                                  {DbValue::floating(1.5)}};
+    std::vector<size_t> positions = {0, 1};
+    std::vector<bool> desc = {false, true};
+    EXPECT_TRUE(compare_output_rows(positions, desc, rows[1], rows[0]));
+    EXPECT_TRUE(compare_output_rows(positions, desc, rows[2], rows[0]));
+    EXPECT_FALSE(compare_output_rows(positions, desc, rows[0], rows[2]));
+    EXPECT_TRUE(compare_output_rows(positions, desc, rows[3], rows[0]));
+    EXPECT_FALSE(compare_output_rows({1}, {false}, rows[3], rows[0]));
+    EXPECT_FALSE(compare_output_rows({1}, {false}, rows[0], rows[3]));
+    EXPECT_TRUE(compare_partition_rows({true}, {DbValue::integer(90)}, {DbValue::integer(80)}));
+    EXPECT_FALSE(compare_partition_rows({false}, {DbValue::null()}, {DbValue::integer(80)}));
+    EXPECT_FALSE(compare_partition_rows({false}, {DbValue::integer(80)}, {DbValue::null()}));
+}
+
+}  // namespace
+}  // namespace tarvo::db
