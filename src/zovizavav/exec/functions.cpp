@@ -9,6 +9,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/unicode_case.hpp"
 #include "base/utf8.hpp"
@@ -28,12 +29,11 @@ std::string text_of(const std::vector<char32_t>& cs, size_t from, size_t to) {
     return out;
 }
 
+// The debug text of a Boolean, Integer or Float.
 std::string debug_text(const DbValue& v) {
     if (v.is_bool()) return v.as_bool() ? "Boolean(true)" : "Boolean(false)";
     if (v.is_int()) return "Integer(" + std::to_string(v.as_int()) + ")";
-    if (v.is_float()) return "Float(" + float_debug_text(v.as_float()) + ")";
-    if (v.is_text()) return "Text(" + debug_quote(v.as_text()) + ")";
-    return "Null";
+    return "Float(" + float_debug_text(v.as_float()) + ")";
 }
 
 struct Call {
@@ -204,9 +204,11 @@ ValueResult fn_round(const Call& c) {
     if (c.args.size() >= 2) {
         DbValue d = TRY(c.arg(1));
         if (d.is_int() && d.as_int() >= 1) {
-            // Past this many digits no double changes: x as it is.
+            // Where x times the scale leaves the doubles (far past the last
+            // digit a double holds), rounding changes nothing: x as it is.
             if (d.as_int() >= 2147483648) return DbValue::floating(x);
             double scale = std::pow(10.0, static_cast<double>(d.as_int()));
+            if (!std::isfinite(x * scale)) return DbValue::floating(x);
             return DbValue::floating(std::round(x * scale) / scale);
         }
     }
@@ -355,10 +357,22 @@ const FunctionRow kFunctions[] = {
 };
 
 const FunctionRow* find_function(std::string_view upper_name) {
+    static const auto* by_name = [] {
+        auto* m = new std::unordered_map<std::string_view, const FunctionRow*>;
+        for (const FunctionRow& f : kFunctions)
+            for (std::string_view n : f.names) m->emplace(n, &f);
+        return m;
+    }();
     if (upper_name.size() < 3 || upper_name.size() > 20) return nullptr;
-    for (const FunctionRow& f : kFunctions)
-        if (one_of(upper_name, f.names)) return &f;
-    return nullptr;
+    auto it = by_name->find(upper_name);
+    return it == by_name->end() ? nullptr : it->second;
+}
+
+// Names leave the parser upper-cased already; others are upper-cased here.
+bool is_upper_ascii(std::string_view s) {
+    for (char c : s)
+        if ((c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
 }
 
 }  // namespace
@@ -373,7 +387,10 @@ std::optional<int64_t> parse_decimal_integer(std::string_view s) {
 }
 
 ValueResult call_scalar_function(QueryEngine& db, const SqlExpr& call, const Row& row) {
-    const FunctionRow* f = find_function(utf8_to_upper(call.text));
+    std::string folded;
+    std::string_view name = call.text;
+    if (!is_upper_ascii(name)) name = folded = utf8_to_upper(name);
+    const FunctionRow* f = find_function(name);
     if (!f) return DbValue::null();
     if (call.kids.size() < f->needs) return f->handler == fn_cosine ? DbValue::floating(0) : DbValue::null();
     return f->handler(Call{db, call.kids, row});

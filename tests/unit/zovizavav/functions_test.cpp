@@ -95,6 +95,8 @@ TEST(ScalarFunctions, NumbersNullsAndConversions) {
         {"ROUND(7, 0)", integer("7")},
         {"ROUND('x')", kNull},
         {"ROUND(1.5, 2147483648)", floating("1.5")},
+        {"ROUND(1.5, 400)", floating("1.5")},
+        {"ROUND(CAST('2.5e300' AS FLOAT), 20)", floating("2.5e300")},
         {"MOD(-7, 3)", integer("-1")},
         {"MOD(7, 0)", kNull},
         {"SISA_BAGI(7.5, 2.5 - 0.5)", floating("1.5")},
