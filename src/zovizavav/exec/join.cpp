@@ -13,17 +13,41 @@ namespace tarvo::db {
 
 namespace {
 
-struct ValueHash {
-    size_t operator()(const DbValue& v) const { return db_value_hash(v); }
-};
-struct ValueEq {
-    bool operator()(const DbValue& a, const DbValue& b) const { return db_value_eq(a, b); }
-};
-// Join value → positions of the rows holding it, in order.  NULL and NaN
-// match nothing and never enter.
-using Buckets = std::unordered_map<DbValue, std::vector<size_t>, ValueHash, ValueEq>;
-
 bool can_match(const DbValue& v) { return !v.is_null() && !(v.is_float() && v.as_float() != v.as_float()); }
+
+// Join value → the positions of the rows holding it, chained in order, in
+// one open-addressed table (no allocation per key).  NULL and NaN match
+// nothing and never enter.
+class Buckets {
+public:
+    static constexpr uint32_t kEnd = UINT32_MAX;
+
+    explicit Buckets(const std::vector<DbValue>& values) : values_(values), next_(values.size(), kEnd) {
+        size_t cap = 16;
+        while (cap < values.size() * 2) cap <<= 1;
+        slots_.assign(cap, kEnd);
+        std::vector<uint32_t> last(values.size());
+        for (uint32_t i = 0; i < values.size(); ++i) {
+            if (!can_match(values[i])) continue;
+            uint32_t& head = slots_[probe(values[i])];
+            if (head == kEnd) head = i;
+            else next_[last[head]] = i;
+            last[head] = i;
+        }
+    }
+    uint32_t first(const DbValue& v) const { return can_match(v) ? slots_[probe(v)] : kEnd; }
+    uint32_t next(uint32_t i) const { return next_[i]; }
+
+private:
+    size_t probe(const DbValue& v) const {
+        size_t mask = slots_.size() - 1;
+        size_t s = static_cast<size_t>((db_value_hash(v) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+        while (slots_[s] != kEnd && !db_value_eq(values_[slots_[s]], v)) s = (s + 1) & mask;
+        return s;
+    }
+    const std::vector<DbValue>& values_;
+    std::vector<uint32_t> next_, slots_;
+};
 
 // The keys a table's columns take in a working row: "NAME.C", "ALIAS.C", "C".
 struct KeySet {
@@ -99,13 +123,6 @@ Result<std::vector<DbValue>, QueryResult> join_values(QueryEngine& e, const std:
     return out;
 }
 
-Buckets bucket(const std::vector<DbValue>& values) {
-    Buckets b;
-    for (size_t i = 0; i < values.size(); ++i)
-        if (can_match(values[i])) b[values[i]].push_back(i);
-    return b;
-}
-
 }  // namespace
 
 Result<Unit, QueryResult> run_joins(ExecContext& cx, const Select& s, const std::string& T, RowSource& src,
@@ -166,34 +183,28 @@ Result<Unit, QueryResult> run_joins(ExecContext& cx, const Select& s, const std:
         } else if (jc->join_type == JoinType::Right) {
             auto lv = TRY(join_values(cx.engine, jc->on_left, left));
             auto rv = TRY(join_values(cx.engine, jc->on_right, right.rows));
-            Buckets by_left = bucket(lv);
+            Buckets by_left(lv);
             for (size_t i = 0; i < right.rows.size(); ++i) {
-                auto it = can_match(rv[i]) ? by_left.find(rv[i]) : by_left.end();
-                if (it == by_left.end()) {
-                    unmatched_right(right.rows[i]);
-                    continue;
-                }
-                for (size_t l : it->second) extended(left[l], right.rows[i]);
+                uint32_t l = by_left.first(rv[i]);
+                if (l == Buckets::kEnd) unmatched_right(right.rows[i]);
+                for (; l != Buckets::kEnd; l = by_left.next(l)) extended(left[l], right.rows[i]);
             }
         } else {
             auto lv = TRY(join_values(cx.engine, jc->on_left, left));
             auto rv = TRY(join_values(cx.engine, jc->on_right, right.rows));
-            Buckets by_right = bucket(rv);
+            Buckets by_right(rv);
             bool keep_left = jc->join_type == JoinType::Left || jc->join_type == JoinType::FullOuter;
             KeySet right_keys;
             if (keep_left) right_keys = keys_for(J, B, upper_columns(right.schema));
             std::vector<char> matched(right.rows.size(), 0);
             for (size_t i = 0; i < left.size(); ++i) {
-                auto it = can_match(lv[i]) ? by_right.find(lv[i]) : by_right.end();
-                if (it == by_right.end()) {
-                    if (keep_left) {
-                        Row row = *left[i];
-                        null_fill(row, right_keys);
-                        out.push_back(std::move(row));
-                    }
-                    continue;
+                uint32_t r = by_right.first(lv[i]);
+                if (r == Buckets::kEnd && keep_left) {
+                    Row row = *left[i];
+                    null_fill(row, right_keys);
+                    out.push_back(std::move(row));
                 }
-                for (size_t r : it->second) {
+                for (; r != Buckets::kEnd; r = by_right.next(r)) {
                     matched[r] = 1;
                     extended(left[i], right.rows[r]);
                 }
