@@ -63,14 +63,11 @@ std::vector<std::optional<std::vector<DbValue>>> window_values(QueryEngine& db, 
                 order_refs.push_back(SqlExpr::column(name));
                 desc.push_back(d);
             }
+        // Each row's sort keys, evaluated once: the first is also the rank key.
+        std::vector<ValueRow> keys(order_refs.empty() ? 0 : rows.size());
+        for (size_t r = 0; r < keys.size(); ++r)
+            for (const SqlExpr& ref : order_refs) keys[r].push_back(value_or_null(eval_expr(db, ref, *rows[r])));
         for (std::vector<size_t>& part : partitions(db, w, rows)) {
-            // Each row's sort keys, evaluated once: the first is also the rank key.
-            std::unordered_map<size_t, ValueRow> keys;
-            for (size_t r : part) {
-                ValueRow k;
-                for (const SqlExpr& ref : order_refs) k.push_back(value_or_null(eval_expr(db, ref, *rows[r])));
-                keys.emplace(r, std::move(k));
-            }
             if (w.order_by)
                 stable_merge_sort(part, [&](size_t a, size_t b) { return compare_partition_rows(desc, keys[a], keys[b]); });
             size_t size = part.size();
