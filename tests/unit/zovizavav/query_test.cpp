@@ -101,3 +101,70 @@ TEST(QueryHelpers, OutputAndPartitionOrder) {
 
 }  // namespace
 }  // namespace tarvo::db
+
+namespace tarvo::db {
+namespace {
+
+// The join output, row by row, against nested loops written out here over
+// the same generated keys (repeats and NULLs included): the hashed matching
+// must keep the loops' order for every kind.
+TEST_F(QueryStages, JoinsKeepNestedLoopOrder) {
+    auto db = open();
+    ASSERT_FALSE(db_execute_sql(*db, "CREATE TABLE l (id INTEGER PRIMARY KEY, k INTEGER)").is_error());
+    ASSERT_FALSE(db_execute_sql(*db, "CREATE TABLE r (id INTEGER PRIMARY KEY, k INTEGER)").is_error());
+    std::vector<std::optional<int>> lk, rk;
+    unsigned seed = 7;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) % 9; };
+    for (int i = 0; i < 40; ++i) {
+        unsigned a = next(), b = next();
+        lk.push_back(a == 0 ? std::nullopt : std::optional<int>(a % 6));
+        rk.push_back(b == 0 ? std::nullopt : std::optional<int>(b % 6));
+        auto text = [](std::optional<int> k) { return k ? std::to_string(*k) : std::string("NULL"); };
+        db_execute_sql(*db, "INSERT INTO l (id, k) VALUES (" + std::to_string(i) + ", " + text(lk.back()) + ")");
+        db_execute_sql(*db, "INSERT INTO r (id, k) VALUES (" + std::to_string(i) + ", " + text(rk.back()) + ")");
+    }
+    auto match = [](std::optional<int> a, std::optional<int> b) { return a && b && *a == *b; };
+    auto pair = [](int l, int r) {
+        return (l < 0 ? std::string("NULL") : std::to_string(l)) + "|" + (r < 0 ? std::string("NULL") : std::to_string(r));
+    };
+    std::string inner, left, right, full;
+    std::vector<bool> matched(40, false);
+    for (int i = 0; i < 40; ++i) {
+        bool any = false;
+        for (int j = 0; j < 40; ++j)
+            if (match(lk[i], rk[j])) {
+                inner += pair(i, j) + "\n";
+                left += pair(i, j) + "\n";
+                any = true;
+                matched[j] = true;
+            }
+        if (!any) left += pair(i, -1) + "\n";
+    }
+    full = left;
+    for (int j = 0; j < 40; ++j)
+        if (!matched[j]) full += pair(-1, j) + "\n";
+    for (int j = 0; j < 40; ++j) {
+        bool any = false;
+        for (int i = 0; i < 40; ++i)
+            if (match(lk[i], rk[j])) {
+                right += pair(i, j) + "\n";
+                any = true;
+            }
+        if (!any) right += pair(-1, j) + "\n";
+    }
+    auto rows = [&](const char* kind) {
+        QueryResult q = db_execute_sql(*db, std::string("SELECT l.id, r.id FROM l ") + kind + " JOIN r ON l.k = r.k");
+        std::string out;
+        for (const auto& row : q.rows)
+            out += db_value_to_display_string(row[0]) + "|" + db_value_to_display_string(row[1]) + "\n";
+        return out;
+    };
+    ASSERT_NE(inner.find("\n"), inner.rfind("\n"));
+    EXPECT_EQ(rows("INNER"), inner);
+    EXPECT_EQ(rows("LEFT"), left);
+    EXPECT_EQ(rows("RIGHT"), right);
+    EXPECT_EQ(rows("FULL OUTER"), full);
+}
+
+}  // namespace
+}  // namespace tarvo::db
