@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "zovizavav/sql/ast.hpp"
 #include "zovizavav/storage/btree.hpp"
 #include "zovizavav/storage/cdc.hpp"
 #include "zovizavav/storage/mvcc.hpp"
@@ -80,6 +81,13 @@ struct TableData {
     uint64_t stored_serial = 0;  // the serial counter the catalog record holds
 };
 
+// Rows held in memory under a name: a CTE of the running WITH or a
+// materialized view.  Shared read-only by every statement that reads them.
+struct MemoryTable {
+    TableSchema schema;
+    std::vector<Row> rows;
+};
+
 struct QueryEngine {
     std::shared_ptr<PageFile> storage;
     std::shared_ptr<WalManager> wal;
@@ -98,6 +106,18 @@ struct QueryEngine {
     std::map<std::string, std::pair<std::string, std::string>> index_names;  // index → (T, C)
 
     std::shared_ptr<CdcHub> cdc;
+
+    // Views and materialized views live in memory only.  A materialized
+    // view's rows are kept here, apart from the stored tables, so that no
+    // statement that writes tables can reach them.
+    std::shared_mutex views_lock;
+    std::unordered_map<std::string, SqlStatement> views;  // upper-cased name → defining query
+    struct Materialized {
+        SqlStatement query;
+        std::shared_ptr<const MemoryTable> data;
+    };
+    std::shared_mutex materialized_lock;
+    std::unordered_map<std::string, Materialized> materialized_views;
 
     // The catalog chain's last page; writers of the catalog hold catalog_lock.
     std::mutex catalog_lock;

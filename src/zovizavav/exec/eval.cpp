@@ -117,9 +117,8 @@ ValueResult eval_expr(QueryEngine& db, const SqlExpr& e, const Row& row) {
             DbValue l = TRY(eval_expr(db, e.kids[0], row));
             DbValue r = TRY(eval_expr(db, e.kids[1], row));
             switch (e.op) {
-                case SqlBinaryOp::Like: return DbValue::boolean(like_match(text_or_empty(l), text_or_empty(r)));
-                case SqlBinaryOp::NotLike:
-                    return DbValue::boolean(!like_match(text_or_empty(l), text_or_empty(r)));
+                case SqlBinaryOp::Like: return DbValue::boolean(like_values(l, r));
+                case SqlBinaryOp::NotLike: return DbValue::boolean(!like_values(l, r));
                 case SqlBinaryOp::Add:
                 case SqlBinaryOp::Sub:
                 case SqlBinaryOp::Mul:
@@ -138,9 +137,7 @@ ValueResult eval_expr(QueryEngine& db, const SqlExpr& e, const Row& row) {
             return DbValue::null();
         }
         case ExprKind::Alias: return eval_expr(db, e.kids[0], row);
-        // The scalar function table holds no function in this build: an
-        // unknown function's value is NULL.
-        case ExprKind::FunctionCall:
+        case ExprKind::FunctionCall: return call_scalar_function(db, e, row);
         case ExprKind::InSubquery:
         case ExprKind::Subquery:
         case ExprKind::WindowFunction:
@@ -164,8 +161,8 @@ Result<bool, std::string> eval_condition(QueryEngine& db, const SqlExpr& e, cons
             {
                 DbValue l = TRY(eval_expr(db, e.kids[0], row));
                 DbValue r = TRY(eval_expr(db, e.kids[1], row));
-                if (e.op == SqlBinaryOp::Like) return like_match(text_or_empty(l), text_or_empty(r));
-                if (e.op == SqlBinaryOp::NotLike) return !like_match(text_or_empty(l), text_or_empty(r));
+                if (e.op == SqlBinaryOp::Like) return like_values(l, r);
+                if (e.op == SqlBinaryOp::NotLike) return !like_values(l, r);
                 return eval_comparison(e.op, l, r);
             }
         case ExprKind::Between: {
@@ -210,18 +207,22 @@ int compare_db_values(const DbValue& a, const DbValue& b) {
     return 0;
 }
 
+bool like_values(const DbValue& text, const DbValue& pattern) {
+    return like_match(text_or_empty(text), text_or_empty(pattern));
+}
+
+std::vector<char32_t> code_points_of(std::string_view s) {
+    std::vector<char32_t> out;
+    for (size_t i = 0; i < s.size();) {
+        Utf8Char c = utf8_decode(s, i);
+        out.push_back(c.code_point);
+        i += c.length;
+    }
+    return out;
+}
+
 bool like_match(std::string_view text, std::string_view pattern) {
-    auto code_points = [](std::string_view s) {
-        std::string lower = utf8_to_lower(s);
-        std::vector<char32_t> out;
-        for (size_t i = 0; i < lower.size();) {
-            Utf8Char c = utf8_decode(lower, i);
-            out.push_back(c.code_point);
-            i += c.length;
-        }
-        return out;
-    };
-    std::vector<char32_t> T = code_points(text), P = code_points(pattern);
+    std::vector<char32_t> T = code_points_of(utf8_to_lower(text)), P = code_points_of(utf8_to_lower(pattern));
     size_t t = T.size(), p = P.size();
     // Two rows of the match table: prev is row i-1, cur row i.
     std::vector<char> prev(p + 1, 0), cur(p + 1, 0);
@@ -239,10 +240,7 @@ bool like_match(std::string_view text, std::string_view pattern) {
     return prev[p] != 0;
 }
 
-namespace {
-
-// Trims Unicode white space from both ends.
-std::string_view trim_white(std::string_view s) {
+std::string_view trim_unicode_space(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e) {
         Utf8Char c = utf8_decode(s, b);
@@ -258,13 +256,15 @@ std::string_view trim_white(std::string_view s) {
     return s.substr(b, e - b);
 }
 
+namespace {
+
 // Each comma-separated piece that reads as a decimal float, in order.
 std::vector<float> read_numbers(std::string_view s) {
     std::vector<float> out;
     for (size_t at = 0; at <= s.size();) {
         size_t comma = s.find(',', at);
         if (comma == std::string_view::npos) comma = s.size();
-        std::string_view piece = trim_white(s.substr(at, comma - at));
+        std::string_view piece = trim_unicode_space(s.substr(at, comma - at));
         if (!piece.empty() && piece[0] == '+') piece.remove_prefix(1);
         float x;
         auto r = std::from_chars(piece.data(), piece.data() + piece.size(), x);
@@ -278,7 +278,7 @@ std::vector<float> read_numbers(std::string_view s) {
 
 std::optional<std::vector<float>> parse_vector_text(const DbValue& v) {
     if (!v.is_text()) return std::nullopt;
-    std::string_view s = trim_white(v.as_text());
+    std::string_view s = trim_unicode_space(v.as_text());
     if (s.size() >= 2 && s.front() == '[' && s.back() == ']') {
         std::vector<float> inside = read_numbers(s.substr(1, s.size() - 2));
         if (!inside.empty()) return inside;

@@ -20,6 +20,9 @@ using ValueResult = Result<DbValue, std::string>;
 
 ValueResult eval_expr(QueryEngine& db, const SqlExpr& e, const Row& row);
 Result<bool, std::string> eval_condition(QueryEngine& db, const SqlExpr& e, const Row& row);
+// A FunctionCall through the scalar function table: an unknown name, or a
+// call with fewer arguments than the function needs, gives NULL.
+ValueResult call_scalar_function(QueryEngine& db, const SqlExpr& call, const Row& row);
 bool eval_comparison(SqlBinaryOp op, const DbValue& a, const DbValue& b);
 // A literal's value, an alias's inner literal, or a bare word as text.
 ValueResult expr_to_literal_value(const SqlExpr& e);
@@ -30,7 +33,13 @@ const DbValue* lookup_column(const Row& row, const SqlExpr& column);
 
 // -1, 0, 1; NULL and values of unlike kinds compare equal to everything.
 int compare_db_values(const DbValue& a, const DbValue& b);
+// The Unicode scalar values of a UTF-8 text.
+std::vector<char32_t> code_points_of(std::string_view s);
+// Unicode white space removed at both ends.
+std::string_view trim_unicode_space(std::string_view s);
 bool like_match(std::string_view text, std::string_view pattern);
+// LIKE over two values: a value that is not a Text reads as the empty text.
+bool like_values(const DbValue& text, const DbValue& pattern);
 // A Text value read as numbers: "[1, -2.5]" or "1, -2.5"; pieces that do not
 // read are skipped; nullopt when no number reads.
 std::optional<std::vector<float>> parse_vector_text(const DbValue& v);

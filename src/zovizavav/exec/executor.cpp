@@ -69,6 +69,18 @@ std::vector<std::pair<std::string, std::string>> columns_as_text_defs(const std:
     return out;
 }
 
+std::optional<DbValue> take_first_value(std::vector<DbValue> values) {
+    if (values.empty()) return std::nullopt;
+    return std::move(values.front());
+}
+
+std::string db_value_into_text(DbValue v) {
+    if (v.is_text()) return std::move(std::get<4>(v.v));
+    return db_value_to_display_string(v);
+}
+
+std::string null_text(std::string) { return "null"; }
+
 std::string exec_err_page_alloc(const std::string& e) { return fmt::format("Gagal mengalokasikan halaman tabel: {}", e); }
 
 QueryResult exec_statement(QueryEngine& engine, SqlStatement stmt, uint64_t txn_id) {
@@ -79,6 +91,14 @@ QueryResult exec_statement(QueryEngine& engine, SqlStatement stmt, uint64_t txn_
     if (auto* s = std::get_if<Insert>(&stmt.v)) return exec_insert(cx, *s);
     if (auto* s = std::get_if<CreateTable>(&stmt.v)) return exec_create_table(cx, *s);
     if (auto* s = std::get_if<CreateIndex>(&stmt.v)) return exec_create_index(cx, *s);
+    if (auto* s = std::get_if<Union>(&stmt.v)) return exec_union(cx, *s);
+    if (auto* s = std::get_if<Intersect>(&stmt.v)) return exec_intersect(cx, *s);
+    if (auto* s = std::get_if<Except>(&stmt.v)) return exec_except(cx, *s);
+    if (auto* s = std::get_if<With>(&stmt.v)) return exec_with(cx, *s);
+    if (auto* s = std::get_if<CreateView>(&stmt.v)) return exec_create_view(cx, *s);
+    if (auto* s = std::get_if<CreateMaterializedView>(&stmt.v)) return exec_create_materialized_view(cx, *s);
+    if (auto* s = std::get_if<RefreshMaterializedView>(&stmt.v)) return exec_refresh_materialized_view(cx, *s);
+    if (auto* s = std::get_if<DropMaterializedView>(&stmt.v)) return exec_drop_materialized_view(cx, *s);
     return not_in_build(statement_kind_name(stmt));
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "zovizavav/exec/engine.hpp"
@@ -26,6 +28,14 @@ QueryResult exec_select(ExecContext& cx, Select& s);
 QueryResult exec_insert(ExecContext& cx, Insert& s);
 QueryResult exec_create_table(ExecContext& cx, CreateTable& s);
 QueryResult exec_create_index(ExecContext& cx, CreateIndex& s);
+QueryResult exec_union(ExecContext& cx, Union& s);
+QueryResult exec_intersect(ExecContext& cx, Intersect& s);
+QueryResult exec_except(ExecContext& cx, Except& s);
+QueryResult exec_with(ExecContext& cx, With& s);
+QueryResult exec_create_view(ExecContext& cx, CreateView& s);
+QueryResult exec_create_materialized_view(ExecContext& cx, CreateMaterializedView& s);
+QueryResult exec_refresh_materialized_view(ExecContext& cx, RefreshMaterializedView& s);
+QueryResult exec_drop_materialized_view(ExecContext& cx, DropMaterializedView& s);
 
 // "Pernyataan '{kind}' belum tersedia pada build ini."
 QueryResult not_in_build(std::string_view kind);
@@ -38,6 +48,12 @@ size_t find_column_index(const std::vector<std::string>& titles, const std::vect
                          std::string_view name);
 // The column list of a table made from a query's result: every type "TEXT".
 std::vector<std::pair<std::string, std::string>> columns_as_text_defs(const std::vector<std::string>& names);
+// The first value of a list, when there is one (a scalar subquery's value).
+std::optional<DbValue> take_first_value(std::vector<DbValue> values);
+// The text key of an evaluated value: its display text.
+std::string db_value_into_text(DbValue v);
+// The text key of a value whose evaluation failed: "null".
+std::string null_text(std::string dropped_error);
 // "Gagal mengalokasikan halaman tabel: {e}".
 std::string exec_err_page_alloc(const std::string& e);
 // A table's column list holds `name` ignoring ASCII case.

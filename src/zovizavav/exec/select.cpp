@@ -1,56 +1,21 @@
-// SELECT over one table: the row source (no FROM, or a stored table read
-// through a snapshot of its versions), the key lookup that replaces the scan
-// when WHERE is a column equal to a literal, filtering, and the result
-// shaping: ORDER BY, titles and `*`, projection, DISTINCT, OFFSET and LIMIT.
+// SELECT: the row source (no FROM, a stored table read through a snapshot of
+// its versions, a CTE, a materialized view or a view), the key lookup that
+// replaces the scan when WHERE is a column equal to a literal, the join road,
+// filtering, then one of three roads (grouped, single-row aggregate, plain)
+// and the result shaping: ORDER BY, titles and `*`, window values,
+// projection, DISTINCT, OFFSET and LIMIT.
 #include <cmath>
-#include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "runtime/sort.hpp"
 #include "zovizavav/exec/eval.hpp"
 #include "zovizavav/exec/executor.hpp"
+#include "zovizavav/exec/query.hpp"
 
 namespace tarvo::db {
 
 namespace {
-
-bool has_subquery(const SqlExpr& e) {
-    if (e.kind == ExprKind::Subquery || e.kind == ExprKind::InSubquery) return true;
-    for (const SqlExpr& k : e.kids)
-        if (has_subquery(k)) return true;
-    return false;
-}
-
-bool is_aggregate(const SqlExpr& e) {
-    if (e.kind == ExprKind::FunctionCall &&
-        (e.text == "COUNT" || e.text == "SUM" || e.text == "AVG" || e.text == "MIN" || e.text == "MAX"))
-        return true;
-    for (const SqlExpr& k : e.kids)
-        if (is_aggregate(k)) return true;
-    return false;
-}
-
-bool has_window(const SqlExpr& e) {
-    if (e.kind == ExprKind::WindowFunction) return true;
-    for (const SqlExpr& k : e.kids)
-        if (has_window(k)) return true;
-    return false;
-}
-
-// The query features whose stages are not part of this build.
-std::optional<std::string_view> missing_feature(const Select& s) {
-    if (!s.joins.empty() || s.join) return "Join";
-    if (!s.group_by.empty() || s.having) return "GroupBy";
-    bool sub = s.where_clause && has_subquery(*s.where_clause);
-    for (const SqlExpr& c : s.columns) {
-        if (has_subquery(c)) sub = true;
-        if (is_aggregate(c)) return "Aggregate";
-        if (has_window(c)) return "WindowFunction";
-    }
-    if (sub) return "Subquery";
-    return std::nullopt;
-}
 
 QueryResult no_from(ExecContext& cx, Select& s) {
     QueryResult r;
@@ -103,22 +68,27 @@ std::shared_ptr<BTreeIndex> find_index(QueryEngine& e, const std::string& T, con
     return it == e.indexes.end() ? nullptr : it->second;
 }
 
-using RowPtr = const Row*;
-
 // The titled, expanded projection.
 struct Projection {
     std::vector<std::string> titles;
     std::vector<SqlExpr> items;
 };
 
-Projection expand_projection(const Select& s, const TableSchema& schema) {
+Projection expand_projection(const Select& s, const TableSchema& schema,
+                              const std::vector<std::pair<std::string, TableSchema>>& joined) {
     Projection p;
     for (const SqlExpr& c : s.columns)
         if (c.kind == ExprKind::Wildcard) {
-            for (const auto& [name, type] : schema.columns) {
-                p.titles.push_back(name);
-                p.items.push_back(SqlExpr::column(name));
-            }
+            bool join_road = !s.joins.empty() || s.join;
+            auto add = [&](const std::string& prefix, const TableSchema& from) {
+                for (const auto& [name, type] : from.columns) {
+                    std::string title = prefix.empty() ? name : prefix + "." + name;
+                    p.items.push_back(SqlExpr::column(title));
+                    p.titles.push_back(std::move(title));
+                }
+            };
+            add(join_road ? s.from_table : std::string(), schema);
+            for (const auto& [written, joined_schema] : joined) add(written, joined_schema);
             return p;
         }
     for (const SqlExpr& c : s.columns) {
@@ -142,17 +112,16 @@ DbValue order_key(ExecContext& cx, const Select& s, const SqlExpr& column_ref, c
 }
 
 void order_rows(ExecContext& cx, const Select& s, std::vector<RowPtr>& rows) {
-    const OrderByClause& o = *s.order_by;
-    std::vector<SqlExpr> refs{SqlExpr::column(o.column)};
-    std::vector<bool> desc{o.is_desc};
-    for (const auto& [name, d] : o.secondary) {
+    std::vector<SqlExpr> refs;
+    std::vector<bool> desc;
+    for (auto& [name, d] : order_keys(*s.order_by)) {
         refs.push_back(SqlExpr::column(name));
         desc.push_back(d);
     }
     // Keys once per row: the same order as evaluating them at each comparison.
     struct Keyed {
         RowPtr row;
-        std::vector<DbValue> keys;
+        ValueRow keys;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(rows.size());
@@ -161,138 +130,129 @@ void order_rows(ExecContext& cx, const Select& s, std::vector<RowPtr>& rows) {
         for (const SqlExpr& ref : refs) k.keys.push_back(order_key(cx, s, ref, *r));
         keyed.push_back(std::move(k));
     }
-    stable_merge_sort(keyed, [&](const Keyed& a, const Keyed& b) {
-        for (size_t i = 0; i < desc.size(); ++i) {
-            int c = compare_db_values(a.keys[i], b.keys[i]);
-            if (c != 0) return desc[i] ? c > 0 : c < 0;
-        }
-        return false;
-    });
+    stable_merge_sort(keyed, [&](const Keyed& a, const Keyed& b) { return compare_partition_rows(desc, a.keys, b.keys); });
     for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].row;
 }
 
-bool same_row(const std::vector<DbValue>& a, const std::vector<DbValue>& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (!db_value_eq(a[i], b[i])) return false;
-    return true;
-}
-
-// A hash that agrees with `same_row`: equal rows hash alike (0.0 and -0.0
-// too).  Rows holding NaN equal no row, so they never reach the set.
-size_t row_hash(const std::vector<DbValue>& row) {
-    size_t h = row.size();
-    for (const DbValue& v : row) {
-        size_t x = v.v.index();
-        if (v.is_bool()) x ^= std::hash<bool>{}(v.as_bool()) << 3;
-        else if (v.is_int()) x ^= std::hash<int64_t>{}(v.as_int()) << 3;
-        else if (v.is_float()) x ^= std::hash<double>{}(v.as_float() == 0 ? 0.0 : v.as_float()) << 3;
-        else if (v.is_text()) x ^= std::hash<std::string>{}(v.as_text()) << 3;
-        h = h * 1000003u ^ x;
+// ORDER BY over output rows (grouped road), then DISTINCT, OFFSET and LIMIT.
+void finish_output_rows(const Select& s, const std::vector<SqlExpr>& projection, QueryResult& r) {
+    if (s.order_by) {
+        std::vector<size_t> positions;
+        std::vector<bool> desc;
+        for (auto& [name, d] : order_keys(*s.order_by)) {
+            positions.push_back(find_column_index(r.columns, projection, name));
+            desc.push_back(d);
+        }
+        stable_merge_sort(r.rows, [&](const ValueRow& a, const ValueRow& b) {
+            return compare_output_rows(positions, desc, a, b);
+        });
     }
-    return h;
-}
-
-bool holds_nan(const std::vector<DbValue>& row) {
-    for (const DbValue& v : row)
-        if (v.is_float() && std::isnan(v.as_float())) return true;
-    return false;
-}
-
-// DISTINCT: keeps a row unless an equal row was kept before it.
-class DistinctRows {
-public:
-    explicit DistinctRows(const std::vector<std::vector<DbValue>>& kept)
-        : kept_(kept), seen_(16, Hash{this}, Eq{this}) {}
-    // True when no kept row equals `row`.
-    bool is_new(const std::vector<DbValue>& row) {
-        if (holds_nan(row)) return true;
-        candidate_ = &row;
-        return seen_.find(kCandidate) == seen_.end();
+    if (s.is_distinct) {
+        std::vector<ValueRow> kept;
+        DistinctRows distinct(kept);
+        for (ValueRow& row : r.rows) distinct.push_if_new(kept, std::move(row));
+        r.rows = std::move(kept);
     }
-    // Records the row just appended to the kept rows.
-    void remember_last() {
-        if (!holds_nan(kept_.back())) seen_.insert(kept_.size() - 1);
-    }
-
-private:
-    static constexpr size_t kCandidate = SIZE_MAX;
-    const std::vector<DbValue>& row(size_t i) const { return i == kCandidate ? *candidate_ : kept_[i]; }
-    struct Hash {
-        const DistinctRows* self;
-        size_t operator()(size_t i) const { return row_hash(self->row(i)); }
-    };
-    struct Eq {
-        const DistinctRows* self;
-        bool operator()(size_t a, size_t b) const { return same_row(self->row(a), self->row(b)); }
-    };
-    const std::vector<std::vector<DbValue>>& kept_;
-    const std::vector<DbValue>* candidate_ = nullptr;
-    std::unordered_set<size_t, Hash, Eq> seen_;
-};
+    size_t start = s.offset.value_or(0);
+    if (start >= r.rows.size()) r.rows.clear();
+    else r.rows.erase(r.rows.begin(), r.rows.begin() + static_cast<ptrdiff_t>(start));
+    if (s.limit && r.rows.size() > *s.limit) r.rows.resize(*s.limit);
+    r.count = r.rows.size();
+}
 
 }  // namespace
 
 QueryResult exec_select(ExecContext& cx, Select& s) {
-    if (auto missing = missing_feature(s)) return not_in_build(*missing);
+    if (auto resolved = resolve_select_subqueries(cx, s); !resolved) return QueryResult::error(resolved.release_error());
     std::string T = upper(s.from_table);
     if (T.empty() || T == "DUAL") return no_from(cx, s);
 
     QueryEngine& e = cx.engine;
-    TableSchema schema;
-    std::shared_ptr<TableData> data;
-    {
-        std::shared_lock lock(e.schemas_lock);
-        auto it = e.schemas.find(T);
-        if (it == e.schemas.end())
+    RowSource src;
+    auto kind = open_source(cx, T, s.from_table, true, src);
+    if (!kind) return kind.release_error();
+    if (kind.value() == SourceKind::Missing) {
+        if (src.schema.name.empty())
             return QueryResult::error(fmt::format("Tabel atau Tampilan '{}' tidak ditemukan", s.from_table));
-        schema = it->second;
-        data = e.table(T);
+        return QueryResult::error(fmt::format("Data tabel '{}' belum diinisialisasi", s.from_table));
     }
-    if (!data) return QueryResult::error(fmt::format("Data tabel '{}' belum diinisialisasi", s.from_table));
-    VersionList::View versions = data->versions.view();
 
     std::vector<RowPtr> rows;
-    auto keep = [&](const RowVersion& v) -> Result<Unit, std::string> {
-        if (!cx.visible(v)) return Unit{};
-        if (s.where_clause && !TRY(eval_condition(e, *s.where_clause, *v.row))) return Unit{};
-        rows.push_back(v.row.get());
-        return Unit{};
-    };
-    std::shared_ptr<BTreeIndex> index;
-    auto candidate = index_candidate(s.where_clause);
-    if (candidate && (candidate->second->is_int() || candidate->second->is_text()))
-        index = find_index(e, T, schema, candidate->first->text);
-    if (index) {
-        // Every version that ever held the key is listed; the WHERE check on
-        // each keeps exactly the rows a scan keeps, in stored order.
-        for (const RowLocation& loc : index->get(index_key_of(*candidate->second))) {
-            if (loc.row_position >= versions.size) continue;
-            auto r = keep(versions[loc.row_position]);
-            if (!r) return QueryResult::error(r.release_error());
+    std::deque<Row> working;
+    std::vector<std::pair<std::string, TableSchema>> joined;
+    bool join_road = !s.joins.empty() || s.join;
+    if (join_road) {
+        if (kind.value() == SourceKind::Table) gather_visible(cx, src);
+        auto j = run_joins(cx, s, T, src, working, joined);
+        if (!j) return j.release_error();
+        for (const Row& row : working) {
+            if (s.where_clause) {
+                auto keep = eval_condition(e, *s.where_clause, row);
+                if (!keep) return QueryResult::error(keep.release_error());
+                if (!keep.value()) continue;
+            }
+            rows.push_back(&row);
         }
     } else {
-        for (size_t i = 0; i < versions.size; ++i) {
-            auto r = keep(versions[i]);
-            if (!r) return QueryResult::error(r.release_error());
+        auto keep = [&](RowPtr row) -> Result<Unit, std::string> {
+            if (s.where_clause && !TRY(eval_condition(e, *s.where_clause, *row))) return Unit{};
+            rows.push_back(row);
+            return Unit{};
+        };
+        std::shared_ptr<BTreeIndex> index;
+        auto candidate = index_candidate(s.where_clause);
+        if (kind.value() == SourceKind::Table && candidate &&
+            (candidate->second->is_int() || candidate->second->is_text()))
+            index = find_index(e, T, src.schema, candidate->first->text);
+        if (index) {
+            // Every version that ever held the key is listed; the WHERE check on
+            // each keeps exactly the rows a scan keeps, in stored order.
+            for (const RowLocation& loc : index->get(index_key_of(*candidate->second))) {
+                if (loc.row_position >= src.versions.size) continue;
+                const RowVersion& v = src.versions[loc.row_position];
+                if (!cx.visible(v)) continue;
+                auto r = keep(v.row.get());
+                if (!r) return QueryResult::error(r.release_error());
+            }
+        } else {
+            if (kind.value() == SourceKind::Table) gather_visible(cx, src);
+            for (RowPtr row : src.rows) {
+                auto r = keep(row);
+                if (!r) return QueryResult::error(r.release_error());
+            }
         }
     }
 
-    if (s.order_by) order_rows(cx, s, rows);
-    Projection p = expand_projection(s, schema);
     QueryResult r;
     r.kind = QueryResult::Kind::Rows;
+    if (!s.group_by.empty()) {
+        auto g = grouped_rows(cx, s, rows, r);
+        if (!g) return QueryResult::error(g.release_error());
+        finish_output_rows(s, s.columns, r);
+        return r;
+    }
+    if (select_has_aggregate(s.columns)) return single_row_aggregates(cx, s, rows);
+
+    if (s.order_by) order_rows(cx, s, rows);
+    Projection p = expand_projection(s, src.schema, joined);
     r.columns = std::move(p.titles);
+    auto windows = window_values(e, p.items, rows);
+    bool any_window = false;
+    for (const auto& w : windows) any_window = any_window || w.has_value();
     size_t start = s.offset.value_or(0);
     uint64_t limit = s.limit.value_or(UINT64_MAX);
     std::optional<DistinctRows> distinct;
     if (s.is_distinct) distinct.emplace(r.rows);
-    for (RowPtr row : rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
         if (!s.is_distinct && r.rows.size() >= start + std::min<uint64_t>(limit, UINT64_MAX - start)) break;
-        std::vector<DbValue> out;
+        ValueRow out;
         out.reserve(p.items.size());
-        for (const SqlExpr& item : p.items) {
-            auto v = eval_expr(e, item, *row);
+        for (size_t k = 0; k < p.items.size(); ++k) {
+            if (any_window && windows[k]) {
+                out.push_back((*windows[k])[i]);
+                continue;
+            }
+            auto v = eval_expr(e, p.items[k], *rows[i]);
             out.push_back(v ? v.release_value() : DbValue::null());
         }
         if (distinct && !distinct->is_new(out)) continue;

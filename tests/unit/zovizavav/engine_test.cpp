@@ -65,7 +65,7 @@ TEST_F(EngineTest, ShapingOrderDistinctLimit) {
     EXPECT_EQ(rows(*db, "SELECT b FROM t OFFSET 9"), "");
     EXPECT_EQ(rows(*db, "SELECT * FROM t WHERE nope = 1"), "");
     EXPECT_EQ(rows(*db, "SELECT b FROM t WHERE b LIKE '_' AND a BETWEEN 2 AND 3"), "x\na\nx\n");
-    EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM t"), "error: Pernyataan 'Aggregate' belum tersedia pada build ini.");
+    EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM t LIMIT 0"), "5\n");
 }
 
 TEST_F(EngineTest, DistinctKeepsFirstAppearances) {

@@ -62,7 +62,8 @@ TEST(Evaluator, Rules) {
         {"(a > 1 AND b = 'x')", "Literal(Boolean(true))"},
         {"CASE WHEN a > 9 THEN 1 END", "Literal(Null)"},
         {"CASE WHEN 0 THEN 'zero is true' ELSE 'no' END", "Literal(Text(\"zero is true\"))"},
-        {"UPPER(b)", "Literal(Null)"},
+        {"UPPER(b)", "Literal(Text(\"X\"))"},
+        {"SUM(a)", "Literal(Null)"},
     };
     for (auto [expr, want] : cases) EXPECT_EQ(value_of(expr), want) << expr;
 }

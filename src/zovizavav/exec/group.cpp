@@ -1,0 +1,257 @@
+// Grouping and aggregates: the aggregate test of a projection, the groups
+// of GROUP BY in order of first appearance, HAVING, the value of a
+// projection item over a group, and the single row of aggregates of a
+// SELECT without GROUP BY.
+#include <unordered_map>
+
+#include "zovizavav/exec/eval.hpp"
+#include "zovizavav/exec/query.hpp"
+
+namespace tarvo::db {
+
+namespace {
+
+constexpr double kMaxDouble = 1.7976931348623157e308;
+
+enum class Agg { None, Count, Sum, Avg, Min, Max, ArrayAgg, StringAgg };
+
+Agg aggregate_of(const std::string& name, bool with_group_concat) {
+    std::string n = upper(name);
+    if (n == "COUNT" || n == "HITUNG") return Agg::Count;
+    if (n == "SUM" || n == "JUMLAH") return Agg::Sum;
+    if (n == "AVG" || n == "RATA_RATA") return Agg::Avg;
+    if (n == "MIN") return Agg::Min;
+    if (n == "MAX" || n == "MAKS") return Agg::Max;
+    if (n == "ARRAY_AGG") return Agg::ArrayAgg;
+    if (n == "STRING_AGG" || (with_group_concat && n == "GROUP_CONCAT")) return Agg::StringAgg;
+    return Agg::None;
+}
+
+const SqlExpr& call_of(const SqlExpr& item) { return item.kind == ExprKind::Alias ? item.kids[0] : item; }
+
+// One aggregate over rows; per-row evaluation errors count as NULL.
+DbValue aggregate(QueryEngine& db, Agg agg, const SqlExpr& call, const std::vector<RowPtr>& rows) {
+    static const SqlExpr kWildcard = SqlExpr::wildcard();
+    const SqlExpr& arg = call.kids.empty() ? kWildcard : call.kids[0];
+    auto value = [&](RowPtr r) {
+        auto v = eval_expr(db, arg, *r);
+        return v ? v.release_value() : DbValue::null();
+    };
+    switch (agg) {
+        case Agg::Count: {
+            if (arg.kind == ExprKind::Wildcard) return DbValue::integer(static_cast<int64_t>(rows.size()));
+            int64_t n = 0;
+            for (RowPtr r : rows) n += !value(r).is_null();
+            return DbValue::integer(n);
+        }
+        case Agg::Sum:
+        case Agg::Avg: {
+            double sum = 0;
+            if (!call.kids.empty())
+                for (RowPtr r : rows) {
+                    DbValue v = value(r);
+                    if (v.is_int()) sum += static_cast<double>(v.as_int());
+                    else if (v.is_float()) sum += v.as_float();
+                }
+            if (agg == Agg::Sum) return DbValue::floating(sum);
+            return DbValue::floating(rows.empty() || call.kids.empty() ? 0.0 : sum / static_cast<double>(rows.size()));
+        }
+        case Agg::Min:
+        case Agg::Max: {
+            bool is_min = agg == Agg::Min;
+            double start = is_min ? kMaxDouble : -kMaxDouble, best = start;
+            if (!call.kids.empty())
+                for (RowPtr r : rows) {
+                    DbValue v = value(r);
+                    double x;
+                    if (v.is_int()) x = static_cast<double>(v.as_int());
+                    else if (v.is_float()) x = v.as_float();
+                    else continue;
+                    if (is_min ? x < best : x > best) best = x;
+                }
+            return DbValue::floating(best == start ? 0.0 : best);
+        }
+        case Agg::ArrayAgg: {
+            if (call.kids.empty()) return DbValue::text("[]");
+            std::string out = "[";
+            for (size_t i = 0; i < rows.size(); ++i) {
+                if (i) out += ", ";
+                out += db_value_into_text(value(rows[i]));
+            }
+            return DbValue::text(out + "]");
+        }
+        case Agg::StringAgg: {
+            if (call.kids.empty()) return DbValue::text("");
+            std::string sep = ",";
+            if (call.kids.size() >= 2) {
+                auto s = eval_expr(db, call.kids[1], Row{});
+                if (s && s.value().is_text()) sep = s.value().as_text();
+            }
+            std::string out;
+            bool first = true;
+            for (RowPtr r : rows) {
+                DbValue v = value(r);
+                if (v.is_null()) continue;
+                if (!first) out += sep;
+                first = false;
+                out += db_value_into_text(std::move(v));
+            }
+            return DbValue::text(std::move(out));
+        }
+        case Agg::None: break;
+    }
+    return DbValue::null();
+}
+
+// The GROUP BY position a column reference names, if any.
+std::optional<size_t> group_position(const std::string& c, const std::vector<std::string>& group_by) {
+    auto ends_with_dotted = [](const std::string& s, const std::string& tail) {
+        return s.size() > tail.size() && s[s.size() - tail.size() - 1] == '.' &&
+               s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    for (size_t i = 0; i < group_by.size(); ++i) {
+        const std::string& g = group_by[i];
+        if (eq_ignore_ascii_case(c, g) || ends_with_dotted(c, g) || ends_with_dotted(g, c)) return i;
+    }
+    return std::nullopt;
+}
+
+ValueResult on_first_row(QueryEngine& db, const SqlExpr& e, const std::vector<RowPtr>& rows) {
+    if (rows.empty()) return DbValue::null();
+    return eval_expr(db, e, *rows.front());
+}
+
+}  // namespace
+
+bool select_has_aggregate(const std::vector<SqlExpr>& columns) {
+    for (const SqlExpr& item : columns) {
+        const SqlExpr& call = call_of(item);
+        if (call.kind == ExprKind::FunctionCall && aggregate_of(call.text, false) != Agg::None) return true;
+    }
+    return false;
+}
+
+ValueResult eval_group_expr(QueryEngine& db, const SqlExpr& e, const std::vector<std::string>& group_by,
+                            const ValueRow& keys, const std::vector<RowPtr>& rows) {
+    switch (e.kind) {
+        case ExprKind::Column:
+            if (auto i = group_position(e.text, group_by)) return *i < keys.size() ? keys[*i] : DbValue::null();
+            return on_first_row(db, e, rows);
+        case ExprKind::FunctionCall: {
+            Agg agg = aggregate_of(e.text, true);
+            if (agg != Agg::None) return aggregate(db, agg, e, rows);
+            return on_first_row(db, e, rows);
+        }
+        case ExprKind::IsNull: {
+            DbValue v = TRY(eval_group_expr(db, e.kids[0], group_by, keys, rows));
+            return DbValue::boolean(v.is_null() != e.negated);
+        }
+        case ExprKind::Case: {
+            size_t pairs = (e.kids.size() - (e.has_else ? 1 : 0)) / 2;
+            for (size_t i = 0; i < pairs; ++i)
+                if (TRY(eval_group_condition(db, e.kids[2 * i], group_by, keys, rows)))
+                    return eval_group_expr(db, e.kids[2 * i + 1], group_by, keys, rows);
+            if (e.has_else) return eval_group_expr(db, e.kids.back(), group_by, keys, rows);
+            return DbValue::null();
+        }
+        case ExprKind::Alias: return eval_group_expr(db, e.kids[0], group_by, keys, rows);
+        default: return on_first_row(db, e, rows);
+    }
+}
+
+Result<bool, std::string> eval_group_condition(QueryEngine& db, const SqlExpr& e,
+                                               const std::vector<std::string>& group_by, const ValueRow& keys,
+                                               const std::vector<RowPtr>& rows) {
+    auto expr = [&](const SqlExpr& x) { return eval_group_expr(db, x, group_by, keys, rows); };
+    switch (e.kind) {
+        case ExprKind::Literal:
+            if (e.value.is_bool()) return e.value.as_bool();
+            break;
+        case ExprKind::Binary:
+            if (e.op == SqlBinaryOp::And || e.op == SqlBinaryOp::Or) {
+                bool l = TRY(eval_group_condition(db, e.kids[0], group_by, keys, rows));
+                bool r = TRY(eval_group_condition(db, e.kids[1], group_by, keys, rows));
+                return e.op == SqlBinaryOp::And ? l && r : l || r;
+            } else {
+                DbValue l = TRY(expr(e.kids[0]));
+                DbValue r = TRY(expr(e.kids[1]));
+                // LIKE matches patterns here as it does in WHERE.
+                if (e.op == SqlBinaryOp::Like || e.op == SqlBinaryOp::NotLike)
+                    return like_values(l, r) != (e.op == SqlBinaryOp::NotLike);
+                return eval_comparison(e.op, l, r);
+            }
+        case ExprKind::Between: {
+            DbValue v = TRY(expr(e.kids[0]));
+            DbValue lo = TRY(expr(e.kids[1]));
+            DbValue hi = TRY(expr(e.kids[2]));
+            bool in = eval_comparison(SqlBinaryOp::Gte, v, lo) && eval_comparison(SqlBinaryOp::Lte, v, hi);
+            return in != e.negated;
+        }
+        case ExprKind::InList: {
+            DbValue v = TRY(expr(e.kids[0]));
+            bool matched = false;
+            for (size_t i = 1; i < e.kids.size() && !matched; ++i) matched = db_value_eq(v, TRY(expr(e.kids[i])));
+            return matched != e.negated;
+        }
+        case ExprKind::IsNull: {
+            DbValue v = TRY(expr(e.kids[0]));
+            return v.is_null() != e.negated;
+        }
+        default: break;
+    }
+    DbValue v = TRY(expr(e));
+    if (v.is_bool()) return v.as_bool();
+    return !v.is_null();
+}
+
+Result<Unit, std::string> grouped_rows(ExecContext& cx, const Select& s, const std::vector<RowPtr>& rows,
+                                       QueryResult& r) {
+    struct Group {
+        ValueRow keys;
+        std::vector<RowPtr> members;
+    };
+    std::vector<Group> groups;
+    std::unordered_map<std::string, size_t> by_key;
+    std::vector<SqlExpr> refs;
+    for (const std::string& g : s.group_by) refs.push_back(SqlExpr::column(g));
+    for (RowPtr row : rows) {
+        ValueRow keys;
+        std::string text;
+        for (size_t i = 0; i < refs.size(); ++i) {
+            auto v = eval_expr(cx.engine, refs[i], *row);
+            keys.push_back(v ? v.release_value() : DbValue::null());
+            if (i) text += "|||";
+            text += db_value_into_text(keys.back());
+        }
+        auto [it, fresh] = by_key.try_emplace(std::move(text), groups.size());
+        if (fresh) groups.push_back(Group{std::move(keys), {}});
+        groups[it->second].members.push_back(row);
+    }
+    for (const SqlExpr& item : s.columns) r.columns.push_back(result_column_name(item));
+    for (const Group& g : groups) {
+        if (s.having && !TRY(eval_group_condition(cx.engine, *s.having, s.group_by, g.keys, g.members))) continue;
+        ValueRow out;
+        out.reserve(s.columns.size());
+        for (const SqlExpr& item : s.columns)
+            out.push_back(TRY(eval_group_expr(cx.engine, item, s.group_by, g.keys, g.members)));
+        r.rows.push_back(std::move(out));
+    }
+    return Unit{};
+}
+
+QueryResult single_row_aggregates(ExecContext& cx, const Select& s, const std::vector<RowPtr>& rows) {
+    QueryResult r;
+    r.kind = QueryResult::Kind::Rows;
+    ValueRow out;
+    for (const SqlExpr& item : s.columns) {
+        const SqlExpr& call = call_of(item);
+        if (call.kind != ExprKind::FunctionCall) continue;
+        r.columns.push_back(item.kind == ExprKind::Alias ? item.text : result_column_name(call));
+        out.push_back(aggregate(cx.engine, aggregate_of(call.text, true), call, rows));
+    }
+    r.rows.push_back(std::move(out));
+    r.count = 1;
+    return r;
+}
+
+}  // namespace tarvo::db

@@ -1,0 +1,170 @@
+// What the query stages keep apart: a WITH's tables from other threads and
+// from the stored table they shadow, and materialized rows from the file.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "db_fixture.hpp"
+#include "zovizavav/database.hpp"
+#include "zovizavav/exec/query.hpp"
+
+namespace tarvo::db {
+namespace {
+
+class QueryStages : public testing::TempDirTest {
+protected:
+    std::shared_ptr<Database> open() { return db_open(path("q.tvdb")).release_value(); }
+    static std::string first(Database& db, std::string_view sql) {
+        QueryResult r = db_execute_sql(db, sql);
+        if (r.kind != QueryResult::Kind::Rows) return "not rows: " + r.text;
+        if (r.rows.empty() || r.rows[0].empty()) return "empty";
+        return db_value_to_display_string(r.rows[0][0]);
+    }
+};
+
+TEST_F(QueryStages, CteShadowsATableOnlyForItsOwnThread) {
+    auto db = open();
+    ASSERT_FALSE(db_execute_sql(*db, "CREATE TABLE jual (id INTEGER PRIMARY KEY)").is_error());
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_FALSE(db_execute_sql(*db, "INSERT INTO jual (id) VALUES (" + std::to_string(i) + ")").is_error());
+    QueryResult one;
+    one.kind = QueryResult::Kind::Rows;
+    one.columns = {"x"};
+    one.rows = {{DbValue::integer(7)}};
+    {
+        CteScope scope;
+        scope.add("JUAL", memory_table_from("JUAL", one));
+        EXPECT_EQ(first(*db, "SELECT COUNT(*) FROM jual"), "1");
+        std::string elsewhere;
+        std::thread([&] { elsewhere = first(*db, "SELECT COUNT(*) FROM jual"); }).join();
+        EXPECT_EQ(elsewhere, "4");
+    }
+    EXPECT_EQ(first(*db, "SELECT COUNT(*) FROM jual"), "4");
+    EXPECT_EQ(first(*db, "WITH jual AS (SELECT 9 AS x) SELECT x FROM jual"), "9");
+    EXPECT_EQ(first(*db, "SELECT COUNT(*) FROM jual"), "4");
+}
+
+TEST_F(QueryStages, MaterializedRowsNeverReachTheFile) {
+    {
+        auto db = open();
+        ASSERT_FALSE(db_execute_sql(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY)").is_error());
+        ASSERT_FALSE(db_execute_sql(*db, "INSERT INTO t (id) VALUES (1)").is_error());
+        uint32_t pages = db->storage->page_count();
+        ASSERT_FALSE(db_execute_sql(*db, "CREATE MATERIALIZED VIEW m AS SELECT id FROM t").is_error());
+        ASSERT_FALSE(db_execute_sql(*db, "REFRESH MATERIALIZED VIEW m").is_error());
+        EXPECT_EQ(first(*db, "SELECT id FROM m"), "1");
+        EXPECT_EQ(db_execute_sql(*db, "INSERT INTO m (id) VALUES (2)").text, "Tabel 'm' tidak ditemukan");
+        EXPECT_EQ(db->storage->page_count(), pages);
+        ASSERT_FALSE(db_checkpoint(*db).is_err());
+    }
+    auto reopened = open();
+    EXPECT_EQ(first(*reopened, "SELECT COUNT(*) FROM t"), "1");
+    EXPECT_EQ(db_execute_sql(*reopened, "SELECT * FROM m").text, "Tabel atau Tampilan 'm' tidak ditemukan");
+}
+
+}  // namespace
+}  // namespace tarvo::db
+
+namespace tarvo::db {
+namespace {
+
+TEST(QueryHelpers, FirstValueAndTextKeys) {
+    EXPECT_FALSE(take_first_value({}).has_value());
+    auto first = take_first_value({DbValue::integer(1), DbValue::text("b"), DbValue::null()});
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(db_value_eq(*first, DbValue::integer(1)));
+    EXPECT_EQ(db_value_into_text(DbValue::floating(1.0)), "1");
+    EXPECT_EQ(db_value_into_text(DbValue::null()), "NULL");
+    EXPECT_EQ(db_value_into_text(DbValue::text("NULL")), "NULL");
+    EXPECT_EQ(null_text("any error"), "null");
+}
+
+TEST(QueryHelpers, OutputAndPartitionOrder) {
+    // Keys by position: the first decides, then each secondary in its own
+    // direction; a position past the row's end reads as NULL (equal).
+    std::vector<ValueRow> rows = {{DbValue::integer(2), DbValue::text("a")},
+                                  {DbValue::integer(1), DbValue::text("b")},
+                                  {DbValue::integer(2), DbValue::text("c")},
+                                  {DbValue::floating(1.5)}};
+    std::vector<size_t> positions = {0, 1};
+    std::vector<bool> desc = {false, true};
+    EXPECT_TRUE(compare_output_rows(positions, desc, rows[1], rows[0]));
+    EXPECT_TRUE(compare_output_rows(positions, desc, rows[2], rows[0]));
+    EXPECT_FALSE(compare_output_rows(positions, desc, rows[0], rows[2]));
+    EXPECT_TRUE(compare_output_rows(positions, desc, rows[3], rows[0]));
+    EXPECT_FALSE(compare_output_rows({1}, {false}, rows[3], rows[0]));
+    EXPECT_FALSE(compare_output_rows({1}, {false}, rows[0], rows[3]));
+    EXPECT_TRUE(compare_partition_rows({true}, {DbValue::integer(90)}, {DbValue::integer(80)}));
+    EXPECT_FALSE(compare_partition_rows({false}, {DbValue::null()}, {DbValue::integer(80)}));
+    EXPECT_FALSE(compare_partition_rows({false}, {DbValue::integer(80)}, {DbValue::null()}));
+}
+
+}  // namespace
+}  // namespace tarvo::db
+
+namespace tarvo::db {
+namespace {
+
+// The join output, row by row, against nested loops written out here over
+// the same generated keys (repeats and NULLs included): the hashed matching
+// must keep the loops' order for every kind.
+TEST_F(QueryStages, JoinsKeepNestedLoopOrder) {
+    auto db = open();
+    ASSERT_FALSE(db_execute_sql(*db, "CREATE TABLE l (id INTEGER PRIMARY KEY, k INTEGER)").is_error());
+    ASSERT_FALSE(db_execute_sql(*db, "CREATE TABLE r (id INTEGER PRIMARY KEY, k INTEGER)").is_error());
+    std::vector<std::optional<int>> lk, rk;
+    unsigned seed = 7;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) % 9; };
+    for (int i = 0; i < 40; ++i) {
+        unsigned a = next(), b = next();
+        lk.push_back(a == 0 ? std::nullopt : std::optional<int>(a % 6));
+        rk.push_back(b == 0 ? std::nullopt : std::optional<int>(b % 6));
+        auto text = [](std::optional<int> k) { return k ? std::to_string(*k) : std::string("NULL"); };
+        db_execute_sql(*db, "INSERT INTO l (id, k) VALUES (" + std::to_string(i) + ", " + text(lk.back()) + ")");
+        db_execute_sql(*db, "INSERT INTO r (id, k) VALUES (" + std::to_string(i) + ", " + text(rk.back()) + ")");
+    }
+    auto match = [](std::optional<int> a, std::optional<int> b) { return a && b && *a == *b; };
+    auto pair = [](int l, int r) {
+        return (l < 0 ? std::string("NULL") : std::to_string(l)) + "|" + (r < 0 ? std::string("NULL") : std::to_string(r));
+    };
+    std::string inner, left, right, full;
+    std::vector<bool> matched(40, false);
+    for (int i = 0; i < 40; ++i) {
+        bool any = false;
+        for (int j = 0; j < 40; ++j)
+            if (match(lk[i], rk[j])) {
+                inner += pair(i, j) + "\n";
+                left += pair(i, j) + "\n";
+                any = true;
+                matched[j] = true;
+            }
+        if (!any) left += pair(i, -1) + "\n";
+    }
+    full = left;
+    for (int j = 0; j < 40; ++j)
+        if (!matched[j]) full += pair(-1, j) + "\n";
+    for (int j = 0; j < 40; ++j) {
+        bool any = false;
+        for (int i = 0; i < 40; ++i)
+            if (match(lk[i], rk[j])) {
+                right += pair(i, j) + "\n";
+                any = true;
+            }
+        if (!any) right += pair(-1, j) + "\n";
+    }
+    auto rows = [&](const char* kind) {
+        QueryResult q = db_execute_sql(*db, std::string("SELECT l.id, r.id FROM l ") + kind + " JOIN r ON l.k = r.k");
+        std::string out;
+        for (const auto& row : q.rows)
+            out += db_value_to_display_string(row[0]) + "|" + db_value_to_display_string(row[1]) + "\n";
+        return out;
+    };
+    ASSERT_NE(inner.find("\n"), inner.rfind("\n"));
+    EXPECT_EQ(rows("INNER"), inner);
+    EXPECT_EQ(rows("LEFT"), left);
+    EXPECT_EQ(rows("RIGHT"), right);
+    EXPECT_EQ(rows("FULL OUTER"), full);
+}
+
+}  // namespace
+}  // namespace tarvo::db
