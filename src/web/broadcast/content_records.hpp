@@ -5,15 +5,71 @@
 // studio is created with them.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tarvo {
 
 // VAR review, scoreboard, AI events and direction.
-struct VarSession {};
-struct Scoreboard {};
-struct ReplayClip {};
-struct DirectorMesh {};
+struct VarSession {
+    std::string session_id;
+    std::string arena_id;
+    std::string pemohon;
+    std::string alasan;
+    int64_t stamp = 1728200000;  // fixed at opening; no builtin shows it
+    std::vector<std::string> kamera_sumber;
+    int32_t frame_offset = 0;
+    double playback_speed = 0.5;
+    std::string status = "REVIEW_BERJALAN";
+    std::optional<std::string> keputusan;
+    int32_t poin = 0;
+};
+
+struct Scoreboard {
+    std::string arena_id;
+    std::string kategori = "KELAS TANDING";
+    uint32_t babak = 1;
+    uint32_t waktu_detik = 120;
+    bool timer_berjalan = false;
+    std::string nama_merah = "Pesilat Merah";
+    std::string kontingen_merah = "KONTINGEN MERAH";
+    int32_t poin_merah = 0;
+    uint32_t spare_merah = 0;  // carried with the record; no builtin shows it
+    std::string nama_biru = "Pesilat Biru";
+    std::string kontingen_biru = "KONTINGEN BIRU";
+    int32_t poin_biru = 0;
+    uint32_t spare_biru = 0;
+};
+// A new scoreboard for `arena_id`, before the caller's fields are applied.
+Scoreboard broadcast_scoreboard_default(std::string arena_id);
+
+// One recorded takedown.
+struct ReplayClip {
+    std::string event_id;
+    std::string arena_id;
+    std::string timecode;
+    std::string penyerang;
+    std::string terjatuh;
+    std::string tipe_aksi;
+    std::string mark_in_tc = "14:02:16:00";
+    std::string mark_out_tc = "14:02:19:30";
+    std::string svg_data;
+    double confidence = 0.942;
+    int32_t poin_rekomendasi = 0;
+    bool sah_persilat = false;
+};
+
+struct DirectorMesh {
+    std::string mesh_id;
+    std::vector<std::string> daftar_agen;
+    std::string protokol_konsensus = "RAFT_DIRECTOR_SUBAGENT_CONSENSUS";
+    std::string agen_pemimpin_aktif;
+    std::string status = "AUTONOMOUS_MULTI_AGENT_AI_DIRECTOR_CREW_ONLINE";
+    uint32_t total_keputusan_cut = 48;
+    float skor_keyakinan_pct = 98.7f;
+};
 
 // The automatic cut's state: the camera chosen at or below the threshold
 // distance, the one chosen above it, and the current choice.
@@ -34,9 +90,32 @@ struct GhostHeatmap {};
 struct VolumetricFrame {};
 
 // Highlights and their products.
-struct HighlightClip {};
-struct HighlightPlaylist {};
-struct HighlightReel {};
+struct HighlightClip {
+    std::string clip_id;
+    std::string judul;
+    std::string source_id;
+    std::string timecode_in;
+    std::string timecode_out;
+    double durasi_detik = 6.5;
+    uint8_t bintang_rating = 5;
+};
+
+struct HighlightPlaylist {
+    std::string playlist_id;
+    std::string judul;
+    std::vector<HighlightClip> clips;
+    double total_durasi_detik = 0;
+};
+
+struct HighlightReel {
+    std::string reel_id;
+    std::string judul;
+    std::string edl_cmx3600;
+    std::string fcpxml_xml;
+    std::string m3u8_playlist;
+    uint64_t total_klip = 0;
+    double durasi_total_detik = 0;
+};
 struct SocialReelJob {};
 struct ClimaxRecap {};
 struct SlowMotionRender {};

@@ -6,6 +6,7 @@
 // content and officiating builtins take their places between these.
 #include "runtime/module_def.hpp"
 #include "web/broadcast/builtins.hpp"
+#include "web/broadcast/content_builtins.hpp"
 
 namespace tarvo {
 
@@ -24,12 +25,25 @@ constexpr BuiltinRow kBroadcastBuiltins[] = {
     {"web_studio_telemetri", kAnyArity, web_studio_telemetri},
     {"web_studio_obs_rpc_kirim", kAnyArity, web_studio_obs_rpc_kirim},
     {"web_studio_render_mcr_html", kAnyArity, web_studio_render_mcr_html},
+    {"web_studio_var_sesi_buat", kAnyArity, web_studio_var_sesi_buat},
+    {"web_studio_var_scrub_frame", kAnyArity, web_studio_var_scrub_frame},
+    {"web_studio_var_putuskan", kAnyArity, web_studio_var_putuskan},
+    {"web_studio_var_status", kAnyArity, web_studio_var_status},
+    {"web_studio_papan_skor_atur", kAnyArity, web_studio_papan_skor_atur},
+    {"web_studio_papan_skor_tambah_poin", kAnyArity, web_studio_papan_skor_tambah_poin},
+    {"web_studio_papan_skor_kontrol_waktu", kAnyArity, web_studio_papan_skor_kontrol_waktu},
     {"web_studio_audio_delay_afv", kAnyArity, web_studio_audio_delay_afv},
     {"web_studio_smpte_timecode_ambil", kAnyArity, web_studio_smpte_timecode_ambil},
     {"web_studio_audio_ebu_r128_audit", kAnyArity, web_studio_audio_ebu_r128_audit},
+    {"web_studio_highlight_klip_buat", kAnyArity, web_studio_highlight_klip_buat},
+    {"web_studio_highlight_playlist_rangkum", kAnyArity, web_studio_highlight_playlist_rangkum},
     {"web_studio_dual_egress_konfigurasi", kAnyArity, web_studio_dual_egress_konfigurasi},
     {"web_studio_dual_egress_simulasi_failover", kAnyArity, web_studio_dual_egress_simulasi_failover},
     {"web_studio_ptz_kontrol", kAnyArity, web_studio_ptz_kontrol},
+    {"web_studio_ai_deteksi_bantingan", kAnyArity, web_studio_ai_deteksi_bantingan},
+    {"web_studio_ai_takedown_daftar", kAnyArity, web_studio_ai_takedown_daftar},
+    {"web_studio_ai_auto_var_picu", kAnyArity, web_studio_ai_auto_var_picu},
+    {"web_studio_ai_render_skeleton_overlay", kAnyArity, web_studio_ai_render_skeleton_overlay},
     {"web_studio_vertical_reframe_konfigurasi", kAnyArity, web_studio_vertical_reframe_konfigurasi},
     {"web_studio_intercom_kirim_pesan", kAnyArity, web_studio_intercom_kirim_pesan},
     {"web_studio_p2p_mesh_telemetri_ambil", kAnyArity, web_studio_p2p_mesh_telemetri_ambil},
@@ -52,6 +66,8 @@ constexpr BuiltinRow kBroadcastBuiltins[] = {
     {"web_studio_ndi_sambung", kAnyArity, web_studio_ndi_sambung},
     {"web_studio_decklink_konfigurasi", kAnyArity, web_studio_decklink_konfigurasi},
     {"web_studio_decklink_genlock_kunci", kAnyArity, web_studio_decklink_genlock_kunci},
+    {"web_studio_highlight_auto_deteksi", kAnyArity, web_studio_highlight_auto_deteksi},
+    {"web_studio_highlight_reel_ekspor", kAnyArity, web_studio_highlight_reel_ekspor},
 };
 
 }  // namespace

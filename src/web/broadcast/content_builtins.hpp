@@ -1,0 +1,35 @@
+// The handlers of the content and officiating builtins, one family per file
+// (var_review.cpp, scoreboard.cpp, ai_events.cpp ...), and what one family
+// offers another.  module.cpp lists the handlers at their registration places.
+#pragma once
+
+#include <span>
+
+#include "runtime/builtin.hpp"
+#include "web/broadcast/studio.hpp"
+
+namespace tarvo {
+
+// Stores `session` in the studio's VAR sessions under its id, replacing one
+// stored there.
+void store_var_session(BroadcastStudio& studio, VarSession session);
+
+// --- handlers ---
+EvalResult web_studio_var_sesi_buat(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_var_scrub_frame(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_var_putuskan(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_var_status(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_papan_skor_atur(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_papan_skor_tambah_poin(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_papan_skor_kontrol_waktu(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_highlight_klip_buat(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_highlight_playlist_rangkum(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_ai_deteksi_bantingan(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_ai_takedown_daftar(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_ai_auto_var_picu(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_ai_render_skeleton_overlay(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_highlight_auto_deteksi(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_highlight_reel_ekspor(CallContext& cx, std::span<const Value> args);
+// --- end handlers ---
+
+}  // namespace tarvo
