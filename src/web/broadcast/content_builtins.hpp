@@ -22,12 +22,18 @@ EvalResult web_studio_var_status(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_papan_skor_atur(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_papan_skor_tambah_poin(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_papan_skor_kontrol_waktu(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_tampilkan_komentar_penonton(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_highlight_klip_buat(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_highlight_playlist_rangkum(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_ai_deteksi_bantingan(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_ai_takedown_daftar(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_ai_auto_var_picu(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_ai_render_skeleton_overlay(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_grafis_h2h_tampilkan(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_interaktif_polling_buka(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_interaktif_polling_vote(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_saweria_onchain_tip_terima(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_saweria_leaderboard_ambil(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_highlight_auto_deteksi(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_highlight_reel_ekspor(CallContext& cx, std::span<const Value> args);
 // --- end handlers ---

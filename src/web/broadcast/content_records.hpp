@@ -130,10 +130,46 @@ struct SponsorMoment {};
 struct AdAuditReport {};
 
 // Audience, content protection and commentary.
-struct Poll {};
-struct ViewerComment {};
-struct HeadToHeadGraphic {};
-struct ViewerTip {};
+struct Poll {
+    std::string id;
+    std::string question;
+    std::string option_a;
+    std::string option_b;
+    uint32_t votes_a = 0;
+    uint32_t votes_b = 0;
+    uint32_t total_votes = 0;
+    bool active = true;
+};
+
+struct ViewerComment {
+    std::string sender;
+    std::string platform;
+    std::string text;
+    bool on_air = true;
+};
+
+struct HeadToHeadGraphic {
+    std::string id = "h2h_final_match";
+    std::string red_name;
+    std::string red_contingent = "JATIM";
+    std::string blue_name;
+    std::string blue_contingent = "JABAR";
+    float red_win_rate = 92.5f;
+    float red_secondary_stat = 4.8f;
+    float blue_win_rate = 89.0f;
+    float blue_secondary_stat = 4.2f;
+    bool on_air = true;
+};
+
+struct ViewerTip {
+    std::string id;
+    std::string sender;
+    std::string corner;
+    std::string message;
+    std::string tx_hash;
+    std::string banner_status = "ON_AIR_TIP_BANNER_ANIMATED_LIVE";
+    double amount_idr = 0;
+};
 struct ForensicWatermark {};
 struct StudioTenant {};
 struct VoiceCloneTrack {};
