@@ -29,11 +29,20 @@ EvalResult web_studio_ai_deteksi_bantingan(CallContext& cx, std::span<const Valu
 EvalResult web_studio_ai_takedown_daftar(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_ai_auto_var_picu(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_ai_render_skeleton_overlay(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_ai_mediapipe_33_topologi_ambil(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_ai_virtual_director_evaluasi(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_ai_kecepatan_serangan_hitung(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_ai_garis_batas_matras_evaluasi(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_grafis_h2h_tampilkan(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_spatial_3d_volumetric_proses(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_biometrik_atlet_rekam(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_interaktif_polling_buka(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_interaktif_polling_vote(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_taktikal_ghost_heatmap_analisis(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_bci_gelombang_otak_rekam(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_saweria_onchain_tip_terima(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_saweria_leaderboard_ambil(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_ai_director_mesh_orkestrasi(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_highlight_auto_deteksi(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_highlight_reel_ekspor(CallContext& cx, std::span<const Value> args);
 // --- end handlers ---

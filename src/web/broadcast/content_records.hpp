@@ -82,12 +82,61 @@ struct VirtualDirectorState {
 VirtualDirectorState default_virtual_director();
 
 // Athlete sensors, pose analytics and volumetric capture.
-struct BiometricReading {};
-struct BrainwaveReading {};
-struct StrikeTelemetry {};
-struct BoundaryEvaluation {};
-struct GhostHeatmap {};
-struct VolumetricFrame {};
+struct BiometricReading {
+    std::string atlet_id;
+    std::string sudut;
+    std::string timecode;
+    uint16_t bpm = 178;
+    uint16_t hrv_ms = 42;
+    uint8_t stress_level = 88;
+};
+
+struct BrainwaveReading {
+    std::string sudut;
+    std::string label_kondisi_mental;
+    float alpha_gelombang_hz = 22.4f;
+    float beta_gelombang_hz = 55.2f;
+    float theta_gelombang_hz = 14.1f;
+    float indeks_fokus_mental_pct = 0;
+    float indeks_stres_panik_pct = 0;
+};
+
+struct StrikeTelemetry {
+    std::string strike_id;
+    std::string pesilat;
+    std::string teknik;
+    std::string timecode;
+    float kecepatan_kmh = 64.8f;
+    uint32_t waktu_reaksi_ms = 140;
+    float daya_benturan_g = 18.5f;
+};
+
+struct BoundaryEvaluation {
+    std::string sensor_kaki;
+    std::string timecode;
+    std::optional<std::string> sudut_pelanggar;
+    float selisih_garis_cm = 0;
+    bool keluar_gelanggang = false;
+};
+
+struct GhostHeatmap {
+    std::string atlet_id;
+    std::string sudut;
+    std::string taktik_dominan;
+    uint32_t titik_jejak_ghost = 64;
+    float kontrol_lingkaran_tengah_pct = 68.5f;
+    float zona_luar_pct = 0;
+    float kecepatan_gerak_mps = 4.8f;
+};
+
+struct VolumetricFrame {
+    std::string timecode;
+    std::string format = "3DGS_GAUSSIAN_SPLATTING_6DOF";
+    std::vector<std::string> kamera_sumber;
+    std::string orbit_kamera_3d;
+    uint64_t frame_id = 10401;
+    uint32_t point_count = 500000;
+};
 
 // Highlights and their products.
 struct HighlightClip {
