@@ -34,15 +34,22 @@ EvalResult web_studio_ai_virtual_director_evaluasi(CallContext& cx, std::span<co
 EvalResult web_studio_ai_kecepatan_serangan_hitung(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_ai_garis_batas_matras_evaluasi(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_grafis_h2h_tampilkan(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_social_reel_auto_publish(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_spatial_3d_volumetric_proses(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_biometrik_atlet_rekam(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_ai_voice_clone_komentator_proses(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_interaktif_polling_buka(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_interaktif_polling_vote(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_akustik_climax_dan_recap_buat(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_neural_slowmo_960fps_proses(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_taktikal_ghost_heatmap_analisis(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_bci_gelombang_otak_rekam(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_komentator_dialek_nusantara_sintesis(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_saweria_onchain_tip_terima(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_saweria_leaderboard_ambil(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_symphony_paket_rekap_buat(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_ai_director_mesh_orkestrasi(CallContext& cx, std::span<const Value> args);
+EvalResult web_studio_dubbing_multibahasa_sintesis(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_highlight_auto_deteksi(CallContext& cx, std::span<const Value> args);
 EvalResult web_studio_highlight_reel_ekspor(CallContext& cx, std::span<const Value> args);
 // --- end handlers ---

@@ -1,6 +1,10 @@
 // The shared helpers of the content builtins (see content_common.hpp).
 #include "web/broadcast/content_common.hpp"
 
+#include <cmath>
+
+#include <fmt/format.h>
+
 #include "base/uuid.hpp"
 
 namespace tarvo {
@@ -12,6 +16,12 @@ std::optional<double> option_number(const ValueMap& options, std::string_view ke
 }
 
 std::string broadcast_short_id(std::string_view prefix) { return std::string(prefix) + uuid_v4_hex_prefix(6); }
+
+std::string one_decimal(double x) {
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+    return fmt::format("{:.1f}", x);
+}
 
 Value text_list(const std::vector<std::string>& texts) {
     std::vector<Value> items;

@@ -42,6 +42,10 @@ inline uint32_t saturating_add(uint32_t a, uint32_t b) noexcept {
 // `prefix` + six lower-case hexadecimal digits of a fresh version-4 UUID.
 std::string broadcast_short_id(std::string_view prefix);
 
+// `x` with exactly one digit after the point, nearest tenth with ties to
+// even; "NaN", "inf" and "-inf" for the special values.
+std::string one_decimal(double x);
+
 // A `daftar` of `teks` values.
 Value text_list(const std::vector<std::string>& texts);
 

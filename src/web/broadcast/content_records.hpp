@@ -165,10 +165,43 @@ struct HighlightReel {
     uint64_t total_klip = 0;
     double durasi_total_detik = 0;
 };
-struct SocialReelJob {};
-struct ClimaxRecap {};
-struct SlowMotionRender {};
-struct RecapPackage {};
+struct SocialReelJob {
+    std::string job_id;
+    std::string judul;
+    std::vector<std::string> platforms;
+    uint32_t durasi_detik = 45;
+    bool bumper_sponsor = true;
+    std::string status = "ENCODED_AND_PUBLISHED_TO_TIKTOK_SHORTS";
+    std::string publikasi_url;
+};
+
+struct ClimaxRecap {
+    std::string timecode;
+    float sound_level_dba = 88.5f;
+    std::string tipe_climax;
+    std::string pemenang;
+    std::string press_release_markdown;
+};
+
+struct SlowMotionRender {
+    std::string clip_id;
+    uint32_t fps_sumber = 60;
+    uint32_t fps_sintesis = 960;
+    uint8_t faktor_interpolasi = 16;
+    float durasi_slowmo_detik = 0;
+    std::string status = "NEURAL_OPTICAL_FLOW_INTERPOLATED_960FPS";
+};
+
+struct RecapPackage {
+    std::string paket_id;
+    float durasi_total_detik = 47;
+    uint8_t jumlah_segmen = 6;
+    std::vector<std::string> daftar_segmen;
+    uint16_t bpm_musik = 128;
+    std::vector<std::string> rasio_aspek_target;
+    std::string url_unduh;
+    std::string status = "MATCH_SYMPHONY_PACKAGE_MULTI_FORMAT_PUBLISHED";
+};
 
 // Advertising.
 struct AdBreak {};
@@ -221,8 +254,32 @@ struct ViewerTip {
 };
 struct ForensicWatermark {};
 struct StudioTenant {};
-struct VoiceCloneTrack {};
-struct DialectCommentary {};
-struct DubbingTrack {};
+struct VoiceCloneTrack {
+    std::string track_id;
+    std::string language;
+    std::string translation;
+    uint16_t latency_ms = 320;
+    bool on_air = true;
+};
+
+struct DialectCommentary {
+    std::string dialect_code;
+    std::string source_text;
+    std::string synthesized_text;
+    std::string voice_profile;
+    uint16_t latency_ms = 165;
+    bool on_air = true;
+};
+
+struct DubbingTrack {
+    std::string source_language;
+    std::string target_language;
+    std::string emotion;
+    std::string voice_id;
+    std::string dubbed_text;
+    std::string status = "REALTIME_SPEECH_TO_SPEECH_DUBBING_SYNCHRONIZED";
+    uint16_t latency_ms = 180;
+    int16_t lip_sync_offset_ms = 12;
+};
 
 }  // namespace tarvo
