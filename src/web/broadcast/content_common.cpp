@@ -15,7 +15,9 @@ std::optional<double> option_number(const ValueMap& options, std::string_view ke
     return it->second.as_number();
 }
 
-std::string broadcast_short_id(std::string_view prefix) { return std::string(prefix) + uuid_v4_hex_prefix(6); }
+std::string broadcast_short_id(std::string_view prefix, size_t digits) {
+    return std::string(prefix) + uuid_v4_hex_prefix(digits);
+}
 
 std::string one_decimal(double x) {
     if (std::isnan(x)) return "NaN";

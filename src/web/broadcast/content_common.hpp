@@ -39,8 +39,9 @@ inline uint32_t saturating_add(uint32_t a, uint32_t b) noexcept {
     return a > std::numeric_limits<uint32_t>::max() - b ? std::numeric_limits<uint32_t>::max() : a + b;
 }
 
-// `prefix` + six lower-case hexadecimal digits of a fresh version-4 UUID.
-std::string broadcast_short_id(std::string_view prefix);
+// `prefix` + the first `digits` lower-case hexadecimal digits of a fresh
+// version-4 UUID.
+std::string broadcast_short_id(std::string_view prefix, size_t digits = 6);
 
 // `x` with exactly one digit after the point, nearest tenth with ties to
 // even; "NaN", "inf" and "-inf" for the special values.

@@ -38,6 +38,13 @@ inline constexpr uint64_t kTipHashMask = 0xA5C3E1;
 // published to, and the content-delivery host of recap packages.
 inline constexpr std::string_view kShortVideoHost = "www.vertikal.example";
 inline constexpr std::string_view kPackageCdnHost = "cdn.raverazad.example";
+// The product's asset host (the L-bar's right banner) and its main web host
+// (the L-bar's QR target).
+inline constexpr std::string_view kAssetHost = "aset.raverazad.example";
+inline constexpr std::string_view kWebHost = "www.raverazad.example";
+// The public domain of the live service; a tenant's default host name is
+// "kejurnas." and this domain.
+inline constexpr std::string_view kLiveServiceDomain = "live.raverazad.example";
 
 // The commentator personas whose names begin the voice profiles of the
 // regional dialects, in the order Javanese, Sundanese, Balinese,
