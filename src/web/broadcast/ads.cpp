@@ -111,10 +111,8 @@ EvalResult web_studio_iklan_ar_matras_pasang(CallContext& cx, std::span<const Va
         if (auto v = option_text(*o, "logo_url")) mat.logo_url = std::move(*v);
         if (auto v = option_number(*o, "skala_meter")) mat.skala_meter = static_cast<float>(*v);
     }
-    std::string sponsor_key = utf8_to_lower(mat.sponsor_id);
-    for (char& c : sponsor_key)
-        if (c == ' ') c = '_';
-    mat.placement_id = fmt::format("mat_ad_{}_{}", mat.arena_id, sponsor_key);
+    mat.placement_id =
+        fmt::format("mat_ad_{}_{}", mat.arena_id, spaces_to_underscores(utf8_to_lower(mat.sponsor_id)));
     return studio_call(cx, a.studio_id(), [&](BroadcastStudio& studio) {
         studio.ar_mat_placements.with(
             [&](StudioTable<ArMatPlacement>& placements) { placements.insert_or_assign(mat.arena_id, mat); });

@@ -25,6 +25,12 @@ std::string one_decimal(double x) {
     return fmt::format("{:.1f}", x);
 }
 
+std::string spaces_to_underscores(std::string text) {
+    for (char& c : text)
+        if (c == ' ') c = '_';
+    return text;
+}
+
 Value text_list(const std::vector<std::string>& texts) {
     std::vector<Value> items;
     items.reserve(texts.size());

@@ -47,6 +47,10 @@ std::string broadcast_short_id(std::string_view prefix, size_t digits = 6);
 // even; "NaN", "inf" and "-inf" for the special values.
 std::string one_decimal(double x);
 
+// `text` with every ASCII space written as "_", as ids and titles built from
+// names have it.
+std::string spaces_to_underscores(std::string text);
+
 // A `daftar` of `teks` values.
 Value text_list(const std::vector<std::string>& texts);
 

@@ -86,9 +86,7 @@ EvalResult web_studio_symphony_paket_rekap_buat(CallContext& cx, std::span<const
     const std::string title = a.text(2, "Final Pencak Silat 2026");
     const std::string athlete = a.text(3, broadcast_settings::kDefaultAthleteName);
     RecapPackage pkg;
-    pkg.paket_id = "sym_" + utf8_to_lower(title);
-    for (char& c : pkg.paket_id)
-        if (c == ' ') c = '_';
+    pkg.paket_id = "sym_" + spaces_to_underscores(utf8_to_lower(title));
     pkg.daftar_segmen = {
         "01_INTRO_CINEMATIC_ARENA_DRONE (5s)",
         "02_MOMEN_KRUSIAL_BABAK1_TENDANGAN (8s)",

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/unicode_case.hpp"
+#include "web/broadcast/content_common.hpp"
 #include "web/broadcast/mcr_page.hpp"
 #include "web/broadcast/studio_args.hpp"
 
@@ -23,10 +24,7 @@ std::string one_line(std::string_view text) {
 }
 
 std::string edl_title(std::string_view title) {
-    std::string upper = utf8_to_upper(title);
-    for (char& c : upper)
-        if (c == ' ') c = '_';
-    return one_line(upper);
+    return one_line(spaces_to_underscores(utf8_to_upper(title)));
 }
 
 double reel_duration(std::span<const HighlightClip> clips) {

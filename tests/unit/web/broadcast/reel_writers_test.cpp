@@ -13,6 +13,7 @@
 
 #include "../../stdlib/builtin_call.hpp"
 #include "web/broadcast/reel_writers.hpp"
+#include "web/broadcast/studio_args.hpp"
 
 using namespace tarvo;
 using namespace tarvo::testing_support;
