@@ -1,8 +1,9 @@
 // The records that the content and officiating builtins keep in a studio.
 // The studio holds one section for each of them from its creation on (empty
-// tables and lists, no optional value); the content builtins define what a
-// record holds.  Only the virtual director starts with values, since every
-// studio is created with them.
+// tables and lists, no optional value; only the virtual director starts with
+// values).  A field's initialiser is its value in a new record where that
+// value is fixed or a default.  Records copy whole, so a copy is the clone a
+// builtin reports.
 #pragma once
 
 #include <cstdint>
