@@ -469,12 +469,16 @@ private:
             return Unit{};
         }
         // Any other iterable is walked over a snapshot: `Mul` by Int 1 copies
-        // a list and keeps a text (and refuses a map, which the interpreter
-        // walks by sorted keys).
+        // a list and keeps a text.  A body that changes no list needs none.
+        // A map fails at its first element (the interpreter walks its sorted
+        // keys), and so does anything else but a text.
         const uint8_t iterable = TRY(compile_expression(*s.iterable));
-        const uint8_t one = TRY(load(VmValue::integer(1), stmt.span));
-        const uint8_t items = TRY(alloc(stmt.span));
-        emit(OpCode::Mul, line, items, iterable, one);
+        uint8_t items = iterable;
+        if (!leaves_lists(*s.body)) {
+            const uint8_t one = TRY(load(VmValue::integer(1), stmt.span));
+            items = TRY(alloc(stmt.span));
+            emit(OpCode::Mul, line, items, iterable, one);
+        }
         const uint8_t length = TRY(alloc(stmt.span));
         emit(OpCode::ArrayLen, line, length, items);
         const uint8_t index = TRY(load(VmValue::integer(0), stmt.span));
@@ -496,6 +500,77 @@ private:
         patch_to_end(exit);
         scopes_.pop_back();
         return Unit{};
+    }
+
+    // Whether running the statement can change a list: it stores into no
+    // index, appends nothing and calls no function (a user function may
+    // change the lists it is given).
+    static bool expr_leaves_lists(const Expr& e) {
+        switch (e.kind) {
+            case ExprKind::Call: {
+                const auto& call = e.as<CallExpr>();
+                if (call.callee->kind != ExprKind::Identifier) return false;
+                const std::string& name = call.callee->as<IdentifierExpr>().name;
+                if (name != "cetak" && name != "tulis" && name != "panjang" && name != "len") return false;
+                for (const Expr& argument : call.arguments)
+                    if (!expr_leaves_lists(argument)) return false;
+                return true;
+            }
+            case ExprKind::Grouping: return expr_leaves_lists(*e.as<GroupingExpr>().inner);
+            case ExprKind::Binary:
+                return expr_leaves_lists(*e.as<BinaryExpr>().left) && expr_leaves_lists(*e.as<BinaryExpr>().right);
+            case ExprKind::Unary: return expr_leaves_lists(*e.as<UnaryExpr>().right);
+            case ExprKind::Index:
+                return expr_leaves_lists(*e.as<IndexExpr>().target) && expr_leaves_lists(*e.as<IndexExpr>().index);
+            case ExprKind::Array:
+                for (const Expr& element : e.as<ArrayExpr>().elements)
+                    if (!expr_leaves_lists(element)) return false;
+                return true;
+            case ExprKind::Map:
+                for (const auto& [key, value] : e.as<MapExpr>().entries)
+                    if (!expr_leaves_lists(key) || !expr_leaves_lists(value)) return false;
+                return true;
+            case ExprKind::Range:
+                return expr_leaves_lists(*e.as<RangeExpr>().start) && expr_leaves_lists(*e.as<RangeExpr>().end);
+            default: return true;
+        }
+    }
+
+    static bool leaves_lists(const Stmt& stmt) {
+        switch (stmt.kind) {
+            case StmtKind::Expression: return expr_leaves_lists(*stmt.as<ExpressionStmt>().expr);
+            case StmtKind::VarDecl: {
+                const auto& init = stmt.as<VarDeclStmt>().initializer;
+                return !init || expr_leaves_lists(*init);
+            }
+            case StmtKind::Assignment: {
+                const auto& assign = stmt.as<AssignmentStmt>();
+                return assign.target.kind == AssignTargetKind::Variable && expr_leaves_lists(*assign.value);
+            }
+            case StmtKind::Block:
+                for (const Stmt& inner : stmt.as<BlockStmt>().statements)
+                    if (!leaves_lists(inner)) return false;
+                return true;
+            case StmtKind::If: {
+                const auto& s = stmt.as<IfStmt>();
+                if (!expr_leaves_lists(*s.condition) || !leaves_lists(*s.then_branch)) return false;
+                for (const auto& [condition, branch] : s.elif_branches)
+                    if (!expr_leaves_lists(condition) || !leaves_lists(branch)) return false;
+                return !s.else_branch || leaves_lists(*s.else_branch);
+            }
+            case StmtKind::While:
+                return expr_leaves_lists(*stmt.as<WhileStmt>().condition) && leaves_lists(*stmt.as<WhileStmt>().body);
+            case StmtKind::Loop: return leaves_lists(*stmt.as<LoopStmt>().body);
+            case StmtKind::ForIn:
+                return expr_leaves_lists(*stmt.as<ForInStmt>().iterable) && leaves_lists(*stmt.as<ForInStmt>().body);
+            case StmtKind::Return: {
+                const auto& value = stmt.as<ReturnStmt>().value;
+                return !value || expr_leaves_lists(*value);
+            }
+            case StmtKind::Break:
+            case StmtKind::Continue: return true;
+            default: return false;
+        }
     }
 
     CompileResult compile_return(const Stmt& stmt) {

@@ -119,14 +119,15 @@ void prepare(Vm& vm) {
         PreparedChunk& p = vm.prepared[i];
         p.window = scanned_window(chunk);
         p.code = chunk.code;
-        for (size_t at = 0; at < p.code.size(); ++at) {
+        // Backwards, so that each instruction knows what the next became.
+        for (size_t at = p.code.size(); at-- > 0;) {
             Instruction& ins = p.code[at];
-            // What a fused handler may jump to directly: a valid opcode, and
-            // no LoadConst past its pool (whose check is its prepared opcode).
+            // What a fused handler may jump to directly: the plain handler of
+            // a next instruction that kept its opcode (not one past the end,
+            // a LoadConst past its pool, or a fused or grouped one, which the
+            // table reaches better).
             uint8_t next = at + 1 < chunk.code.size() ? chunk.code[at + 1].opcode : kOpCodeCount;
-            if (next == static_cast<uint8_t>(OpCode::LoadConst) &&
-                chunk.code[at + 1].const_index() >= chunk.constants.size())
-                next = kOpCodeCount;
+            if (at + 1 < chunk.code.size() && p.code[at + 1].opcode != next) next = kOpCodeCount;
             if (ins.opcode >= kOpCodeCount) ins.opcode = kInvalidOpcode;
             else if (ins.opcode == static_cast<uint8_t>(OpCode::LoadConst) && ins.const_index() >= chunk.constants.size())
                 ins.opcode = kMissingConstant;
@@ -261,16 +262,18 @@ struct RunState {
     return vm.registers.data() + vm.window;
 }
 
-// Leaves the running call, giving `v` to the caller's destination; gives the
-// caller's instruction pointer.
-[[gnu::always_inline]] inline const Instruction* leave_call(Vm& vm, RunState& st, VmValue v) {
-    const CallFrame frame = vm.frames.back();
-    vm.frames.pop_back();
+// Leaves the running call, giving `v` (a register of the call's own window,
+// which the caller's registers never overlap) to the caller's destination;
+// gives the caller's instruction pointer.
+[[gnu::always_inline]] inline const Instruction* leave_call(Vm& vm, RunState& st, const VmValue& v) {
+    const CallFrame& frame = vm.frames.back();
     vm.window = frame.window;
     enter_chunk(vm, st, frame.chunk_index);
     st.depth = frame.depth;
-    vm.registers[vm.window + frame.dest_register] = std::move(v);
-    return st.code + frame.return_pc;
+    vm.registers[vm.window + frame.dest_register].copy_from(v);
+    const Instruction* next = st.code + frame.return_pc;
+    vm.frames.pop_back();
+    return next;
 }
 
 [[gnu::always_inline]] inline void count_backward_jump(Vm& vm, RunState& st, uint64_t target) {
@@ -306,6 +309,10 @@ struct RunState {
     RunState st;
     enter_chunk(vm, st, entry);
     const Instruction* ip = st.code;
+    // Instructions run in a straight line are counted from the distance the
+    // instruction pointer moved: `block` is where the line began, and every
+    // jump, call and return adds the line it ends (SYNC).
+    const Instruction* block = ip;
     VmValue* R = reserve_window(vm, 0, st.prep->window);
     // The running instruction, read where it lies (a copy would be written to
     // the stack by bytes and read back by words).
@@ -334,16 +341,22 @@ struct RunState {
 #define NEXT()                       \
     do {                             \
         in = ip++;                   \
-        ++executed;                  \
         goto* kHandlers[in->opcode]; \
+    } while (0)
+#define SYNC()                                            \
+    do {                                                  \
+        executed += static_cast<uint64_t>(ip - block);    \
+        block = ip;                                       \
     } while (0)
 #define FINISH(value)                             \
     do {                                          \
+        SYNC();                                   \
         vm.executed_instructions = executed;      \
         return Result<VmValue, std::string>(value); \
     } while (0)
 #define FAIL(text)                           \
     do {                                     \
+        SYNC();                              \
         vm.executed_instructions = executed; \
         return Err(std::string(text));       \
     } while (0)
@@ -357,9 +370,12 @@ struct RunState {
     NEXT();
 
 op_EndOfChunk:
+    // The closing instruction is no instruction of the chunk.
+    SYNC();
     --executed;
     if (vm.frames.empty()) FINISH(R[0]);
-    ip = leave_call(vm, st, VmValue());
+    ip = leave_call(vm, st, VmValue());  // Nil
+    block = ip;
     R = vm.registers.data() + vm.window;
     NEXT();
 op_Invalid:
@@ -375,14 +391,12 @@ op_Move:
 #define TARVO_MOVE_THEN(name, regs, text)     \
     move_then_##name : R[in->a].copy_from(R[in->b]); \
     in = ip++;                                \
-    ++executed;                               \
     goto op_##name;
     TARVO_OPCODES(TARVO_MOVE_THEN)
 #undef TARVO_MOVE_THEN
 #define TARVO_LOAD_THEN(name, regs, text)                 \
     load_then_##name : R[in->a].copy_from(st.pool[in->const_index()]); \
     in = ip++;                                            \
-    ++executed;                                           \
     goto op_##name;
     TARVO_OPCODES(TARVO_LOAD_THEN)
 #undef TARVO_LOAD_THEN
@@ -417,7 +431,6 @@ op_Move:
 #define TARVO_FOLLOW(follower) \
     do {                       \
         in = ip++;             \
-        ++executed;            \
         goto op_##follower;    \
     } while (0)
 #define TARVO_PLAIN(name) op_##name : TARVO_BODY_##name(NEXT())
@@ -444,7 +457,6 @@ op_Move:
             t.set_int(x);                                                                                \
             kr.set_int(y);                                                                               \
             store;                                                                                       \
-            executed += 2;                                                                               \
             ip += 2;                                                                                     \
             NEXT();                                                                                      \
         }                                                                                                \
@@ -489,8 +501,10 @@ op_Jump: {
     const uint64_t target =
         static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(PC()) + in->imm)));
     if (in->offset() < 0) count_backward_jump(vm, st, target);
+    SYNC();
     // A target at or past the end (or below the start) ends the chunk.
     ip = st.code + std::min(target, st.code_size);
+    block = ip;
     NEXT();
 }
 op_Call: {
@@ -510,11 +524,17 @@ op_Call: {
     reserve_window(vm, window, vm.prepared[callee].window);
     const VmValue* from = vm.registers.data() + caller;
     R = vm.registers.data() + window;
-    for (uint32_t i = 0; i < in->c; ++i) R[i].copy_from(from[static_cast<uint8_t>(in->b + i)]);
+    if (in->c == 1) [[likely]] {
+        R[0].copy_from(from[in->b]);
+    } else {
+        for (uint32_t i = 0; i < in->c; ++i) R[i].copy_from(from[static_cast<uint8_t>(in->b + i)]);
+    }
     vm.window = window;
     ++st.depth;
     enter_chunk(vm, st, callee);
+    SYNC();
     ip = st.code;
+    block = ip;
     NEXT();
 }
 op_TailCall: {
@@ -529,7 +549,9 @@ op_TailCall: {
     R = reserve_window(vm, vm.window, vm.prepared[callee].window);
     for (uint32_t i = 0; i < in->b; ++i) R[i] = std::move(args[i]);
     enter_chunk(vm, st, callee);
+    SYNC();
     ip = st.code;
+    block = ip;
     NEXT();
 }
 op_CallNative: {
@@ -584,7 +606,9 @@ op_MapNew:
     NEXT();
 op_Return: {
     if (vm.frames.empty()) FINISH(R[in->a]);
+    SYNC();
     ip = leave_call(vm, st, R[in->a]);
+    block = ip;
     R = vm.registers.data() + vm.window;
     NEXT();
 }
@@ -607,9 +631,12 @@ op_GuardType: {
 op_OsrEntry:
     vm.tier = JitTier::Tier2OptimizingOsr;
     ++vm.osr_entries;
+    SYNC();
     ip = st.code + std::min(in->wide, st.code_size);
+    block = ip;
     NEXT();
 #undef NEXT
+#undef SYNC
 #undef FINISH
 #undef FAIL
 #undef CHECK

@@ -461,8 +461,13 @@ EvalResult construct_struct(Interpreter& interp, const Value& definition, std::s
     if (!depth.entered()) [[unlikely]]
         return CallDepthGuard::refusal(span);
     const StructDefinition& def = definition.as_struct_definition();
+    const bool from_template = def.field_template.size() == def.field_names.size();
     ValueMap fields;
-    fields.reserve(def.field_names.size());
+    if (from_template) {
+        fields = def.field_template;
+    } else {
+        fields.reserve(def.field_names.size());
+    }
     DefaultsInProgress in_progress(&def);
     const auto c_field_number = runtime_hooks().c_struct_field_number;
     for (size_t i = 0; i < def.field_names.size(); ++i) {
@@ -495,14 +500,15 @@ EvalResult construct_struct(Interpreter& interp, const Value& definition, std::s
         if (value.is_number() && c_field_number)
             if (auto stored = c_field_number(*interp.runtime, def.name, field, value.as_number()))
                 value = Value::number(*stored);
-        fields.insert_or_assign(field, std::move(value));
+        if (from_template) {
+            fields.nth(i).value() = std::move(value);
+        } else {
+            fields.insert_or_assign(field, std::move(value));
+        }
     }
     in_progress.end();
     Value instance = Value::struct_instance(definition, std::move(fields));
-    const StructMethod* constructor = def.find_method("inisialisasi");
-    if (!constructor) constructor = def.find_method("init");
-    if (!constructor) constructor = def.find_method(def.name);
-    if (constructor) TRY(call_user_function(interp, instance, *constructor, args, span));
+    if (def.constructor) TRY(call_user_function(interp, instance, *def.constructor, args, span));
     return instance;
 }
 
@@ -544,6 +550,7 @@ EvalResult construct_struct(Interpreter& interp, const Value& definition, std::s
             return call_builtin_handler(interp, b, args, span);
         }
         case ValueKind::DefinisiStruktur: {
+            if (!has_keyword_marker(args)) return construct_struct(interp, callee, args, args, {}, span);
             SplitArguments split = bind_keyword_arguments(args);
             return construct_struct(interp, callee, args, split.positional, split.keywords, span);
         }

@@ -7,6 +7,7 @@
 #include <fmt/core.h>
 
 #include "runtime/builtin.hpp"
+#include "runtime/cycle_collector.hpp"
 #include "runtime/runtime.hpp"
 
 namespace tarvo {
@@ -52,13 +53,13 @@ struct EnvironmentPoolOwner {
 
 EnvRef Environment::create_root() {
     auto* env = new Environment;
-    env->indexed_ = true;
+    env->flags_ = kIndexed;
     return EnvRef(env);
 }
 
 EnvRef Environment::create_global(Runtime& runtime) {
     auto* env = new Environment;
-    env->indexed_ = true;
+    env->flags_ = kIndexed;
     env->runtime_ = &runtime;
     return EnvRef(env);
 }
@@ -76,11 +77,14 @@ void destroy_environment(EnvCounted* raw) noexcept {
     // Walks up the parent chain in a loop: a long chain of scopes (closures
     // made by closures) must not be released by recursion.
     while (env) {
+        // Untracked first: dropping the bindings may start a collection,
+        // which must not meet a scope whose count is already zero.
+        if (env->flags_ & Environment::kGcTracked) CycleCollector::untrack(env);
         EnvCounted* parent = env->parent_.release_raw();
         env->bindings_.clear();
         // Into this thread's pool; a root scope, one that grew large, or one
         // that finds the pool full or closed (the thread is ending) is freed.
-        if (!env->indexed_ && env->bindings_.capacity() <= Environment::kPooledCapacity &&
+        if (!(env->flags_ & Environment::kIndexed) && env->bindings_.capacity() <= Environment::kPooledCapacity &&
             (Environment::t_pool_room != 0 || Environment::open_pool())) [[likely]] {
             Environment::pool(env);
         } else {
@@ -107,7 +111,7 @@ void BindingList::grow(size_t n) {
 
 Binding& Environment::insert_own(Symbol sym, Value value, bool is_const) {
     bindings_.push_back(Binding{sym, is_const, std::move(value)});
-    if (indexed_) {
+    if (flags_ & kIndexed) {
         if (sym >= index_.size()) index_.resize(static_cast<size_t>(sym) + 1 + index_.size() / 2, 0);
         index_[sym] = static_cast<uint32_t>(bindings_.size());
     }

@@ -120,7 +120,7 @@ public:
     [[gnu::always_inline]] static void release(EnvRef& scope) noexcept {
         auto* env = static_cast<Environment*>(scope.release_raw());
         if (--env->env_refs != 0) return;
-        if (env->indexed_ || env->bindings_.capacity() > kPooledCapacity || t_pool_room == 0) [[unlikely]] {
+        if (env->flags_ != 0 || env->bindings_.capacity() > kPooledCapacity || t_pool_room == 0) [[unlikely]] {
             destroy_environment(env);
             return;
         }
@@ -131,7 +131,7 @@ public:
     }
 
     const EnvRef& parent() const noexcept { return parent_; }
-    bool is_root() const noexcept { return indexed_; }
+    bool is_root() const noexcept { return flags_ & kIndexed; }
     bool has_builtins() const noexcept { return runtime_ != nullptr; }
     // The runtime whose builtins a global scope reads through to; null for
     // every other scope.
@@ -154,11 +154,11 @@ public:
 
     // The nearest binding's value, or null.  The pointer is valid until the
     // next change to any scope of the chain.
-    const Value* lookup(Symbol sym) {
+    [[gnu::always_inline]] const Value* lookup(Symbol sym) {
         // Child scopes first, then the root that ends every chain (a root
         // scope has no parent; only the global one reads the builtins).
         Environment* e = this;
-        while (!e->indexed_) {
+        while (!(e->flags_ & kIndexed)) {
             if (Binding* b = e->find_listed(sym)) return &b->value;
             e = e->parent_.get();
             if (!e) return nullptr;
@@ -173,7 +173,7 @@ public:
     Binding* assignable(Symbol sym) noexcept {
         Environment* e = this;
         Binding* b;
-        while (!e->indexed_) {
+        while (!(e->flags_ & kIndexed)) {
             if ((b = e->find_listed(sym))) return b->is_const ? nullptr : b;
             e = e->parent_.get();
             if (!e) return nullptr;
@@ -229,8 +229,9 @@ public:
 private:
     friend void destroy_environment(EnvCounted* env) noexcept;
     friend struct EnvironmentPoolOwner;
+    friend class CycleCollector;
 
-    Binding* find_own(Symbol sym) noexcept { return indexed_ ? find_indexed(sym) : find_listed(sym); }
+    Binding* find_own(Symbol sym) noexcept { return (flags_ & kIndexed) ? find_indexed(sym) : find_listed(sym); }
     Binding* find_indexed(Symbol sym) noexcept {
         if (sym >= index_.size() || index_[sym] == 0) return nullptr;
         return &bindings_[index_[sym] - 1];
@@ -260,12 +261,22 @@ private:
     // Opens this thread's pool at its first use; false once it has closed.
     [[gnu::noinline]] static bool open_pool() noexcept;
 
-    // The flag first, where it fits beside the count: a scope is small.
-    bool indexed_ = false;
+    // The flags first, where they fit beside the count: a scope is small.
+    // kIndexed: a root scope, its bindings indexed by symbol.  kGcTracked:
+    // the cycle collector tracks the scope (a closure or a struct definition
+    // captured it or a scope below it), gc_slot_ is its place there, and it
+    // is untracked before it is pooled.  A scope with either flag leaves by
+    // the slow road (release).
+    static constexpr uint8_t kIndexed = 1;
+    static constexpr uint8_t kGcTracked = 2;
+    uint8_t flags_ = 0;
     EnvRef parent_;
     BindingList bindings_;
     std::vector<uint32_t> index_;  // root scopes: symbol -> position + 1
-    Environment* next_free_ = nullptr;  // the next scope of the pool, while pooled
+    union {
+        Environment* next_free_ = nullptr;  // the next scope of the pool, while pooled
+        uint32_t gc_slot_;                  // while tracked
+    };
     Runtime* runtime_ = nullptr;        // the global scope: whose builtins it reads through to
 
     // This thread's pool of dropped child scopes: a list linked through

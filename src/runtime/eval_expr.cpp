@@ -90,6 +90,75 @@ Result<std::string, ControlFlow> key_text(const Value& v, Span span) {
     return join_to_text(payload<StringExpr>(*b.left).value, right, expr.span);
 }
 
+// Whether `expr` is a chain of `+` joined from the left whose first operand
+// is a text literal: an f-string, or "a" + x + "b".
+bool is_literal_join(const Expr& expr) {
+    const Expr* e = &expr;
+    while (e->kind == ExprKind::Binary) {
+        const auto& b = payload<BinaryExpr>(*e);
+        if (b.op != BinaryOp::Add) return false;
+        e = b.left.get();
+    }
+    return e->kind == ExprKind::String;
+}
+
+// Adds the right operand of the join `span` to `out`, as `+` would.  The
+// `ke_teks(e)` of an f-string puts the display of `e` straight in.
+Result<Unit, ControlFlow> append_join_operand(Interpreter& interp, const Expr& operand, Span span,
+                                              std::string& out) {
+    if (operand.kind == ExprKind::String) {
+        const std::string& literal = payload<StringExpr>(operand).value;
+        if (out.size() + literal.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
+        out.append(literal);
+        return Unit{};
+    }
+    if (operand.kind == ExprKind::Call) {
+        const auto& call = payload<CallExpr>(operand);
+        const Value* shown = nullptr;
+        if (call.builtin && call.arguments.size() == 1 && call.callee->kind == ExprKind::Identifier &&
+            payload<IdentifierExpr>(*call.callee).symbol == known_symbols().ke_teks)
+            shown = interp.runtime->builtins().lookup(known_symbols().ke_teks);
+        if (shown && shown->is_builtin()) {
+            Value arg = TRY(evaluate_expression(interp, call.arguments[0]));
+            if (arg.is_number() || arg.is_text()) return append_joined(out, arg, span);
+            if (arg.is_map()) {
+                // A map may be a keyword marker: the call's own road.
+                Value text = TRY(call_value(interp, *shown, std::span<const Value>(&arg, 1), operand.span));
+                return append_joined(out, text, span);
+            }
+            std::string text = TRY(value_to_display_checked(arg, operand.span));
+            if (out.size() + text.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
+            out.append(text);
+            return Unit{};
+        }
+    }
+    Value right;
+    if (!quick_operand(interp, operand, right)) right = TRY(evaluate_expression(interp, operand));
+    return append_joined(out, right, span);
+}
+
+Result<Unit, ControlFlow> join_spine(Interpreter& interp, const Expr& node, std::string& out) {
+    const auto& b = payload<BinaryExpr>(node);
+    if (b.left->kind == ExprKind::String) {
+        out.append(payload<StringExpr>(*b.left).value);
+    } else {
+        TRY(join_spine(interp, *b.left, out));
+    }
+    return append_join_operand(interp, *b.right, node.span, out);
+}
+
+// A chain that is_literal_join accepts, built in one buffer instead of a text
+// for every `+` and every interpolated value.  The operands are evaluated in
+// the chain's order and every error is the one that `+` or `ke_teks` gives.
+[[gnu::noinline]] EvalResult join_literal_chain(Interpreter& interp, const Expr& expr) {
+    std::string out;
+    out.reserve(64);
+    TRY(join_spine(interp, expr, out));
+    // A text that a program may keep by the thousand takes only its size.
+    if (out.capacity() - out.size() > 15) return Value::text(std::string(out));
+    return Value::text(std::move(out));
+}
+
 // A binary operator whose operands are not both plain numbers (read without
 // effects by quick_number), and the cases that number_operation leaves.
 // `left_number` is the left operand when quick_number has read it already.
@@ -97,7 +166,10 @@ Result<std::string, ControlFlow> key_text(const Value& v, Span span) {
 // left as calls, whatever else this file holds.
 [[gnu::noinline, gnu::flatten]] EvalResult evaluate_binary_general(Interpreter& interp, const Expr& expr,
                                                                    const BinaryExpr& b, const double* left_number) {
-    if (b.op == BinaryOp::Add && b.left->kind == ExprKind::String) return join_literal(interp, expr, b);
+    if (b.op == BinaryOp::Add) {
+        if (b.left->kind == ExprKind::String) return join_literal(interp, expr, b);
+        if (b.left->kind == ExprKind::Binary && is_literal_join(*b.left)) return join_literal_chain(interp, expr);
+    }
     Value left;
     if (left_number) {
         left = Value::number(*left_number);
@@ -428,8 +500,10 @@ namespace {
     const auto& ix = payload<IndexExpr>(expr);
     Value target = TRY(evaluate_expression(interp, *ix.target));
     // A field read `objek.nama` needs no text value for the name.
-    if (target.is_struct_instance() && ix.index->kind == ExprKind::String)
-        return struct_member_get(target, payload<StringExpr>(*ix.index).value);
+    if (target.is_struct_instance() && ix.index->kind == ExprKind::String) {
+        const StringExpr& name = payload<StringExpr>(*ix.index);
+        return struct_member_get(target, name.value, name.field_hint);
+    }
     Value index = TRY(evaluate_expression(interp, *ix.index));
     return index_get(interp, target, index, expr.span);
 }

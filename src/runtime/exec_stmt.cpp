@@ -72,8 +72,18 @@ namespace {
 // scope binds (or a constant) is defined here.
 void bind_destructured(Interpreter& interp, Symbol sym, Value value, bool is_const, Span span) {
     if (!is_const) {
-        Result<Unit, ControlFlow> assigned = interp.environment->assign(sym, value, span);
-        if (assigned.is_ok()) return;
+        Environment& env = *interp.environment;
+        if (Binding* b = env.assignable(sym)) {
+            b->value = std::move(value);
+            return;
+        }
+        // A name bound nowhere is defined here without building the
+        // assignment's error first; a constant or a builtin takes the
+        // assignment's own road.
+        if (env.lookup(sym)) {
+            Result<Unit, ControlFlow> assigned = env.assign(sym, value, span);
+            if (assigned.is_ok()) return;
+        }
     }
     interp.environment->define(sym, std::move(value), is_const);
 }
@@ -265,9 +275,11 @@ namespace {
         const auto& target = *std::get_if<IndexTarget>(&assign.target.data);
         Value container = TRY(evaluate_expression(interp, *target.target));
         // A field store `objek.nama = ...` needs no text value for the name.
-        if (container.is_struct_instance() && target.index->kind == ExprKind::String)
-            return struct_member_set(interp, container, payload<StringExpr>(*target.index).value, std::move(value),
-                                     assign.op, stmt.span);
+        if (container.is_struct_instance() && target.index->kind == ExprKind::String) {
+            const StringExpr& name = payload<StringExpr>(*target.index);
+            return struct_member_set(interp, container, name.value, std::move(value), assign.op, stmt.span,
+                                     &name.field_hint);
+        }
         Value index = TRY(evaluate_expression(interp, *target.index));
         return index_set(interp, container, std::move(index), std::move(value), assign.op, stmt.span);
     }

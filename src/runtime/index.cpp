@@ -112,8 +112,9 @@ Value bound_method(const Value& instance, const StructDefinition& def, const Str
     return Value::function(std::move(fn));
 }
 
-EvalResult instance_member(const Value& instance, std::string_view key) {
+EvalResult instance_member(const Value& instance, std::string_view key, const LookupHint* hint) {
     StructInstance& inst = instance.as_struct_instance();
+    if (Value* field = hint ? find_field_hinted(inst.fields, key, *hint) : nullptr) return *field;
     auto it = inst.fields.find(key);
     if (it != inst.fields.end()) return it.value();
     if (const StructMethod* m = inst.def().find_method(key)) return bound_method(instance, inst.def(), *m);
@@ -131,24 +132,52 @@ EvalResult instance_member(const Value& instance, std::string_view key) {
 
 }  // namespace
 
-EvalResult struct_member_get(const Value& instance, std::string_view name) { return instance_member(instance, name); }
+Value* find_field_hinted(ValueMap& fields, std::string_view key, const LookupHint& hint) noexcept {
+    const uint32_t guess = hint.get();
+    if (guess < fields.size()) {
+        auto at = fields.nth(guess);
+        // Compared here rather than by memcmp: field names are short.
+        const std::string& name = at->first;
+        if (name.size() == key.size()) {
+            size_t i = 0;
+            while (i < key.size() && name[i] == key[i]) ++i;
+            if (i == key.size()) return &at.value();
+        }
+    }
+    auto it = fields.find(key);
+    if (it == fields.end()) return nullptr;
+    hint.set(static_cast<uint32_t>(it - fields.begin()));
+    return &it.value();
+}
+
+EvalResult struct_member_get(const Value& instance, std::string_view name) {
+    return instance_member(instance, name, nullptr);
+}
+EvalResult struct_member_get(const Value& instance, std::string_view name, const LookupHint& hint) {
+    return instance_member(instance, name, &hint);
+}
 
 EvalResult struct_member_set(Interpreter& interp, const Value& target, std::string_view key, Value value,
-                             AssignOp op, Span span) {
+                             AssignOp op, Span span, const LookupHint* hint) {
     StructInstance& inst = target.as_struct_instance();
-    auto own = inst.fields.find(key);
+    auto own_field = [&]() -> Value* {
+        if (hint) return find_field_hinted(inst.fields, key, *hint);
+        auto it = inst.fields.find(key);
+        return it == inst.fields.end() ? nullptr : &it.value();
+    };
+    Value* own = own_field();
     if (op != AssignOp::Assign) {
-        Value current = own == inst.fields.end() ? Value() : own.value();
+        Value current = own ? *own : Value();
         value = TRY(apply_compound_assignment(current, value, op, span));
-        own = inst.fields.find(key);  // the operation may have changed the fields
+        own = own_field();  // the operation may have changed the fields
     }
     if (value.is_number())
         if (auto c_number = runtime_hooks().c_struct_field_number)
             if (auto stored = c_number(*interp.runtime, inst.def().name, key, value.as_number()))
                 value = Value::number(*stored);
     // The common store: a field the instance already holds.
-    if (own != inst.fields.end()) {
-        own.value() = value;
+    if (own) {
+        *own = value;
         return value;
     }
     auto declares = [key](const StructInstance& i) {
@@ -201,9 +230,9 @@ EvalResult index_get(Interpreter& interp, const Value& target, const Value& inde
             return it == m.end() ? Value() : it.value();
         }
         case ValueKind::ObjekStruktur: {
-            if (index.is_text()) return instance_member(target, index.as_text());
+            if (index.is_text()) return instance_member(target, index.as_text(), nullptr);
             std::string key = TRY(key_text(index, span));
-            return instance_member(target, key);
+            return instance_member(target, key, nullptr);
         }
         default:
             break;

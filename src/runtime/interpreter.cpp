@@ -7,22 +7,37 @@
 #include <optional>
 
 #include "runtime/builtin.hpp"
+#include "runtime/cycle_collector.hpp"
 #include "runtime/interpreter_internal.hpp"
 #include "runtime/runtime.hpp"
 
 namespace tarvo {
 
+namespace {
+
+// The interpreters alive on this thread (a moved-from one, without globals,
+// does not count).
+constinit thread_local uint32_t t_live_interpreters = 0;
+
+}  // namespace
+
 Interpreter::Interpreter(Runtime& runtime)
-    : runtime(&runtime), globals(Environment::create_global(runtime)), environment(globals), scope_local_frames{0} {}
+    : runtime(&runtime), globals(Environment::create_global(runtime)), environment(globals), scope_local_frames{0} {
+    ++t_live_interpreters;
+}
 
 namespace {
 
 // What an ending interpreter leaves in reference cycles: the globals and the
 // functions declared in them, and each module scope with its functions and
-// its link to the importing scope.
+// its link to the importing scope are broken at once; the cycles its values
+// formed among themselves are collected.
 void release_scopes(Interpreter& interp) noexcept {
-    if (interp.globals) interp.globals->clear();
+    if (!interp.globals) return;
+    interp.globals->clear();
     for (auto& [key, module] : interp.loaded_modules) module.scope->clear_and_detach();
+    --t_live_interpreters;
+    CycleCollector::collect_at_interpreter_end(t_live_interpreters == 0);
 }
 
 }  // namespace

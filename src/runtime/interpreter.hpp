@@ -230,7 +230,13 @@ EvalResult index_set(Interpreter& interp, const Value& target, Value index, Valu
 // by `name` (no text value needed for the name).
 EvalResult struct_member_get(const Value& instance, std::string_view name);
 EvalResult struct_member_set(Interpreter& interp, const Value& instance, std::string_view name, Value value,
-                             AssignOp op, Span span);
+                             AssignOp op, Span span, const LookupHint* hint = nullptr);
+// The same for a name written in the program, whose node keeps `hint`: where
+// the field was found last, checked before the map is searched.
+EvalResult struct_member_get(const Value& instance, std::string_view name, const LookupHint& hint);
+// The entry of `fields` named `key`, tried first at the position `hint`
+// guesses (and kept there when found elsewhere); null when there is none.
+Value* find_field_hinted(ValueMap& fields, std::string_view key, const LookupHint& hint) noexcept;
 
 // The built-in methods of texts, lists and maps.  Nothing (nullopt) when the
 // receiver's kind has no method of that name.

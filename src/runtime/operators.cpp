@@ -110,6 +110,14 @@ EvalResult comparison(BinaryOp op, const Value& left, const Value& right, Span s
 
 }  // namespace
 
+Result<Unit, ControlFlow> append_joined(std::string& out, const Value& right, Span span) {
+    if (!right.is_text()) return append_display(out, right, span);
+    const std::string& r = right.as_text();
+    if (out.size() + r.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
+    out.append(r);
+    return Unit{};
+}
+
 EvalResult join_to_text(std::string_view left, const Value& right, Span span) {
     std::string out;
     if (right.is_text()) {

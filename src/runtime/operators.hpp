@@ -19,6 +19,9 @@ EvalResult unary_operation(UnaryOp op, const Value& operand, Span span);
 // `+` with a text on the left, given as its characters: the evaluator joins a
 // text literal this way without making a value of it first.
 EvalResult join_to_text(std::string_view left, const Value& right, Span span);
+// The same join done on a text being built: `out` gets what `+` would add
+// after it, with the operator's errors at `span`.
+Result<Unit, ControlFlow> append_joined(std::string& out, const Value& right, Span span);
 
 // The new value of `current` combined with `operand` by a compound `op`
 // (never Assign); `current` itself is never changed in place.

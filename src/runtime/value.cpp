@@ -21,17 +21,106 @@
 #include "base/stack_guard.hpp"
 #include "runtime/builtin.hpp"
 #include "runtime/control_flow.hpp"
+#include "runtime/cycle_collector.hpp"
+#include "runtime/environment.hpp"
 #include "runtime/host_object.hpp"
 
 namespace tarvo {
 
 // --- construction and release -------------------------------------------------
 
-Value Value::text(std::string s) { return Value(ValueKind::Teks, new TextObject(std::move(s))); }
-Value Value::list(std::vector<Value> items) {
-    return Value(ValueKind::Daftar, new ListObject(std::move(items)));
+namespace {
+
+// Payloads are made and dropped by the million; those of the common kinds
+// come from per-thread lists of dropped blocks, one list per size, which cost less
+// than the general allocator, above all when a long list of them is dropped
+// at once.  A list opens at the first block dropped on a thread and holds a
+// bounded number; its owner frees them when the thread ends, after which
+// blocks go back to the general allocator.
+constexpr uint32_t kPayloadPoolLimit = 4096;
+
+struct FreePayloadBlock {
+    FreePayloadBlock* next;
+};
+enum class PayloadPoolState : uint8_t { Unopened, Open, Closed };
+
+template <size_t Bytes>
+struct PayloadPool {
+    static constinit inline thread_local FreePayloadBlock* blocks = nullptr;
+    static constinit inline thread_local uint32_t room = 0;
+    static constinit inline thread_local PayloadPoolState state = PayloadPoolState::Unopened;
+
+    struct Owner {
+        ~Owner() {
+            state = PayloadPoolState::Closed;
+            room = 0;
+            while (FreePayloadBlock* b = blocks) {
+                blocks = b->next;
+                ::operator delete(b);
+            }
+        }
+    };
+
+    static void* take() {
+        if (FreePayloadBlock* b = blocks) [[likely]] {
+            blocks = b->next;
+            ++room;
+            return b;
+        }
+        return ::operator new(Bytes);
+    }
+    [[gnu::noinline]] static bool open() noexcept {
+        if (state != PayloadPoolState::Unopened) return false;
+        thread_local Owner owner;
+        state = PayloadPoolState::Open;
+        room = kPayloadPoolLimit;
+        return true;
+    }
+    static void give(void* p) noexcept {
+        if (room == 0 && !open()) [[unlikely]] {
+            ::operator delete(p);
+            return;
+        }
+        auto* b = static_cast<FreePayloadBlock*>(p);
+        b->next = blocks;
+        blocks = b;
+        --room;
+    }
+};
+
+// The pool whose blocks hold a T: blocks of exactly its size, so that a
+// payload takes no more memory than the general allocator would give it.
+template <typename T>
+using PoolFor = PayloadPool<sizeof(T)>;
+
+// A T made in its pool's memory.
+template <typename T, typename... Args>
+T* make_payload(Args&&... args) {
+    return new (PoolFor<T>::take()) T(std::forward<Args>(args)...);
 }
-Value Value::map(ValueMap entries) { return Value(ValueKind::Kamus, new MapObject(std::move(entries))); }
+
+// Destroys a payload made by make_payload and keeps its block.
+template <typename T>
+void free_small_payload(T* obj) noexcept {
+    obj->~T();
+    PoolFor<T>::give(obj);
+}
+
+}  // namespace
+
+Value Value::text(std::string s) {
+    return Value(ValueKind::Teks, make_payload<TextObject>(std::move(s)));
+}
+Value Value::list(std::vector<Value> items) {
+    auto* obj = make_payload<ListObject>(std::move(items));
+    CycleCollector::track(obj);
+    return Value(ValueKind::Daftar, obj);
+}
+Value Value::map(ValueMap entries) {
+    auto* obj = make_payload<MapObject>(std::move(entries));
+    CycleCollector::track(obj);
+    return Value(ValueKind::Kamus, obj);
+}
 
 size_t find_rest_parameter(std::span<const std::string> params) noexcept {
     for (size_t i = 0; i < params.size(); ++i)
@@ -49,23 +138,51 @@ Value Value::function(UserFunction fn) {
     for (size_t i = 0; fn.direct_call && i < fn.param_syms.size(); ++i)
         for (size_t j = 0; j < i; ++j)
             if (fn.param_syms[j] == fn.param_syms[i]) fn.direct_call = false;
-    return Value(ValueKind::Fungsi, new FunctionObject(std::move(fn)));
+    auto* obj = new FunctionObject(std::move(fn));
+    // A function that captured no scope refers to nothing that could lead
+    // back to it.
+    if (Environment* scope = obj->fn.closure.get()) {
+        CycleCollector::track_scope_chain(scope);
+        CycleCollector::track(obj);
+    }
+    return Value(ValueKind::Fungsi, obj);
 }
 
 Value Value::struct_definition(StructDefinition def) {
-    return Value(ValueKind::DefinisiStruktur, new StructDefinitionObject(std::move(def)));
+    def.field_template.clear();
+    def.field_template.reserve(def.field_names.size());
+    for (const std::string& field : def.field_names) def.field_template.insert_or_assign(field, Value());
+    if (def.field_template.size() != def.field_names.size()) def.field_template.clear();
+    def.constructor = def.find_method("inisialisasi");
+    if (!def.constructor) def.constructor = def.find_method("init");
+    if (!def.constructor) def.constructor = def.find_method(def.name);
+    auto* obj = new StructDefinitionObject(std::move(def));
+    if (Environment* scope = obj->def.environment.get()) {
+        CycleCollector::track_scope_chain(scope);
+        CycleCollector::track(obj);
+    }
+    return Value(ValueKind::DefinisiStruktur, obj);
 }
 Value Value::struct_instance(Value definition, ValueMap fields) {
-    return Value(ValueKind::ObjekStruktur,
-                 new StructInstanceObject(StructInstance{std::move(definition), std::move(fields)}));
+    auto* obj = make_payload<StructInstanceObject>(StructInstance{std::move(definition), std::move(fields)});
+    CycleCollector::track(obj);
+    return Value(ValueKind::ObjekStruktur, obj);
 }
 Value Value::enum_variant(std::string enum_name, std::string variant_name, std::vector<Value> values) {
-    return Value(ValueKind::VarianEnum,
-                 new EnumVariantObject(EnumVariantValue{std::move(enum_name), std::move(variant_name),
-                                                        std::move(values)}));
+    auto* obj = make_payload<EnumVariantObject>(
+        EnumVariantValue{std::move(enum_name), std::move(variant_name), std::move(values)});
+    // Its values never change: one that holds no container now never closes
+    // a cycle.
+    for (const Value& v : obj->variant.values) {
+        if (is_container_kind(v.kind())) {
+            CycleCollector::track(obj);
+            break;
+        }
+    }
+    return Value(ValueKind::VarianEnum, obj);
 }
 Value Value::range(int64_t start, int64_t end) {
-    return Value(ValueKind::Rentang, new RangeObject(RangeValue{start, end}));
+    return Value(ValueKind::Rentang, make_payload<RangeObject>(RangeValue{start, end}));
 }
 
 namespace {
@@ -77,14 +194,14 @@ thread_local bool t_freeing = false;
 
 void free_payload(RcObject* obj) noexcept {
     switch (obj->kind) {
-        case ValueKind::Teks: delete static_cast<TextObject*>(obj); break;
-        case ValueKind::Daftar: delete static_cast<ListObject*>(obj); break;
-        case ValueKind::Kamus: delete static_cast<MapObject*>(obj); break;
+        case ValueKind::Teks: free_small_payload(static_cast<TextObject*>(obj)); break;
+        case ValueKind::Daftar: free_small_payload(static_cast<ListObject*>(obj)); break;
+        case ValueKind::Kamus: free_small_payload(static_cast<MapObject*>(obj)); break;
         case ValueKind::Fungsi: delete static_cast<FunctionObject*>(obj); break;
         case ValueKind::DefinisiStruktur: delete static_cast<StructDefinitionObject*>(obj); break;
-        case ValueKind::ObjekStruktur: delete static_cast<StructInstanceObject*>(obj); break;
-        case ValueKind::VarianEnum: delete static_cast<EnumVariantObject*>(obj); break;
-        case ValueKind::Rentang: delete static_cast<RangeObject*>(obj); break;
+        case ValueKind::ObjekStruktur: free_small_payload(static_cast<StructInstanceObject*>(obj)); break;
+        case ValueKind::VarianEnum: free_small_payload(static_cast<EnumVariantObject*>(obj)); break;
+        case ValueKind::Rentang: free_small_payload(static_cast<RangeObject*>(obj)); break;
         case ValueKind::ObjekHost: destroy_host_object(static_cast<HostObject*>(obj)); break;
         case ValueKind::Nihil:
         case ValueKind::Boolean:
@@ -99,13 +216,16 @@ void Value::release_payload(RcObject* obj) noexcept {
     // A text or a range holds no values, so freeing it releases nothing else:
     // it needs no place in the list.
     if (obj->kind == ValueKind::Teks) {
-        delete static_cast<TextObject*>(obj);
+        free_small_payload(static_cast<TextObject*>(obj));
         return;
     }
     if (obj->kind == ValueKind::Rentang) {
-        delete static_cast<RangeObject*>(obj);
+        free_small_payload(static_cast<RangeObject*>(obj));
         return;
     }
+    // Untracked at once: a collection that starts while the payload waits
+    // to be freed must not meet it.
+    if (obj->gc_slot != kGcUntracked) CycleCollector::untrack(obj);
     obj->next_dead = t_dead_list;
     t_dead_list = obj;
     if (t_freeing) return;
@@ -149,18 +269,22 @@ bool value_is_truthy(const Value& v) noexcept {
 // --- numbers --------------------------------------------------------------------
 
 void append_number_display(std::string& out, double x) {
-    if (std::isnan(x)) {
+    char buf[40];
+    // Integers first, the common case (NaN and the infinities fail the range
+    // test); the conversion there is exact, so comparing it back tests for a
+    // fraction without a call to trunc.
+    if (x >= -9223372036854775808.0 && x < 9223372036854775808.0) {
+        const int64_t whole = static_cast<int64_t>(x);
+        if (static_cast<double>(whole) == x) {
+            auto r = std::to_chars(buf, buf + sizeof buf, whole);
+            out.append(buf, r.ptr);
+            return;
+        }
+    } else if (std::isnan(x)) {
         out += "NaN";
         return;
-    }
-    if (std::isinf(x)) {
+    } else if (std::isinf(x)) {
         out += x > 0 ? "inf" : "-inf";
-        return;
-    }
-    char buf[40];
-    if (x >= -9223372036854775808.0 && x < 9223372036854775808.0 && x == std::trunc(x)) {
-        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(x));
-        out.append(buf, r.ptr);
         return;
     }
     // Shortest round-trip digits, then laid out without an exponent.

@@ -143,13 +143,19 @@ enum class ValueKind : uint8_t {
     ObjekHost,
 };
 
+// The cycle collector's slot of a payload or scope that it does not track
+// (zero, so that a new header is one constant store).
+inline constexpr uint32_t kGcUntracked = 0;
+
 // Header of every reference-counted payload.  `kind` lets the release path
 // free a payload without a virtual destructor.  `walk_marks` is the cell's
 // single-thread borrow flag: display and equality set a bit on every list, map
 // or instance they are inside, which is how a value that contains itself is
 // recognised (value.cpp).  While a dead payload waits to be freed, `next_dead`
 // replaces the count: payloads are freed iteratively, so dropping a deeply
-// nested list cannot exhaust the stack.
+// nested list cannot exhaust the stack.  `gc_slot` is the payload's place in
+// its thread's cycle collector (runtime/cycle_collector.hpp), kGcUntracked
+// for payloads that cannot be part of a cycle.
 struct RcObject {
     union {
         size_t refs;
@@ -157,9 +163,16 @@ struct RcObject {
     };
     ValueKind kind;
     uint8_t walk_marks = 0;
+    // Meaningful for a `kamus` only (see MapObject); it lives here, in the
+    // header's spare bytes, so that a map costs no more than its header and
+    // its entries.
+    bool may_be_c_union = false;
+    uint8_t spare = 0;
+    uint32_t gc_slot = kGcUntracked;
 
     explicit RcObject(ValueKind k) : refs(1), kind(k) {}
 };
+static_assert(sizeof(RcObject) == 16, "the payload header stays two words");
 
 class Value;
 struct TextHash {
@@ -199,14 +212,14 @@ struct RangeValue {
 class Value {
 public:
     Value() noexcept : kind_(ValueKind::Nihil) { u_.bits = 0; }
-    Value(const Value& o) noexcept : kind_(o.kind_), u_(o.u_) {
+    [[gnu::always_inline]] Value(const Value& o) noexcept : kind_(o.kind_), u_(o.u_) {
         if (counted(kind_)) ++u_.obj->refs;
     }
-    Value(Value&& o) noexcept : kind_(o.kind_), u_(o.u_) {
+    [[gnu::always_inline]] Value(Value&& o) noexcept : kind_(o.kind_), u_(o.u_) {
         o.kind_ = ValueKind::Nihil;
         o.u_.bits = 0;
     }
-    Value& operator=(const Value& o) noexcept {
+    [[gnu::always_inline]] Value& operator=(const Value& o) noexcept {
         ValueKind k = o.kind_;
         Payload u = o.u_;
         if (counted(k)) ++u.obj->refs;
@@ -215,7 +228,7 @@ public:
         u_ = u;
         return *this;
     }
-    Value& operator=(Value&& o) noexcept {
+    [[gnu::always_inline]] Value& operator=(Value&& o) noexcept {
         if (this != &o) {
             Value old(std::move(*this));
             kind_ = o.kind_;
@@ -225,7 +238,9 @@ public:
         }
         return *this;
     }
-    ~Value() {
+    // Always inlined: these run on every step of the evaluator, and a
+    // compiler that has inlined much elsewhere must not turn them into calls.
+    [[gnu::always_inline]] ~Value() {
         if (counted(kind_) && --u_.obj->refs == 0) release_payload(u_.obj);
     }
 
@@ -315,6 +330,7 @@ private:
         return counted(k) || k == ValueKind::FungsiBawaan;
     }
     static void release_payload(RcObject* obj) noexcept;
+    friend class CycleCollector;  // drops the references it holds while it frees cycles
 
     Value(ValueKind k, RcObject* obj) noexcept : kind_(k) { u_.obj = obj; }
 
@@ -366,6 +382,12 @@ struct StructDefinition {
     std::vector<std::string> field_names;  // declaration order
     std::vector<StructMethodEntry> methods;  // one entry per name
     EnvRef environment;                    // the defining scope
+    // Set by Value::struct_definition.  Each field with a nihil value, in
+    // declaration order, which a new instance copies instead of hashing the
+    // names again (empty when a name is declared twice); and the method that
+    // constructs (`inisialisasi`, else `init`, else the struct's own name).
+    ValueMap field_template;
+    const StructMethod* constructor = nullptr;
 
     const StructMethod* find_method(std::string_view method_name) const noexcept {
         for (const auto& m : methods)
@@ -407,14 +429,14 @@ struct ListObject : RcObject {
 inline constexpr std::string_view kCUnionTagKey = "_tipe_c_union";
 
 struct MapObject : RcObject {
-    // Whether the map holds, or once held, kCUnionTagKey: only such a map may be
-    // a C union instance, so indexing asks C interop about no other map.  Set
-    // when the map is made and by every store that adds that key (index_set,
-    // the `perbarui` method); it lives in the header's spare bytes.
-    bool may_be_c_union;
+    // RcObject::may_be_c_union: whether the map holds, or once held,
+    // kCUnionTagKey: only such a map may be a C union instance, so indexing
+    // asks C interop about no other map.  Set when the map is made and by
+    // every store that adds that key (index_set, the `perbarui` method).
     ValueMap entries;
-    explicit MapObject(ValueMap m)
-        : RcObject(ValueKind::Kamus), may_be_c_union(!m.empty() && m.contains(kCUnionTagKey)), entries(std::move(m)) {}
+    explicit MapObject(ValueMap m) : RcObject(ValueKind::Kamus), entries(std::move(m)) {
+        may_be_c_union = !entries.empty() && entries.contains(kCUnionTagKey);
+    }
 };
 static_assert(sizeof(MapObject) == sizeof(RcObject) + sizeof(ValueMap), "the C union flag takes the header's padding");
 struct FunctionObject : RcObject {

@@ -32,6 +32,7 @@
 
 namespace tarvo {
 
+extern const ModuleDef kHttpModule;  // web/http: client builtins and ServerHttp servers
 extern const ModuleDef kBroadcastModule;  // web/broadcast: register_broadcast_builtins, the studio builtins
 
 EvalResult placeholder_builtin(CallContext& cx, std::span<const Value>) { return Value::nihil(); }
@@ -122,11 +123,13 @@ constexpr const ModuleDef* kModules[] = {
     &kGrpcModule,         // 11
     &kSharedMemoryModule,  // 12
     &kRegexModule,        // 13
+    &kHttpModule,         // 17
     &kBroadcastModule,    // 17
     &kWebSocketModule,    // 18
     &kWorldClockModule,   // 26
     &kZovizavavModule,    // 28: the database builtins of the waves step
     &kNetworkingModule,   // 39
+    &kDesktopNativeModule,  // 42
     // 45: low-level core builtins.
     &kBitsModule,
     &kTypeSizeModule,

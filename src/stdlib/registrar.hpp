@@ -44,6 +44,7 @@ extern const ModuleDef kWebSocketModule;  // the queue family (web/ws)
 extern const ModuleDef kWorldClockModule;
 extern const ModuleDef kZovizavavModule;    // the database builtins
 extern const ModuleDef kNetworkingModule;  // stdlib/networking
+extern const ModuleDef kDesktopNativeModule;  // the desktop shell (desktop/)
 extern const ModuleDef kBitsModule;          // bit operations and integer casts
 extern const ModuleDef kTypeSizeModule;      // sizeof, alignof, offsetof, C unions
 extern const ModuleDef kMemoryModule;        // memory and pointers

@@ -3,6 +3,7 @@
 // nested command table and its handler.  An alias row names only the entry it
 // repeats: arguments, nested table and handler are that entry's, so the two can
 // never drift apart.
+#include "cli/client/desktop.hpp"
 #include "cli/client/hsm.hpp"
 #include "cli/commands/cli_command.hpp"
 #include "cli/commands/dev_tools.hpp"
@@ -167,7 +168,7 @@ constexpr CliEntry kEntries[] = {
     family(K::Mobile, "mobile", "Manajemen dan Kompilasi Aplikasi Mobile (Android & iOS)", kMobileSubcommands),
     family(K::Desktop, "desktop",
            "Manajemen, Eksekusi, dan Kompilasi Aplikasi Desktop Native (Windows, macOS, Linux)",
-           kDesktopSubcommands),
+           kDesktopSubcommands, kNoArgs, nullptr, handle_desktop),
     family(K::Base, "base", "Mesin Basis Data Mandiri ZovizAvav (B+Tree, WAL, MVCC & SQL Dwibahasa)",
            kBaseSubcommands),
     family(K::Bayar, "bayar", "TarvoPay - Gerbang Pembayaran Finansial (QRIS, SNAP BI, ISO 8583, Kartu & FDS)",

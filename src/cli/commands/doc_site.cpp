@@ -7,13 +7,9 @@
 // then lose the answer.
 #include "cli/commands/doc_site.hpp"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +22,7 @@
 #include "cli/commands/command_text.hpp"
 #include "cli/commands/generated_files.hpp"
 #include "cli/error_report.hpp"
+#include "net/server.hpp"
 #include "runtime/output_capture.hpp"
 
 namespace tarvo {
@@ -185,244 +182,97 @@ Result<Unit, std::string> doc_generate_html(const DocSite& site, const fs::path&
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Accepting fails while the process is out of descriptors; the listener stays
-// readable then, so it is left out of the poll for this long instead of spinning.
-constexpr auto kAcceptPause = std::chrono::milliseconds(100);
-
 std::string http_response(std::string_view status, std::string_view content_type, std::string_view body) {
     return fmt::format("HTTP/1.1 {}\r\nContent-Type: {}\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}",
                        status, content_type, body.size(), body);
 }
 
-enum class Refusal { Timeout, UriTooLong, HeadTooLarge };
-
-// The answers to a head that cannot be taken; built once, they outlive every
-// connection that points into them.
-std::string_view refusal(Refusal why) {
-    static const std::string timeout =
-        http_response("408 Request Timeout", "text/plain; charset=UTF-8", "408 Request Timeout\n");
-    static const std::string uri_too_long =
-        http_response("414 URI Too Long", "text/plain; charset=UTF-8", "414 URI Too Long\n");
-    static const std::string head_too_large = http_response(
-        "431 Request Header Fields Too Large", "text/plain; charset=UTF-8", "431 Request Header Fields Too Large\n");
-    switch (why) {
-        case Refusal::Timeout: return timeout;
-        case Refusal::UriTooLong: return uri_too_long;
-        case Refusal::HeadTooLarge: break;
-    }
-    return head_too_large;
+std::string refusal(std::string_view status) {
+    return http_response(status, "text/plain; charset=UTF-8", fmt::format("{}\n", status));
 }
 
-// One client, through three phases: reading the request head, sending the
-// answer, and lingering (reading and dropping whatever else the client sends)
-// until it closes, so that closing does not reset the connection under an
-// answer the client has not read yet.
-struct Connection {
-    enum class Phase { Head, Answer, Linger };
-    int fd = -1;
-    Phase phase = Phase::Head;
-    Clock::time_point deadline;
-    size_t received = 0;
-    // Where the head scan stands: 0 inside a line, 1 just after a line feed,
-    // 2 after a line feed and a carriage return.  A line feed in state 1 or 2
-    // ends an empty line, and with it the head.
-    int blank = 0;
-    bool line_ended = false;
-    std::string_view answer;
-    size_t sent = 0;
+// One client: its head is scanned until an empty line ends it (or the cap or
+// the end of input comes first), then it gets the page and the connection
+// closes.
+class DocSession final : public net::Session {
+public:
+    DocSession(std::shared_ptr<const std::string> response, size_t max_head)
+        : response_(std::move(response)), max_head_(max_head) {}
+
+    net::Framing frame(std::string_view input, bool at_eof) override {
+        net::Framing f;
+        // A client that stops sending before the blank line still gets the
+        // page: what it asked for never matters.
+        if (at_eof) {
+            f.kind = net::Framing::Kind::Ready;
+            f.consumed = input.size();
+            return f;
+        }
+        for (; scanned_ < input.size(); ++scanned_) {
+            if (scanned_ >= max_head_) {
+                // No line end within the cap: the request line alone is too long.
+                f.kind = net::Framing::Kind::Refuse;
+                f.reply = refusal(line_ended_ ? "431 Request Header Fields Too Large" : "414 URI Too Long");
+                return f;
+            }
+            const char ch = input[scanned_];
+            // 0 inside a line, 1 just after a line feed, 2 after a line feed and
+            // a carriage return: a line feed in state 1 or 2 ends the head.
+            if (ch == '\n') {
+                if (blank_ != 0) {
+                    f.kind = net::Framing::Kind::Ready;
+                    f.consumed = input.size();
+                    return f;
+                }
+                blank_ = 1;
+                line_ended_ = true;
+            } else if (ch == '\r') {
+                blank_ = blank_ == 1 ? 2 : 0;
+            } else {
+                blank_ = 0;
+            }
+        }
+        return f;
+    }
+
+    bool serve(net::Connection& connection) override {
+        connection.write(*response_);
+        return false;
+    }
+
+    std::string timeout_reply() override { return refusal("408 Request Timeout"); }
+
+private:
+    std::shared_ptr<const std::string> response_;
+    size_t max_head_;
+    size_t scanned_ = 0;
+    int blank_ = 0;
+    bool line_ended_ = false;
 };
-
-enum class HeadScan { More, Complete, TooLarge };
-
-HeadScan scan_head(Connection& c, std::string_view data, size_t cap) {
-    for (const char ch : data) {
-        if (++c.received > cap) return HeadScan::TooLarge;
-        if (ch == '\n') {
-            if (c.blank != 0) return HeadScan::Complete;
-            c.blank = 1;
-            c.line_ended = true;
-        } else if (ch == '\r') {
-            c.blank = c.blank == 1 ? 2 : 0;
-        } else {
-            c.blank = 0;
-        }
-    }
-    return HeadScan::More;
-}
-
-void close_connection(Connection& c) {
-    ::close(c.fd);
-    c.fd = -1;
-}
-
-void begin_linger(Connection& c, const DocServerLimits& limits) {
-    ::shutdown(c.fd, SHUT_WR);
-    c.phase = Connection::Phase::Linger;
-    c.deadline = Clock::now() + limits.timeout;
-    c.received = 0;
-}
-
-// Sends what the socket takes now; the rest waits for the next poll.
-void send_some(Connection& c, const DocServerLimits& limits) {
-    while (c.sent < c.answer.size()) {
-        const ssize_t n = ::send(c.fd, c.answer.data() + c.sent, c.answer.size() - c.sent, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
-            close_connection(c);
-            return;
-        }
-        c.sent += static_cast<size_t>(n);
-        // While the client keeps reading, a large page may take longer than
-        // one timeout; only a client that stops reading is cut off.
-        c.deadline = Clock::now() + limits.timeout;
-    }
-    begin_linger(c, limits);
-}
-
-void begin_answer(Connection& c, std::string_view answer, const DocServerLimits& limits) {
-    c.phase = Connection::Phase::Answer;
-    c.answer = answer;
-    c.sent = 0;
-    c.deadline = Clock::now() + limits.timeout;
-    send_some(c, limits);
-}
-
-void read_some(Connection& c, const DocServerLimits& limits, std::string_view page_response) {
-    char buffer[16 * 1024];
-    const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
-    if (n < 0) {
-        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) close_connection(c);
-        return;
-    }
-    if (c.phase == Connection::Phase::Linger) {
-        c.received += static_cast<size_t>(n);
-        if (n == 0 || c.received > limits.max_drain) close_connection(c);
-        return;
-    }
-    // A client that stops sending before the blank line still gets the page:
-    // what it asked for never matters.
-    if (n == 0) return begin_answer(c, page_response, limits);
-    switch (scan_head(c, std::string_view(buffer, static_cast<size_t>(n)), limits.max_request_head)) {
-        case HeadScan::More: return;
-        case HeadScan::Complete: return begin_answer(c, page_response, limits);
-        case HeadScan::TooLarge:
-            // No line end within the cap: the request line alone is too long.
-            return begin_answer(c, refusal(c.line_ended ? Refusal::HeadTooLarge : Refusal::UriTooLong), limits);
-    }
-}
 
 }  // namespace
 
 Result<std::unique_ptr<DocServer>, std::string> DocServer::start(std::string page, uint16_t port,
                                                                  DocServerLimits limits) {
+    net::ServerLimits core;
+    core.max_connections = limits.max_connections;
+    core.request_timeout = limits.timeout;
+    core.idle_timeout = limits.timeout;
+    core.max_drain = limits.max_drain;
+    auto bound = net::Server::bind(port, core);
+    if (!bound.is_ok()) return Err(fmt::format("Gagal mengikat port {}: {}", port, bound.error()));
     auto server = std::unique_ptr<DocServer>(new DocServer());
-    server->response_ = http_response("200 OK", "text/html; charset=UTF-8", page);
-    server->limits_ = limits;
-    if (server->limits_.max_connections == 0) server->limits_.max_connections = 1;
-    auto bind_error = [port](int err) { return fmt::format("Gagal mengikat port {}: {}", port, std::strerror(err)); };
-
-    server->listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (server->listener_ < 0) return Err(bind_error(errno));
-    int yes = 1;
-    ::setsockopt(server->listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(server->listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(server->listener_, SOMAXCONN) != 0)
-        return Err(bind_error(errno));
-    socklen_t length = sizeof address;
-    if (::getsockname(server->listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return Err(bind_error(errno));
-    server->port_ = ntohs(address.sin_port);
-
-    if (::pipe2(server->wake_, O_CLOEXEC) != 0)
-        return Err(fmt::format("Gagal memulai server: {}", std::strerror(errno)));
-    server->thread_ = std::thread([raw = server.get()] { raw->accept_loop(); });
+    server->server_ = bound.release_value();
+    auto response = std::make_shared<const std::string>(http_response("200 OK", "text/html; charset=UTF-8", page));
+    server->server_->start([response, max_head = limits.max_request_head] {
+        return std::make_unique<DocSession>(response, max_head);
+    });
     return server;
 }
 
-DocServer::~DocServer() {
-    stop();
-    if (listener_ >= 0) ::close(listener_);
-    for (int fd : wake_)
-        if (fd >= 0) ::close(fd);
-}
+uint16_t DocServer::port() const noexcept { return server_->port(); }
 
-void DocServer::stop() {
-    if (!thread_.joinable()) return;
-    const char byte = 1;
-    while (::write(wake_[1], &byte, 1) < 0 && errno == EINTR) {
-    }
-    thread_.join();
-}
-
-void DocServer::accept_loop() {
-    std::vector<Connection> connections;
-    std::vector<pollfd> fds;
-    Clock::time_point accept_paused_until{};
-
-    while (true) {
-        const Clock::time_point now = Clock::now();
-        const bool accepting = connections.size() < limits_.max_connections && now >= accept_paused_until;
-        Clock::time_point wake_at = Clock::time_point::max();
-        if (!accepting && connections.size() < limits_.max_connections) wake_at = accept_paused_until;
-        for (const Connection& c : connections) wake_at = std::min(wake_at, c.deadline);
-
-        fds.clear();
-        fds.push_back({wake_[0], POLLIN, 0});
-        fds.push_back({accepting ? listener_ : -1, POLLIN, 0});
-        for (const Connection& c : connections)
-            fds.push_back({c.fd, static_cast<short>(c.phase == Connection::Phase::Answer ? POLLOUT : POLLIN), 0});
-
-        int wait_ms = -1;
-        if (wake_at != Clock::time_point::max()) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake_at - now).count();
-            wait_ms = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
-        }
-        if (::poll(fds.data(), fds.size(), wait_ms) < 0 && errno != EINTR) break;
-        if (fds[0].revents != 0) break;
-
-        for (size_t i = 0; i < connections.size(); ++i) {
-            Connection& c = connections[i];
-            if (fds[i + 2].revents == 0) continue;
-            if (c.phase == Connection::Phase::Answer)
-                send_some(c, limits_);
-            else
-                read_some(c, limits_, response_);
-        }
-
-        const Clock::time_point later = Clock::now();
-        for (Connection& c : connections) {
-            if (c.fd < 0 || later < c.deadline) continue;
-            if (c.phase == Connection::Phase::Head)
-                begin_answer(c, refusal(Refusal::Timeout), limits_);
-            else
-                close_connection(c);
-        }
-        std::erase_if(connections, [](const Connection& c) { return c.fd < 0; });
-
-        if (!accepting || fds[1].revents == 0) continue;
-        while (connections.size() < limits_.max_connections) {
-            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (fd < 0) {
-                if (errno == EINTR || errno == ECONNABORTED) continue;
-                // Out of descriptors or memory: wait for connections to end.
-                if (errno != EAGAIN && errno != EWOULDBLOCK) accept_paused_until = Clock::now() + kAcceptPause;
-                break;
-            }
-            Connection c;
-            c.fd = fd;
-            c.deadline = Clock::now() + limits_.timeout;
-            connections.push_back(c);
-        }
-    }
-    for (Connection& c : connections) close_connection(c);
-}
+void DocServer::stop() { server_->stop(); }
 
 Result<std::unique_ptr<DocServer>, std::string> doc_server_run(const DocSite& site, uint16_t port,
                                                                const fs::path& output) {

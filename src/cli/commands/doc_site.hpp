@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/file_io.hpp"
 #include "base/result.hpp"
+#include "net/server.hpp"
 
 namespace tarvo {
 
@@ -57,33 +57,25 @@ struct DocServerLimits {
     size_t max_drain = 1024 * 1024;
 };
 
-// Serves one fixed page on 127.0.0.1 from a thread of its own.  Whatever the
-// method and path, a complete request head gets the page; an oversized head
-// gets 414 or 431 and a head that does not arrive in time gets 408.  The one
-// thread multiplexes its connections, so a slow client delays nobody.
+// Serves one fixed page on 127.0.0.1 on the connection core (net/server.hpp).
+// Whatever the method and path, a complete request head gets the page; an
+// oversized head gets 414 or 431 and a head that does not arrive in time gets
+// 408.  Connections are multiplexed, so a slow client delays nobody.
 class DocServer {
 public:
     // Binds the port (0: any free port) and starts serving.
     static Result<std::unique_ptr<DocServer>, std::string> start(std::string page, uint16_t port,
                                                                  DocServerLimits limits = {});
-    ~DocServer();
     DocServer(const DocServer&) = delete;
     DocServer& operator=(const DocServer&) = delete;
 
-    uint16_t port() const noexcept { return port_; }
-    // Stops accepting, drops the open connections and joins the thread.
+    uint16_t port() const noexcept;
+    // Stops accepting, drops the open connections and waits for the server's threads.
     void stop();
 
 private:
     DocServer() = default;
-    void accept_loop();
-
-    std::string response_;
-    DocServerLimits limits_;
-    uint16_t port_ = 0;
-    int listener_ = -1;
-    int wake_[2] = {-1, -1};
-    std::thread thread_;
+    std::unique_ptr<net::Server> server_;
 };
 
 // Writes the page, reads it back and serves it; prints the server's address.

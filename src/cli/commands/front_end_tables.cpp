@@ -17,10 +17,6 @@ constexpr CommandSpec kMobile[] = {undeclared("inisialisasi"), undeclared("new")
                                    undeclared("dev"),          undeclared("jalankan"), undeclared("run"),
                                    undeclared("bangun"),       undeclared("build"), undeclared("periksa"),
                                    undeclared("check")};
-constexpr CommandSpec kDesktop[] = {undeclared("inisialisasi"), undeclared("new"),   undeclared("buat"),
-                                    undeclared("jalankan"),     undeclared("run"),   undeclared("bangun"),
-                                    undeclared("build"),        undeclared("periksa"), undeclared("paket"),
-                                    undeclared("package")};
 constexpr CommandSpec kBase[] = {undeclared("inisialisasi"), undeclared("init"),  undeclared("mulai"),
                                  undeclared("start"),        undeclared("sql"),   undeclared("kueri"),
                                  undeclared("query"),        undeclared("periksa"), undeclared("status")};
@@ -90,7 +86,6 @@ constexpr bool kOptional = false;
 const args::NestedSpec kStudioSubcommands{kOptional, kStudio};
 const args::NestedSpec kBroadcastSubcommands{kOptional, kBroadcast};
 const args::NestedSpec kMobileSubcommands{kRequired, kMobile};
-const args::NestedSpec kDesktopSubcommands{kRequired, kDesktop};
 const args::NestedSpec kBaseSubcommands{kRequired, kBase};
 const args::NestedSpec kPaymentSubcommands{kRequired, kPayment};
 const args::NestedSpec kGame3dSubcommands{kRequired, kGame3d};

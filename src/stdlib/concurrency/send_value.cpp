@@ -7,6 +7,7 @@
 #include "stdlib/concurrency/send_value.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "base/stack_guard.hpp"
 #include "runtime/environment.hpp"
@@ -152,6 +153,28 @@ bool send_value_eq(const SendValue& a, const SendValue& b) {
             return stmt_list_eq(*x.body, *y.body);
         }
     }
+}
+
+Result<CapturedVariables, ControlFlow> capture_visible_bindings(const EnvRef& closure, Span span) {
+    static const Symbol std_sym = intern("std");
+    std::vector<Environment*> chain;
+    for (Environment* e = closure.get(); e; e = e->parent().get()) chain.push_back(e);
+    CapturedVariables captured;
+    std::unordered_map<Symbol, size_t> position;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        Environment* scope = *it;
+        for (auto& [sym, value] : scope->own_program_bindings()) {
+            if (value.is_builtin() || (scope->has_builtins() && sym == std_sym)) continue;
+            SendValue copy = TRY(to_send_value(value, span));
+            auto [at, fresh] = position.try_emplace(sym, captured.size());
+            if (fresh) {
+                captured.emplace_back(sym, std::move(copy));
+            } else {
+                captured[at->second].second = std::move(copy);
+            }
+        }
+    }
+    return captured;
 }
 
 }  // namespace tarvo

@@ -21,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/intern.hpp"
 #include "lang/ast.hpp"
 #include "lang/span.hpp"
 #include "runtime/control_flow.hpp"
@@ -62,5 +63,14 @@ Value from_send_value(const SendValue& s, const EnvRef& scope = EnvRef());
 bool send_value_eq(const SendValue& a, const SendValue& b);
 
 inline SendValue clone_send_value(const SendValue& s) { return s; }
+
+// Copies of every binding visible from a function's defining scope, outer
+// scopes first and inner names hiding outer ones: what a function run on
+// another interpreter (a language thread, an HTTP route) gets of its program.
+// Builtins stay behind (the other interpreter has its own), and so does the
+// `std` namespace map, which holds builtins and would arrive as a map of their
+// display texts.  Fails as to_send_value does.
+using CapturedVariables = std::vector<std::pair<Symbol, SendValue>>;
+Result<CapturedVariables, ControlFlow> capture_visible_bindings(const EnvRef& closure, Span span);
 
 }  // namespace tarvo

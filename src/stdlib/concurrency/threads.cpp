@@ -16,7 +16,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,8 +46,6 @@ struct ThreadState {
 };
 
 namespace {
-
-using CapturedVariables = std::vector<std::pair<Symbol, SendValue>>;
 
 struct ThreadStart {
     Runtime* runtime;  // the runtime of the call that started the thread
@@ -107,32 +104,6 @@ void thread_main(void* raw) {
     state->ended_signal.notify_all();
 }
 
-// Every binding visible from the function's defining scope, outer scopes first
-// and inner names hiding outer ones.  Builtins stay behind (the thread's
-// interpreter has its own), and so does the `std` namespace map, which holds
-// builtins and would arrive as a map of their display texts.
-Result<CapturedVariables, ControlFlow> capture_visible(const EnvRef& closure, Span span) {
-    static const Symbol std_sym = intern("std");
-    std::vector<Environment*> chain;
-    for (Environment* e = closure.get(); e; e = e->parent().get()) chain.push_back(e);
-    CapturedVariables captured;
-    std::unordered_map<Symbol, size_t> position;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        Environment* scope = *it;
-        for (auto& [sym, value] : scope->own_program_bindings()) {
-            if (value.is_builtin() || (scope->has_builtins() && sym == std_sym)) continue;
-            SendValue copy = TRY(to_send_value(value, span));
-            auto [at, fresh] = position.try_emplace(sym, captured.size());
-            if (fresh) {
-                captured.emplace_back(sym, std::move(copy));
-            } else {
-                captured[at->second].second = std::move(copy);
-            }
-        }
-    }
-    return captured;
-}
-
 }  // namespace
 
 EvalResult builtin_buat_utas(CallContext& cx, std::span<const Value> args) {
@@ -147,7 +118,7 @@ EvalResult builtin_buat_utas(CallContext& cx, std::span<const Value> args) {
     auto start = std::make_unique<ThreadStart>();
     start->runtime = &cx.runtime();
     start->call_depth = call_depth;
-    start->captured = TRY(capture_visible(fn.closure, cx.span));
+    start->captured = TRY(capture_visible_bindings(fn.closure, cx.span));
     start->body = fn.body;
     start->state = std::make_shared<ThreadState>();
 

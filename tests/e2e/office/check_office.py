@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""End-to-end checks of the PDF and QR output: office_probe writes the files,
+"""End-to-end checks of the office output: office_probe writes the files,
 independent readers (qpdf, poppler's pdfinfo, pdftotext and pdftoppm, zbar's
-zbarimg) read them back.  A check whose reader is not installed skips (77).
+zbarimg; python's zipfile, openpyxl, xmllint and LibreOffice for archives and
+workbooks) read them back.  A check whose reader is not installed skips (77).
 
 usage: check_office.py OFFICE_PROBE CHECK
 """
@@ -10,10 +11,11 @@ import re
 import subprocess
 import sys
 import tempfile
+import zipfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-from e2e_support import Failure, expect, need  # noqa: E402
+from e2e_support import SKIP, Failure, expect, need  # noqa: E402
 
 FOOTER = "Dokumen Resmi VivazErarev - Kedaulatan Data Lokal"
 
@@ -162,12 +164,153 @@ def check_pdf_extract(probe, tmp):
            "Bukan berkas PDF yang valid (magic header %PDF tidak ditemukan)\n", f"tanpa %PDF: {proc.stderr!r}")
 
 
+FORMULA_CASES = [
+    ("100\n200\n300", [
+        ("=SUM(A1:A3)", "600"), ("=2*3+1", "7"), ("=8/2/2", "2"), ("=A1*-2", "-200"),
+        ("=SUM(A1:A2)+SUM(A2:A3)", "800"), ('=IF(A1,"ya","tidak")', "ya"), ('=A1&"-"&A2', "100-200"),
+        ("=1/0+1", "#DIV/0!"), ("=A1/C9", "#DIV/0!"), ('=LEN("é")', "1"), ("=A1>A2", "false"),
+        ("=ROUND(2.675,2)", "2.68"), ("=PMT(0.01,12,1000)", "-88.85"),
+    ]),
+    ("2\n=A1*3", [("=A2+1", "7")]),
+    ("apel,5\njeruk,7\nmangga,9", [('=VLOOKUP("jeruk",A1:B3,2)*2', "14")]),
+]
+FORMULA_ERRORS = [
+    ("100\n200\n300", "=FOO(1)", "Rumus tidak didukung: =FOO(1)"),
+    ("100\n200\n300", "=SUM(1,2)", "Format referensi sel salah: 1"),
+    ("=A2\n=A1", "=A1", "Referensi melingkar pada sel A1"),
+]
+
+
+def check_formula(probe, tmp):
+    for csv, cases in FORMULA_CASES:
+        for formula, want in cases:
+            got = text_of([probe, "formula", formula, csv])
+            expect(got == want + "\n", f"{formula} atas {csv!r}: {got!r}, bukan {want!r}")
+    for csv, formula, want in FORMULA_ERRORS:
+        proc = run([probe, "formula", formula, csv], ok=False)
+        expect(proc.returncode == 1 and proc.stdout == b"" and proc.stderr.decode() == want + "\n",
+               f"{formula} atas {csv!r}: {proc.returncode} {proc.stderr!r}")
+
+
+GRADES_CSV = ('Nama,Nilai,Lulus,Catatan\n'
+              'Ani,90,TRUE,"baik, rajin"\n'
+              'Budi,75.5,false,R&D <tim>\n'
+              'Total,=SUM(B2:B3),"  spasi  "\n')
+GRADES_TITLE = "Nilai & <Ujian>"
+
+
+def grades_workbook(probe, tmp):
+    csv = tmp / "nilai.csv"
+    csv.write_text(GRADES_CSV)
+    out = tmp / "nilai.xlsx"
+    run([probe, "csv-xlsx", GRADES_TITLE, csv, out])
+    return out
+
+
+def check_csv_xlsx(probe, tmp):
+    need("xmllint")
+    try:
+        import openpyxl
+    except ImportError:
+        print("dilewati: python3-openpyxl tidak terpasang")
+        sys.exit(SKIP)
+    out = grades_workbook(probe, tmp)
+    with zipfile.ZipFile(out) as z:
+        expect(z.testzip() is None, "arsip rusak")
+        names = z.namelist()
+        expect(names == ["[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
+                         "xl/worksheets/sheet1.xml", "docProps/core.xml", "docProps/app.xml"], f"bagian: {names}")
+        for n, name in enumerate(names):
+            part = tmp / f"bagian{n}.xml"
+            part.write_bytes(z.read(name))
+            run(["xmllint", "--noout", part])
+    book = openpyxl.load_workbook(out)
+    expect(book.sheetnames == ["Sheet1"], f"lembar: {book.sheetnames}")
+    expect(book.properties.title == GRADES_TITLE, f"judul: {book.properties.title!r}")
+    expect(book.properties.creator == "Tarvo Office Suite", f"pembuat: {book.properties.creator!r}")
+    rows = [list(r) for r in book["Sheet1"].iter_rows(values_only=True)]
+    want = [["Nama", "Nilai", "Lulus", "Catatan"],
+            ["Ani", 90, True, "baik, rajin"],
+            ["Budi", 75.5, False, "R&D <tim>"],
+            ["Total", "=SUM(B2:B3)", "  spasi  ", None]]
+    expect(rows == want, f"isi: {rows}")
+    expect([type(v) for v in rows[2][1:3]] == [float, bool], f"jenis nilai: {rows[2]}")
+
+
+def check_xlsx_office(probe, tmp):
+    need("soffice")
+    out = grades_workbook(probe, tmp)
+    # A profile of its own: the suite never touches the user's, and two
+    # checks running at once do not wait for each other's lock.
+    run(["soffice", f"-env:UserInstallation=file://{tmp}/profil", "--headless", "--convert-to", "csv",
+         "--outdir", tmp / "csv", out])
+    lines = (tmp / "csv" / "nilai.csv").read_text().splitlines()
+    expect(lines[3].split(",")[:2] == ["Total", "165.5"], f"soffice: {lines}")
+    expect(lines[1] == 'Ani,90,TRUE,"baik, rajin"', f"soffice: {lines}")
+
+
+def check_zip(probe, tmp):
+    (tmp / "laporan_é.txt").write_bytes(b"abc")
+    (tmp / "b.txt").write_bytes(b"")
+    out = tmp / "paket.zip"
+    proc = subprocess.run([probe, "zip-pack", out, "laporan_é.txt", "b.txt"], cwd=tmp, capture_output=True)
+    expect(proc.returncode == 0, f"zip-pack: {proc.stderr!r}")
+    with zipfile.ZipFile(out) as z:
+        infos = [(i.filename, i.date_time, i.file_size, i.compress_type) for i in z.infolist()]
+        stamp = (2026, 7, 14, 9, 25, 2)
+        expect(infos == [("laporan_é.txt", stamp, 3, 0), ("b.txt", stamp, 0, 0)], f"zipfile: {infos}")
+        expect(z.testzip() is None, "testzip menemukan entri rusak")
+        expect(z.read("laporan_é.txt") == b"abc", "isi laporan")
+    listed = text_of([probe, "zip-list", out])
+    expect(listed == "laporan_é.txt\t3\nb.txt\t0\n", f"zip-list: {listed!r}")
+
+    # python writing to a stream it cannot seek: deflated entries whose sizes
+    # follow the data in descriptors.
+    class Stream:
+        def __init__(self):
+            self.data = bytearray()
+
+        def write(self, b):
+            self.data += b
+            return len(b)
+
+        def tell(self):
+            return len(self.data)
+
+        def flush(self):
+            pass
+
+    stream = Stream()
+    with zipfile.ZipFile(stream, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("a.txt", "halo " * 1000)
+        z.writestr("folder/kosong.txt", "")
+        with z.open("c.bin", "w") as f:
+            f.write(bytes(range(256)) * 10)
+    streamed = tmp / "python.zip"
+    streamed.write_bytes(bytes(stream.data))
+    with zipfile.ZipFile(streamed) as z:
+        expect(all(i.flag_bits & 8 and i.compress_type == zipfile.ZIP_DEFLATED for i in z.infolist()),
+               "python tidak menulis deskriptor data")
+    listed = text_of([probe, "zip-list", streamed])
+    expect(listed == "a.txt\t5000\nfolder/kosong.txt\t0\nc.bin\t2560\n", f"zip-list python: {listed!r}")
+
+    truncated = tmp / "terpotong.zip"
+    truncated.write_bytes(out.read_bytes()[:40])
+    proc = run([probe, "zip-list", truncated], ok=False)
+    expect(proc.returncode == 1 and proc.stderr.decode() == "Arsip ZIP terpotong pada offset 0\n",
+           f"terpotong: {proc.stderr!r}")
+
+
 CHECKS = {
     "pdf-new": check_pdf_new,
     "pdf-text": check_pdf_text,
     "pdf-table": check_pdf_table,
     "qr": check_qr,
     "pdf-extract": check_pdf_extract,
+    "formula": check_formula,
+    "csv-xlsx": check_csv_xlsx,
+    "xlsx-office": check_xlsx_office,
+    "zip": check_zip,
 }
 
 

@@ -6,6 +6,10 @@
 //   office_probe pdf-table OUT
 //   office_probe qr DATA OUT          prints "{version} {size}"
 //   office_probe pdf-extract FILE     prints the text
+//   office_probe formula FORMULA CSVTEXT   prints the value over a sheet of the CSV text
+//   office_probe csv-xlsx TITLE CSVFILE OUT
+//   office_probe zip-pack OUT NAME...      the files stored under their names
+//   office_probe zip-list FILE             prints "{path}\t{byte count}" per entry
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -23,10 +27,14 @@
 #include "office/diagram/pie.hpp"
 #include "office/diagram/sequence.hpp"
 #include "office/diagram/state.hpp"
+#include "office/formula.hpp"
 #include "office/pdf_extract.hpp"
 #include "office/pdf_table.hpp"
 #include "office/pdf_writer.hpp"
 #include "office/qrcode.hpp"
+#include "office/sheet.hpp"
+#include "office/xlsx.hpp"
+#include "office/zip.hpp"
 
 using namespace tarvo;
 using namespace tarvo::office;
@@ -75,14 +83,69 @@ int qr_document(const std::string& data, const std::string& out) {
     return write_pdf(doc, out);
 }
 
-int extract(const std::string& path) {
-    std::string bytes;
+int read_input(const std::string& path, std::string& bytes) {
     int err = 0;
     if (!read_file_bytes(path, bytes, err)) return fail(path + ": " + os_error_text(err));
+    return 0;
+}
+
+int extract(const std::string& path) {
+    std::string bytes;
+    if (int rc = read_input(path, bytes)) return rc;
     auto text = pdf_extract_text(bytes);
     if (!text) return fail(text.error());
     fmt::print("{}\n", text.value());
     return 0;
+}
+
+int formula(const std::string& text, const std::string& csv) {
+    XlsxWorkbook workbook = xlsx_workbook_new("Rumus");
+    worksheet_import_csv(workbook.sheets[0], csv);
+    auto value = xlsx_evaluate_formula(workbook.sheets[0], text);
+    if (!value) return fail(value.error());
+    fmt::print("{}\n", cell_value_to_string(value.value()));
+    return 0;
+}
+
+int csv_xlsx(const std::string& title, const std::string& csv_path, const std::string& out) {
+    std::string csv;
+    if (int rc = read_input(csv_path, csv)) return rc;
+    XlsxWorkbook workbook = xlsx_workbook_new(title);
+    worksheet_import_csv(workbook.sheets[0], csv);
+    int err = 0;
+    if (!write_file_bytes(out, xlsx_write_package(workbook), err)) return fail(out + ": " + os_error_text(err));
+    return 0;
+}
+
+int zip_pack(const std::string& out, const std::vector<std::string>& names) {
+    ZipArchiveWriter writer;
+    for (const std::string& name : names) {
+        std::string bytes;
+        if (int rc = read_input(name, bytes)) return rc;
+        zip_writer_add_file(writer, name, bytes);
+    }
+    int err = 0;
+    if (!write_file_bytes(out, zip_write_stored(writer), err)) return fail(out + ": " + os_error_text(err));
+    return 0;
+}
+
+int zip_list(const std::string& path) {
+    std::string bytes;
+    if (int rc = read_input(path, bytes)) return rc;
+    auto entries = zip_list_entries(bytes);
+    if (!entries) return fail(entries.error());
+    for (const ZipEntry& e : entries.value()) fmt::print("{}\t{}\n", e.path, e.bytes.size());
+    return 0;
+}
+
+// The spreadsheet and archive verbs; -1 when the verb is none of them.
+int sheet_and_zip_verbs(const std::vector<std::string>& args) {
+    const std::string& verb = args[0];
+    if (verb == "formula" && args.size() == 3) return formula(args[1], args[2]);
+    if (verb == "csv-xlsx" && args.size() == 4) return csv_xlsx(args[1], args[2], args[3]);
+    if (verb == "zip-pack" && args.size() >= 2) return zip_pack(args[1], {args.begin() + 2, args.end()});
+    if (verb == "zip-list" && args.size() == 2) return zip_list(args[1]);
+    return -1;
 }
 
 }  // namespace
@@ -232,6 +295,10 @@ int main(int argc, char** argv) {
     if (verb == "pdf-table" && args.size() == 2) return table_document(args[1]);
     if (verb == "qr" && args.size() == 3) return qr_document(args[1], args[2]);
     if (verb == "pdf-extract" && args.size() == 2) return extract(args[1]);
+    if (!args.empty()) {
+        if (const int rc = sheet_and_zip_verbs(args); rc >= 0) return rc;
+    }
     return fail("pemakaian: office_probe pdf-new JUDUL KELUAR | pdf-text JUDUL TEKS KELUAR | pdf-table KELUAR | "
-                "qr DATA KELUAR | pdf-extract BERKAS");
+                "qr DATA KELUAR | pdf-extract BERKAS | formula RUMUS CSV | csv-xlsx JUDUL CSV KELUAR | "
+                "zip-pack KELUAR NAMA... | zip-list BERKAS");
 }

@@ -9,6 +9,7 @@
 
 #include "cli/commands/cli_command.hpp"
 #include "cli/commands/dev_tools.hpp"
+#include "cli/client/desktop.hpp"
 #include "cli/client/hsm.hpp"
 #include "cli/commands/handlers.hpp"
 #include "cli/frontier/pqc.hpp"
@@ -293,6 +294,7 @@ TEST(CommandTable, OnlyBuiltSubsystemsHaveHandlers) {
         {K::Kompilasi, handle_compile_executable}, {K::Emit, handle_emit}, {K::Llvm, handle_llvm},
         {K::Wasm, handle_wasm},         {K::Gpu, handle_gpu},           {K::Ebpf, handle_ebpf},
         {K::Kemas, handle_bundle},      {K::Ui, handle_ui},
+        {K::Desktop, handle_desktop},
     };
     for (const auto& e : cli_entries()) {
         CliHandler expected = nullptr;

@@ -1,0 +1,130 @@
+// The connection core that every server of the system runs on.
+//
+// A pool of threads shares one epoll set that accepts connections, reads what
+// they send and holds the idle ones; a protocol's Session (one per
+// connection) says when the bytes received so far hold a complete message,
+// and the thread that read it answers it there.  Answers may block (two slow
+// requests run at once): the pool grows whenever no other thread is left
+// waiting for events, up to a cap, and an idle connection holds no thread.
+//
+// What one peer may cost is bounded: a message must be complete within
+// `request_timeout` of its first byte (a fresh connection's clock starts at
+// accept, so a silent peer is answered too), an idle connection is closed
+// after `idle_timeout`, a peer that stops reading an answer is dropped after
+// `request_timeout`, the number of open connections is capped (accepting
+// pauses at the cap) and the size of a message is the session's to cap.
+// Listeners bind 127.0.0.1 unless an address is given.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace tarvo::net {
+
+struct ServerLimits {
+    size_t max_connections = 1024;
+    std::chrono::milliseconds request_timeout{10'000};
+    std::chrono::milliseconds idle_timeout{5'000};
+    // Threads are started as answers keep them busy and stay for later ones.
+    size_t max_workers = 64;
+    size_t worker_stack_bytes = 8 * 1024 * 1024;
+    // Input read and dropped after the last answer before closing: closing
+    // with unread input makes the kernel reset the connection, and the peer
+    // may then lose the answer.
+    size_t max_drain = 1024 * 1024;
+};
+
+// The connection as a session sees it while it answers one message.
+class Connection {
+public:
+    Connection(int fd, std::string peer, std::chrono::milliseconds write_timeout) noexcept
+        : fd_(fd), peer_(std::move(peer)), write_timeout_(write_timeout) {}
+    // Writes all of `bytes`, waiting while the peer reads; false once the peer
+    // is gone or has read nothing for the write timeout (later writes then
+    // fail at once).
+    bool write(std::string_view bytes);
+    // The peer's address without its port ("127.0.0.1").
+    const std::string& peer_address() const noexcept { return peer_; }
+    bool failed() const noexcept { return failed_; }
+
+private:
+    int fd_;
+    std::string peer_;
+    std::chrono::milliseconds write_timeout_;
+    bool failed_ = false;
+};
+
+// What the server does with the bytes a connection has sent so far.
+struct Framing {
+    enum class Kind {
+        More,     // wait for more input
+        Ready,    // `consumed` bytes form a message: serve it
+        Refuse,   // write `reply` and close
+        Close,    // close without a word
+    };
+    Kind kind = Kind::More;
+    size_t consumed = 0;
+    std::string reply;
+    // More: the message's head is complete, so each read that brings more of
+    // it renews the deadline (a body may take long; a head may not).
+    bool head_complete = false;
+    // More: written at once, before waiting (an interim answer such as
+    // "100 Continue").
+    std::string interim;
+};
+
+// One connection's protocol state.  frame() and serve() run on whichever
+// thread holds the connection, one call at a time, each after the previous
+// one returned, so a session needs no lock of its own.
+class Session {
+public:
+    virtual ~Session() = default;
+    // `input` is everything received and not yet consumed; `at_eof` says the
+    // peer has stopped sending.
+    virtual Framing frame(std::string_view input, bool at_eof) = 0;
+    // Answers the message of the last Ready; true keeps the connection open
+    // for another message.
+    virtual bool serve(Connection& connection) = 0;
+    // Written when a message (or a fresh connection's first one) does not
+    // arrive in time; empty closes without a word.
+    virtual std::string timeout_reply() = 0;
+    // After serve() closed the connection: whether the peer has said it sends
+    // nothing more (an HTTP client's "Connection: close").  Then, with no
+    // input left unread, the socket closes at once instead of lingering.
+    virtual bool peer_is_done() const { return false; }
+};
+
+using SessionFactory = std::function<std::unique_ptr<Session>()>;
+
+class Server {
+public:
+    // Binds `address`:`port` (port 0: one the system chooses) and listens.
+    // The error is the system's text.
+    static Result<std::unique_ptr<Server>, std::string> bind(uint16_t port, ServerLimits limits = {},
+                                                             const std::string& address = "127.0.0.1");
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    uint16_t port() const noexcept;
+    // Serves on the calling thread (the pool's first) until stop() from any
+    // thread; then closes every connection and waits for the pool.
+    void run(SessionFactory sessions);
+    // Serves on a thread of its own; stop() or the destructor ends it.
+    void start(SessionFactory sessions);
+    void stop();
+
+private:
+    struct State;
+    explicit Server(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace tarvo::net
