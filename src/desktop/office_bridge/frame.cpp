@@ -1,6 +1,9 @@
 #include "desktop/office_bridge/frame.hpp"
 
+#include <algorithm>
 #include <array>
+
+#include "desktop/desktop_config.hpp"
 
 namespace tarvo::desktop {
 
@@ -67,8 +70,6 @@ constexpr std::array<OfficeCommandRow, 42> kOfficeCommands{{
     {"openxml.validasi_arsip", "office_cmd_openxml_validasi_arsip", nullptr, Error,
      "Payload validasi OpenXML tidak valid: ", "", ""},
 }};
-
-std::string_view prefix_of(std::string_view name) { return name.substr(0, name.find('.') + 1); }
 
 }  // namespace
 
@@ -157,10 +158,7 @@ Result<OJson, std::string> office_bridge_invoke(const OfficeBridge& bridge, std:
 bool office_prefix_forwarded(std::string_view method) {
     const size_t dot = method.find('.');
     if (dot == std::string_view::npos) return false;
-    const std::string_view prefix = method.substr(0, dot + 1);
-    for (const OfficeCommandRow& row : kOfficeCommands)
-        if (prefix_of(row.name) == prefix) return true;
-    return false;
+    return std::ranges::find(kOfficeIpcPrefixes, method.substr(0, dot)) != kOfficeIpcPrefixes.end();
 }
 
 }  // namespace tarvo::desktop

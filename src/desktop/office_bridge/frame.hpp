@@ -79,8 +79,8 @@ std::unique_ptr<OfficeBridge> office_bridge_build();
 // The payload serialised, dispatched and the reply parsed back.
 Result<OJson, std::string> office_bridge_invoke(const OfficeBridge& bridge, std::string_view name, const OJson& payload);
 
-// Whether the bridge takes `method`: its prefix (up to the first '.') is the
-// prefix of one of the 42 commands.
+// Whether the bridge takes `method`: its prefix (up to the first '.') is one
+// of the office prefixes.
 bool office_prefix_forwarded(std::string_view method);
 
 // The handlers of this build, one file per group.
