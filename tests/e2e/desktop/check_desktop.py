@@ -10,6 +10,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from e2e_support import Failure, expect, need  # noqa: E402
@@ -63,6 +64,17 @@ class App:
         return json.loads(text)
 
 
+def read_fifo(path, what):
+    """What one writer sends through the FIFO; a writer that never comes fails
+    the check instead of hanging it."""
+    got = []
+    reader = threading.Thread(target=lambda: got.append(open(path).read()), daemon=True)
+    reader.start()
+    reader.join(30)
+    expect(got, f"{what}: tidak ada yang menulis")
+    return got[0]
+
+
 def data(answer):
     expect(answer["sukses"] is True, f"IPC gagal: {answer}")
     return answer["data"]
@@ -78,8 +90,8 @@ def check_page_and_guards(work, app):
     expect(app.banner == ["🖥️  Aplikasi Desktop Tarvo: app v1.0.0", f"   Alamat      : http://127.0.0.1:{port}/",
                           "   Live Reload : Standar",
                           "Tekan Ctrl+C di terminal ini untuk menutup aplikasi desktop."], f"banner {app.banner}")
-    with open(os.path.join(work, "opened")) as fifo:
-        expect(fifo.read().strip() == f"http://127.0.0.1:{port}/", "xdg-open tidak menerima alamat")
+    expect(read_fifo(os.path.join(work, "opened"), "xdg-open").strip() == f"http://127.0.0.1:{port}/",
+           "xdg-open tidak menerima alamat")
     status, headers, page = app.request("GET", "/")
     token = app.token()
     expect(status == 200 and len(token) == 64 and all(c in "0123456789abcdef" for c in token), "token meta")
@@ -185,8 +197,7 @@ def check_lumora(work, app):
     fifo = os.path.join(work, "lumora_fifo")
     for berkas, received in [("laporan akhir & \"q\".xlsx", "laporan akhir & \"q\".xlsx"), ("-x", "./-x")]:
         started = data(app.ipc("craft.luncurkan_lumora", {"app": "calc", "berkas": berkas}, token))
-        with open(fifo) as f:
-            lines = f.read().split("\n")
+        lines = read_fifo(fifo, "lumorasel.exe").split("\n")
         expect(lines[:3] == [folder, "1", received], f"argumen {lines}")
         expect(isinstance(started["pid"], int) and started["pid"] > 0, "pid")
         expect(started["pesan"] == "Aplikasi lumorasel.exe berhasil diluncurkan", started["pesan"])
@@ -207,8 +218,7 @@ def check_dev(work, env):
     app = App(work, "dev", "--dev", env=env)
     try:
         expect(app.banner[2] == "   Live Reload : AKTIF (Hot Module Replacement)", app.banner[2])
-        with open(os.path.join(work, "opened")) as fifo:
-            fifo.read()
+        read_fifo(os.path.join(work, "opened"), "xdg-open")
         page = app.request("GET", "/")[2]
         expect('<script src="/__tarvo/live.js"></script>' in page, "skrip live reload")
         token = app.token()
