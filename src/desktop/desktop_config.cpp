@@ -13,9 +13,6 @@ using Json = nlohmann::ordered_json;
 
 // The method prefixes the page may call: the office bridge's and the three
 // editors the runtime answers itself.
-constexpr std::array<std::string_view, 14> kPermissionPrefixes = {
-    "dokumen", "calc", "deck", "pdf", "craft", "sistem", "mailmerge",
-    "engine", "crdt", "openxml", "hsm", "equation", "dsl", "impress"};
 
 constexpr std::array<std::string_view, 6> kGpuTemplates = {"wgpu", "game", "skia", "audio", "canvas", "sensor"};
 
@@ -118,7 +115,7 @@ std::string DesktopError::display() const {
 }
 
 DesktopConfig::DesktopConfig() {
-    for (std::string_view prefix : kPermissionPrefixes) security.permissions.push_back(fmt::format("{}.*", prefix));
+    for (std::string_view prefix : kOfficeIpcPrefixes) security.permissions.push_back(fmt::format("{}.*", prefix));
 }
 
 Result<DesktopConfig, std::string> parse_desktop_config(std::string_view json_text) {

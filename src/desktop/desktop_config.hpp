@@ -9,6 +9,7 @@
 // texts that would leave their folder or add a control field.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +21,11 @@ namespace tarvo::desktop {
 
 inline constexpr std::string_view kManifestFile = "tarvo_desktop.json";
 inline constexpr std::string_view kLockFile = "tarvo_security.lock";
+// The method prefixes of the office commands: the default permissions, and
+// what the runtime hands to the office bridge.
+inline constexpr std::array<std::string_view, 14> kOfficeIpcPrefixes = {
+    "dokumen", "calc", "deck", "pdf", "craft", "sistem", "mailmerge",
+    "engine", "crdt", "openxml", "hsm", "equation", "dsl", "impress"};
 
 // The six kinds of the framework's errors, each shown behind its own prefix.
 struct DesktopError {

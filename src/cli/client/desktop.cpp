@@ -6,6 +6,7 @@
 
 #include "base/colour.hpp"
 #include "base/unicode_case.hpp"
+#include "desktop/runtime/server.hpp"
 #include "desktop/services.hpp"
 
 namespace tarvo {
@@ -171,10 +172,10 @@ int desktop_command(const DesktopSubcommand& sub, std::FILE* out, std::FILE* err
     if (const auto* b = std::get_if<DesktopBuild>(&sub.fields)) return build(s, *b);
     if (const auto* a = std::get_if<DesktopAudit>(&sub.fields)) return audit(s, *a);
     if (const auto* p = std::get_if<DesktopPackage>(&sub.fields)) return package(s, *p);
-    // Running a project needs the desktop runtime, which this build lacks.
-    fmt::print(err, "❌ Perintah 'desktop {}' belum tersedia pada build ini.\n",
-               kDesktopCommands[static_cast<size_t>(sub.tag)].name);
-    return 1;
+    const auto& r = std::get<DesktopRun>(sub.fields);
+    auto ran = desktop::desktop_cli_run(r.target, r.port, r.dev, out);
+    if (!ran.is_ok()) return s.fail("Gagal menjalankan aplikasi desktop", ran.error());
+    return 0;
 }
 
 int handle_desktop(const CliCommand& command, const Cli&) {
