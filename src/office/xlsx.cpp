@@ -7,13 +7,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cmath>
-#include <ctime>
 
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
+#include "office/xml_text.hpp"
 #include "office/zip.hpp"
 
 namespace tarvo::office {
@@ -46,7 +45,7 @@ void xlsx_append_escaped(std::string& out, std::string_view text, bool attribute
         if (b < 0x80) {
             const char c = static_cast<char>(b);
             ++i;
-            if (b < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
+            if (!xml_char_allowed(b)) continue;
             if (c == '&') out += "&amp;";
             else if (c == '<') out += "&lt;";
             else if (c == '>' && (attribute || (i >= 3 && text[i - 2] == ']' && text[i - 3] == ']'))) out += "&gt;";
@@ -56,7 +55,7 @@ void xlsx_append_escaped(std::string& out, std::string_view text, bool attribute
         }
         const Utf8Char ch = utf8_decode(text, i);
         if (ch.code_point == kReplacementCharacter && ch.length == 1) utf8_append(out, kReplacementCharacter);
-        else if (ch.code_point != 0xFFFE && ch.code_point != 0xFFFF) out.append(text.substr(i, ch.length));
+        else if (xml_char_allowed(ch.code_point)) out.append(text.substr(i, ch.length));
         i += ch.length;
     }
 }
@@ -68,23 +67,6 @@ std::string xlsx_escaped(std::string_view text, bool attribute) {
 }
 
 bool xlsx_is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// The current UTC time as in RFC 3339, with 3, 6 or 9 fraction digits, the
-// fewest that show the clock exactly, and none for a whole second.
-std::string xlsx_timestamp() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-    const std::time_t seconds = static_cast<std::time_t>(ns / 1'000'000'000);
-    const int64_t fraction = ns % 1'000'000'000;
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", utc.tm_year + 1900, utc.tm_mon + 1,
-                                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
-    if (fraction % 1'000'000 == 0 && fraction != 0) out += fmt::format(".{:03}", fraction / 1'000'000);
-    else if (fraction % 1'000 == 0 && fraction != 0) out += fmt::format(".{:06}", fraction / 1'000);
-    else if (fraction != 0) out += fmt::format(".{:09}", fraction);
-    return out + "+00:00";
-}
 
 std::string xlsx_content_types(size_t sheets) {
     std::string out(kXlsxDeclaration);
@@ -242,7 +224,7 @@ void xlsx_append_worksheet(std::string& out, const Worksheet& sheet) {
 }
 
 std::string xlsx_core_part(const XlsxWorkbook& workbook) {
-    const std::string stamp = xlsx_timestamp();
+    const std::string stamp = package_timestamp();
     return fmt::format(
         "{}\n<cp:coreProperties "
         "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
