@@ -23,8 +23,6 @@ namespace tarvo::office {
 
 namespace {
 
-constexpr std::string_view kDocxDeclaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
-constexpr std::string_view kDocxRelsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr std::string_view kDocxMainNs = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 constexpr std::string_view kDocxOfficeRels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr int kDocxTableWidthTwips = 9000;
@@ -230,7 +228,7 @@ std::string docx_content_types() {
         "\n  <Override PartName=\"/docProps/app.xml\" "
         "ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\"/>"
         "\n</Types>",
-        kDocxDeclaration);
+        kXmlDeclaration);
 }
 
 std::string docx_package_rels() {
@@ -240,7 +238,7 @@ std::string docx_package_rels() {
         "\n  <Relationship Id=\"rId2\" Type=\"{1}/metadata/core-properties\" Target=\"docProps/core.xml\"/>"
         "\n  <Relationship Id=\"rId3\" Type=\"{2}/extended-properties\" Target=\"docProps/app.xml\"/>"
         "\n</Relationships>",
-        kDocxDeclaration, kDocxRelsNs, kDocxOfficeRels);
+        kXmlDeclaration, kPackageRelsNs, kDocxOfficeRels);
 }
 
 std::string docx_document_rels() {
@@ -249,7 +247,7 @@ std::string docx_document_rels() {
         "\n  <Relationship Id=\"rId1\" Type=\"{2}/styles\" Target=\"styles.xml\"/>"
         "\n  <Relationship Id=\"rId2\" Type=\"{2}/numbering\" Target=\"numbering.xml\"/>"
         "\n</Relationships>",
-        kDocxDeclaration, kDocxRelsNs, kDocxOfficeRels);
+        kXmlDeclaration, kPackageRelsNs, kDocxOfficeRels);
 }
 
 // Normal, the nine heading levels (bold, with their outline levels, named
@@ -258,7 +256,7 @@ std::string docx_styles() {
     std::string out = fmt::format(
         "{}\n<w:styles xmlns:w=\"{}\">"
         "\n  <w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>",
-        kDocxDeclaration, kDocxMainNs);
+        kXmlDeclaration, kDocxMainNs);
     for (int level = 1; level <= 9; ++level) {
         out += fmt::format(
             "\n  <w:style w:type=\"paragraph\" w:styleId=\"Heading{0}\"><w:name w:val=\"heading {0}\"/>"
@@ -298,7 +296,7 @@ std::string docx_numbering() {
         "\n  <w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
         "\n  <w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>"
         "\n</w:numbering>",
-        kDocxDeclaration, kDocxMainNs, bullets, plain);
+        kXmlDeclaration, kDocxMainNs, bullets, plain);
 }
 
 std::string docx_core(const DocxDocument& doc) {
@@ -314,17 +312,17 @@ std::string docx_core(const DocxDocument& doc) {
         "\n  <dcterms:created xsi:type=\"dcterms:W3CDTF\">{}</dcterms:created>"
         "\n  <dcterms:modified xsi:type=\"dcterms:W3CDTF\">{}</dcterms:modified>"
         "\n</cp:coreProperties>",
-        kDocxDeclaration, docx_escaped(doc.title), docx_escaped(doc.author), docx_escaped(doc.author), stamp, stamp);
+        kXmlDeclaration, docx_escaped(doc.title), docx_escaped(doc.author), docx_escaped(doc.author), stamp, stamp);
 }
 
 std::string docx_app() {
     return fmt::format(
         "{}\n<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
-        "\n  <Application>VivazErarev Enterprise Suite</Application>"
+        "\n  <Application>{}</Application>"
         "\n  <AppVersion>2.0.0</AppVersion>"
         "\n  <Company>{}</Company>"
         "\n</Properties>",
-        kDocxDeclaration, docx_escaped(kDefaultOrganization));
+        kXmlDeclaration, kPackageApplication, docx_escaped(kDefaultOrganization));
 }
 
 }  // namespace
@@ -333,7 +331,7 @@ std::string docx_document_xml(const DocxDocument& doc) {
     std::string out = fmt::format(
         "{}<w:document xmlns:w=\"{}\" xmlns:r=\"{}\" "
         "xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"><w:body>",
-        kDocxDeclaration, kDocxMainNs, kDocxOfficeRels);
+        kXmlDeclaration, kDocxMainNs, kDocxOfficeRels);
     for (const DocxElement& element : doc.elements) std::visit(DocxBody{out}, element);
     out += "</w:body></w:document>";
     return out;

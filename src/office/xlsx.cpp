@@ -19,10 +19,7 @@ namespace tarvo::office {
 
 namespace {
 
-constexpr std::string_view kXlsxDeclaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
 constexpr std::string_view kXlsxSpreadsheetNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-constexpr std::string_view kXlsxPackageRelsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
-constexpr std::string_view kXlsxApplication = "VivazErarev Enterprise Suite";
 
 // Printable ASCII that stands for itself in both character data and
 // attribute values.
@@ -69,7 +66,7 @@ std::string xlsx_escaped(std::string_view text, bool attribute) {
 bool xlsx_is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::string xlsx_content_types(size_t sheets) {
-    std::string out(kXlsxDeclaration);
+    std::string out(kXmlDeclaration);
     out += "\n<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
            "\n  <Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
            "\n  <Default Extension=\"xml\" ContentType=\"application/xml\"/>"
@@ -100,14 +97,14 @@ std::string xlsx_package_rels() {
         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties\" "
         "Target=\"docProps/app.xml\"/>"
         "\n</Relationships>",
-        kXlsxDeclaration, kXlsxPackageRelsNs);
+        kXmlDeclaration, kPackageRelsNs);
 }
 
 std::string xlsx_workbook_part(const XlsxWorkbook& workbook) {
     std::string out = fmt::format(
         "{}<workbook xmlns=\"{}\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
         "<sheets>",
-        kXlsxDeclaration, kXlsxSpreadsheetNs);
+        kXmlDeclaration, kXlsxSpreadsheetNs);
     for (size_t n = 1; n <= workbook.sheets.size(); ++n)
         out += fmt::format("<sheet name=\"{}\" sheetId=\"{}\" r:id=\"rId{}\"/>",
                            xlsx_escaped(workbook.sheets[n - 1].name, true), n, n);
@@ -115,7 +112,7 @@ std::string xlsx_workbook_part(const XlsxWorkbook& workbook) {
 }
 
 std::string xlsx_workbook_rels(size_t sheets) {
-    std::string out = fmt::format("{}<Relationships xmlns=\"{}\">", kXlsxDeclaration, kXlsxPackageRelsNs);
+    std::string out = fmt::format("{}<Relationships xmlns=\"{}\">", kXmlDeclaration, kPackageRelsNs);
     for (size_t n = 1; n <= sheets; ++n)
         out += fmt::format("<Relationship Id=\"rId{}\" "
                            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
@@ -191,7 +188,7 @@ void xlsx_append_worksheet(std::string& out, const Worksheet& sheet) {
         std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     }
 
-    out += kXlsxDeclaration;
+    out += kXmlDeclaration;
     out += fmt::format("<worksheet xmlns=\"{}\"><sheetData>", kXlsxSpreadsheetNs);
     // Column letters are computed once per column of a usual width.
     std::vector<std::string> letters;
@@ -235,7 +232,7 @@ std::string xlsx_core_part(const XlsxWorkbook& workbook) {
         "\n  <dcterms:created xsi:type=\"dcterms:W3CDTF\">{}</dcterms:created>"
         "\n  <dcterms:modified xsi:type=\"dcterms:W3CDTF\">{}</dcterms:modified>"
         "\n</cp:coreProperties>",
-        kXlsxDeclaration, xlsx_escaped(workbook.title, true), xlsx_escaped(workbook.author, true), stamp, stamp);
+        kXmlDeclaration, xlsx_escaped(workbook.title, true), xlsx_escaped(workbook.author, true), stamp, stamp);
 }
 
 std::string xlsx_app_part() {
@@ -243,7 +240,7 @@ std::string xlsx_app_part() {
         "{}\n<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
         "\n  <Application>{}</Application>"
         "\n</Properties>",
-        kXlsxDeclaration, kXlsxApplication);
+        kXmlDeclaration, kPackageApplication);
 }
 
 }  // namespace

@@ -7,6 +7,12 @@
 
 namespace tarvo::office {
 
+// What every package part shares: the declaration line, the relationships
+// namespace and the application name of the properties part.
+inline constexpr std::string_view kXmlDeclaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
+inline constexpr std::string_view kPackageRelsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+inline constexpr std::string_view kPackageApplication = "VivazErarev Enterprise Suite";
+
 // Tab, line feed, carriage return and U+0020 onwards, except U+FFFE, U+FFFF
 // and the surrogates.
 constexpr bool xml_char_allowed(char32_t c) {

@@ -9,14 +9,13 @@ usage: check_markdown.py OFFICE_PROBE CHECK
 import re
 import subprocess
 import sys
-import tempfile
 import zipfile
 from html.parser import HTMLParser
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from e2e_support import SKIP, Failure, expect, need  # noqa: E402
-from check_office import run, text_of  # noqa: E402
+from check_office import main, run, text_of  # noqa: E402
 
 PAGE_MD = """# Judul **tebal**
 Teks *miring* dan `kode` & <tag>.
@@ -210,17 +209,5 @@ CHECKS = {
 }
 
 
-def main():
-    probe, check = sys.argv[1], sys.argv[2]
-    with tempfile.TemporaryDirectory() as tmp:
-        try:
-            CHECKS[check](probe, Path(tmp))
-        except Failure as failure:
-            print(f"GAGAL {check}: {failure}")
-            return 1
-    print(f"lulus {check}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(CHECKS))
