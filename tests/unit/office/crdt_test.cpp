@@ -9,7 +9,7 @@ namespace {
 
 using Path = std::vector<uint32_t>;
 
-std::string text_of(const TextCrdt& replica) {
+std::string crdt_text_of(const TextCrdt& replica) {
     std::string out;
     crdt_visible_text(replica.characters, out);
     return out;
@@ -54,14 +54,14 @@ TEST(Crdt, InsertsDeletesAndIntegrates) {
 
     // Past the end appends (the path of an empty text would sort first).
     crdt_insert_char(t, 99, U'd');
-    EXPECT_EQ(text_of(t), "abcd");
+    EXPECT_EQ(crdt_text_of(t), "abcd");
 
     EXPECT_FALSE(crdt_delete_at(t, 4).has_value());
     EXPECT_EQ(t.clock.counter, 4U);
     const std::optional<CrdtChar> del = crdt_delete_at(t, 1);
     ASSERT_TRUE(del.has_value());
     EXPECT_TRUE(del->is_deleted);
-    EXPECT_EQ(text_of(t), "acd");
+    EXPECT_EQ(crdt_text_of(t), "acd");
 
     TextCrdt other;
     other.client_id = "b";
@@ -70,14 +70,14 @@ TEST(Crdt, InsertsDeletesAndIntegrates) {
         live.is_deleted = false;
         crdt_apply_remote_char(other, live);
     }
-    EXPECT_EQ(text_of(other), "abcd");
+    EXPECT_EQ(crdt_text_of(other), "abcd");
     crdt_apply_remote_char(other, *del);
     crdt_apply_remote_char(other, *del);
-    EXPECT_EQ(text_of(other), "acd");
+    EXPECT_EQ(crdt_text_of(other), "acd");
     CrdtChar revived = *del;
     revived.is_deleted = false;
     crdt_apply_remote_char(other, revived);
-    EXPECT_EQ(text_of(other), "acd");
+    EXPECT_EQ(crdt_text_of(other), "acd");
 
     TextCrdt fresh;
     fresh.clock.counter = 3;

@@ -7,9 +7,9 @@ using namespace tarvo::office;
 
 namespace {
 
-std::string page(const std::string& md) { return markdown_render_html_page(markdown_parse_blocks(md)); }
-std::string body(const std::string& md) {
-    const std::string p = page(md);
+std::string md_page(const std::string& md) { return markdown_render_html_page(markdown_parse_blocks(md)); }
+std::string md_body(const std::string& md) {
+    const std::string p = md_page(md);
     const std::string head = "<div class='tarvo-markdown'>\n";
     return p.substr(head.size(), p.size() - head.size() - std::string("</div>\n").size());
 }
@@ -41,8 +41,8 @@ TEST(Markdown, BlockRulesRenderAsThePage) {
          "#0284c7;\"><u>t</u></span></p>\n"},
         {"a < b & \"c\"\r\n", "<p>a &lt; b &amp; &quot;c&quot;</p>\n"},
     };
-    for (const auto& c : cases) EXPECT_EQ(body(c.md), c.html) << c.md;
-    EXPECT_EQ(page(""), "<div class='tarvo-markdown'>\n</div>\n");
+    for (const auto& c : cases) EXPECT_EQ(md_body(c.md), c.html) << c.md;
+    EXPECT_EQ(md_page(""), "<div class='tarvo-markdown'>\n</div>\n");
 }
 
 TEST(Markdown, NumberedItemsAndTableAlignments) {
