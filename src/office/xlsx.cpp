@@ -7,23 +7,19 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cmath>
-#include <ctime>
 
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
+#include "office/xml_text.hpp"
 #include "office/zip.hpp"
 
 namespace tarvo::office {
 
 namespace {
 
-constexpr std::string_view kXlsxDeclaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
 constexpr std::string_view kXlsxSpreadsheetNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-constexpr std::string_view kXlsxPackageRelsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
-constexpr std::string_view kXlsxApplication = "VivazErarev Enterprise Suite";
 
 // Printable ASCII that stands for itself in both character data and
 // attribute values.
@@ -46,7 +42,7 @@ void xlsx_append_escaped(std::string& out, std::string_view text, bool attribute
         if (b < 0x80) {
             const char c = static_cast<char>(b);
             ++i;
-            if (b < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
+            if (!xml_char_allowed(b)) continue;
             if (c == '&') out += "&amp;";
             else if (c == '<') out += "&lt;";
             else if (c == '>' && (attribute || (i >= 3 && text[i - 2] == ']' && text[i - 3] == ']'))) out += "&gt;";
@@ -56,7 +52,7 @@ void xlsx_append_escaped(std::string& out, std::string_view text, bool attribute
         }
         const Utf8Char ch = utf8_decode(text, i);
         if (ch.code_point == kReplacementCharacter && ch.length == 1) utf8_append(out, kReplacementCharacter);
-        else if (ch.code_point != 0xFFFE && ch.code_point != 0xFFFF) out.append(text.substr(i, ch.length));
+        else if (xml_char_allowed(ch.code_point)) out.append(text.substr(i, ch.length));
         i += ch.length;
     }
 }
@@ -69,25 +65,8 @@ std::string xlsx_escaped(std::string_view text, bool attribute) {
 
 bool xlsx_is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// The current UTC time as in RFC 3339, with 3, 6 or 9 fraction digits, the
-// fewest that show the clock exactly, and none for a whole second.
-std::string xlsx_timestamp() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-    const std::time_t seconds = static_cast<std::time_t>(ns / 1'000'000'000);
-    const int64_t fraction = ns % 1'000'000'000;
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", utc.tm_year + 1900, utc.tm_mon + 1,
-                                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
-    if (fraction % 1'000'000 == 0 && fraction != 0) out += fmt::format(".{:03}", fraction / 1'000'000);
-    else if (fraction % 1'000 == 0 && fraction != 0) out += fmt::format(".{:06}", fraction / 1'000);
-    else if (fraction != 0) out += fmt::format(".{:09}", fraction);
-    return out + "+00:00";
-}
-
 std::string xlsx_content_types(size_t sheets) {
-    std::string out(kXlsxDeclaration);
+    std::string out(kXmlDeclaration);
     out += "\n<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
            "\n  <Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
            "\n  <Default Extension=\"xml\" ContentType=\"application/xml\"/>"
@@ -118,14 +97,14 @@ std::string xlsx_package_rels() {
         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties\" "
         "Target=\"docProps/app.xml\"/>"
         "\n</Relationships>",
-        kXlsxDeclaration, kXlsxPackageRelsNs);
+        kXmlDeclaration, kPackageRelsNs);
 }
 
 std::string xlsx_workbook_part(const XlsxWorkbook& workbook) {
     std::string out = fmt::format(
         "{}<workbook xmlns=\"{}\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
         "<sheets>",
-        kXlsxDeclaration, kXlsxSpreadsheetNs);
+        kXmlDeclaration, kXlsxSpreadsheetNs);
     for (size_t n = 1; n <= workbook.sheets.size(); ++n)
         out += fmt::format("<sheet name=\"{}\" sheetId=\"{}\" r:id=\"rId{}\"/>",
                            xlsx_escaped(workbook.sheets[n - 1].name, true), n, n);
@@ -133,7 +112,7 @@ std::string xlsx_workbook_part(const XlsxWorkbook& workbook) {
 }
 
 std::string xlsx_workbook_rels(size_t sheets) {
-    std::string out = fmt::format("{}<Relationships xmlns=\"{}\">", kXlsxDeclaration, kXlsxPackageRelsNs);
+    std::string out = fmt::format("{}<Relationships xmlns=\"{}\">", kXmlDeclaration, kPackageRelsNs);
     for (size_t n = 1; n <= sheets; ++n)
         out += fmt::format("<Relationship Id=\"rId{}\" "
                            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
@@ -209,7 +188,7 @@ void xlsx_append_worksheet(std::string& out, const Worksheet& sheet) {
         std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     }
 
-    out += kXlsxDeclaration;
+    out += kXmlDeclaration;
     out += fmt::format("<worksheet xmlns=\"{}\"><sheetData>", kXlsxSpreadsheetNs);
     // Column letters are computed once per column of a usual width.
     std::vector<std::string> letters;
@@ -242,7 +221,7 @@ void xlsx_append_worksheet(std::string& out, const Worksheet& sheet) {
 }
 
 std::string xlsx_core_part(const XlsxWorkbook& workbook) {
-    const std::string stamp = xlsx_timestamp();
+    const std::string stamp = package_timestamp();
     return fmt::format(
         "{}\n<cp:coreProperties "
         "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
@@ -253,7 +232,7 @@ std::string xlsx_core_part(const XlsxWorkbook& workbook) {
         "\n  <dcterms:created xsi:type=\"dcterms:W3CDTF\">{}</dcterms:created>"
         "\n  <dcterms:modified xsi:type=\"dcterms:W3CDTF\">{}</dcterms:modified>"
         "\n</cp:coreProperties>",
-        kXlsxDeclaration, xlsx_escaped(workbook.title, true), xlsx_escaped(workbook.author, true), stamp, stamp);
+        kXmlDeclaration, xlsx_escaped(workbook.title, true), xlsx_escaped(workbook.author, true), stamp, stamp);
 }
 
 std::string xlsx_app_part() {
@@ -261,7 +240,7 @@ std::string xlsx_app_part() {
         "{}\n<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
         "\n  <Application>{}</Application>"
         "\n</Properties>",
-        kXlsxDeclaration, kXlsxApplication);
+        kXmlDeclaration, kPackageApplication);
 }
 
 }  // namespace

@@ -314,11 +314,11 @@ CHECKS = {
 }
 
 
-def main():
+def main(checks=CHECKS):
     probe, check = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as tmp:
         try:
-            CHECKS[check](probe, Path(tmp))
+            checks[check](probe, Path(tmp))
         except Failure as failure:
             print(f"GAGAL {check}: {failure}")
             return 1

@@ -10,6 +10,10 @@
 //   office_probe csv-xlsx TITLE CSVFILE OUT
 //   office_probe zip-pack OUT NAME...      the files stored under their names
 //   office_probe zip-list FILE             prints "{path}\t{byte count}" per entry
+//   office_probe md-html MD                prints the HTML page of the Markdown file
+//   office_probe md-docx MD OUT            the Markdown file as a document, as DOCX
+//   office_probe md-print MD OUT           the same document as a printable HTML page
+//   office_probe crdt BASE POS_A TEXT_A POS_B TEXT_B   prints the convergence report
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -21,16 +25,21 @@
 #include <nlohmann/json.hpp>
 
 #include "base/file_io.hpp"
+#include "office/crdt.hpp"
 #include "office/diagram/er.hpp"
 #include "office/diagram/flowchart.hpp"
 #include "office/diagram/gantt.hpp"
 #include "office/diagram/pie.hpp"
 #include "office/diagram/sequence.hpp"
 #include "office/diagram/state.hpp"
+#include "office/docx.hpp"
 #include "office/formula.hpp"
+#include "office/markdown.hpp"
+#include "office/markdown_to_document.hpp"
 #include "office/pdf_extract.hpp"
 #include "office/pdf_table.hpp"
 #include "office/pdf_writer.hpp"
+#include "office/printable_html.hpp"
 #include "office/qrcode.hpp"
 #include "office/sheet.hpp"
 #include "office/xlsx.hpp"
@@ -264,6 +273,48 @@ Json gantt_json(std::string_view text) {
     return {{"sections", d->sections}, {"tasks", tasks}, {"title", optional_json(d->title)}};
 }
 
+int markdown_document(const std::string& path, const std::string& out, bool printable) {
+    std::string text;
+    if (const int rc = read_input(path, text); rc != 0) return rc;
+    const DocxDocument doc = markdown_to_docx_document(markdown_parse_blocks(text));
+    int err = 0;
+    const bool ok = printable ? write_file_bytes(out, docx_render_printable_html(doc), err)
+                              : docx_save_to_file(doc, out, err);
+    return ok ? 0 : fail(fmt::format("tidak dapat menulis {}: errno {}", out, err));
+}
+
+int markdown_html(const std::string& path) {
+    std::string text;
+    if (const int rc = read_input(path, text); rc != 0) return rc;
+    fmt::print("{}", markdown_render_html_page(markdown_parse_blocks(text)));
+    return 0;
+}
+
+int crdt_convergence(const std::vector<std::string>& args) {
+    uint64_t pos_a = 0;
+    uint64_t pos_b = 0;
+    if (std::from_chars(args[2].data(), args[2].data() + args[2].size(), pos_a).ec != std::errc{} ||
+        std::from_chars(args[4].data(), args[4].data() + args[4].size(), pos_b).ec != std::errc{}) {
+        return fail("posisi harus bilangan bulat tak bertanda");
+    }
+    const ConvergenceReport r = crdt_simulate_convergence(args[1], {pos_a, args[3]}, {pos_b, args[5]});
+    fmt::print("peer_a_initial={}\npeer_b_initial={}\npeer_a_converged={}\npeer_b_converged={}\n"
+               "total_ops_exchanged={}\ncausal_lamport_clock={}\nconverged={}\n",
+               r.peer_a_initial, r.peer_b_initial, r.peer_a_converged, r.peer_b_converged, r.total_ops_exchanged,
+               r.causal_lamport_clock, r.converged);
+    return 0;
+}
+
+// The Markdown, document and text-replica verbs; -1 when the verb is none of them.
+int markdown_and_crdt_verbs(const std::vector<std::string>& args) {
+    const std::string& verb = args[0];
+    if (verb == "md-html" && args.size() == 2) return markdown_html(args[1]);
+    if (verb == "md-docx" && args.size() == 3) return markdown_document(args[1], args[2], false);
+    if (verb == "md-print" && args.size() == 3) return markdown_document(args[1], args[2], true);
+    if (verb == "crdt" && args.size() == 6) return crdt_convergence(args);
+    return -1;
+}
+
 int diagram_probe(const std::vector<std::string>& args) {
     const std::pair<const char*, Json (*)(std::string_view)> kinds[] = {
         {"flowchart", flowchart_json}, {"sequence", sequence_json}, {"state", state_json},
@@ -297,8 +348,10 @@ int main(int argc, char** argv) {
     if (verb == "pdf-extract" && args.size() == 2) return extract(args[1]);
     if (!args.empty()) {
         if (const int rc = sheet_and_zip_verbs(args); rc >= 0) return rc;
+        if (const int rc = markdown_and_crdt_verbs(args); rc >= 0) return rc;
     }
     return fail("pemakaian: office_probe pdf-new JUDUL KELUAR | pdf-text JUDUL TEKS KELUAR | pdf-table KELUAR | "
                 "qr DATA KELUAR | pdf-extract BERKAS | formula RUMUS CSV | csv-xlsx JUDUL CSV KELUAR | "
-                "zip-pack KELUAR NAMA... | zip-list BERKAS");
+                "zip-pack KELUAR NAMA... | zip-list BERKAS | md-html MD | md-docx MD KELUAR | md-print MD KELUAR | "
+                "crdt DASAR POS_A TEKS_A POS_B TEKS_B");
 }
