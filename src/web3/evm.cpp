@@ -132,6 +132,7 @@ EvmOutcome evm_run(EvmState& state, std::span<const uint8_t> code, const EvmEnvi
             case POP: state.stack.pop_back(); break;
             case MLOAD: {
                 const uint64_t offset = pop().low64();
+                if (!within(offset, 32, kEvmMemoryLimit)) return stop(EvmStatus::Fault);
                 EvmWord w;
                 if (within(offset, 32, state.memory.size()))
                     std::copy_n(state.memory.begin() + static_cast<ptrdiff_t>(offset), 32, w.bytes.begin());

@@ -21,8 +21,8 @@ struct EvmWord {
     auto operator<=>(const EvmWord&) const = default;
 };
 
-// The memory never grows beyond this: an MSTORE whose region would end past
-// it stops the run with a Fault instead of allocating.
+// The memory never grows beyond this: an MSTORE or MLOAD whose region would
+// end past it stops the run with a Fault instead of allocating.
 inline constexpr uint64_t kEvmMemoryLimit = uint64_t{16} << 20;
 
 struct EvmState {
