@@ -129,7 +129,7 @@ const std::vector<ParseCase> kCases = {
     {{"bayar", "fee-split"}, K::Bayar, {}, "fee-split"},
     {{"payment", "fee-split"}, K::Payment, {}, "fee-split"},
     {{"game3d", "primitif"}, K::Game3d, {}, "primitif"},
-    {{"web3", "keccak"}, K::Web3, {}, "keccak"},
+    {{"web3", "keccak", "abc"}, K::Web3, {}, "keccak"},
     {{"health", "fhir"}, K::Health, {}, "fhir"},
     {{"fhir", "fhir"}, K::Fhir, {}, "fhir"},
     {{"office", "convert"}, K::Office, {}, "convert"},
