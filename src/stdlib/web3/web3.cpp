@@ -101,14 +101,16 @@ AbiGroup abi_group(std::string_view type) {
     return AbiGroup::Text;
 }
 
+// The number in a word's last eight bytes, big-endian, as the EVM writes it.
 void put_u64(uint8_t* word, uint64_t n) {
-    for (int i = 0; i < 8; ++i) word[31 - i] = static_cast<uint8_t>(n >> (8 * i));
+    const web3::EvmWord w = web3::EvmWord::from_u64(n);
+    std::copy(w.bytes.begin() + 24, w.bytes.end(), word + 24);
 }
 
 uint64_t get_u64(const uint8_t* word) {
-    uint64_t n = 0;
-    for (int i = 24; i < 32; ++i) n = (n << 8) | word[i];
-    return n;
+    web3::EvmWord w;
+    std::copy_n(word + 24, 8, w.bytes.begin() + 24);
+    return w.low64();
 }
 
 std::array<uint8_t, 4> selector_of(std::string_view signature) {
@@ -468,11 +470,18 @@ struct GasMeter {
     uint64_t total_consumed = 0;
 };
 
-std::optional<GasMeter> gas_meter_from_value(const Value& v) {
-    if (!v.is_map()) return std::nullopt;
+// The map of a tagged object: a `kamus` whose "_tipe" is the text `tag`.
+const ValueMap* tagged_map(const Value& v, std::string_view tag) {
+    if (!v.is_map()) return nullptr;
     const ValueMap& m = v.as_map();
-    const auto tag = m.find("_tipe");
-    if (tag == m.end() || !tag->second.is_text() || tag->second.as_text() != "MesinGas") return std::nullopt;
+    const auto found = m.find("_tipe");
+    return found != m.end() && found->second.is_text() && found->second.as_text() == tag ? &m : nullptr;
+}
+
+std::optional<GasMeter> gas_meter_from_value(const Value& v) {
+    const ValueMap* tagged = tagged_map(v, "MesinGas");
+    if (!tagged) return std::nullopt;
+    const ValueMap& m = *tagged;
     auto number = [&](std::string_view key) -> std::optional<double> {
         const auto f = m.find(key);
         if (f == m.end() || !f->second.is_number()) return std::nullopt;
@@ -568,10 +577,9 @@ struct LiquidityPool {
 };
 
 std::optional<LiquidityPool> pool_from_value(const Value& v) {
-    if (!v.is_map()) return std::nullopt;
-    const ValueMap& m = v.as_map();
-    const auto tag = m.find("_tipe");
-    if (tag == m.end() || !tag->second.is_text() || tag->second.as_text() != "PoolLikuiditas") return std::nullopt;
+    const ValueMap* tagged = tagged_map(v, "PoolLikuiditas");
+    if (!tagged) return std::nullopt;
+    const ValueMap& m = *tagged;
     LiquidityPool p;
     auto read = [&](std::string_view key, auto& field) {
         const auto f = m.find(key);
