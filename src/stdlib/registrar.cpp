@@ -34,6 +34,7 @@ namespace tarvo {
 
 extern const ModuleDef kHttpModule;  // web/http: client builtins and ServerHttp servers
 extern const ModuleDef kBroadcastModule;  // web/broadcast: register_broadcast_builtins, the studio builtins
+extern const ModuleDef kWeb3Module;  // stdlib/web3
 
 EvalResult placeholder_builtin(CallContext& cx, std::span<const Value>) { return Value::nihil(); }
 
@@ -128,6 +129,7 @@ constexpr const ModuleDef* kModules[] = {
     &kWebSocketModule,    // 18
     &kWorldClockModule,   // 26
     &kZovizavavModule,    // 28: the database builtins of the waves step
+    &kWeb3Module,         // 31
     &kNetworkingModule,   // 39
     &kDesktopNativeModule,  // 42
     // 45: low-level core builtins.

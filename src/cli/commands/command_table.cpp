@@ -10,6 +10,7 @@
 #include "cli/commands/front_end_tables.hpp"
 #include "cli/commands/handlers.hpp"
 #include "cli/frontier/pqc.hpp"
+#include "cli/solutions/web3.hpp"
 
 namespace tarvo {
 
@@ -177,7 +178,7 @@ constexpr CliEntry kEntries[] = {
     family(K::Game3d, "game3d", "TarvoGame3D - Mesin Game 3D PBR, Fisika, glTF, dan Renderer WebGPU",
            kGame3dSubcommands),
     family(K::Web3, "web3", "TarvoWeb3 - Ekosistem Aset Digital, EVM, Smart Contracts, dan Tokenisasi RWA",
-           kWeb3Subcommands),
+           kWeb3Subcommands, kNoArgs, nullptr, handle_web3),
     family(K::Health, "health", "TarvoHealth - Standar Medis HL7 FHIR SatuSehat, DICOM, dan ICD-10",
            kHealthSubcommands),
     alias(K::Fhir, "fhir", "Alias Health: fhir", K::Health),

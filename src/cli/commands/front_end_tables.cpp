@@ -24,7 +24,6 @@ constexpr CommandSpec kPayment[] = {undeclared("qris"),           undeclared("va
                                     undeclared("validasi-kartu"), undeclared("mask-kartu"),    undeclared("fee-split"),
                                     undeclared("status")};
 constexpr CommandSpec kGame3d[] = {undeclared("buat"), undeclared("primitif"), undeclared("status")};
-constexpr CommandSpec kWeb3[] = {undeclared("keccak"), undeclared("checksum"), undeclared("status")};
 constexpr CommandSpec kHealth[] = {undeclared("icd"), undeclared("status"), undeclared("fhir"), undeclared("dicom"),
                                    undeclared("genom")};
 constexpr CommandSpec kOffice[] = {
@@ -89,7 +88,6 @@ const args::NestedSpec kMobileSubcommands{kRequired, kMobile};
 const args::NestedSpec kBaseSubcommands{kRequired, kBase};
 const args::NestedSpec kPaymentSubcommands{kRequired, kPayment};
 const args::NestedSpec kGame3dSubcommands{kRequired, kGame3d};
-const args::NestedSpec kWeb3Subcommands{kRequired, kWeb3};
 const args::NestedSpec kHealthSubcommands{kRequired, kHealth};
 const args::NestedSpec kOfficeSubcommands{kRequired, kOffice};
 const args::NestedSpec kDriveSubcommands{kRequired, kDrive};

@@ -16,7 +16,6 @@ extern const args::NestedSpec kMobileSubcommands;
 extern const args::NestedSpec kBaseSubcommands;
 extern const args::NestedSpec kPaymentSubcommands;
 extern const args::NestedSpec kGame3dSubcommands;
-extern const args::NestedSpec kWeb3Subcommands;
 extern const args::NestedSpec kHealthSubcommands;
 extern const args::NestedSpec kOfficeSubcommands;
 extern const args::NestedSpec kDriveSubcommands;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli/commands/cli_command.hpp"
+#include "cli/solutions/web3.hpp"
 #include "cli/commands/dev_tools.hpp"
 #include "cli/client/desktop.hpp"
 #include "cli/client/hsm.hpp"
@@ -129,7 +130,7 @@ const std::vector<ParseCase> kCases = {
     {{"bayar", "fee-split"}, K::Bayar, {}, "fee-split"},
     {{"payment", "fee-split"}, K::Payment, {}, "fee-split"},
     {{"game3d", "primitif"}, K::Game3d, {}, "primitif"},
-    {{"web3", "keccak"}, K::Web3, {}, "keccak"},
+    {{"web3", "keccak", "abc"}, K::Web3, {}, "keccak"},
     {{"health", "fhir"}, K::Health, {}, "fhir"},
     {{"fhir", "fhir"}, K::Fhir, {}, "fhir"},
     {{"office", "convert"}, K::Office, {}, "convert"},
@@ -294,7 +295,7 @@ TEST(CommandTable, OnlyBuiltSubsystemsHaveHandlers) {
         {K::Kompilasi, handle_compile_executable}, {K::Emit, handle_emit}, {K::Llvm, handle_llvm},
         {K::Wasm, handle_wasm},         {K::Gpu, handle_gpu},           {K::Ebpf, handle_ebpf},
         {K::Kemas, handle_bundle},      {K::Ui, handle_ui},
-        {K::Desktop, handle_desktop},
+        {K::Desktop, handle_desktop},   {K::Web3, handle_web3},
     };
     for (const auto& e : cli_entries()) {
         CliHandler expected = nullptr;
