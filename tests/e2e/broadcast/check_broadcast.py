@@ -32,11 +32,14 @@ class Launcher:
         self.banner = ""
         for line in self.proc.stdout:
             self.banner += line
-            if line.startswith("⚠️") or "└" in line and "-b" in args:
+            if line.startswith("⚠️"):
                 break
         expect("Tekan Ctrl+C" in self.banner, "banner not printed: " + self.banner)
 
-    def stop(self):
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
         self.proc.kill()
         self.proc.wait()
 
@@ -119,8 +122,7 @@ def status(port):
 
 def check_http(cwd):
     need("curl")
-    srv = Launcher(cwd)
-    try:
+    with Launcher(cwd) as srv:
         p = srv.port
         expect(f"  🖥️  MCR Master Console : http://localhost:{p} (atau http://127.0.0.1:{p})\n" in srv.banner,
                "console row")
@@ -160,13 +162,10 @@ def check_http(cwd):
         expect(curl(base + "/style.css").endswith(b"\r\n\r\nbody{color:red}"), "working-folder style sheet")
         os.remove(os.path.join(folder, "style.css"))
         expect(b"--red-prog" in curl(base + "/style.css"), "embedded style sheet")
-    finally:
-        srv.stop()
 
 
 def check_raw(cwd):
-    srv = Launcher(cwd)
-    try:
+    with Launcher(cwd) as srv:
         p = srv.port
         c = Client(p, "/ws?x=1", "POST")
         expect(c.head == b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
@@ -200,13 +199,10 @@ def check_raw(cwd):
         with socket.create_connection(("127.0.0.1", p)) as s:  # a head that never ends stays within its cap
             s.sendall(b"GET /" + b"a" * 9000)
             expect(s.recv(100).startswith(b"HTTP/1.1 404"), "head cut at 8 KiB")
-    finally:
-        srv.stop()
 
 
 def check_relay(cwd):
-    srv = Launcher(cwd)
-    try:
+    with Launcher(cwd) as srv:
         p = srv.port
         a, b = Client(p), Client(p)
         ga = json.loads(a.text())
@@ -235,8 +231,6 @@ def check_relay(cwd):
         b.close()
         expect(status(p)["klien_terhubung"] == 1, "closed clients are not counted")
         a.close()
-    finally:
-        srv.stop()
 
 
 def check_node(cwd):
@@ -245,8 +239,7 @@ def check_node(cwd):
         path = os.path.join(os.path.dirname(__file__), "../../../src/web/broadcast_assets", asset)
         run = subprocess.run(["node", "--check", path], capture_output=True, text=True)
         expect(run.returncode == 0, f"node --check {asset}: {run.stderr}")
-    srv = Launcher(cwd)
-    try:
+    with Launcher(cwd) as srv:
         manifest = json.loads(raw(srv.port, b"GET /manifest.json HTTP/1.1\r\n\r\n").split(b"\r\n\r\n", 1)[1])
         expect(list(manifest) == ["name", "short_name", "description", "start_url", "display", "orientation",
                                   "background_color", "theme_color", "icons", "shortcuts", "categories"],
@@ -269,19 +262,14 @@ b.onmessage = (e) => { got.b.push(JSON.parse(e.data)); greeted(); done(); };
         for side in ("a", "b"):
             expect(got[side][0]["type"] == "TALLY_UPDATE" and got[side][1]["program"] == "cam_a_close",
                    f"node client {side}: {got[side]}")
-    finally:
-        srv.stop()
 
 
 def check_cli(cwd):
-    srv = Launcher(cwd)
-    try:
+    with Launcher(cwd) as srv:
         second = subprocess.run([TARVO, "broadcast", "-p", str(srv.port)], capture_output=True, text=True, cwd=cwd)
         expect(second.returncode == 1 and second.stdout == "", "second launcher: status 1, no banner")
         prefix = f"❌ Galat menjalankan MCR Broadcast Studio: Gagal mengikat antarmuka jaringan '127.0.0.1:{srv.port}': "
         expect(second.stderr.startswith(prefix) and len(second.stderr) > len(prefix) + 1, second.stderr)
-    finally:
-        srv.stop()
     env = dict(os.environ, PATH="/nonexistent")  # no browser to start: the line is printed all the same
     for words, line in [
         (["broadcast", "kamera", "-c", "cam_b_close", "-p", "9000"],
@@ -294,8 +282,7 @@ def check_cli(cwd):
                   ["studio", "run", "--port", "70000"]):
         run = subprocess.run([TARVO, *words], capture_output=True, text=True, cwd=cwd)
         expect(run.returncode == 2, f"{words}: status {run.returncode}")
-    srv = Launcher(cwd)  # `studio mcr` starts the same server
-    srv.stop()
+    # `studio mcr` starts the same server.
     proc = subprocess.Popen([TARVO, "studio", "mcr", "-p", str(free_port())], cwd=cwd, stdout=subprocess.PIPE,
                             text=True)
     try:
@@ -323,8 +310,7 @@ def dump_dom(chromium, url, profile):
 
 def check_browser(cwd):
     chromium = browser()
-    srv = Launcher(cwd)
-    try:
+    with Launcher(cwd) as srv:
         p = srv.port
         base = f"http://127.0.0.1:{p}"
         expect('id="badge">● LIVE ON AIR (PROGRAM)<' in dump_dom(chromium, base + "/kamera?cam=cam_a_wide",
@@ -355,8 +341,6 @@ def check_browser(cwd):
         finally:
             phone.kill()
             phone.wait()
-    finally:
-        srv.stop()
 
 
 CHECKS = {"http": check_http, "raw": check_raw, "relay": check_relay, "node": check_node, "cli": check_cli,
