@@ -317,30 +317,67 @@ def check_browser(cwd):
                                                                os.path.join(cwd, "p1")), "cam_a_wide on air")
         expect('id="badge">⚪ STANDBY (OFF-AIR)<' in dump_dom(chromium, base + "/kamera?cam=cam_b_wide",
                                                             os.path.join(cwd, "p2")), "cam_b_wide standby")
-        # A phone on cam_a_close stays connected while the console (a raw client here) cuts.
-        phone = subprocess.Popen([chromium, "--headless", "--no-sandbox", "--disable-gpu",
-                                  f"--user-data-dir={os.path.join(cwd, 'p3')}", "--remote-debugging-port=0",
-                                  base + "/kamera?cam=cam_a_close"], stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.PIPE, text=True)
+        # A phone on cam_a_close and the console in one browser, driven over its debugging protocol.
+        chrome = subprocess.Popen([chromium, "--headless", "--no-sandbox", "--disable-gpu",
+                                   f"--user-data-dir={os.path.join(cwd, 'p3')}", "--remote-debugging-port=0",
+                                   base + "/kamera?cam=cam_a_close"], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE, text=True)
         try:
-            for line in phone.stderr:
-                if "DevTools listening" in line:
+            for line in chrome.stderr:
+                if "DevTools listening on ws://" in line:
+                    devtools = int(line.split("ws://127.0.0.1:")[1].split("/")[0])
                     break
-            console = Client(p)
-            console.text()
-            while status(p)["klien_terhubung"] < 2:
-                console.send(mask_frame(9, b""))
-                console.frame()
-            console.send(mask_frame(1, b'{"type":"TALLY_UPDATE","program":"cam_a_close","preview":"cam_a_wide",'
-                                        b'"timestamp":1}'))
-            console.text()
-            # A fresh page on cam_a_close is greeted with the cut's tally as well.
-            expect('id="badge">● LIVE ON AIR (PROGRAM)<' in dump_dom(chromium, base + "/kamera?cam=cam_a_close",
-                                                                   os.path.join(cwd, "p4")), "cam_a_close on air")
-            console.close()
+            console = DevToolsPage(devtools, page_socket(devtools, "PUT", "/json/new?" + base + "/"))
+            phones = [t for t in json.loads(http_body(devtools, "GET", "/json/list")) if "/kamera" in t["url"]]
+            phone = DevToolsPage(devtools, phones[0]["webSocketDebuggerUrl"])
+            badge = "document.getElementById('badge').textContent"
+            expect(phone.wait_for(badge, "● STANDBY PREVIEW"), "cam_a_close phone on preview")
+            expect(console.wait_for("typeof socket !== 'undefined' && socket.readyState", 1), "console connected")
+            console.evaluate("document.getElementById('btn-cut').click()")
+            expect(phone.wait_for(badge, "● LIVE ON AIR (PROGRAM)"), "the cut turns the cam_a_close phone red")
+            expect(phone.evaluate("document.getElementById('viewport').className") == "program", "red frame")
         finally:
-            phone.kill()
-            phone.wait()
+            chrome.kill()
+            chrome.wait()
+
+
+def http_body(port, method, target):
+    # The browser's debugging server keeps the connection open: read by Content-Length.
+    with socket.create_connection(("127.0.0.1", port), timeout=30) as s:
+        s.sendall(f"{method} {target} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n\r\n".encode())
+        answer = b""
+        while b"\r\n\r\n" not in answer:
+            answer += s.recv(65536)
+        head, body = answer.split(b"\r\n\r\n", 1)
+        length = int(next(line.split(b":")[1] for line in head.split(b"\r\n")
+                          if line.lower().startswith(b"content-length")))
+        while len(body) < length:
+            body += s.recv(65536)
+        return body.decode()
+
+
+def page_socket(port, method, target):
+    return json.loads(http_body(port, method, target))["webSocketDebuggerUrl"]
+
+
+class DevToolsPage:
+    def __init__(self, port, url):
+        self.client = Client(port, url.split(str(port), 1)[1])
+        self.next_id = 0
+
+    def evaluate(self, expression):
+        self.next_id += 1
+        self.client.send(mask_frame(1, json.dumps({"id": self.next_id, "method": "Runtime.evaluate", "params": {
+            "expression": expression, "returnByValue": True}}).encode()))
+        while True:
+            reply = json.loads(self.client.text())
+            if reply.get("id") == self.next_id:
+                return reply["result"]["result"].get("value")
+
+    def wait_for(self, expression, value, rounds=2000):
+        # Each round is a round trip through the page's event loop, so the
+        # page's own messages are handled between them.
+        return any(self.evaluate(expression) == value for _ in range(rounds))
 
 
 CHECKS = {"http": check_http, "raw": check_raw, "relay": check_relay, "node": check_node, "cli": check_cli,
