@@ -578,7 +578,9 @@ void open_in_browser(const std::string& url) {
     std::string argument = url;
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid;
-    if (::posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, environ) == 0) ::waitpid(pid, nullptr, 0);
+    // Reaped aside: some openers stay until the browser they started ends.
+    if (::posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, environ) == 0)
+        std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
     posix_spawn_file_actions_destroy(&actions);
 }
 
