@@ -5,6 +5,7 @@
 // never drift apart.
 #include "cli/client/desktop.hpp"
 #include "cli/client/hsm.hpp"
+#include "cli/commands/broadcast.hpp"
 #include "cli/commands/cli_command.hpp"
 #include "cli/commands/dev_tools.hpp"
 #include "cli/commands/front_end_tables.hpp"
@@ -47,7 +48,7 @@ constexpr ArgSpec kStyle = option("style", 's', "GAYA", ValueType::Text);
 // Tool and suite commands.
 constexpr ArgSpec kMobileFlag = flag("mobile", 'm', "MOBILE");
 constexpr ArgSpec kServerPort = option("port", 'p', "PORT", ValueType::U16, default_unsigned(8080));
-constexpr ArgSpec kBind = option("bind", 'b', "BIND", ValueType::Text, default_text("0.0.0.0"));
+constexpr ArgSpec kBind = option("bind", 'b', "BIND", ValueType::Text, default_text("127.0.0.1"));
 constexpr ArgSpec kOpen = flag("open", 0, "OPEN");
 constexpr ArgSpec kNamaProyek = positional("nama", "NAMA_PROYEK", ValueType::Text, true);
 // Data, security, package, cloud and container commands.
@@ -154,9 +155,9 @@ constexpr CliEntry kEntries[] = {
     entry(K::Ui, "ui", "Merender dan menjalankan aplikasi TarvoUI (Flutter-like) ke HTML5", kArgsBerkas, handle_ui),
     family(K::Studio, "studio",
            "Membuka Tarvo Studio (IDE Mandiri berbasis Desktop / Browser) atau MCR Broadcasting Studio",
-           kStudioSubcommands, kArgsStudio, studio_subcommand_exists),
+           kStudioSubcommands, kArgsStudio, studio_subcommand_exists, handle_studio),
     family(K::Broadcast, "broadcast", "Raverazad Multi-Camera Live Broadcast & MCR Studio (OB Van Launcher)",
-           kBroadcastSubcommands, kArgsBroadcast, broadcast_subcommand_exists),
+           kBroadcastSubcommands, kArgsBroadcast, broadcast_subcommand_exists, handle_broadcast),
     alias(K::Mcr, "mcr", "Alias Broadcast: mcr", K::Broadcast),
     entry(K::Lsp, "lsp", "Menjalankan Language Server Protocol (LSP) untuk editor IDE", kNoArgs, handle_lsp),
     entry(K::Inisialisasi, "inisialisasi", "Inisialisasi proyek baru Tarvo (Tarvo Package Manager)", kArgsNamaProyek,

@@ -11,8 +11,6 @@ using args::CommandSpec;
 
 constexpr CommandSpec undeclared(std::string_view name) { return CommandSpec{name, {}, {}, nullptr, true}; }
 
-constexpr CommandSpec kStudio[] = {undeclared("run"), undeclared("mcr"), undeclared("ide")};
-constexpr CommandSpec kBroadcast[] = {undeclared("run"), undeclared("kamera"), undeclared("var")};
 constexpr CommandSpec kMobile[] = {undeclared("inisialisasi"), undeclared("new"),  undeclared("buat"),
                                    undeclared("dev"),          undeclared("jalankan"), undeclared("run"),
                                    undeclared("bangun"),       undeclared("build"), undeclared("periksa"),
@@ -82,8 +80,6 @@ constexpr bool kOptional = false;
 
 }  // namespace
 
-const args::NestedSpec kStudioSubcommands{kOptional, kStudio};
-const args::NestedSpec kBroadcastSubcommands{kOptional, kBroadcast};
 const args::NestedSpec kMobileSubcommands{kRequired, kMobile};
 const args::NestedSpec kBaseSubcommands{kRequired, kBase};
 const args::NestedSpec kPaymentSubcommands{kRequired, kPayment};

@@ -10,8 +10,6 @@
 
 namespace tarvo {
 
-extern const args::NestedSpec kStudioSubcommands;
-extern const args::NestedSpec kBroadcastSubcommands;
 extern const args::NestedSpec kMobileSubcommands;
 extern const args::NestedSpec kBaseSubcommands;
 extern const args::NestedSpec kPaymentSubcommands;

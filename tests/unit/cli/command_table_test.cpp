@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "cli/commands/broadcast.hpp"
 #include "cli/commands/cli_command.hpp"
 #include "cli/solutions/web3.hpp"
 #include "cli/commands/dev_tools.hpp"
@@ -115,7 +116,7 @@ const std::vector<ParseCase> kCases = {
      {{"port", U(8080)}, {"bind", P("127.0.0.1")}, {"open", B(true)}}},
     {{"broadcast", "-p", "0", "kamera"},
      K::Broadcast,
-     {{"port", U(0)}, {"bind", P("0.0.0.0")}, {"open", B(false)}},
+     {{"port", U(0)}, {"bind", P("127.0.0.1")}, {"open", B(false)}},
      "kamera"},
     {{"lsp"}, K::Lsp, {}},
     {{"inisialisasi", "toko"}, K::Inisialisasi, {{"nama", P("toko")}}},
@@ -296,6 +297,7 @@ TEST(CommandTable, OnlyBuiltSubsystemsHaveHandlers) {
         {K::Wasm, handle_wasm},         {K::Gpu, handle_gpu},           {K::Ebpf, handle_ebpf},
         {K::Kemas, handle_bundle},      {K::Ui, handle_ui},
         {K::Desktop, handle_desktop},   {K::Web3, handle_web3},
+        {K::Broadcast, handle_broadcast}, {K::Studio, handle_studio},
     };
     for (const auto& e : cli_entries()) {
         CliHandler expected = nullptr;
@@ -506,8 +508,10 @@ TEST(CommandTable, EntryHelpShowsFormsValueNamesAndDefaults) {
         {{"format", "-h"}, {"  -t, --tulis", "  -p, --periksa", "  -s, --style <GAYA>"}},
         {{"kemas", "--help"}, {"  -o, --output <KELUARAN>", "  -m, --mobile"}},
         {{"broadcast", "--help"},
-         {"  -p, --port <PORT>  [default: 8080]", "  -b, --bind <BIND>  [default: 0.0.0.0]", "      --open",
-          "  run", "  kamera", "  var"}},
+         {"  -p, --port <PORT>  [default: 8080]", "  -b, --bind <BIND>  [default: 127.0.0.1]", "      --open",
+          "  run     Jalankan MCR Broadcasting Studio & Live Signaling Server (OB Van Launcher)",
+          "  kamera  Buka halaman kamera smartphone langsung di browser",
+          "  var     Buka halaman tablet dewan wasit VAR langsung di browser"}},
         {{"doc", "--help"},
          {"  -d, --dir <DIR>        [default: .]", "  -o, --output <OUTPUT>  [default: target/docs]",
           "      --serve", "  -p, --port <PORT>      [default: 8090]"}},
