@@ -5,10 +5,7 @@
 // false, "salah" why), never as an error; only a URL that is not a `teks` is.
 #include "web/http/client.hpp"
 
-#include <curl/curl.h>
-
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +16,7 @@
 #include "base/unicode_case.hpp"
 #include "base/utf8.hpp"
 #include "stdlib/json_convert.hpp"
+#include "web/http/curl_library.hpp"
 #include "web/http/message.hpp"
 
 namespace tarvo::http {
@@ -68,11 +66,6 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-void curl_init_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 std::string_view failure_kind(CURLcode code) {
     switch (code) {
         case CURLE_URL_MALFORMAT: return "Bad URL";
@@ -114,24 +107,27 @@ struct Request {
 
 // The URL as the client normalises it, or a transport failure's text when it
 // cannot be taken (not a URL; not http or https).
-Result<std::string, std::string> check_url(const std::string& url) {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), curl_url_cleanup);
-    if (CURLUcode uc = curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0); uc != CURLUE_OK)
-        return Err(transport_failure(url, "Bad URL", curl_url_strerror(uc)));
+Result<std::string, std::string> check_url(const CurlLibrary& c, const std::string& url) {
+    std::unique_ptr<CURLU, decltype(c.url_cleanup)> handle(c.url(), c.url_cleanup);
+    if (CURLUcode uc = c.url_set(handle.get(), CURLUPART_URL, url.c_str(), 0); uc != CURLUE_OK)
+        return Err(transport_failure(url, "Bad URL", c.url_strerror(uc)));
     char* normalised = nullptr;
-    curl_url_get(handle.get(), CURLUPART_URL, &normalised, 0);
+    c.url_get(handle.get(), CURLUPART_URL, &normalised, 0);
     std::string text = normalised ? normalised : url;
-    curl_free(normalised);
+    c.free(normalised);
     char* scheme = nullptr;
-    curl_url_get(handle.get(), CURLUPART_SCHEME, &scheme, 0);
+    c.url_get(handle.get(), CURLUPART_SCHEME, &scheme, 0);
     const std::string s = scheme ? utf8_to_lower(scheme) : std::string();
-    curl_free(scheme);
+    c.free(scheme);
     if (s != "http" && s != "https") return Err(transport_failure(text, "Unknown Scheme", s));
     return text;
 }
 
 EvalResult perform(CallContext& cx, const std::string& url, const Request& req) {
-    Result<std::string, std::string> checked = check_url(url);
+    const CurlLibrary* library = curl_library();
+    if (!library) return runtime_err(curl_library_error(), cx.span);
+    const CurlLibrary& c = *library;
+    Result<std::string, std::string> checked = check_url(c, url);
     if (!checked.is_ok()) return failure(url, std::nullopt, checked.error());
     const std::string& normalised = checked.value();
 
@@ -146,44 +142,43 @@ EvalResult perform(CallContext& cx, const std::string& url, const Request& req) 
         }
     }
 
-    curl_init_once();
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    std::unique_ptr<CURL, decltype(c.easy_cleanup)> curl(c.easy_init(), c.easy_cleanup);
     if (!curl) return failure(url, std::nullopt, transport_failure(normalised, "Network Error", ""));
     Exchange ex;
     char error_text[CURL_ERROR_SIZE] = "";
     CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, kTimeoutSeconds);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
-    curl_easy_setopt(h, CURLOPT_USERAGENT, "tarvo-http/0.1");
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, curl_slist_free_all);
-    auto add_header = [&](const char* line) { headers.reset(curl_slist_append(headers.release(), line)); };
+    c.easy_setopt(h, CURLOPT_URL, url.c_str());
+    c.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    c.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    c.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    c.easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+    c.easy_setopt(h, CURLOPT_TIMEOUT, kTimeoutSeconds);
+    c.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    c.easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
+    c.easy_setopt(h, CURLOPT_USERAGENT, "tarvo-http/0.1");
+    c.easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
+    c.easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
+    c.easy_setopt(h, CURLOPT_WRITEDATA, &ex);
+    c.easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+    c.easy_setopt(h, CURLOPT_HEADERDATA, &ex);
+    std::unique_ptr<curl_slist, decltype(c.slist_free_all)> headers(nullptr, c.slist_free_all);
+    auto add_header = [&](const char* line) { headers.reset(c.slist_append(headers.release(), line)); };
     add_header("Accept: */*");
     if (req.post) {
         // A text goes without a Content-Type: libcurl would add a form type.
         add_header(json_payload ? "Content-Type: application/json" : "Content-Type:");
-        curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, payload.data());
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload.size()));
+        c.easy_setopt(h, CURLOPT_POST, 1L);
+        c.easy_setopt(h, CURLOPT_POSTFIELDS, payload.data());
+        c.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload.size()));
     }
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    c.easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
 
-    const CURLcode code = curl_easy_perform(h);
+    const CURLcode code = c.easy_perform(h);
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    c.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     const bool body_dropped = code == CURLE_WRITE_ERROR && ex.body_too_large;
     if (code != CURLE_OK && !body_dropped) {
-        std::string detail = error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code));
+        std::string detail = error_text[0] ? std::string(error_text) : std::string(c.easy_strerror(code));
         return failure(url, std::nullopt, transport_failure(normalised, failure_kind(code), detail));
     }
     if (status >= 400) return failure(url, status, fmt::format("HTTP {}", status));
