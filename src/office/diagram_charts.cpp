@@ -1,5 +1,6 @@
 // Pie and gantt chart drawing.
 #include "office/diagram_charts.hpp"
+#include "office/diagram_layout.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,16 +17,6 @@ constexpr PdfRgb kChartPalette[8] = {
     {0.55f, 0.3f, 0.75f},  {0.1f, 0.65f, 0.75f},  {0.85f, 0.4f, 0.65f},  {0.4f, 0.5f, 0.6f},
 };
 constexpr PdfRgb kChartWhite = {1, 1, 1};
-
-// The chart's starting y: a new page when the reserved height does not fit.
-float chart_start_y(PdfDocument& doc, float top_y, float reserved, float page_height) {
-    if (top_y - reserved < 75) {
-        pdf_add_page(doc);
-        return page_height - 70;
-    }
-    pdf_current_page(doc);
-    return top_y;
-}
 
 void chart_filled_box(std::vector<PdfElement>& els, float x, float y, float w, float h, PdfRgb fill, PdfRgb outline) {
     pdf_page_add_rect(els, x, y, w, h, true, fill);
@@ -49,7 +40,7 @@ std::string chart_format(const char* format, double a, double b = 0) {
 float pdf_draw_pie_chart(PdfDocument& doc, const PieChart& chart, float left_x, float top_y, float width,
                          float page_height) {
     if (chart.slices.empty()) return top_y;
-    const float y = chart_start_y(doc, top_y, 202, page_height);
+    const float y = diagram_start_y(doc, top_y, 202, page_height);
     auto& els = doc.pages.back().elements;
     chart_title_bar(els, left_x, y, width,
                     chart.title ? "DIAGRAM LINGKARAN: " + *chart.title
@@ -106,7 +97,7 @@ float pdf_draw_gantt_chart(PdfDocument& doc, const GanttChart& chart, float left
                            float page_height) {
     if (chart.tasks.empty()) return top_y;
     const float h = 18.0f * static_cast<float>(chart.tasks.size()) + 32;
-    const float y = chart_start_y(doc, top_y, 22 + h + 20, page_height);
+    const float y = diagram_start_y(doc, top_y, 22 + h + 20, page_height);
     auto& els = doc.pages.back().elements;
     chart_title_bar(els, left_x, y, width,
                     chart.title ? "DIAGRAM JADWAL & LINIMASA: " + *chart.title

@@ -1,5 +1,6 @@
 // Flowchart layout and drawing.
 #include "office/diagram_flowchart.hpp"
+#include "office/diagram_layout.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -119,13 +120,7 @@ float pdf_draw_flowchart(PdfDocument& doc, const FlowchartDiagram& chart, float 
         v = std::max(60.0f, tallest) + 24;
     }
 
-    float y0 = top_y;
-    if (top_y - v < 75) {
-        pdf_add_page(doc);
-        y0 = page_height - 70;
-    } else {
-        pdf_current_page(doc);
-    }
+    const float y0 = diagram_start_y(doc, top_y, v, page_height);
 
     std::unordered_map<std::string, FlowPlace> place;
     if (!chart.left_to_right) {
