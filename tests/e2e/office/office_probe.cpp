@@ -39,6 +39,7 @@
 #include "office/pdf_extract.hpp"
 #include "office/pdf_table.hpp"
 #include "office/pdf_writer.hpp"
+#include "office/document_pdf.hpp"
 #include "office/printable_html.hpp"
 #include "office/qrcode.hpp"
 #include "office/sheet.hpp"
@@ -283,6 +284,12 @@ int markdown_document(const std::string& path, const std::string& out, bool prin
     return ok ? 0 : fail(fmt::format("tidak dapat menulis {}: errno {}", out, err));
 }
 
+int markdown_pdf(const std::string& path, const std::string& out) {
+    std::string text;
+    if (const int rc = read_input(path, text); rc != 0) return rc;
+    return write_pdf(markdown_to_pdf_with_toc(markdown_parse_blocks(text)), out);
+}
+
 int markdown_html(const std::string& path) {
     std::string text;
     if (const int rc = read_input(path, text); rc != 0) return rc;
@@ -311,6 +318,7 @@ int markdown_and_crdt_verbs(const std::vector<std::string>& args) {
     if (verb == "md-html" && args.size() == 2) return markdown_html(args[1]);
     if (verb == "md-docx" && args.size() == 3) return markdown_document(args[1], args[2], false);
     if (verb == "md-print" && args.size() == 3) return markdown_document(args[1], args[2], true);
+    if (verb == "md-pdf" && args.size() == 3) return markdown_pdf(args[1], args[2]);
     if (verb == "crdt" && args.size() == 6) return crdt_convergence(args);
     return -1;
 }
@@ -352,6 +360,6 @@ int main(int argc, char** argv) {
     }
     return fail("pemakaian: office_probe pdf-new JUDUL KELUAR | pdf-text JUDUL TEKS KELUAR | pdf-table KELUAR | "
                 "qr DATA KELUAR | pdf-extract BERKAS | formula RUMUS CSV | csv-xlsx JUDUL CSV KELUAR | "
-                "zip-pack KELUAR NAMA... | zip-list BERKAS | md-html MD | md-docx MD KELUAR | md-print MD KELUAR | "
+                "zip-pack KELUAR NAMA... | zip-list BERKAS | md-html MD | md-docx MD KELUAR | md-print MD KELUAR | md-pdf MD KELUAR | "
                 "crdt DASAR POS_A TEKS_A POS_B TEKS_B");
 }
