@@ -28,6 +28,7 @@ QueryResult exec_select(ExecContext& cx, Select& s);
 QueryResult exec_insert(ExecContext& cx, Insert& s);
 QueryResult exec_update(ExecContext& cx, Update& s);
 QueryResult exec_delete(ExecContext& cx, Delete& s);
+QueryResult exec_truncate(ExecContext& cx, TruncateTable& s);
 QueryResult exec_create_table(ExecContext& cx, CreateTable& s);
 QueryResult exec_create_index(ExecContext& cx, CreateIndex& s);
 QueryResult exec_union(ExecContext& cx, Union& s);
