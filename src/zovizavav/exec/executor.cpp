@@ -97,6 +97,8 @@ QueryResult exec_statement(QueryEngine& engine, SqlStatement stmt, uint64_t txn_
     if (auto* s = std::get_if<DropTable>(&stmt.v)) return exec_drop_table(cx, *s);
     if (auto* s = std::get_if<DropIndex>(&stmt.v)) return exec_drop_index(cx, *s);
     if (auto* s = std::get_if<DropView>(&stmt.v)) return exec_drop_view(cx, *s);
+    if (auto* s = std::get_if<ShowTables>(&stmt.v)) return exec_show_tables(cx, *s);
+    if (auto* s = std::get_if<ShowColumns>(&stmt.v)) return exec_show_columns(cx, *s);
     if (auto* s = std::get_if<CreateTable>(&stmt.v)) return exec_create_table(cx, *s);
     if (auto* s = std::get_if<CreateIndex>(&stmt.v)) return exec_create_index(cx, *s);
     if (auto* s = std::get_if<Union>(&stmt.v)) return exec_union(cx, *s);

@@ -34,6 +34,8 @@ QueryResult exec_insert_select(ExecContext& cx, InsertSelect& s);
 QueryResult exec_drop_table(ExecContext& cx, DropTable& s);
 QueryResult exec_drop_index(ExecContext& cx, DropIndex& s);
 QueryResult exec_drop_view(ExecContext& cx, DropView& s);
+QueryResult exec_show_tables(ExecContext& cx, ShowTables& s);
+QueryResult exec_show_columns(ExecContext& cx, ShowColumns& s);
 QueryResult exec_create_table(ExecContext& cx, CreateTable& s);
 QueryResult exec_create_index(ExecContext& cx, CreateIndex& s);
 QueryResult exec_union(ExecContext& cx, Union& s);
