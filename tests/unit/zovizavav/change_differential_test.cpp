@@ -51,13 +51,10 @@ TEST_F(ChangeDifferential, AgreesWithSqliteAfterEveryChange) {
         script += sql + ";\nSELECT '#next';\nSELECT changes();\nSELECT id, g, n FROM t ORDER BY id;\n";
     }
     spit(path("c.sql"), script);
-    std::string cmd = "sqlite3 -batch :memory: < '" + path("c.sql") + "' 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    ASSERT_EQ(pclose(p), 0) << out;
+    std::string failure;
+    auto ran = run_sqlite(path("c.sql"), &failure);
+    ASSERT_TRUE(ran) << failure;
+    std::string out = *ran;
     std::vector<std::string> theirs;
     std::istringstream in(out);
     for (std::string line; std::getline(in, line);) {
