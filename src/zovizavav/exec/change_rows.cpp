@@ -51,7 +51,7 @@ Result<Unit, std::string> replace_versions(ExecContext& cx, const TableSchema& s
 }
 
 QueryResult returning_result(QueryEngine& e, const std::vector<SqlExpr>& items, const TableSchema& schema,
-                             const std::vector<std::shared_ptr<const Row>>& rows) {
+                             const std::vector<std::shared_ptr<const Row>>& rows, bool failure_ends) {
     QueryResult r;
     r.kind = QueryResult::Kind::Rows;
     for (const SqlExpr& item : items) {
@@ -75,6 +75,7 @@ QueryResult returning_result(QueryEngine& e, const std::vector<SqlExpr>& items, 
                 out.push_back(v ? *v : DbValue::null());
             } else {
                 auto v = eval_expr(e, item, *row);
+                if (!v && failure_ends) return QueryResult::error(v.release_error());
                 out.push_back(v ? v.release_value() : DbValue::null());
             }
         }

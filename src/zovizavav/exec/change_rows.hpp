@@ -54,9 +54,10 @@ Result<Unit, std::string> replace_versions(ExecContext& cx, const TableSchema& s
                                            const std::vector<std::shared_ptr<const Row>>* new_rows);
 
 // RETURNING over changed rows: a column's name, an alias, else "kolom"; a
-// value that fails to evaluate is null.
+// value that fails to evaluate is null, or (failure_ends, INSERT's rule) the
+// statement's error, the rows staying changed.
 QueryResult returning_result(QueryEngine& e, const std::vector<SqlExpr>& items, const TableSchema& schema,
-                             const std::vector<std::shared_ptr<const Row>>& rows);
+                             const std::vector<std::shared_ptr<const Row>>& rows, bool failure_ends = false);
 
 // A foreign key of another table that refers to a table.
 struct ReferencingKey {

@@ -284,7 +284,7 @@ QueryResult exec_insert(ExecContext& cx, Insert& s) {
     publish_version(*t, cx.txn, shared, loc.value(), schema.root_page_id, indexes);
 
     if (!s.returning) return affected_result(1);
-    return returning_result(e, *s.returning, schema, {shared});
+    return returning_result(e, *s.returning, schema, {shared}, true);
 }
 
 }  // namespace tarvo::db
