@@ -89,6 +89,16 @@ QueryResult exec_statement(QueryEngine& engine, SqlStatement stmt, uint64_t txn_
     ExecContext cx{engine, engine.txn_manager->take_snapshot(), txn_id};
     if (auto* s = std::get_if<Select>(&stmt.v)) return exec_select(cx, *s);
     if (auto* s = std::get_if<Insert>(&stmt.v)) return exec_insert(cx, *s);
+    if (auto* s = std::get_if<Update>(&stmt.v)) return exec_update(cx, *s);
+    if (auto* s = std::get_if<Delete>(&stmt.v)) return exec_delete(cx, *s);
+    if (auto* s = std::get_if<TruncateTable>(&stmt.v)) return exec_truncate(cx, *s);
+    if (auto* s = std::get_if<InsertOrIgnore>(&stmt.v)) return exec_insert_or_ignore(cx, *s);
+    if (auto* s = std::get_if<InsertSelect>(&stmt.v)) return exec_insert_select(cx, *s);
+    if (auto* s = std::get_if<DropTable>(&stmt.v)) return exec_drop_table(cx, *s);
+    if (auto* s = std::get_if<DropIndex>(&stmt.v)) return exec_drop_index(cx, *s);
+    if (auto* s = std::get_if<DropView>(&stmt.v)) return exec_drop_view(cx, *s);
+    if (auto* s = std::get_if<ShowTables>(&stmt.v)) return exec_show_tables(cx, *s);
+    if (auto* s = std::get_if<ShowColumns>(&stmt.v)) return exec_show_columns(cx, *s);
     if (auto* s = std::get_if<CreateTable>(&stmt.v)) return exec_create_table(cx, *s);
     if (auto* s = std::get_if<CreateIndex>(&stmt.v)) return exec_create_index(cx, *s);
     if (auto* s = std::get_if<Union>(&stmt.v)) return exec_union(cx, *s);

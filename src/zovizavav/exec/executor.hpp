@@ -26,6 +26,16 @@ struct ExecContext {
 
 QueryResult exec_select(ExecContext& cx, Select& s);
 QueryResult exec_insert(ExecContext& cx, Insert& s);
+QueryResult exec_update(ExecContext& cx, Update& s);
+QueryResult exec_delete(ExecContext& cx, Delete& s);
+QueryResult exec_truncate(ExecContext& cx, TruncateTable& s);
+QueryResult exec_insert_or_ignore(ExecContext& cx, InsertOrIgnore& s);
+QueryResult exec_insert_select(ExecContext& cx, InsertSelect& s);
+QueryResult exec_drop_table(ExecContext& cx, DropTable& s);
+QueryResult exec_drop_index(ExecContext& cx, DropIndex& s);
+QueryResult exec_drop_view(ExecContext& cx, DropView& s);
+QueryResult exec_show_tables(ExecContext& cx, ShowTables& s);
+QueryResult exec_show_columns(ExecContext& cx, ShowColumns& s);
 QueryResult exec_create_table(ExecContext& cx, CreateTable& s);
 QueryResult exec_create_index(ExecContext& cx, CreateIndex& s);
 QueryResult exec_union(ExecContext& cx, Union& s);

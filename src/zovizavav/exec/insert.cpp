@@ -12,6 +12,7 @@
 
 #include "zovizavav/exec/eval.hpp"
 #include "zovizavav/exec/executor.hpp"
+#include "zovizavav/exec/change_rows.hpp"
 #include "zovizavav/storage/record_json.hpp"
 
 namespace tarvo::db {
@@ -49,11 +50,7 @@ bool is_missing(const Row& row, Symbol key) {
     return !v || v->is_null();
 }
 
-// The indexes an insert keeps up to date, each with the row key it reads.
-struct IndexedColumn {
-    std::shared_ptr<BTreeIndex> index;
-    Symbol key;
-};
+}  // namespace
 
 std::vector<IndexedColumn> table_indexes(QueryEngine& e, const std::string& T, const TableSchema& schema) {
     std::vector<IndexedColumn> out;
@@ -84,9 +81,6 @@ std::vector<IndexedColumn> table_indexes(QueryEngine& e, const std::string& T, c
     return out;
 }
 
-// The first visible version (lowest position) holding `v` under `key`,
-// found through the column's index, or by a scan when it has none: the
-// duplicate of a unique value, or the parent row of a foreign key.
 std::optional<size_t> find_duplicate(ExecContext& cx, const VersionList::View& versions, Symbol key,
                                      const DbValue& v, const BTreeIndex* index) {
     auto holds = [&](size_t i) {
@@ -107,7 +101,7 @@ std::optional<size_t> find_duplicate(ExecContext& cx, const VersionList::View& v
     return std::nullopt;
 }
 
-QueryResult affected(int64_t n) {
+QueryResult affected_result(int64_t n) {
     QueryResult r;
     r.kind = QueryResult::Kind::Rows;
     r.columns = {"affected"};
@@ -116,7 +110,6 @@ QueryResult affected(int64_t n) {
     return r;
 }
 
-// Appends the version to memory and to every index of the table.
 void publish_version(TableData& t, uint64_t xmin, std::shared_ptr<const Row> row, RecordLoc loc, uint32_t root,
                      const std::vector<IndexedColumn>& indexes) {
     size_t position = t.versions.view().size;
@@ -130,9 +123,6 @@ void publish_version(TableData& t, uint64_t xmin, std::shared_ptr<const Row> row
     t.versions.publish();
 }
 
-// Appends a version's record to the table's chain and flushes the pool with
-// the statement's earlier page changes (`undo`); on failure they are all put
-// back and the table's tail stays where it was.
 Result<RecordLoc, std::string> store_version(QueryEngine& e, TableData& t, uint32_t& tail, const MvccHeader& h,
                                              const Row& row, std::vector<Page>& undo) {
     auto loc = chain_append(*e.storage, tail, kPageTypeTable, row_to_json(h, row), undo);
@@ -144,6 +134,41 @@ Result<RecordLoc, std::string> store_version(QueryEngine& e, TableData& t, uint3
     t.tail_page = tail;
     return loc;
 }
+
+std::optional<std::string> check_parent_value(ExecContext& cx, const ForeignKeyConstraint& fk, const DbValue& v) {
+    QueryEngine& e = cx.engine;
+    auto parent = e.table(upper(fk.foreign_table));
+    if (!parent) return fmt::format("Tabel rujukan '{}' tidak ditemukan", fk.foreign_table);
+    std::string P = upper(fk.foreign_table);
+    Symbol q = column_key(upper(fk.foreign_column));
+    TableSchema parent_schema;
+    {
+        std::shared_lock lock(e.schemas_lock);
+        auto it = e.schemas.find(P);
+        if (it != e.schemas.end()) parent_schema = it->second;
+    }
+    const BTreeIndex* index = nullptr;
+    std::vector<IndexedColumn> parent_indexes = table_indexes(e, P, parent_schema);
+    for (const IndexedColumn& c : parent_indexes)
+        if (c.key == q) index = c.index.get();
+    if (!find_duplicate(cx, parent->versions.view(), q, v, index))
+        return fmt::format(
+            "Pelanggaran Kunci Asing (Foreign Key Violation): Nilai '{}' pada kolom '{}' tidak ditemukan di "
+            "tabel rujukan '{}({})'",
+            db_value_to_display_string(v), fk.column, fk.foreign_table, fk.foreign_column);
+    return std::nullopt;
+}
+
+std::string not_null_error(const std::string& column, const std::string& table) {
+    return fmt::format("Pelanggaran constraint NOT NULL: kolom '{}' pada tabel '{}' tidak boleh NIHIL (NULL)", column,
+                       table);
+}
+
+std::string unique_error(const std::string& table) {
+    return fmt::format("Pelanggaran batasan UNIK / UNIQUE / PRIMARY KEY pada tabel '{}'", table);
+}
+
+namespace {
 
 QueryResult do_update(ExecContext& cx, const std::string& T, const TableSchema& schema, TableData& t,
                       const VersionList::View& versions, size_t p, const OnConflict& oc,
@@ -169,7 +194,7 @@ QueryResult do_update(ExecContext& cx, const std::string& T, const TableSchema& 
     std::shared_ptr<const Row> shared = row;
     e.cdc->publish(cdc_change_event_new(lsn ? lsn.value() : 0, cx.txn, T, ChangeOp::Update, versions[p].row, shared));
     publish_version(t, cx.txn, shared, loc.value(), schema.root_page_id, indexes);
-    return affected(1);
+    return affected_result(1);
 }
 
 }  // namespace
@@ -204,9 +229,7 @@ QueryResult exec_insert(ExecContext& cx, Insert& s) {
                 row->set(key, default_value_of(*c.default_value));
             }
             if (c.not_null && is_missing(*row, key))
-                return QueryResult::error(fmt::format(
-                    "Pelanggaran constraint NOT NULL: kolom '{}' pada tabel '{}' tidak boleh NIHIL (NULL)", c.name,
-                    s.table));
+                return QueryResult::error(not_null_error(c.name, s.table));
         }
         schema = live;
         t = e.table(T);
@@ -216,25 +239,7 @@ QueryResult exec_insert(ExecContext& cx, Insert& s) {
     for (const ForeignKeyConstraint& fk : schema.foreign_keys) {
         const DbValue* v = row->find(column_key(upper(fk.column)));
         if (!v || v->is_null()) continue;
-        auto parent = e.table(upper(fk.foreign_table));
-        if (!parent) return QueryResult::error(fmt::format("Tabel rujukan '{}' tidak ditemukan", fk.foreign_table));
-        std::string P = upper(fk.foreign_table);
-        Symbol q = column_key(upper(fk.foreign_column));
-        TableSchema parent_schema;
-        {
-            std::shared_lock lock(e.schemas_lock);
-            auto it = e.schemas.find(P);
-            if (it != e.schemas.end()) parent_schema = it->second;
-        }
-        const BTreeIndex* index = nullptr;
-        std::vector<IndexedColumn> parent_indexes = table_indexes(e, P, parent_schema);
-        for (const IndexedColumn& c : parent_indexes)
-            if (c.key == q) index = c.index.get();
-        if (!find_duplicate(cx, parent->versions.view(), q, *v, index))
-            return QueryResult::error(fmt::format(
-                "Pelanggaran Kunci Asing (Foreign Key Violation): Nilai '{}' pada kolom '{}' tidak ditemukan di "
-                "tabel rujukan '{}({})'",
-                db_value_to_display_string(*v), fk.column, fk.foreign_table, fk.foreign_column));
+        if (auto err = check_parent_value(cx, fk, *v)) return QueryResult::error(std::move(*err));
     }
 
     std::vector<std::string> unique_cols;
@@ -256,9 +261,8 @@ QueryResult exec_insert(ExecContext& cx, Insert& s) {
         auto dup = find_duplicate(cx, versions, key, *v, index);
         if (!dup) continue;
         if (!s.on_conflict)
-            return QueryResult::error(
-                fmt::format("Pelanggaran batasan UNIK / UNIQUE / PRIMARY KEY pada tabel '{}'", s.table));
-        if (!s.on_conflict->do_update) return affected(0);
+            return QueryResult::error(unique_error(s.table));
+        if (!s.on_conflict->do_update) return affected_result(0);
         return do_update(cx, T, schema, *t, versions, *dup, *s.on_conflict, indexes);
     }
 
@@ -279,33 +283,8 @@ QueryResult exec_insert(ExecContext& cx, Insert& s) {
     e.cdc->publish(cdc_change_event_new(lsn ? lsn.value() : 0, cx.txn, T, ChangeOp::Insert, nullptr, shared));
     publish_version(*t, cx.txn, shared, loc.value(), schema.root_page_id, indexes);
 
-    if (!s.returning) return affected(1);
-    QueryResult r;
-    r.kind = QueryResult::Kind::Rows;
-    std::vector<DbValue> out;
-    for (const SqlExpr& item : *s.returning) {
-        if (item.kind == ExprKind::Wildcard) {
-            for (const auto& [name, type] : schema.columns) {
-                r.columns.push_back(name);
-                const DbValue* v = shared->find(column_key(upper(name)));
-                out.push_back(v ? *v : DbValue::null());
-            }
-            continue;
-        }
-        if (item.kind == ExprKind::Column) {
-            r.columns.push_back(item.text);
-            const DbValue* v = shared->find(item.key);
-            out.push_back(v ? *v : DbValue::null());
-            continue;
-        }
-        r.columns.push_back(item.kind == ExprKind::Alias ? item.text : "kolom");
-        auto v = eval_expr(e, item, *shared);
-        if (!v) return QueryResult::error(v.release_error());
-        out.push_back(v.release_value());
-    }
-    r.rows.push_back(std::move(out));
-    r.count = 1;
-    return r;
+    if (!s.returning) return affected_result(1);
+    return returning_result(e, *s.returning, schema, {shared}, true);
 }
 
 }  // namespace tarvo::db

@@ -98,13 +98,10 @@ TEST_F(Differential, AgreesWithSqliteOnSharedQueries) {
         script += "SELECT '#next';\n" + std::string(c.sql) + ";\n";
     }
     spit(path("q.sql"), script);
-    std::string cmd = "sqlite3 -batch :memory: < '" + path("q.sql") + "' 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    ASSERT_EQ(pclose(p), 0) << out;
+    std::string failure;
+    auto ran = run_sqlite(path("q.sql"), &failure);
+    ASSERT_TRUE(ran) << failure;
+    std::string out = *ran;
 
     std::vector<std::vector<std::string>> theirs;
     std::istringstream in(out);

@@ -1,0 +1,210 @@
+// Writing whole sets of versions: ended records rewritten in place, new
+// records appended, one flush for the statement.
+#include "zovizavav/exec/change_rows.hpp"
+
+#include <fmt/format.h>
+
+#include "zovizavav/exec/eval.hpp"
+#include "zovizavav/storage/record_json.hpp"
+
+namespace tarvo::db {
+
+Result<Unit, std::string> replace_versions(ExecContext& cx, const TableSchema& schema, TableData& t,
+                                           const std::vector<size_t>& positions,
+                                           const std::vector<std::shared_ptr<const Row>>* new_rows) {
+    QueryEngine& e = cx.engine;
+    std::vector<Page> undo;
+    uint32_t tail = t.tail_page;
+    std::vector<RecordLoc> ended_locs, new_locs;
+    for (size_t p : positions) {
+        RowVersion& old = t.versions.at(p);
+        auto loc = chain_replace(*e.storage, tail, kPageTypeTable, old.loc,
+                                 row_to_json(MvccHeader{old.xmin, cx.txn}, *old.row), undo);
+        if (!loc) {
+            undo_pages(*e.storage, undo);
+            return Err(loc.release_error());
+        }
+        ended_locs.push_back(loc.value());
+    }
+    if (new_rows)
+        for (const auto& row : *new_rows) {
+            auto loc = chain_append(*e.storage, tail, kPageTypeTable, row_to_json(MvccHeader{cx.txn, 0}, *row), undo);
+            if (!loc) {
+                undo_pages(*e.storage, undo);
+                return Err(loc.release_error());
+            }
+            new_locs.push_back(loc.value());
+        }
+    TRY(commit_pages(*e.storage, undo));
+    t.tail_page = tail;
+    for (size_t i = 0; i < positions.size(); ++i) {
+        RowVersion& old = t.versions.at(positions[i]);
+        old.loc = ended_locs[i];
+        old.xmax.store(cx.txn, std::memory_order_release);
+    }
+    if (new_rows) {
+        std::vector<IndexedColumn> indexes = table_indexes(e, upper(schema.name), schema);
+        for (size_t i = 0; i < new_rows->size(); ++i)
+            publish_version(t, cx.txn, (*new_rows)[i], new_locs[i], schema.root_page_id, indexes);
+    }
+    return Unit{};
+}
+
+QueryResult returning_result(QueryEngine& e, const std::vector<SqlExpr>& items, const TableSchema& schema,
+                             const std::vector<std::shared_ptr<const Row>>& rows, bool failure_ends) {
+    QueryResult r;
+    r.kind = QueryResult::Kind::Rows;
+    for (const SqlExpr& item : items) {
+        if (item.kind == ExprKind::Wildcard)
+            for (const auto& [name, type] : schema.columns) r.columns.push_back(name);
+        else if (item.kind == ExprKind::Column || item.kind == ExprKind::Alias)
+            r.columns.push_back(item.text);
+        else
+            r.columns.push_back("kolom");
+    }
+    for (const auto& row : rows) {
+        std::vector<DbValue> out;
+        for (const SqlExpr& item : items) {
+            if (item.kind == ExprKind::Wildcard) {
+                for (const auto& [name, type] : schema.columns) {
+                    const DbValue* v = row->find(column_key(upper(name)));
+                    out.push_back(v ? *v : DbValue::null());
+                }
+            } else if (item.kind == ExprKind::Column) {
+                const DbValue* v = row->find(item.key);
+                out.push_back(v ? *v : DbValue::null());
+            } else {
+                auto v = eval_expr(e, item, *row);
+                if (!v && failure_ends) return QueryResult::error(v.release_error());
+                out.push_back(v ? v.release_value() : DbValue::null());
+            }
+        }
+        r.rows.push_back(std::move(out));
+    }
+    r.count = rows.size();
+    return r;
+}
+
+std::vector<ReferencingKey> referencing_keys(QueryEngine& e, const std::string& T) {
+    std::vector<ReferencingKey> out;
+    std::shared_lock lock(e.schemas_lock);
+    for (const auto& [name, schema] : e.schemas) {
+        if (name == T) continue;
+        for (const ForeignKeyConstraint& fk : schema.foreign_keys)
+            if (eq_ignore_ascii_case(fk.foreign_table, T)) out.push_back({schema.name, fk});
+    }
+    return out;
+}
+
+namespace {
+
+// The visible child rows (positions) whose column holds one of the values,
+// with the index of the value each holds.
+std::vector<std::pair<size_t, size_t>> children_holding(ExecContext& cx, const VersionList::View& versions, Symbol c,
+                                                        const std::vector<DbValue>& values) {
+    std::vector<std::pair<size_t, size_t>> out;
+    for (size_t i = 0; i < versions.size; ++i) {
+        const RowVersion& v = versions[i];
+        if (v.row->empty() || !cx.visible(v)) continue;
+        const DbValue* x = v.row->find(c);
+        if (!x) continue;
+        for (size_t j = 0; j < values.size(); ++j)
+            if (!values[j].is_null() && db_value_eq(*x, values[j])) {
+                out.emplace_back(i, j);
+                break;
+            }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool child_refers_to(ExecContext& cx, const ReferencingKey& k, const std::vector<DbValue>& values) {
+    auto t = cx.engine.table(upper(k.child));
+    if (!t) return false;
+    return !children_holding(cx, t->versions.view(), column_key(upper(k.fk.column)), values).empty();
+}
+
+Result<Unit, std::string> change_children(ExecContext& cx, const ReferencingKey& k,
+                                          const std::vector<std::pair<DbValue, DbValue>>& changes, bool remove) {
+    QueryEngine& e = cx.engine;
+    std::string C = upper(k.child);
+    auto t = e.table(C);
+    if (!t) return Unit{};
+    TableSchema schema;
+    {
+        std::shared_lock lock(e.schemas_lock);
+        auto it = e.schemas.find(C);
+        if (it == e.schemas.end()) return Unit{};
+        schema = it->second;
+    }
+    std::vector<DbValue> olds;
+    for (const auto& [o, n] : changes) olds.push_back(o);
+    Symbol key = column_key(upper(k.fk.column));
+    std::lock_guard writer(t->writer);
+    VersionList::View versions = t->versions.view();
+    std::vector<size_t> positions;
+    std::vector<std::shared_ptr<const Row>> old_rows, new_rows;
+    for (auto [p, j] : children_holding(cx, versions, key, olds)) {
+        positions.push_back(p);
+        old_rows.push_back(versions[p].row);
+        if (remove) continue;
+        auto row = std::make_shared<Row>(*versions[p].row);
+        row->set(key, changes[j].second);
+        new_rows.push_back(std::move(row));
+    }
+    if (positions.empty()) return Unit{};
+    TRY(replace_versions(cx, schema, *t, positions, remove ? nullptr : &new_rows));
+    for (size_t i = 0; i < positions.size(); ++i)
+        e.cdc->publish(cdc_change_event_new(0, cx.txn, schema.name, remove ? ChangeOp::Delete : ChangeOp::Update,
+                                            old_rows[i], remove ? nullptr : new_rows[i]));
+    return Unit{};
+}
+
+Result<ChangeTarget, std::string> change_target(QueryEngine& e, const std::string& written) {
+    ChangeTarget out;
+    out.T = upper(written);
+    {
+        std::shared_lock lock(e.schemas_lock);
+        auto it = e.schemas.find(out.T);
+        if (it == e.schemas.end()) return Err(fmt::format("Tabel '{}' tidak ditemukan", written));
+        out.schema = it->second;
+    }
+    out.data = e.table(out.T);
+    if (!out.data) return Err(fmt::format("Data tabel '{}' belum diinisialisasi", written));
+    return out;
+}
+
+Result<std::vector<size_t>, std::string> pick_rows(ExecContext& cx, const VersionList::View& versions,
+                                                   const std::optional<SqlExpr>& where) {
+    std::vector<size_t> positions;
+    for (size_t i = 0; i < versions.size; ++i) {
+        const RowVersion& v = versions[i];
+        if (!cx.visible(v)) continue;
+        if (where && !TRY(eval_condition(cx.engine, *where, *v.row))) continue;
+        positions.push_back(i);
+    }
+    return positions;
+}
+
+std::optional<std::string> plan_child_changes(ExecContext& cx, const ReferencingKey& k,
+                                              std::vector<std::pair<DbValue, DbValue>> changes,
+                                              std::optional<ForeignKeyAction> action, const std::string& table,
+                                              std::string_view verb, ChildChanges& actions) {
+    if (changes.empty()) return std::nullopt;
+    if (action == ForeignKeyAction::Cascade || action == ForeignKeyAction::SetNull) {
+        if (action == ForeignKeyAction::SetNull)
+            for (auto& c : changes) c.second = DbValue::null();
+        actions.emplace_back(k, std::move(changes));
+        return std::nullopt;
+    }
+    std::vector<DbValue> olds;
+    for (const auto& c : changes) olds.push_back(c.first);
+    if (!child_refers_to(cx, k, olds)) return std::nullopt;
+    return fmt::format(
+        "Pelanggaran Kunci Asing (Foreign Key Violation): Baris pada '{}' tidak dapat {} karena masih dirujuk oleh "
+        "tabel '{}'",
+        table, verb, k.child);
+}
+
+}  // namespace tarvo::db

@@ -1,0 +1,107 @@
+// The pieces every statement that writes rows shares: the table's indexes,
+// the constraint checks and their texts, and the steps that put versions on
+// the page chain and into memory.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zovizavav/exec/executor.hpp"
+
+namespace tarvo::db {
+
+// The indexes a write keeps up to date, each with the row key it reads.
+struct IndexedColumn {
+    std::shared_ptr<BTreeIndex> index;
+    Symbol key;
+};
+
+std::vector<IndexedColumn> table_indexes(QueryEngine& e, const std::string& T, const TableSchema& schema);
+
+// The first visible version (lowest position) holding `v` under `key`,
+// found through the column's index, or by a scan when it has none: the
+// duplicate of a unique value, or the parent row of a foreign key.
+std::optional<size_t> find_duplicate(ExecContext& cx, const VersionList::View& versions, Symbol key,
+                                     const DbValue& v, const BTreeIndex* index);
+
+// The parent row of a foreign-key value exists; otherwise the error text.
+std::optional<std::string> check_parent_value(ExecContext& cx, const ForeignKeyConstraint& fk, const DbValue& v);
+
+std::string not_null_error(const std::string& column, const std::string& table);
+std::string unique_error(const std::string& table);
+
+// ["affected"] = n.
+QueryResult affected_result(int64_t n);
+
+// Appends the version to memory and to every index of the table.
+void publish_version(TableData& t, uint64_t xmin, std::shared_ptr<const Row> row, RecordLoc loc, uint32_t root,
+                     const std::vector<IndexedColumn>& indexes);
+
+// Appends a version's record to the table's chain and flushes the pool with
+// the statement's earlier page changes (`undo`); on failure they are all put
+// back and the table's tail stays where it was.
+Result<RecordLoc, std::string> store_version(QueryEngine& e, TableData& t, uint32_t& tail, const MvccHeader& h,
+                                             const Row& row, std::vector<Page>& undo);
+
+// Ends the versions at `positions` (xmax = the statement's transaction) and,
+// when `new_rows` is given, appends one new version per position: first on
+// the page chain, flushed as one step (on failure nothing changes), then in
+// memory and the indexes.  The caller holds the table's writer lock.
+Result<Unit, std::string> replace_versions(ExecContext& cx, const TableSchema& schema, TableData& t,
+                                           const std::vector<size_t>& positions,
+                                           const std::vector<std::shared_ptr<const Row>>* new_rows);
+
+// RETURNING over changed rows: a column's name, an alias, else "kolom"; a
+// value that fails to evaluate is null, or (failure_ends, INSERT's rule) the
+// statement's error, the rows staying changed.
+QueryResult returning_result(QueryEngine& e, const std::vector<SqlExpr>& items, const TableSchema& schema,
+                             const std::vector<std::shared_ptr<const Row>>& rows, bool failure_ends = false);
+
+// A foreign key of another table that refers to a table.
+struct ReferencingKey {
+    std::string child;  // the referring table's name as its schema stores it
+    ForeignKeyConstraint fk;
+};
+
+// Every foreign key of the other tables whose parent is T (upper-cased).
+std::vector<ReferencingKey> referencing_keys(QueryEngine& e, const std::string& T);
+
+// Some visible row of the child holds one of `values` under the key's column.
+bool child_refers_to(ExecContext& cx, const ReferencingKey& k, const std::vector<DbValue>& values);
+
+// The child rows holding `changes[i].first` under the key's column are
+// deleted (`remove`) or get a new version with that column set to
+// `changes[i].second`; each change is published with LSN 0.  Rows of the
+// child that another change reaches again are changed once.
+Result<Unit, std::string> change_children(ExecContext& cx, const ReferencingKey& k,
+                                          const std::vector<std::pair<DbValue, DbValue>>& changes, bool remove);
+
+// The table a statement changes, by its name as written: its schema and
+// its rows, or "Tabel '{}' tidak ditemukan" / "Data tabel '{}' belum
+// diinisialisasi".
+struct ChangeTarget {
+    std::string T;  // upper-cased
+    TableSchema schema;
+    std::shared_ptr<TableData> data;
+};
+Result<ChangeTarget, std::string> change_target(QueryEngine& e, const std::string& written);
+
+// The visible versions the WHERE condition keeps, in list order; an
+// evaluation error is the statement's error.
+Result<std::vector<size_t>, std::string> pick_rows(ExecContext& cx, const VersionList::View& versions,
+                                                   const std::optional<SqlExpr>& where);
+
+using ChildChanges = std::vector<std::pair<ReferencingKey, std::vector<std::pair<DbValue, DbValue>>>>;
+
+// One referring key's changes (old parent value, child's new value): under
+// CASCADE or SET NULL they are queued on `actions` (SET NULL with null as
+// the new value); under any other action a child still holding an old value
+// refuses the statement ("... tidak dapat {verb} ...").
+std::optional<std::string> plan_child_changes(ExecContext& cx, const ReferencingKey& k,
+                                              std::vector<std::pair<DbValue, DbValue>> changes,
+                                              std::optional<ForeignKeyAction> action, const std::string& table,
+                                              std::string_view verb, ChildChanges& actions);
+
+}  // namespace tarvo::db

@@ -1,0 +1,125 @@
+// UPDATE: every visible row the WHERE condition keeps gets a new version
+// with the assigned literal values; the old version ends.  The assigned
+// values are checked like INSERT's (NOT NULL, foreign keys, uniqueness
+// against the rows the statement leaves alone), and a referenced value
+// changes only under an ON UPDATE CASCADE or SET NULL key.  Picking,
+// checking and writing run under the table's writer lock as one step; the
+// referring tables follow afterwards, one level deep.
+#include <fmt/format.h>
+
+#include "zovizavav/exec/change_rows.hpp"
+#include "zovizavav/exec/eval.hpp"
+
+namespace tarvo::db {
+
+namespace {
+
+struct Assigned {
+    std::string name;
+    Symbol key;
+    DbValue value;
+};
+
+// The rows the statement changes, with their new values, break no
+// uniqueness: not among themselves, not against the rows left alone.
+bool keeps_unique(ExecContext& cx, const VersionList::View& versions, const std::vector<size_t>& positions,
+                  const std::vector<std::shared_ptr<const Row>>& new_rows, Symbol key) {
+    std::vector<bool> changed(versions.size, false);
+    for (size_t p : positions) changed[p] = true;
+    for (size_t i = 0; i < new_rows.size(); ++i) {
+        const DbValue* v = new_rows[i]->find(key);
+        if (!v || v->is_null()) continue;
+        for (size_t j = 0; j < i; ++j) {
+            const DbValue* w = new_rows[j]->find(key);
+            if (w && db_value_eq(*v, *w)) return false;
+        }
+        for (size_t p = 0; p < versions.size; ++p) {
+            const RowVersion& rv = versions[p];
+            if (changed[p] || rv.row->empty() || !cx.visible(rv)) continue;
+            const DbValue* w = rv.row->find(key);
+            if (w && db_value_eq(*v, *w)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+QueryResult exec_update(ExecContext& cx, Update& s) {
+    QueryEngine& e = cx.engine;
+    auto target = change_target(e, s.table);
+    if (!target) return QueryResult::error(target.release_error());
+    const std::string& T = target.value().T;
+    const TableSchema& schema = target.value().schema;
+    const std::shared_ptr<TableData>& t = target.value().data;
+    std::vector<Assigned> assigned;
+    for (const auto& [col, expr] : s.assignments) {
+        auto v = expr_to_literal_value(expr);
+        if (!v) return QueryResult::error(v.release_error());
+        assigned.push_back({col, column_key(upper(col)), v.release_value()});
+    }
+    for (const Assigned& a : assigned) {
+        for (const ColumnDef& c : schema.column_defs)
+            if (c.not_null && a.value.is_null() && eq_ignore_ascii_case(c.name, a.name))
+                return QueryResult::error(not_null_error(c.name, s.table));
+        for (const ForeignKeyConstraint& fk : schema.foreign_keys)
+            if (!a.value.is_null() && eq_ignore_ascii_case(fk.column, a.name))
+                if (auto err = check_parent_value(cx, fk, a.value)) return QueryResult::error(std::move(*err));
+    }
+
+    std::vector<ReferencingKey> children = referencing_keys(e, T);
+    ChildChanges actions;
+    std::vector<std::shared_ptr<const Row>> old_rows, new_rows;
+    {
+        std::lock_guard writer(t->writer);
+        VersionList::View versions = t->versions.view();
+        auto picked = pick_rows(cx, versions, s.where_clause);
+        if (!picked) return QueryResult::error(picked.release_error());
+        std::vector<size_t> positions = picked.release_value();
+        for (size_t i : positions) {
+            auto row = std::make_shared<Row>(*versions[i].row);
+            for (const Assigned& a : assigned) row->set(a.key, a.value);
+            old_rows.push_back(versions[i].row);
+            new_rows.push_back(std::move(row));
+        }
+        if (positions.empty()) {
+            if (s.returning) return returning_result(e, *s.returning, schema, {});
+            return affected_result(0);
+        }
+        std::vector<std::string> unique_cols;
+        if (schema.primary_key) unique_cols.push_back(*schema.primary_key);
+        for (const ColumnDef& c : schema.column_defs)
+            if (c.is_unique) unique_cols.push_back(c.name);
+        for (const std::string& col : unique_cols) {
+            bool touched = false;
+            for (const Assigned& a : assigned) touched = touched || eq_ignore_ascii_case(a.name, col);
+            if (touched && !keeps_unique(cx, versions, positions, new_rows, column_key(upper(col))))
+                return QueryResult::error(unique_error(s.table));
+        }
+        for (const ReferencingKey& k : children) {
+            Symbol parent_key = column_key(upper(k.fk.foreign_column));
+            std::vector<std::pair<DbValue, DbValue>> changes;
+            for (size_t i = 0; i < old_rows.size(); ++i) {
+                const DbValue* o = old_rows[i]->find(parent_key);
+                const DbValue* n = new_rows[i]->find(parent_key);
+                if (o && n && !o->is_null() && !db_value_eq(*o, *n)) changes.emplace_back(*o, *n);
+            }
+            if (auto err = plan_child_changes(cx, k, std::move(changes), k.fk.on_update, s.table, "diubah", actions))
+                return QueryResult::error(std::move(*err));
+        }
+        auto written = replace_versions(cx, schema, *t, positions, &new_rows);
+        if (!written) return QueryResult::error(written.release_error());
+    }
+    auto lsn = e.wal->append(cx.txn, kWalUpdate, schema.root_page_id, 0, {});
+    for (size_t i = 0; i < old_rows.size(); ++i)
+        e.cdc->publish(cdc_change_event_new(lsn ? lsn.value() : 0, cx.txn, T, ChangeOp::Update, old_rows[i],
+                                            new_rows[i]));
+    for (const auto& [k, changes] : actions) {
+        auto done = change_children(cx, k, changes, false);
+        if (!done) return QueryResult::error(done.release_error());
+    }
+    if (s.returning) return returning_result(e, *s.returning, schema, new_rows);
+    return affected_result(static_cast<int64_t>(new_rows.size()));
+}
+
+}  // namespace tarvo::db
