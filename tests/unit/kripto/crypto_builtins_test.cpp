@@ -71,9 +71,10 @@ TEST(CryptoBuiltins, AesGcmRoundTripAndTag) {
 TEST(CryptoBuiltins, AesGcmMatchesPython) {
     if (!python_cryptography_available()) GTEST_SKIP() << "python3-cryptography tidak terpasang";
     const Value enc = call_crypto("aes_gcm_enkripsi", {t("halo dunia"), t(kKey), t(kIv)}).value();
-    const auto out = run_command("/usr/bin/python3 -c \"from cryptography.hazmat.primitives.ciphers.aead import AESGCM; "
-                                 "print(AESGCM(bytes.fromhex('" + kKey + "')).encrypt(bytes.fromhex('" + kIv +
-                                 "'), b'halo dunia', None).hex())\"");
+    const auto out = run_command({"/usr/bin/python3", "-c",
+                                  "from cryptography.hazmat.primitives.ciphers.aead import AESGCM; "
+                                  "print(AESGCM(bytes.fromhex('" + kKey + "')).encrypt(bytes.fromhex('" + kIv +
+                                  "'), b'halo dunia', None).hex())"});
     ASSERT_TRUE(out.has_value());
     EXPECT_EQ(*out, field(enc, "ciphertext_hex") + field(enc, "tag_autentikasi_hex") + "\n");
 }
@@ -168,7 +169,7 @@ key.verify(bytes.fromhex(sig), b'bayar 5000')
 derived = Ed25519PrivateKey.from_private_bytes(bytes.fromhex(priv)).public_key()
 print(derived.public_bytes(serialization.Encoding.Raw, serialization.PublicFormat.Raw).hex() == pub[2:])
 )");
-    const auto out = run_command("/usr/bin/python3 " + script + " " + pub + " " + sig + " " + field(keys, "kunci_privat"));
+    const auto out = run_command({"/usr/bin/python3", script, pub, sig, field(keys, "kunci_privat")});
     ASSERT_TRUE(out.has_value()) << "python3 menolak tanda tangan";
     EXPECT_EQ(*out, "True\n");
 }

@@ -13,9 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "../child_process.hpp"
 #include "kripto/pure_crypto.hpp"
 
 namespace tarvo::kripto::testing {
+
+using tarvo::testing_support::ChildRun;
+using tarvo::testing_support::run_child;
 
 class TempFolder {
 public:
@@ -36,19 +40,14 @@ private:
     std::filesystem::path path_;
 };
 
-// The standard output of a shell command, or nothing when it fails.
-inline std::optional<std::string> run_command(const std::string& command) {
-    std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return std::nullopt;
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    return pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
+// The standard output of a program, or nothing when it fails.
+inline std::optional<std::string> run_command(const std::vector<std::string>& argv, const std::string& cwd = {}) {
+    ChildRun run = run_child(argv, {.cwd = cwd});
+    return run.status == 0 ? std::optional(std::move(run.out)) : std::nullopt;
 }
 
 inline bool python_cryptography_available() {
-    return run_command("/usr/bin/python3 -c 'import cryptography.hazmat.primitives.ciphers.aead'").has_value();
+    return run_command({"/usr/bin/python3", "-c", "import cryptography.hazmat.primitives.ciphers.aead"}).has_value();
 }
 
 inline std::vector<std::string> lines_of(const std::string& text) {

@@ -78,17 +78,18 @@ TEST(PureCryptoDigest, KnownValues) {
 
 // Every length from 0 to 300, against the coreutils tools.
 TEST(PureCryptoDigest, Sha2MatchesCoreutils) {
-    if (!run_command("sha256sum --version") || !run_command("sha512sum --version"))
+    if (!run_command({"sha256sum", "--version"}) || !run_command({"sha512sum", "--version"}))
         GTEST_SKIP() << "sha256sum/sha512sum tidak terpasang";
     TempFolder dir;
     const auto inputs = random_inputs(300, 2561);
-    std::string names;
+    std::vector<std::string> sum256{"sha256sum"}, sum512{"sha512sum"};
     for (size_t i = 0; i < inputs.size(); ++i) {
         dir.write("m" + std::to_string(i), std::string(inputs[i].begin(), inputs[i].end()));
-        names += " m" + std::to_string(i);
+        sum256.push_back("m" + std::to_string(i));
+        sum512.push_back("m" + std::to_string(i));
     }
-    const auto sums256 = run_command("cd " + dir.path().string() + " && sha256sum" + names);
-    const auto sums512 = run_command("cd " + dir.path().string() + " && sha512sum" + names);
+    const auto sums256 = run_command(sum256, dir.path().string());
+    const auto sums512 = run_command(sum512, dir.path().string());
     ASSERT_TRUE(sums256 && sums512);
     const auto l256 = lines_of(*sums256), l512 = lines_of(*sums512);
     ASSERT_EQ(l256.size(), inputs.size());
@@ -207,7 +208,7 @@ for line in open(sys.argv[1]):
     print(pk.hex(), sk.sign(msg).hex(), ChaCha20Poly1305(key).encrypt(nonce, msg, None).hex(),
           AESGCM(key).encrypt(nonce, msg, None).hex())
 )");
-    const auto out = run_command("/usr/bin/python3 " + script + " " + input);
+    const auto out = run_command({"/usr/bin/python3", script, input});
     ASSERT_TRUE(out.has_value());
     const auto got = lines_of(*out);
     ASSERT_EQ(got.size(), expected.size());

@@ -1,8 +1,8 @@
 // The formula evaluator over small sheets imported from CSV: precedence,
 // the functions, referenced formulas and cycles, and the error texts.
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
-#include <regex>
 
 #include "office/formula.hpp"
 
@@ -194,8 +194,8 @@ TEST(Formula, Clock) {
     const Worksheet sheet = worksheet_new("S");
     const std::string today = cell_value_to_string(xlsx_evaluate_formula(sheet, "=TODAY()").value());
     const std::string now = cell_value_to_string(xlsx_evaluate_formula(sheet, "=now()").value());
-    EXPECT_TRUE(std::regex_match(today, std::regex(R"(\d{4}-\d{2}-\d{2})"))) << today;
-    EXPECT_TRUE(std::regex_match(now, std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2})"))) << now;
+    EXPECT_TRUE(RE2::FullMatch(today, R"(\d{4}-\d{2}-\d{2})")) << today;
+    EXPECT_TRUE(RE2::FullMatch(now, R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2})")) << now;
 }
 
 TEST(Formula, SplitArguments) {

@@ -1,8 +1,8 @@
 // The PDF writer's layout, number formats and text encoding.
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 #include <cmath>
-#include <regex>
 
 #include "office/pdf_writer.hpp"
 
@@ -59,7 +59,7 @@ TEST(PdfWriter, NewDocumentLayout) {
     EXPECT_NE(pdf.find("xref\n0 10\n0000000000 65535 f \n0000000015 00000 n \n"), std::string::npos);
     EXPECT_NE(pdf.find("trailer\n<< /Size 10 /Root 1 0 R /Info << /Title (Laporan Uji) /Author (Tarvo Office Suite)"),
               std::string::npos);
-    EXPECT_TRUE(std::regex_search(pdf, std::regex("/CreationDate \\(D:\\d{14}Z\\) >> >>\nstartxref\n\\d+\n%%EOF\n$")));
+    EXPECT_TRUE(RE2::PartialMatch(pdf, "/CreationDate \\(D:\\d{14}Z\\) >> >>\nstartxref\n\\d+\n%%EOF\n$"));
     // Every cross-reference entry points at its object.
     const size_t xref = pdf.find("xref\n");
     for (int k = 1; k <= 9; ++k) {

@@ -1,10 +1,10 @@
 // The XLSX package: its parts in order, the fixed templates, cells of every
 // kind, escaping, and what may differ between two packages of one workbook.
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 #include <cmath>
 #include <limits>
-#include <regex>
 
 #include "office/xlsx.hpp"
 #include "office/zip.hpp"
@@ -75,7 +75,7 @@ TEST(Xlsx, NewWorkbookTemplates) {
                   "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
                   "Target=\"worksheets/sheet1.xml\"/></Relationships>");
     EXPECT_EQ(part(parts, "xl/worksheets/sheet1.xml"), kSheetStart + kSheetEnd);
-    const std::regex core(
+    const RE2 core(
         "<\\?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"\\?>"
         "\n<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
         "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
@@ -85,10 +85,10 @@ TEST(Xlsx, NewWorkbookTemplates) {
         "\n  <dcterms:created xsi:type=\"dcterms:W3CDTF\">(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d{3}|\\.\\d{6}|\\.\\d{9})?\\+00:00)</dcterms:created>"
         "\n  <dcterms:modified xsi:type=\"dcterms:W3CDTF\">([^<]*)</dcterms:modified>"
         "\n</cp:coreProperties>");
-    std::smatch m;
+    std::string created, fraction, modified;
     const std::string core_text = part(parts, "docProps/core.xml");
-    ASSERT_TRUE(std::regex_match(core_text, m, core)) << core_text;
-    EXPECT_EQ(m[1], m[3]);
+    ASSERT_TRUE(RE2::FullMatch(core_text, core, &created, &fraction, &modified)) << core_text;
+    EXPECT_EQ(created, modified);
     EXPECT_EQ(part(parts, "docProps/app.xml"),
               kDecl +
                   "\n<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"

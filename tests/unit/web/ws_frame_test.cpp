@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../child_process.hpp"
 #include "../stdlib/builtin_call.hpp"
 #include "runtime/numeric.hpp"
 #include "runtime/runtime.hpp"
@@ -78,15 +79,13 @@ TEST(WsAcceptKey, MatchesTheRfcExampleAndPython) {
     else GTEST_SKIP() << "python3 tidak terpasang";
     const std::vector<std::string> keys = {key, "x3JJHMbDL1EzLkh9GBhXDw==", "AQIDBAUGBwgJCgsMDQ4PEA=="};
     for (const std::string& k : keys) {
-        const std::string command =
-            "/usr/bin/python3 -c \"import base64,hashlib,sys; print(base64.b64encode(hashlib.sha1((sys.argv[1] + "
-            "'258EAFA5-E914-47DA-95CA-C5AB0DC85B11').encode()).digest()).decode())\" '" + k + "'";
-        std::FILE* p = popen(command.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        char line[64] = {};
-        ASSERT_NE(std::fgets(line, sizeof line, p), nullptr);
-        pclose(p);
-        EXPECT_EQ(ws_accept_key(k) + "\n", line) << k;
+        const testing_support::ChildRun python = testing_support::run_child(
+            {"/usr/bin/python3", "-c",
+             "import base64,hashlib,sys; print(base64.b64encode(hashlib.sha1((sys.argv[1] + "
+             "'258EAFA5-E914-47DA-95CA-C5AB0DC85B11').encode()).digest()).decode())",
+             k});
+        ASSERT_EQ(python.status, 0);
+        EXPECT_EQ(ws_accept_key(k) + "\n", python.out) << k;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../child_process.hpp"
 #include "kripto/blake3.hpp"
 #include "kripto/pure_crypto.hpp"
 #include "web3/crypto.hpp"
@@ -31,7 +32,7 @@ TEST(Keccak256, PublishedDigests) {
 }
 
 TEST(Keccak256, MatchesIndependentImplementationAcrossBlockBoundaries) {
-    if (std::system("/usr/bin/python3 -c 'import Cryptodome.Hash.keccak' >/dev/null 2>&1") != 0)
+    if (testing_support::run_child({"/usr/bin/python3", "-c", "import Cryptodome.Hash.keccak"}).status != 0)
         GTEST_SKIP() << "python3-pycryptodome is not installed";
     std::mt19937 rng(46);
     std::vector<std::vector<uint8_t>> inputs;
@@ -51,10 +52,10 @@ TEST(Keccak256, MatchesIndependentImplementationAcrossBlockBoundaries) {
         "for line in open(sys.argv[1]):\n"
         "    h = keccak.new(digest_bits=256); h.update(bytes.fromhex(line.strip())); print(h.hexdigest())\n";
     std::ofstream(dir / "k.py") << script;
-    const std::string command = "/usr/bin/python3 '" + (dir / "k.py").string() + "' '" + (dir / "in.txt").string() + "' > '" +
-                                (dir / "out.txt").string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::ifstream out(dir / "out.txt");
+    const testing_support::ChildRun python =
+        testing_support::run_child({"/usr/bin/python3", (dir / "k.py").string(), (dir / "in.txt").string()});
+    ASSERT_EQ(python.status, 0);
+    std::istringstream out(python.out);
     std::string expected;
     for (const auto& input : inputs) {
         ASSERT_TRUE(std::getline(out, expected));

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "../child_process.hpp"
+
 namespace tarvo::db::testing {
 
 class TempDirTest : public ::testing::Test {
@@ -33,17 +35,13 @@ protected:
     // Runs a script file through the sqlite3 command on an in-memory
     // database; its output, or nullopt when the command failed.
     static std::optional<std::string> run_sqlite(const std::string& script_path, std::string* failure) {
-        std::string cmd = "sqlite3 -batch :memory: < '" + script_path + "' 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return std::nullopt;
-        std::string out;
-        char buf[4096];
-        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        if (pclose(p) != 0) {
-            *failure = out;
+        testing_support::ChildRun r = testing_support::run_child(
+            {"sqlite3", "-batch", ":memory:"}, {.input_file = script_path, .merge_stderr = true});
+        if (r.status != 0) {
+            *failure = r.out;
             return std::nullopt;
         }
-        return out;
+        return std::move(r.out);
     }
     std::filesystem::path dir_;
 };

@@ -1,8 +1,8 @@
 // The scalar and date functions: each name, the short-call and NULL rules,
 // and the edge cases where a careless reading goes wrong.
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
-#include <regex>
 
 #include "zovizavav/exec/eval.hpp"
 #include "zovizavav/exec/executor.hpp"
@@ -157,8 +157,8 @@ TEST(DateFunctions, PartsAndMadeDates) {
 
 TEST(DateFunctions, ClockTextsAreLocalAndAgree) {
     std::string now = local_timestamp_text(), today = local_date_text();
-    EXPECT_TRUE(std::regex_match(now, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << now;
-    EXPECT_TRUE(std::regex_match(today, std::regex(R"(\d{4}-\d\d-\d\d)"))) << today;
+    EXPECT_TRUE(RE2::FullMatch(now, R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")) << now;
+    EXPECT_TRUE(RE2::FullMatch(today, R"(\d{4}-\d\d-\d\d)")) << today;
     // Equal unless the two readings straddle midnight.
     if (now.compare(11, 8, "00:00:00") != 0) EXPECT_EQ(now.substr(0, 10), today);
     EXPECT_EQ(fn_value("NOW(1, 2)").size(), text("2024-01-01 00:00:00").size());

@@ -19,19 +19,17 @@ class ProcessTest : public testing::TempDirTest {
 protected:
     static fs::path tarvo_binary() { return fs::read_symlink("/proc/self/exe").parent_path() / "tarvo"; }
 
-    // Runs a shell command in the test folder; its standard output.
-    std::string run(const std::string& command) {
-        std::string full = "cd '" + dir_.string() + "' && " + command + " 2>&1";
-        FILE* p = popen(full.c_str(), "r");
-        std::string out;
-        char buf[4096];
-        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        status_ = pclose(p);
-        return out;
+    // Runs a program in the test folder; its standard output and error.
+    std::string run(const std::vector<std::string>& argv, const std::string& input_file = {}) {
+        testing_support::ChildRun r = testing_support::run_child(
+            argv, {.input_file = input_file.empty() ? std::string() : path(input_file), .cwd = dir_.string(),
+                   .merge_stderr = true});
+        status_ = r.status;
+        return std::move(r.out);
     }
     std::string run_program(const std::string& name, const std::string& source) {
         spit(path(name), source);
-        return run("'" + tarvo_binary().string() + "' " + name);
+        return run({tarvo_binary().string(), name});
     }
     int status_ = 0;
 };
@@ -114,7 +112,7 @@ TEST_F(ProcessTest, SecondProcessReadsWhatTheFirstWrote) {
     EXPECT_EQ(run_program("w.trv", kWriter), "benar\n");
     if (fs::exists("/usr/bin/python3")) {
         spit(path("check.py"), kLayoutCheck);
-        EXPECT_EQ(run("/usr/bin/python3 check.py"),
+        EXPECT_EQ(run({"/usr/bin/python3", "check.py"}),
                   "catalog 42 records on 3 pages; serial 500\nrows 500 on more than one page: True\n"
                   "log 743 records, checksums and rising numbers hold, last a checkpoint\n");
         EXPECT_EQ(status_, 0);
@@ -161,7 +159,7 @@ TEST_F(ProcessTest, SqliteAgreesOnSharedQueries) {
             ours += "\n";
         }
         spit(path("q.sql"), script + q + ";\n");
-        EXPECT_EQ(ours, run("/usr/bin/sqlite3 :memory: < q.sql")) << q;
+        EXPECT_EQ(ours, run({"/usr/bin/sqlite3", ":memory:"}, "q.sql")) << q;
     }
 }
 

@@ -144,8 +144,9 @@ TEST_F(ExitImages, RunAndReturnTheirStatus) {
             continue;
         }
         const native_test::fs::path image = write_image(fmt::format("exit-{}", c.machine), elf64_write_executable(exit_only(c.arch, 42)));
-        const std::string command = emulator.empty() ? image.string() : emulator + " " + image.string();
-        EXPECT_EQ(run_command(command).status, 42);
+        std::vector<std::string> argv{image.string()};
+        if (!emulator.empty()) argv.insert(argv.begin(), emulator);
+        EXPECT_EQ(run_command(argv).status, 42);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "base/file_io.hpp"
+#include "../../child_process.hpp"
 
 namespace tarvo::native_test {
 
@@ -56,22 +57,13 @@ protected:
         return path;
     }
 
-    // Runs a command line (stdout only) and its exit status.
-    static ImageRun run_command(const std::string& command) {
-        ImageRun r;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return r;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
-        const int status = ::pclose(pipe);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return r;
+    // Runs a program (stdout only) and its exit status.
+    static ImageRun run_command(const std::vector<std::string>& argv) {
+        testing_support::ChildRun run = testing_support::run_child(argv);
+        return ImageRun{std::move(run.out), run.status};
     }
 
-    static bool tool_available(const std::string& name) {
-        return run_command(fmt::format("command -v {} >/dev/null 2>&1", name)).status == 0;
-    }
+    static bool tool_available(const std::string& name) { return testing_support::run_child({name, "--version"}).status == 0; }
 
     fs::path folder_;
 };

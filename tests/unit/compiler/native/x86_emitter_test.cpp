@@ -166,7 +166,7 @@ TEST_F(X86Programs, RunAndPrint) {
     for (const ProgramCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> image = compile(c.source);
-        const native_test::ImageRun r = run_command(write_image(c.name, image).string());
+        const native_test::ImageRun r = run_command({write_image(c.name, image).string()});
         EXPECT_EQ(r.output, c.output);
         EXPECT_EQ(r.status, c.status);
     }
@@ -176,7 +176,7 @@ TEST_F(X86Programs, RunAndPrint) {
 TEST_F(X86Programs, ReadelfSeesTheTwoSegments) {
     if (!tool_available("readelf")) GTEST_SKIP() << "readelf (binutils) is not installed";
     const native_test::fs::path image = write_image("data", compile("cetak(\"hi\")"));
-    const std::string out = run_command("readelf -h -l " + image.string()).output;
+    const std::string out = run_command({"readelf", "-h", "-l", image.string()}).output;
     EXPECT_NE(out.find("Class:                             ELF64"), std::string::npos) << out;
     EXPECT_NE(out.find("Advanced Micro Devices X86-64"), std::string::npos) << out;
     EXPECT_NE(out.find("Entry point address:               0x401000"), std::string::npos) << out;

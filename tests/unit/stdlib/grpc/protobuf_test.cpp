@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "../../child_process.hpp"
 #include "../builtin_call.hpp"
 #include "stdlib/grpc/protobuf.hpp"
 
@@ -25,11 +26,7 @@ std::optional<std::string> decode_raw(const std::string& bytes) {
     if (fd < 0) return std::nullopt;
     close(fd);
     std::ofstream(path, std::ios::binary) << bytes;
-    std::FILE* p = popen(("/usr/bin/protoc --decode_raw < " + std::string(path)).c_str(), "r");
-    std::string out;
-    char buf[256];
-    while (p && std::fgets(buf, sizeof buf, p)) out += buf;
-    if (p) pclose(p);
+    std::string out = run_child({"/usr/bin/protoc", "--decode_raw"}, {.input_file = path}).out;
     std::remove(path);
     return out;
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "../../child_process.hpp"
 #include "../../stdlib/builtin_call.hpp"
 #include "runtime/module_def.hpp"
 #include "web/broadcast/studio_args.hpp"
@@ -120,16 +121,12 @@ TEST(BroadcastContent, PythonJsonReadsTheOrbitText) {
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("tarvo_orbit_" + std::to_string(getpid()) + ".json");
     std::ofstream(file, std::ios::binary) << orbit;
-    const std::string command = "/usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
-                                "print(list(d), d[\"orbit_radius_m\"], d[\"elevation_deg\"], d[\"azimuth_range\"])' " +
-                                file.string();
-    std::string out;
-    if (std::FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        EXPECT_EQ(pclose(p), 0);
-    }
+    const testing_support::ChildRun python = testing_support::run_child(
+        {"/usr/bin/python3", "-c",
+         "import json,sys; d=json.load(open(sys.argv[1])); "
+         "print(list(d), d[\"orbit_radius_m\"], d[\"elevation_deg\"], d[\"azimuth_range\"])",
+         file.string()});
+    EXPECT_EQ(python.status, 0);
     std::filesystem::remove(file);
-    EXPECT_EQ(out, "['orbit_radius_m', 'elevation_deg', 'azimuth_range'] 4.5 25.0 [0, 360]\n");
+    EXPECT_EQ(python.out, "['orbit_radius_m', 'elevation_deg', 'azimuth_range'] 4.5 25.0 [0, 360]\n");
 }

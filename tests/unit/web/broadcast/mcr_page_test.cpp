@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "../../child_process.hpp"
 #include "../../stdlib/builtin_call.hpp"
 #include "web/broadcast/mcr_page.hpp"
 #include "web/broadcast/studio_args.hpp"
@@ -80,16 +81,11 @@ std::string read_with_python(const std::string& page) {
     const std::filesystem::path script = dir / "reader.py";
     std::ofstream(file, std::ios::binary) << page;
     std::ofstream(script, std::ios::binary) << kReader;
-    const std::string command = "/usr/bin/python3 " + script.string() + " < " + file.string();
-    std::string out;
-    if (std::FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        EXPECT_EQ(pclose(p), 0);
-    }
+    testing_support::ChildRun python =
+        testing_support::run_child({"/usr/bin/python3", script.string()}, {.input_file = file.string()});
+    EXPECT_EQ(python.status, 0);
     std::filesystem::remove_all(dir);
-    return out;
+    return std::move(python.out);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../../child_process.hpp"
 #include "../../stdlib/builtin_call.hpp"
 #include "web/broadcast/reel_writers.hpp"
 #include "web/broadcast/studio_args.hpp"
@@ -27,32 +28,22 @@ std::vector<HighlightClip> two_clips() {
     };
 }
 
-struct Tool {
-    int status;
-    std::string out;
-};
-
 // Runs xmllint with `options` on `xml`, giving its exit status and output.
-Tool xmllint(const std::string& options, const std::string& xml) {
+ChildRun xmllint(std::vector<std::string> options, const std::string& xml) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tarvo_reel_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::filesystem::path file = dir / "doc.xml";
     std::ofstream(file, std::ios::binary) << xml;
-    const std::string command = "xmllint " + options + " " + file.string() + " 2>&1";
-    Tool t{-1, {}};
-    if (std::FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) t.out.append(buf, n);
-        t.status = pclose(p);
-    }
+    options.insert(options.begin(), "xmllint");
+    options.push_back(file.string());
+    ChildRun t = run_child(options, {.merge_stderr = true});
     // xpath output ends with a line feed of the tool's own.
     if (t.out.ends_with('\n')) t.out.pop_back();
     std::filesystem::remove_all(dir);
     return t;
 }
 
-bool have_xmllint() { return std::system("command -v xmllint > /dev/null 2>&1") == 0; }
+bool have_xmllint() { return run_child({"xmllint", "--version"}).status == 0; }
 
 }  // namespace
 
@@ -122,7 +113,7 @@ TEST(ReelWriters, XmllintReadsEscapedTextsBackUnchanged) {
     clips[0].clip_id = "id\"&<x>";
     const std::string title = "Final & <Juara> \"2026\"";
     const std::string xml = write_reel_xmeml(clips, {title, "W", "m&m's.wav"});
-    EXPECT_EQ(xmllint("--noout", xml).status, 0);
+    EXPECT_EQ(xmllint({"--noout"}, xml).status, 0);
     const struct {
         const char* xpath;
         std::string value;
@@ -135,7 +126,7 @@ TEST(ReelWriters, XmllintReadsEscapedTextsBackUnchanged) {
         {"string(/xmeml/sequence/duration)", "720"},
     };
     for (const auto& r : reads) {
-        const Tool t = xmllint("--xpath '" + std::string(r.xpath) + "'", xml);
+        const ChildRun t = xmllint({"--xpath", r.xpath}, xml);
         EXPECT_EQ(t.status, 0) << r.xpath;
         EXPECT_EQ(t.out, r.value) << r.xpath;
     }
@@ -148,8 +139,8 @@ TEST(ReelWriters, ExportedReelAndOverlayAreWellFormed) {
     EvalResult reel = call("web_studio_highlight_reel_ekspor", {studio.value()});
     ASSERT_TRUE(reel.is_ok());
     const std::string xml = reel.value().as_map().find("fcpxml_xml")->second.as_text();
-    EXPECT_EQ(xmllint("--noout", xml).status, 0);
-    EXPECT_EQ(xmllint("--xpath 'string(/xmeml/sequence/duration)'", xml).out, "1200");
+    EXPECT_EQ(xmllint({"--noout"}, xml).status, 0);
+    EXPECT_EQ(xmllint({"--xpath", "string(/xmeml/sequence/duration)"}, xml).out, "1200");
 
     for (const char* action : {"BANTINGAN_SAH", "SAH & <x>"}) {
         const Value report = kamus({{"aksi", txt(action)}});
@@ -159,7 +150,7 @@ TEST(ReelWriters, ExportedReelAndOverlayAreWellFormed) {
         EvalResult overlay = call("web_studio_ai_render_skeleton_overlay", {studio.value(), id});
         ASSERT_TRUE(overlay.is_ok());
         const std::string svg = overlay.value().as_map().find("svg_data")->second.as_text();
-        EXPECT_EQ(xmllint("--noout", svg).status, 0) << svg;
-        EXPECT_EQ(xmllint("--xpath 'string(//text)'", svg).out, std::string("AI POSE: ") + action + " (94.2%)");
+        EXPECT_EQ(xmllint({"--noout"}, svg).status, 0) << svg;
+        EXPECT_EQ(xmllint({"--xpath", "string(//text)"}, svg).out, std::string("AI POSE: ") + action + " (94.2%)");
     }
 }
