@@ -6,6 +6,7 @@
 
 #include "base/colour.hpp"
 #include "base/unicode_case.hpp"
+#include "cli/command_screen.hpp"
 #include "desktop/runtime/server.hpp"
 #include "desktop/services.hpp"
 
@@ -57,13 +58,7 @@ constexpr TextStyle kHighlight{Colour::BrightCyan};
 constexpr TextStyle kAccent{Colour::BrightYellow};
 constexpr TextStyle kAlarm{Colour::BrightRed, true};
 
-struct Screen {
-    std::FILE* out;
-    std::FILE* err;
-    bool colour;
-
-    std::string paint(std::string_view text, TextStyle style) const { return tarvo::paint(text, style, colour); }
-    void line(std::string_view text) const { fmt::print(out, "{}\n", text); }
+struct Screen : CommandScreen {
     int fail(std::string_view what, std::string_view error) const {
         std::fflush(out);
         fmt::print(err, "❌ {}: {}\n", what, error);
@@ -167,7 +162,7 @@ Result<DesktopSubcommand, args::ParseError> desktop_subcommand_from_matches(cons
 }
 
 int desktop_command(const DesktopSubcommand& sub, std::FILE* out, std::FILE* err) {
-    const Screen s{out, err, colour_enabled(out)};
+    const Screen s{{out, err, colour_enabled(out)}};
     if (const auto* c = std::get_if<DesktopCreate>(&sub.fields)) return create(s, *c);
     if (const auto* b = std::get_if<DesktopBuild>(&sub.fields)) return build(s, *b);
     if (const auto* a = std::get_if<DesktopAudit>(&sub.fields)) return audit(s, *a);

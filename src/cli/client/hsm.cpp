@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/colour.hpp"
+#include "cli/command_screen.hpp"
 #include "cli/duration_text.hpp"
 #include "kripto/hsm_pkcs11.hpp"
 #include "kripto/hybrid_kem.hpp"
@@ -40,14 +41,9 @@ constexpr uint64_t kSlotId = 1;
 constexpr uint8_t kShareFill = 0x42;
 constexpr std::string_view kHybridClientSeed = "HYBRID_CLIENT_SEED_1";
 
-struct Console {
-    std::FILE* out;
-    std::FILE* err;
-    bool colour;
+struct Console : CommandScreen {
     bool err_colour;
 
-    std::string paint(std::string_view text, TextStyle style) const { return tarvo::paint(text, style, colour); }
-    void line(std::string_view text) const { fmt::print(out, "{}\n", text); }
     void framed(std::string_view title) const {
         std::string rule;
         for (int i = 0; i < 82; ++i) rule += "═";
@@ -179,7 +175,7 @@ Result<HsmSubcommand, args::ParseError> hsm_subcommand_from_matches(const Nested
 }
 
 int hsm_command(const HsmSubcommand& sub, std::FILE* out, std::FILE* err) {
-    const Console c{out, err, colour_enabled(out), colour_enabled(err)};
+    const Console c{{out, err, colour_enabled(out)}, colour_enabled(err)};
     if (std::holds_alternative<HsmStatus>(sub)) return status(c);
     if (const auto* g = std::get_if<HsmGenKey>(&sub)) return gen_key(c, *g);
     if (const auto* s = std::get_if<HsmSign>(&sub)) return sign(c, *s);

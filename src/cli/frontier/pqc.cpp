@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/colour.hpp"
+#include "cli/command_screen.hpp"
 #include "kripto/pqc.hpp"
 
 namespace tarvo {
@@ -36,13 +37,7 @@ constexpr std::string_view kProofSalt = "SALT_BUKTI_77123";
 
 constexpr size_t kShownKeyChars = 48;
 
-struct Screen {
-    std::FILE* out;
-    std::FILE* err;
-    bool colour;
-
-    std::string paint(std::string_view text, TextStyle style) const { return tarvo::paint(text, style, colour); }
-    void line(std::string_view text) const { fmt::print(out, "{}\n", text); }
+struct Screen : CommandScreen {
     void fail(std::string_view text) const { fmt::print(err, "{}\n", text); }
     void open(std::string_view title) const {
         const std::string frame = paint(std::string(60, '='), {Colour::BrightBlue});
@@ -149,7 +144,7 @@ Result<PqcSubcommand, args::ParseError> pqc_subcommand_from_matches(const Nested
 }
 
 void pqc_command(const PqcSubcommand& sub, std::FILE* out, std::FILE* err) {
-    const Screen s{out, err, colour_enabled(out)};
+    const Screen s{{out, err, colour_enabled(out)}};
     if (const auto* k = std::get_if<PqcKyber>(&sub)) return kyber(s, k->bits);
     if (const auto* d = std::get_if<PqcDilithium>(&sub)) return dilithium(s, d->pesan);
     const auto& z = std::get<PqcZkp>(sub);
