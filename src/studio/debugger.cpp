@@ -64,7 +64,7 @@ std::string studio_api_debug_snapshot(std::string_view body) {
     const uint64_t target = studio_count_member(request, "baris").value_or(1);
     const std::vector<std::string_view> lines = split_source_lines(source);
     ordered_json context = ordered_json::array();
-    const uint64_t first = target == 0 ? 1 : target - 1;
+    const uint64_t first = target <= 1 ? 1 : target - 1;
     for (uint64_t n = first; n <= target + 2 && n <= lines.size(); ++n)
         context.push_back({{"baris", n}, {"adalah_target", n == target}, {"sumber", lines[n - 1]}});
     return studio_reply(
