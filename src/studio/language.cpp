@@ -20,10 +20,8 @@ namespace {
 
 using nlohmann::ordered_json;
 
-std::string_view body_source(const nlohmann::json& request) {
-    auto it = request.find("source");
-    return it != request.end() && it->is_string() ? std::string_view(it->get_ref<const std::string&>())
-                                                  : std::string_view();
+std::string body_source(std::string_view body) {
+    return studio_text_member(studio_request_object(body), "source").value_or("");
 }
 
 size_t bracket_count(std::string_view text, std::string_view brackets) {
@@ -136,7 +134,7 @@ std::vector<StudioDiagnostic> studio_collect_diagnostics(std::string_view source
 
 std::string studio_api_check(std::string_view body) {
     ordered_json list = ordered_json::array();
-    for (const StudioDiagnostic& d : studio_collect_diagnostics(body_source(studio_request_object(body)))) {
+    for (const StudioDiagnostic& d : studio_collect_diagnostics(body_source(body))) {
         list.push_back({{"range",
                          {{"start", {{"line", d.line}, {"character", d.character}}},
                           {"end", {{"line", d.line}, {"character", d.character + 1}}}}},
@@ -171,7 +169,7 @@ std::string studio_format_source(std::string_view source) {
 }
 
 std::string studio_api_format(std::string_view body) {
-    const std::string_view source = body_source(studio_request_object(body));
+    const std::string source = body_source(body);
     const std::string formatted = studio_format_source(source);
     return studio_reply({{"sukses", true},
                          {"sebelum_panjang", source.size()},
