@@ -3,8 +3,11 @@
 #include <memory>
 
 #include "compiler/compile_targets.hpp"
+#include "studio/catalogues.hpp"
 #include "studio/compile.hpp"
 #include "studio/debugger.hpp"
+#include "studio/files.hpp"
+#include "studio/git.hpp"
 #include "studio/language.hpp"
 #include "studio/repl.hpp"
 #include "studio/run.hpp"
@@ -27,8 +30,21 @@ constexpr StudioRoute kStudioRoutes[] = {
     {"POST", "/api/run/stream", StudioStreamHandler{studio_api_run_stream}},
     {"POST", "/api/check", StudioBodyHandler{studio_api_check}},
     {"POST", "/api/playground/eval", StudioBodyHandler{studio_api_playground_eval}},
+    {"GET", "/api/contoh", StudioPlainHandler{studio_api_contoh}},
     {"GET", "/api/rate/status", StudioPlainHandler{studio_api_rate_status}},
+    {"POST", "/api/file/simpan", StudioBodyHandler{studio_api_file_save}},
+    {"POST", "/api/file/baca", StudioBodyHandler{studio_api_file_read}},
+    {"POST", "/api/file/hapus", StudioBodyHandler{studio_api_file_delete}},
+    {"GET", "/api/file/list", StudioPlainHandler{studio_api_file_list}},
+    {"POST", "/api/search", StudioBodyHandler{studio_api_search}},
+    {"POST", "/api/folder/buat", StudioBodyHandler{studio_api_folder_create}},
     {"POST", "/api/workspace/set", StudioBodyHandler{studio_api_workspace_set}},
+    {"GET", "/api/snippets", StudioPlainHandler{studio_api_snippets}},
+    {"GET", "/api/dashboard", StudioPlainHandler{studio_api_dashboard}},
+    {"POST", "/api/git/status", StudioBodyHandler{studio_api_git_status}},
+    {"POST", "/api/git/commit", StudioBodyHandler{studio_api_git_commit}},
+    {"POST", "/api/git/log", StudioBodyHandler{studio_api_git_log}},
+    {"POST", "/api/proyek/init", StudioBodyHandler{studio_api_proyek_init}},
     {"GET", "/api/compile/targets", StudioPlainHandler{compile_targets_reply}},
     {"POST", "/api/compile/native", StudioCompileCall{studio_api_compile, "native"}},
     {"POST", "/api/compile/rust", StudioCompileCall{studio_api_compile, "rust"}},
@@ -36,6 +52,7 @@ constexpr StudioRoute kStudioRoutes[] = {
     {"POST", "/api/compile/wasm", StudioCompileCall{studio_api_compile, "wasm"}},
     {"POST", "/api/compile/wgsl", StudioCompileCall{studio_api_compile, "wgsl"}},
     {"POST", "/api/compile/ebpf", StudioCompileCall{studio_api_compile, "ebpf"}},
+    {"POST", "/api/cargo/test", StudioBodyHandler{studio_api_cargo_test}},
     {"POST", "/api/repl/eval", StudioBodyHandler{studio_api_repl_eval}},
     {"POST", "/api/repl/reset", StudioOwnHandler{studio_api_repl_reset}},
     {"GET", "/api/repl/vars", StudioPlainHandler{studio_api_repl_vars}},

@@ -14,7 +14,7 @@
 #include "base/colour.hpp"
 #include "base/file_io.hpp"
 #include "cli/commands/command_text.hpp"
-#include "cli/commands/generated_files.hpp"
+#include "base/generated_files.hpp"
 #include "cli/error_report.hpp"
 #include "cli/run.hpp"
 #include "compiler/ebpf_emitter.hpp"

@@ -81,7 +81,10 @@ TEST(StudioRoutes, MatchExactlyTheirMethodAndPathAndPassTheirArguments) {
         "POST /api/compile/native", "POST /api/compile/rust", "POST /api/compile/llvm", "POST /api/compile/wasm",
         "POST /api/compile/wgsl", "POST /api/compile/ebpf", "POST /api/repl/eval", "POST /api/repl/reset",
         "GET /api/repl/vars", "POST /api/format", "POST /api/debug/breakpoints", "POST /api/debug/step",
-        "POST /api/debug/snapshot"};
+        "POST /api/debug/snapshot", "GET /api/contoh", "POST /api/file/simpan", "POST /api/file/baca",
+        "POST /api/file/hapus", "GET /api/file/list", "POST /api/search", "POST /api/folder/buat",
+        "GET /api/snippets", "GET /api/dashboard", "POST /api/git/status", "POST /api/git/commit",
+        "POST /api/git/log", "POST /api/proyek/init", "POST /api/cargo/test"};
     std::set<std::string> seen;
     for (const StudioRoute& r : studio_route_table()) seen.insert(std::string(r.method) + " " + std::string(r.path));
     EXPECT_EQ(seen, expected);
