@@ -3,12 +3,15 @@
 #include <memory>
 
 #include "compiler/compile_targets.hpp"
+#include "studio/autocomplete.hpp"
 #include "studio/catalogues.hpp"
 #include "studio/compile.hpp"
 #include "studio/debugger.hpp"
+#include "studio/docgen.hpp"
 #include "studio/files.hpp"
 #include "studio/git.hpp"
 #include "studio/language.hpp"
+#include "studio/modules.hpp"
 #include "studio/repl.hpp"
 #include "studio/run.hpp"
 
@@ -39,6 +42,7 @@ constexpr StudioRoute kStudioRoutes[] = {
     {"POST", "/api/search", StudioBodyHandler{studio_api_search}},
     {"POST", "/api/folder/buat", StudioBodyHandler{studio_api_folder_create}},
     {"POST", "/api/workspace/set", StudioBodyHandler{studio_api_workspace_set}},
+    {"GET", "/api/modul", StudioPlainHandler{studio_api_modul}},
     {"GET", "/api/snippets", StudioPlainHandler{studio_api_snippets}},
     {"GET", "/api/dashboard", StudioPlainHandler{studio_api_dashboard}},
     {"POST", "/api/git/status", StudioBodyHandler{studio_api_git_status}},
@@ -57,9 +61,11 @@ constexpr StudioRoute kStudioRoutes[] = {
     {"POST", "/api/repl/reset", StudioOwnHandler{studio_api_repl_reset}},
     {"GET", "/api/repl/vars", StudioPlainHandler{studio_api_repl_vars}},
     {"POST", "/api/format", StudioBodyHandler{studio_api_format}},
+    {"POST", "/api/doc/generate", StudioBodyHandler{studio_api_doc_generate}},
     {"POST", "/api/debug/breakpoints", StudioBodyHandler{studio_api_debug_breakpoints}},
     {"POST", "/api/debug/step", StudioBodyHandler{studio_api_debug_step}},
     {"POST", "/api/debug/snapshot", StudioBodyHandler{studio_api_debug_snapshot}},
+    {"POST", "/api/ai/autocomplete", StudioBodyHandler{studio_api_ai_autocomplete}},
 };
 
 }  // namespace

@@ -84,7 +84,8 @@ TEST(StudioRoutes, MatchExactlyTheirMethodAndPathAndPassTheirArguments) {
         "POST /api/debug/snapshot", "GET /api/contoh", "POST /api/file/simpan", "POST /api/file/baca",
         "POST /api/file/hapus", "GET /api/file/list", "POST /api/search", "POST /api/folder/buat",
         "GET /api/snippets", "GET /api/dashboard", "POST /api/git/status", "POST /api/git/commit",
-        "POST /api/git/log", "POST /api/proyek/init", "POST /api/cargo/test"};
+        "POST /api/git/log", "POST /api/proyek/init", "POST /api/cargo/test", "GET /api/modul",
+        "POST /api/doc/generate", "POST /api/ai/autocomplete"};
     std::set<std::string> seen;
     for (const StudioRoute& r : studio_route_table()) seen.insert(std::string(r.method) + " " + std::string(r.path));
     EXPECT_EQ(seen, expected);
