@@ -163,7 +163,8 @@ std::string studio_api_git_commit(std::string_view body) {
     }
     const std::string hash = studio_git_summary_hash(utf8_lossy(commit->out));
     size_t files = 0;
-    for (std::string_view line : split_source_lines(utf8_lossy(git_output(folder, {"show", "--name-only", "--format=", "HEAD"}))))
+    const std::string committed = utf8_lossy(git_output(folder, {"show", "--name-only", "--format=", "HEAD"}));
+    for (std::string_view line : split_source_lines(committed))
         if (!line.empty()) ++files;
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
                              std::chrono::system_clock::now().time_since_epoch())
@@ -181,7 +182,8 @@ std::string studio_api_git_log(std::string_view body) {
     const std::string folder = git_folder(studio_request_object(body));
     ordered_json entries = ordered_json::array();
     if (git_is_repository(folder)) {
-        for (std::string_view line : split_source_lines(git_output(folder, {"log", "-n", "10", "--format=%h|%s|%ci|%an"})))
+        const std::string history = git_output(folder, {"log", "-n", "10", "--format=%h|%s|%ci|%an"});
+        for (std::string_view line : split_source_lines(history))
             if (std::optional<ordered_json> entry = studio_git_parse_log_line(line)) entries.push_back(std::move(*entry));
     } else {
         constexpr std::string_view kSample[][3] = {

@@ -25,24 +25,25 @@ def free_port():
         return s.getsockname()[1]
 
 
-def fake_opener(cwd):
-    """A folder holding an `xdg-open` that writes its argument to opened.txt."""
+def fake_opener(cwd, search_path=None):
+    """A folder holding an `xdg-open` that writes its argument to opened.txt,
+    put before `search_path` (default: the caller's)."""
     bin_dir = os.path.join(cwd, "bin")
     os.makedirs(bin_dir, exist_ok=True)
     path = os.path.join(bin_dir, "xdg-open")
     with open(path, "w") as f:
         f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{cwd}/opened.txt"\n')
     os.chmod(path, 0o755)
-    return dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"])
+    return dict(os.environ, PATH=bin_dir + os.pathsep + (search_path or os.environ["PATH"]))
 
 
 class Studio:
-    def __init__(self, cwd, *args, port=None):
+    def __init__(self, cwd, *args, port=None, search_path=None):
         self.cwd = os.path.join(cwd, "kerja")
         os.makedirs(self.cwd, exist_ok=True)
         self.port = port or free_port()
         self.proc = subprocess.Popen([TARVO, "studio", *args, "-p", str(self.port)], cwd=self.cwd,
-                                     env=fake_opener(cwd), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     env=fake_opener(cwd, search_path), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      text=True)
         self.banner = [self.proc.stdout.readline() for _ in range(5)]
         match = re.search(r"token=([0-9a-f]{64})$", self.banner[2].rstrip("\n"))
@@ -220,8 +221,108 @@ def check_compile(cwd):
         expect(os.path.isfile(os.path.join(folder, "prog.rs")), "no Rust source beside the executable")
 
 
+def check_files(cwd):
+    with Studio(cwd) as s:
+        saved = json.loads(s.api("POST", "/api/file/simpan", json.dumps({"nama": "a/b/c.trv", "konten": "héé"})))
+        expect(saved["path"] == "workspace/a/b/c.trv" and saved["ukuran_byte"] == 5, repr(saved))
+        expect(os.path.isdir(os.path.join(s.cwd, "workspace", "a", "b")), "folders not made")
+        read = json.loads(s.api("POST", "/api/file/baca", json.dumps({"nama": "a/b/c.trv"})))
+        expect(read["konten"] == "héé", repr(read))
+        gone = json.loads(s.api("POST", "/api/file/hapus", json.dumps({"nama": "tidak_ada"})))
+        expect(gone == {"sukses": False, "galat": "No such file or directory (os error 2)"}, repr(gone))
+        os.symlink("/etc", os.path.join(s.cwd, "workspace", "etc"))
+        for path, refusal in (("a/../b.trv", "Path tidak valid (path traversal dicegah)"),):
+            reply = json.loads(s.api("POST", "/api/file/simpan", json.dumps({"nama": path, "konten": "x"})))
+            expect(reply == {"sukses": False, "galat": refusal}, repr(reply))
+        for path in ("/etc/passwd", "etc/passwd"):
+            reply = json.loads(s.api("POST", "/api/file/baca", json.dumps({"nama": path})))
+            expect(reply == {"sukses": False, "galat": "Path tidak valid"}, f"{path}: {reply}")
+        os.makedirs(os.path.join(s.cwd, "contoh"))
+        with open(os.path.join(s.cwd, "contoh", "halo.trv"), "w") as f:
+            f.write('cetak("halo")')
+        listing = json.loads(s.api("GET", "/api/file/list"))
+        paths = [e["path"] for e in listing["berkas"]]
+        expect(paths.index("a") < paths.index("a/b") < paths.index("a/b/c.trv"), repr(paths))
+        expect(listing["total"] == len(listing["berkas"]) + 1, repr(listing))
+        found = json.loads(s.api("POST", "/api/search", json.dumps({"q": "HÉ"})))
+        expect([(h["path"], h["kolom"]) for h in found["hasil"]] == [("a/b/c.trv", 1)], repr(found))
+        examples = json.loads(s.api("GET", "/api/contoh"))
+        expect(examples == [{"name": "halo.trv", "content": 'cetak("halo")'}], repr(examples))
+        dash = json.loads(s.api("GET", "/api/dashboard"))
+        expect(dash["rate_limit"]["sisa"] == dash["rate_limit"]["limit"] - dash["rate_limit"]["terpakai"], repr(dash))
+        made = json.loads(s.api("POST", "/api/proyek/init", '{"nama":"demo"}'))
+        expect(made["sukses"] and os.path.getsize(os.path.join(s.cwd, "demo", ".gitignore")) == 36, repr(made))
+        again = json.loads(s.api("POST", "/api/proyek/init", '{"nama":"demo"}'))
+        expect(again == {"sukses": False, "galat": "Direktori 'demo' sudah ada"}, repr(again))
+        outside = json.loads(s.api("POST", "/api/proyek/init", '{"nama":"../x"}'))
+        expect(not outside["sukses"] and not os.path.exists(os.path.join(cwd, "x")), repr(outside))
+
+
+def git(repo, *args):
+    return subprocess.run(["git", "-C", repo, *args], capture_output=True, text=True, check=True).stdout
+
+
+def check_git(cwd):
+    need("git")
+    repo = os.path.join(cwd, "repo")
+    os.makedirs(repo)
+    git(repo, "init", "-q")
+    git(repo, "config", "user.email", "uji@contoh.id")
+    git(repo, "config", "user.name", "Penguji")
+    for name in ("a.txt", "b.txt"):
+        with open(os.path.join(repo, name), "w") as f:
+            f.write(name)
+    with Studio(cwd) as s:
+        commit = json.loads(s.api("POST", "/api/git/commit", json.dumps({"pesan": "pertama", "dir": repo})))
+        expect(commit["sukses"] and commit["hash"] == git(repo, "log", "-1", "--format=%h").strip(), repr(commit))
+        expect(commit["jumlah_berkas"] == 2, repr(commit))
+        expect(commit["branch"] == git(repo, "symbolic-ref", "--short", "HEAD").strip(), repr(commit))
+        again = json.loads(s.api("POST", "/api/git/commit", json.dumps({"pesan": "kedua", "dir": repo})))
+        expect(not again["sukses"] and again["galat"].startswith("git commit gagal: "), repr(again))
+        not_repo = json.loads(s.api("POST", "/api/git/commit", json.dumps({"pesan": "x", "dir": cwd})))
+        expect(not_repo == {"sukses": False, "galat": f"Bukan repositori git: {cwd}"}, repr(not_repo))
+        with open(os.path.join(repo, "a.txt"), "w") as f:
+            f.write("berubah")
+        with open(os.path.join(repo, "baru.txt"), "w") as f:
+            f.write("baru")
+        with open(os.path.join(repo, "siap.txt"), "w") as f:
+            f.write("siap")
+        git(repo, "add", "siap.txt")
+        status = json.loads(s.api("POST", "/api/git/status", json.dumps({"dir": repo})))
+        expect((status["modified"], status["untracked"], status["staged"]) == (["a.txt"], ["baru.txt"], ["siap.txt"]),
+               repr(status))
+        expect(status["pakai_git_cli"] and status["komit_terakhir"]["pesan"] == "pertama", repr(status))
+        git(repo, "commit", "-q", "-am", "kedua | dengan garis")
+        log = json.loads(s.api("POST", "/api/git/log", json.dumps({"dir": repo})))
+        lines = git(repo, "log", "-n", "10", "--format=%h|%s|%ci|%an").splitlines()
+        expect(["|".join([e["hash"], e["pesan"], e["waktu"], e["author"]]) for e in log["log"]] == lines, repr(log))
+        expect(log["total"] == 2, repr(log))
+
+
+def check_cargo(cwd):
+    need("cargo")
+    bare = os.path.join(cwd, "tanpa")
+    os.makedirs(bare)
+    with Studio(bare, search_path="/usr/bin:/bin") as s:
+        reply = json.loads(s.api("POST", "/api/cargo/test", "{}"))
+        expect(reply["sukses"] is False and reply["total_test"] == 2 and reply["kegagalan"] ==
+               [{"nama": "eksekusi_cargo", "status": "FAILED", "galat": "Gagal menjalankan cargo: program not found"}],
+               repr(reply))
+    project = os.path.join(cwd, "proyek")
+    os.makedirs(project)
+    with Studio(project) as s:
+        os.makedirs(os.path.join(s.cwd, "src"))
+        with open(os.path.join(s.cwd, "Cargo.toml"), "w") as f:
+            f.write('[package]\nname = "uji"\nversion = "0.1.0"\nedition = "2021"\n')
+        with open(os.path.join(s.cwd, "src", "lib.rs"), "w") as f:
+            f.write("#[test]\nfn lulus() {}\n#[test]\nfn gagal() { panic!(\"x\") }\n")
+        reply = json.loads(s.api("POST", "/api/cargo/test", "{}"))
+        expect((reply["passed"], reply["failed"], reply["sukses"]) == (1, 1, False), repr(reply))
+
+
 CHECKS = {"banner": check_banner, "guard": check_guard, "run": check_run, "stream": check_stream,
-          "repl": check_repl, "compile": check_compile}
+          "repl": check_repl, "compile": check_compile, "files": check_files, "git": check_git,
+          "cargo": check_cargo}
 
 if __name__ == "__main__":
     need("curl")
