@@ -278,15 +278,15 @@ def check_calc_xlsx(probe, tmp):
     out = tmp / "buku.xlsx"
     text = ("judul: \"Laporan\",\npenulis: \"Tim\",\nlembar('Pertama')\nbaris(['=SUM(A2:A3)'])\n"
             "baris([' 42 '])\nbaris(['1e3'])\nbaris(['ya'])\nbaris(['BENAR'])\nsel(XYZ, 1)\n"
-            "lembar('Kedua')\nsel(B2, 5)\nlembar('Ketiga')\nsel(A1, x)\n")
+            "sel(B3, ' 42 ')\nlembar('Kedua')\nsel(B2, 5)\nlembar('Ketiga')\nsel(A1, x)\n")
     probe_out(probe, ["calc-xlsx", str(out)], text)
     book = openpyxl.load_workbook(out)
     expect(book.sheetnames == ["Pertama", "Kedua", "Ketiga"], f"lembar: {book.sheetnames}")
     sheet = book["Pertama"]
     expect(sheet["A2"].value == "=SUM(A2:A3)" and sheet["A2"].data_type == "f", f"rumus: {sheet['A2'].value!r}")
-    expect(sheet["A3"].value == 42 and sheet["A4"].value == 1000, "angka")
+    expect(sheet["A3"].value == 42 and sheet["B3"].value == 42 and sheet["A4"].value == 1000, "angka")
     expect(sheet["A5"].value == "ya" and sheet["A6"].value is True, "teks dan kebenaran")
-    expect(sheet.max_row == 6 and sheet.max_column == 1, f"XYZ tidak masuk: {sheet.max_row}x{sheet.max_column}")
+    expect(sheet.max_row == 6 and sheet.max_column == 2, f"XYZ tidak masuk: {sheet.max_row}x{sheet.max_column}")
     expect(book["Kedua"]["B2"].value == 5, "lembar kedua")
     expect(book.properties.creator == "Tarvo Office Suite" and book.properties.title == "Laporan", "properti")
 

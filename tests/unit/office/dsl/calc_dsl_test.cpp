@@ -56,6 +56,51 @@ TEST(CalcDsl, ChartBlocks) {
     EXPECT_EQ(book.charts[2].color_palette.size(), 5U);
 }
 
+TEST(CalcDsl, CanonicalTextReadBack) {
+    const CalcDslWorkbook book = calc_dsl_parse(
+        "// Tarvo-Lang Raverazad Spreadsheet DSL\n"
+        "buku_kerja {\n"
+        "    judul: \"Laporan\",\n"
+        "    penulis: \"Tim\",\n"
+        "\n"
+        "    lembar(\"Data\") {\n"
+        "        baris([\"Bulan\", \"Nilai\", \"\"])\n"
+        "        baris([\"Jan\", \"1,5\", \"a\\\\b\"])\n"
+        "        baris([\"\", \"\", \"c\"])\n"
+        "    }\n"
+        "\n"
+        "    lembar(\"Kedua\") {\n"
+        "        baris([\"x\"])\n"
+        "    }\n"
+        "\n"
+        "    grafik(\n"
+        "        jenis: \"pie\",\n"
+        "        judul: \"Porsi\",\n"
+        "        rentang_label: \"A2:A3\",\n"
+        "        rentang_data: \"B2:B3\"\n"
+        "    )\n"
+        "\n"
+        "}\n");
+    EXPECT_EQ(book.title, "Laporan");
+    EXPECT_EQ(book.author, "Tim");
+    ASSERT_EQ(book.sheets.size(), 2U);
+    const CalcDslSheet& data = book.sheets[0];
+    EXPECT_EQ(data.name, "Data");
+    EXPECT_EQ(cell(data, "A2"), "Bulan");  // the header row comes back one row down
+    EXPECT_EQ(cell(data, "C2"), "");
+    EXPECT_EQ(cell(data, "B3"), "1");  // a value with a comma is split
+    EXPECT_EQ(cell(data, "C3"), "5");
+    EXPECT_EQ(cell(data, "D3"), "a\\\\b");
+    EXPECT_EQ(cell(data, "C4"), "c");
+    EXPECT_TRUE(data.formats.empty());
+    EXPECT_EQ(cell(book.sheets[1], "A2"), "x");
+    ASSERT_EQ(book.charts.size(), 1U);
+    EXPECT_EQ(book.charts[0].kind, "pie");
+    EXPECT_EQ(book.charts[0].title, "Porsi");
+    EXPECT_EQ(book.charts[0].label_range, "A2:A3");
+    EXPECT_EQ(book.charts[0].data_range, "B2:B3");
+}
+
 TEST(CalcChart, RangesAndFailures) {
     CalcDslSheet sheet = calc_sheet_new("s");
     calc_sheet_set_cell_a1(sheet, "a1", "1");

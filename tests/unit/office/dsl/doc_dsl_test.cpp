@@ -95,6 +95,49 @@ TEST(DocDsl, Tables) {
     EXPECT_EQ(open.rows, (std::vector<std::vector<std::string>>{{"z"}}));
 }
 
+TEST(DocDsl, CanonicalTextReadBack) {
+    const DocDslDocument doc = parse_doc(
+        "// Tarvo-Lang Raverazad Document DSL\n"
+        "dokumen {\n"
+        "    judul: \"Tesis\",\n"
+        "    penulis: \"Ani\",\n"
+        "    institusi: \"Kampus\",\n"
+        "    ukuran: \"A5\",\n"
+        "    daftar_isi: salah,\n"
+        "\n"
+        "    bab(\"Pendahuluan\")\n"
+        "    subsubbab(\"Tingkat lima\")\n"
+        "    paragraf(\"Kata \\\"kutip\\\" [1]\")\n"
+        "    persamaan(\"E = mc^2\")\n"
+        "    pemisah_halaman()\n"
+        "    tabel(\n"
+        "        judul: \"Ringkasan\",\n"
+        "        kolom: [\"A\", \"B\"],\n"
+        "        baris: [\n"
+        "            [\"1\", \"2\"],\n"
+        "        ]\n"
+        "    )\n"
+        "    catatan_kaki(\"Sumber arsip\")\n"
+        "}\n");
+    EXPECT_EQ(doc.title, "Tesis");
+    EXPECT_EQ(doc.author, "Ani");
+    EXPECT_EQ(doc.institution, "Kampus");
+    EXPECT_EQ(doc.paper_size, "A5");
+    EXPECT_FALSE(doc.toc_enabled);
+    ASSERT_EQ(doc.elements.size(), 6U);
+    EXPECT_EQ(element<DocDslHeading>(doc, 1).level, 3);
+    const auto& runs = element<DocDslParagraph>(doc, 2).runs;
+    ASSERT_EQ(runs.size(), 1U);
+    EXPECT_EQ(runs[0].text, "Kata \\\"kutip\\\" [1]");  // escapes stay, the reference is plain text
+    EXPECT_EQ(element<DocDslEquation>(doc, 3).latex_math, "E = mc^2");
+    const auto& table = element<DocDslTable>(doc, 5);
+    EXPECT_FALSE(table.caption);
+    EXPECT_TRUE(table.columns.empty());
+    EXPECT_TRUE(table.rows.empty());
+    ASSERT_EQ(doc.footnotes.size(), 1U);
+    EXPECT_EQ(doc.footnotes[0].text, "Sumber arsip");
+}
+
 TEST(DocDsl, InlineRuns) {
     struct Case {
         const char* text;

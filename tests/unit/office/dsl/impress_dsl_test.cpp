@@ -47,6 +47,53 @@ TEST(ImpressDsl, ListsAndCards) {
     EXPECT_EQ(deck.slides[2].bullets, (Texts{"x"}));
 }
 
+TEST(ImpressDsl, CanonicalTextReadsBackToTheSameDeck) {
+    ImpressDeck expected{.title = "Deck \"Q\"", .author = "Ani", .theme = "theme-dark-modern", .aspect_ratio = "4:3"};
+    expected.slides = {
+        impress_title_slide_new("Buka", "Sub (pagi)", "n1"),
+        impress_content_slide_new("Isi", std::nullopt, {"a", "b \"c\""}, "n2"),
+        impress_two_column_slide_new("Banding", std::nullopt, "K", {"x"}, std::nullopt, {}, std::nullopt),
+        impress_kpi_slide_new("Angka", "S", {{"Laba", "10", "naik", true}, {"Biaya", "3", "", false}}, std::nullopt),
+    };
+    const ImpressDeck deck = impress_parse_dsl(
+        "presentasi {\n"
+        "    judul: \"Deck \\\"Q\\\"\",\n"
+        "    penulis: \"Ani\",\n"
+        "    tema: \"theme-dark-modern\",\n"
+        "    rasio: \"4:3\",\n"
+        "\n"
+        "    slide_judul(\n"
+        "        judul: \"Buka\",\n"
+        "        subjudul: \"Sub (pagi)\",\n"
+        "        catatan: \"n1\"\n"
+        "    )\n"
+        "\n"
+        "    slide_konten(\n"
+        "        judul: \"Isi\",\n"
+        "        poin: [\"a\", \"b \\\"c\\\"\"],\n"
+        "        catatan: \"n2\"\n"
+        "    )\n"
+        "\n"
+        "    slide_dua_kolom(\n"
+        "        judul: \"Banding\",\n"
+        "        kiri_judul: \"K\",\n"
+        "        kiri_poin: [\"x\"],\n"
+        "        kanan_poin: []\n"
+        "    )\n"
+        "\n"
+        "    slide_kpi(\n"
+        "        judul: \"Angka\",\n"
+        "        subjudul: \"S\",\n"
+        "        kartu: [\n"
+        "            { label: \"Laba\", nilai: \"10\", subteks: \"naik\", positif: benar },\n"
+        "            { label: \"Biaya\", nilai: \"3\", subteks: \"\", positif: salah }\n"
+        "        ]\n"
+        "    )\n"
+        "\n"
+        "}\n");
+    EXPECT_EQ(impress_deck_to_json_value(deck), impress_deck_to_json_value(expected));
+}
+
 TEST(ImpressDsl, ConstructorsAndDeckNew) {
     const ImpressDeck deck = impress_deck_new("Rapat");
     EXPECT_EQ(deck.author, "Tarvo Raverazad Presentation Engine");

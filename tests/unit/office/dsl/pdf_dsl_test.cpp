@@ -32,6 +32,45 @@ TEST(PdfDsl, FrameAndHeader) {
     EXPECT_EQ(official.pages[0].heading, "LEMBAR DOKUMEN RESMI NEGARA REPUBLIK INDONESIA");
 }
 
+TEST(PdfDsl, CanonicalTextReadBack) {
+    const PdfDslDocument doc = parse_pdf(
+        "dokumen_pdf {\n"
+        "    judul: \"Surat\"\n"
+        "    penulis: \"Ani\"\n"
+        "    organisasi: \"Dinas\"\n"
+        "    ukuran_halaman: \"Legal\"\n"
+        "    tanda_air: \"DRAF\"\n"
+        "\n"
+        "    halaman(3) {\n"
+        "        judul: \"Satu\"\n"
+        "        tajuk: \"KOP\"\n"
+        "        tanda_air: \"P\"\n"
+        "        paragraf: \"Isi \\\"kutip\\\"\"\n"
+        "        kotak_redaksi: [50.0, 200.5, 200.0, 20.0, \"NIK\"]\n"
+        "        stempel: [\"APPROVED\", 400.0, 700.0, \"SAH\"]\n"
+        "        tanda_tangan_pqc: [\"Budi\", \"Kepala\", \"ML-DSA\", 50.0, 100.0]\n"
+        "        catatan: [\"Ani\", \"Cek\", 1.0, 2.0]\n"
+        "    }\n"
+        "\n"
+        "}\n");
+    EXPECT_EQ(doc.title, "Surat");
+    EXPECT_EQ(doc.organization, "Dinas");
+    EXPECT_EQ(doc.page_size, "Legal");
+    EXPECT_EQ(doc.watermark, "DRAF");
+    ASSERT_EQ(doc.pages.size(), 1U);
+    const PdfDslPage& page = doc.pages[0];
+    EXPECT_EQ(page.number, 3U);
+    EXPECT_EQ(page.title, "Satu");
+    EXPECT_EQ(page.heading, "KOP");
+    EXPECT_EQ(page.watermark, "P");
+    EXPECT_EQ(page.paragraphs, (std::vector<std::string>{"Isi \\\"kutip\\\""}));  // escapes are not undone
+    ASSERT_EQ(page.elements.size(), 5U);
+    EXPECT_EQ(std::get<PdfDslRedactionBox>(page.elements[1]).y, 200.5f);
+    EXPECT_EQ(std::get<PdfDslStamp>(page.elements[2]).label, "SAH");
+    EXPECT_EQ(std::get<PdfDslPqcSignature>(page.elements[3]).signature_hex, "");
+    EXPECT_EQ(std::get<PdfDslNote>(page.elements[4]).id, "c5");
+}
+
 TEST(PdfDsl, PageNumbers) {
     const PdfDslDocument doc = parse_pdf(
         "dokumen_pdf\nhalaman(7) {\n}\nhalaman {\n}\nhalaman( +2 ) {\nhalaman(-1) {\nhalaman(99999999999999999999) {\n"
