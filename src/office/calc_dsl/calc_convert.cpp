@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "office/dsl/dsl_lines.hpp"
 #include "office/office_text.hpp"
 
 namespace tarvo::office {
@@ -15,17 +16,12 @@ Json optional_value(const std::optional<T>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
-bool ascii_equals_any_case(std::string_view text, std::string_view word) {
-    // The words are lower-case letters, so only their two cases match.
-    return std::ranges::equal(text, word, [](char a, char b) { return (a | 0x20) == b; });
-}
-
 CellValue typed_value(std::string_view raw) {
     const std::string_view text = trim_white_space(raw);
     if (text.starts_with('=')) return cell_formula(std::string(text.substr(1)));
     if (const auto number = parse_number_text(text)) return cell_number(*number);
-    if (ascii_equals_any_case(text, "true") || ascii_equals_any_case(text, "benar")) return cell_bool(true);
-    if (ascii_equals_any_case(text, "false") || ascii_equals_any_case(text, "salah")) return cell_bool(false);
+    if (dsl_is_word_any_case(text, "true") || dsl_is_word_any_case(text, "benar")) return cell_bool(true);
+    if (dsl_is_word_any_case(text, "false") || dsl_is_word_any_case(text, "salah")) return cell_bool(false);
     return cell_text(std::string(text));
 }
 

@@ -1,6 +1,7 @@
 #include "office/dsl/doc_dsl.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "base/unicode_case.hpp"
 #include "office/dsl/dsl_lines.hpp"
@@ -151,7 +152,18 @@ DocDslRun doc_dsl_footnote_run(uint64_t number) {
 std::vector<DocDslRun> doc_dsl_parse_inline(std::string_view text) {
     const std::u32string chars = decode_chars(text);
     const size_t n = chars.size();
-    const auto find_from = [&](std::u32string_view what, size_t from) { return chars.find(what, from); };
+    // Reading only moves forward, so an occurrence found once stays the next
+    // one until reading passes it, and a marker missing from one position on is
+    // missing from every later one: a line full of openers without a closer is
+    // read in linear time instead of being searched to its end from each.
+    static constexpr std::u32string_view kMarkers[] = {U"]", U"$", U"`", U"**", U"*"};
+    std::array<std::optional<size_t>, std::size(kMarkers)> next_seen;
+    const auto find_from = [&](std::u32string_view marker, size_t from) {
+        const size_t m = static_cast<size_t>(std::ranges::find(kMarkers, marker) - std::begin(kMarkers));
+        std::optional<size_t>& seen = next_seen[m];
+        if (!seen || (*seen != std::u32string::npos && *seen < from)) seen = chars.find(marker, from);
+        return *seen;
+    };
     const auto piece = [&](size_t from, size_t to) { return encode_chars(std::u32string_view(chars).substr(from, to - from)); };
     std::vector<DocDslRun> runs;
     std::u32string buffer;

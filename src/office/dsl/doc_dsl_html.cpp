@@ -85,13 +85,13 @@ void write_callout(std::string& out, const DocDslCallout& callout) {
     else if (callout.kind == "important") border = "#ef4444", background = "#fef2f2";
     fmt::format_to(std::back_inserter(out),
                    "<div style=\"border-left:4px solid {}; background:{}; padding:12px; border-radius:4px; "
-                   "margin:14px 0;\">\n  <strong>{}</strong><br><span>{}</span>\n</div>\n",
+                   "margin:14px 0;\">\n<strong>{}</strong><br><span>{}</span>\n</div>\n",
                    border, background, dsl_html_escape(callout.title), dsl_html_escape(callout.text));
 }
 
 void write_list(std::string& out, const char* tag, const std::vector<std::string>& items) {
     fmt::format_to(std::back_inserter(out), "<{} style=\"margin-left:24px; margin-bottom:12px;\">\n", tag);
-    for (const std::string& item : items) out += "  <li>" + dsl_html_escape(item) + "</li>\n";
+    for (const std::string& item : items) out += "<li>" + dsl_html_escape(item) + "</li>\n";
     fmt::format_to(std::back_inserter(out), "</{}>\n", tag);
 }
 
@@ -137,10 +137,10 @@ std::string doc_dsl_render_html(const DocDslDocument& document) {
     for (const DocDslElement& element : document.elements) std::visit(ElementWriter{out}, element);
     if (!document.footnotes.empty()) {
         out += "<div class=\"doc-page-footnotes\" style=\"display:block; margin-top:20px;\">\n";
-        out += "  <hr class=\"doc-footnote-rule\">\n";
+        out += "<hr class=\"doc-footnote-rule\">\n";
         for (const DocDslFootnote& note : document.footnotes)
             fmt::format_to(std::back_inserter(out),
-                           "  <div class=\"doc-footnote-item\" id=\"footnote-{0}\" data-note-num=\"{0}\"><sup "
+                           "<div class=\"doc-footnote-item\" id=\"footnote-{0}\" data-note-num=\"{0}\"><sup "
                            "class=\"footnote-item-num\">{0}</sup> <span class=\"footnote-item-text\">{1}</span></div>\n",
                            note.number, dsl_html_escape(note.text));
         out += "</div>\n";

@@ -1,5 +1,7 @@
 #include "office/dsl/dsl_lines.hpp"
 
+#include <algorithm>
+
 #include "base/markup_escape.hpp"
 #include "office/office_text.hpp"
 
@@ -58,6 +60,12 @@ std::vector<std::string> dsl_list_items(std::string_view inner, bool keep_empty)
         start = comma + 1;
     }
     return items;
+}
+
+bool dsl_is_word_any_case(std::string_view text, std::string_view lower_word) {
+    // Only a letter and its capital give the same byte under | 0x20.
+    return text.size() == lower_word.size() &&
+           std::equal(text.begin(), text.end(), lower_word.begin(), [](char a, char b) { return (a | 0x20) == b; });
 }
 
 bool dsl_is_key_line(std::string_view trimmed_line, std::string_view key) {

@@ -35,6 +35,9 @@ std::optional<std::string_view> dsl_first_quoted(std::string_view line);
 // or dropped as asked.
 std::vector<std::string> dsl_list_items(std::string_view inner, bool keep_empty);
 
+// The text is the lower-case ASCII word in any mix of ASCII cases.
+bool dsl_is_word_any_case(std::string_view text, std::string_view lower_word);
+
 // Starts with `key` followed directly by ":" ("judul" matches "judul: x").
 bool dsl_is_key_line(std::string_view trimmed_line, std::string_view key);
 

@@ -163,14 +163,26 @@ void read_header(ImpressDeck& deck, std::string_view header) {
 }
 
 // The first opener at or after `from`: its index in kOpeners and position.
-std::optional<std::pair<size_t, size_t>> next_opener(std::string_view body, size_t from) {
-    std::optional<std::pair<size_t, size_t>> first;
-    for (size_t k = 0; k < kOpeners.size(); ++k) {
-        const size_t at = body.find(kOpeners[k], from);
-        if (at != std::string_view::npos && (!first || at < first->second)) first = {k, at};
+// Forms are read front to back, so each opener's next position is kept until
+// reading passes it (and a missing opener is not searched for again).
+class OpenerFinder {
+public:
+    explicit OpenerFinder(std::string_view body) : body_(body) {}
+
+    std::optional<std::pair<size_t, size_t>> next(size_t from) {
+        std::optional<std::pair<size_t, size_t>> first;
+        for (size_t k = 0; k < kOpeners.size(); ++k) {
+            std::optional<size_t>& seen = seen_[k];
+            if (!seen || (*seen != std::string_view::npos && *seen < from)) seen = body_.find(kOpeners[k], from);
+            if (*seen != std::string_view::npos && (!first || *seen < first->second)) first = {k, *seen};
+        }
+        return first;
     }
-    return first;
-}
+
+private:
+    std::string_view body_;
+    std::array<std::optional<size_t>, kOpeners.size()> seen_;
+};
 
 // The position of the ")" that closes the argument starting at `from`.
 std::optional<size_t> argument_end(std::string_view body, size_t from) {
@@ -232,14 +244,15 @@ ImpressDeck impress_parse_dsl(std::string_view text) {
         if (const size_t close = body.rfind('}'); close != std::string_view::npos) body = body.substr(0, close);
     }
     ImpressDeck deck;
-    auto opener = next_opener(body, 0);
+    OpenerFinder openers(body);
+    auto opener = openers.next(0);
     read_header(deck, body.substr(0, opener ? opener->second : body.size()));
     while (opener) {
         const size_t start = opener->second + kOpeners[opener->first].size();
         const auto end = argument_end(body, start);
         if (!end) break;
         deck.slides.push_back(read_slide(opener->first, body.substr(start, *end - start)));
-        opener = next_opener(body, *end + 1);
+        opener = openers.next(*end + 1);
     }
     if (deck.slides.empty()) deck.slides.push_back(impress_title_slide_new(deck.title, std::nullopt, std::nullopt));
     return deck;

@@ -3,11 +3,11 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <limits>
 
 #include "office/diagram/diagram_lines.hpp"
 #include "office/dsl/dsl_lines.hpp"
 #include "office/office_text.hpp"
+#include "office/sheet.hpp"
 
 namespace tarvo::office {
 
@@ -40,21 +40,12 @@ std::optional<std::vector<std::string_view>> line_list(std::string_view line) {
 
 std::string text_item(std::string_view item) { return std::string(dsl_strip_chars(item, "\"")); }
 
-bool ascii_word_any_case(std::string_view text, std::string_view word) {
-    if (text.size() != word.size()) return false;
-    for (size_t i = 0; i < text.size(); ++i)
-        if ((text[i] | 0x20) != word[i]) return false;
-    return true;
-}
-
 // A decimal number, or inf, infinity and nan in any case, with an optional
-// sign, rounded once to single precision.
+// sign (the model's number grammar), rounded once to single precision.
 std::optional<float> number_item(std::string_view item) {
-    const bool negative = item.starts_with('-');
-    const std::string_view body = item.starts_with('-') || item.starts_with('+') ? item.substr(1) : item;
-    if (ascii_word_any_case(body, "inf") || ascii_word_any_case(body, "infinity"))
-        return negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
-    if (ascii_word_any_case(body, "nan")) return std::numeric_limits<float>::quiet_NaN();
+    const auto value = parse_number_text(item);
+    if (!value) return std::nullopt;
+    if (!std::isfinite(*value)) return static_cast<float>(*value);
     return read_decimal_f32(item);
 }
 

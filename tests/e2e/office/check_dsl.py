@@ -124,8 +124,8 @@ def check_doc_html(probe, tmp):
            'style="width:100%; border-collapse:collapse; margin-bottom:16px;">\n  <tbody>\n  </tbody>\n</table>\n'
            in html, "tabel tanpa kolom dan baris")
     expect(html.endswith('<div class="doc-page-footnotes" style="display:block; margin-top:20px;">\n'
-                         '  <hr class="doc-footnote-rule">\n'
-                         '  <div class="doc-footnote-item" id="footnote-1" data-note-num="1"><sup '
+                         '<hr class="doc-footnote-rule">\n'
+                         '<div class="doc-footnote-item" id="footnote-1" data-note-num="1"><sup '
                          'class="footnote-item-num">1</sup> <span class="footnote-item-text">Sumber &#39;utama&#39; ok'
                          '</span></div>\n</div>\n'), "blok catatan kaki")
 
@@ -161,12 +161,12 @@ def check_doc_md_html(probe, tmp):
     expect('<h1 id="laporan-akhir" ' in html and '<h1 id="bab-kedua" ' in html, "heading tingkat 1")
     expect('<a href="#footnote-1">[1]</a></sup>&nbsp; dan [^tidak].</p>' in html, "rujukan catatan kaki")
     expect('<div style="border-left:4px solid #06b6d4; background:#ecfeff; padding:12px; border-radius:4px; '
-           'margin:14px 0;">\n  <strong>Kode Sumber (sql)</strong><br><span>SELECT 1;</span>\n</div>\n' in html,
+           'margin:14px 0;">\n<strong>Kode Sumber (sql)</strong><br><span>SELECT 1;</span>\n</div>\n' in html,
            "callout sql")
     expect("<strong>Kode Sumber (Plain)</strong>" in html, "callout tanpa bahasa")
     expect("<code>E = mc^2</code></div>" in html, "blok persamaan")
     expect("<li>[✓] selesai</li>" in html and "<li>[ ] belum</li>" in html, "tugas")
-    expect('<ol style="margin-left:24px; margin-bottom:12px;">\n  <li>tiga</li>\n  <li>empat</li>\n</ol>' in html,
+    expect('<ol style="margin-left:24px; margin-bottom:12px;">\n<li>tiga</li>\n<li>empat</li>\n</ol>' in html,
            "daftar bernomor")
     expect("border-left:4px solid #3b82f6" in html and "<strong>Catatan</strong>" in html, "kutipan")
     expect("<hr style=" in html and 'id="footnote-1"' in html, "garis dan catatan kaki")
