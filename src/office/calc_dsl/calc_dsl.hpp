@@ -18,8 +18,8 @@ namespace tarvo::office {
 struct CalcDslSheet {
     std::string name;
     // Keyed by the upper-cased reference; keys that are no reference stay.
-    tsl::ordered_map<std::string, std::string> cells;
-    tsl::ordered_map<std::string, CellFormat> formats;
+    tsl::ordered_map<std::string, std::string> cells{};
+    tsl::ordered_map<std::string, CellFormat> formats{};
     uint32_t max_row = 0;  // over the cells stored under a valid reference
     uint32_t max_col = 0;
 };
@@ -29,14 +29,14 @@ struct DslChart {
     std::string title;
     std::string label_range;
     std::string data_range;
-    std::vector<std::string> color_palette;  // "#rrggbb", never empty
+    std::vector<std::string> color_palette{};  // "#rrggbb", never empty
 };
 
 struct CalcDslWorkbook {
     std::string title;
     std::string author;
-    std::vector<CalcDslSheet> sheets;  // never empty
-    std::vector<DslChart> charts;
+    std::vector<CalcDslSheet> sheets{};  // never empty
+    std::vector<DslChart> charts{};
 };
 
 CalcDslWorkbook calc_workbook_new(std::string title);

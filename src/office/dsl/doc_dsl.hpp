@@ -18,7 +18,7 @@ namespace tarvo::office {
 // One piece of a paragraph; with `footnote` set it is a reference to that
 // footnote and its text is "[n]".
 struct DocDslRun {
-    std::optional<uint64_t> footnote;
+    std::optional<uint64_t> footnote{};
     std::string text;
     bool bold = false;
     bool italic = false;
@@ -33,13 +33,13 @@ struct DocDslHeading {
     std::string id;  // the anchor, never empty
 };
 struct DocDslParagraph {
-    std::vector<DocDslRun> runs;
+    std::vector<DocDslRun> runs{};
     std::string align = "justify";
 };
 struct DocDslTable {
-    std::optional<std::string> caption;
-    std::vector<std::string> columns;
-    std::vector<std::vector<std::string>> rows;  // rows may be shorter or longer than columns
+    std::optional<std::string> caption{};
+    std::vector<std::string> columns{};
+    std::vector<std::vector<std::string>> rows{};  // rows may be shorter or longer than columns
 };
 struct DocDslEquation {
     std::string latex_math;
@@ -53,10 +53,10 @@ struct DocDslCallout {
 struct DocDslPageBreak {};
 struct DocDslDivider {};
 struct DocDslBulletList {
-    std::vector<std::string> items;
+    std::vector<std::string> items{};
 };
 struct DocDslNumberedList {
-    std::vector<std::string> items;
+    std::vector<std::string> items{};
 };
 
 using DocDslElement = std::variant<DocDslHeading, DocDslParagraph, DocDslTable, DocDslEquation, DocDslCallout,
@@ -73,8 +73,8 @@ struct DocDslDocument {
     std::string author;
     std::string institution;
     std::string paper_size;
-    std::vector<DocDslElement> elements;
-    std::vector<DocDslFootnote> footnotes;
+    std::vector<DocDslElement> elements{};
+    std::vector<DocDslFootnote> footnotes{};
     bool toc_enabled = true;
 };
 

@@ -21,16 +21,16 @@ struct ImpressKpiCard {
 struct ImpressSlide {
     std::string layout;  // "title", "content", "kpi" or "two-column"
     std::string title;
-    std::optional<std::string> subtitle;
-    std::vector<std::string> bullets;
-    std::optional<std::string> left_title;
-    std::vector<std::string> left_bullets;
-    std::optional<std::string> right_title;
-    std::vector<std::string> right_bullets;
-    std::vector<ImpressKpiCard> kpi_cards;
-    std::optional<std::string> notes;
+    std::optional<std::string> subtitle{};
+    std::vector<std::string> bullets{};
+    std::optional<std::string> left_title{};
+    std::vector<std::string> left_bullets{};
+    std::optional<std::string> right_title{};
+    std::vector<std::string> right_bullets{};
+    std::vector<ImpressKpiCard> kpi_cards{};
+    std::optional<std::string> notes{};
     bool hidden = false;
-    std::optional<std::string> custom_bg;
+    std::optional<std::string> custom_bg{};
 };
 
 struct ImpressDeck {
@@ -38,7 +38,7 @@ struct ImpressDeck {
     std::string author = "Tim Riset Tarvo";
     std::string theme = "theme-executive-navy";  // a theme class name, or any other text
     std::string aspect_ratio = "16:9";
-    std::vector<ImpressSlide> slides;
+    std::vector<ImpressSlide> slides{};
 };
 
 using OptionalText = std::optional<std::string>;

@@ -50,9 +50,9 @@ struct PdfDslPage {
     std::string title;
     std::string heading;
     // Each paragraph is here and, at its place among the others, in elements.
-    std::vector<std::string> paragraphs;
-    std::vector<PdfDslElement> elements;
-    std::optional<std::string> watermark;
+    std::vector<std::string> paragraphs{};
+    std::vector<PdfDslElement> elements{};
+    std::optional<std::string> watermark{};
 };
 
 struct PqcSignatureMeta {
@@ -70,9 +70,9 @@ struct PdfDslDocument {
     std::string author;
     std::string organization;
     std::string page_size;
-    std::vector<PdfDslPage> pages;
-    std::optional<std::string> watermark;
-    std::optional<PqcSignatureMeta> pqc_meta;
+    std::vector<PdfDslPage> pages{};
+    std::optional<std::string> watermark{};
+    std::optional<PqcSignatureMeta> pqc_meta{};
     bool security_pdp = false;  // personal-data redaction applied
     bool pqc_signed = false;
 };
