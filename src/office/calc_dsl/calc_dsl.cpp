@@ -74,6 +74,13 @@ size_t read_chart(CalcDslWorkbook& workbook, const std::vector<std::string_view>
     return std::min(i, lines.size() - 1);
 }
 
+// A header, data row or single cell line of the current sheet; others are ignored.
+void read_sheet_line(CalcDslSheet& sheet, std::string_view line) {
+    if (line.starts_with("baris_header(") || line.starts_with("header(")) read_header_row(sheet, line);
+    else if (line.starts_with("baris(")) store_row(sheet, row_items(line), sheet.max_row == 0 ? 2 : sheet.max_row + 1);
+    else if (line.starts_with("sel(")) read_cell(sheet, line);
+}
+
 void open_sheet(CalcDslWorkbook& workbook, size_t& current, std::string_view line) {
     std::string name = dsl_call_argument(line, "lembar(");
     if (name.empty()) return;
@@ -117,14 +124,11 @@ CalcDslWorkbook calc_dsl_parse(std::string_view text) {
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = trim_white_space(lines[i]);
         if (line.size() < 4 || line.starts_with("//")) continue;
-        CalcDslSheet& sheet = workbook.sheets[current];
         if (line.starts_with("judul:")) set_if_quoted(workbook.title, line);
         else if (line.starts_with("penulis:")) set_if_quoted(workbook.author, line);
         else if (line.starts_with("lembar(")) open_sheet(workbook, current, line);
-        else if (line.starts_with("baris_header(") || line.starts_with("header(")) read_header_row(sheet, line);
-        else if (line.starts_with("baris(")) store_row(sheet, row_items(line), sheet.max_row == 0 ? 2 : sheet.max_row + 1);
-        else if (line.starts_with("sel(")) read_cell(sheet, line);
         else if (line.starts_with("grafik(")) i = read_chart(workbook, lines, i);
+        else read_sheet_line(workbook.sheets[current], line);
     }
     return workbook;
 }
