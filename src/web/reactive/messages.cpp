@@ -15,9 +15,14 @@ namespace {
 constexpr std::array<std::string_view, 7> kClientFields = {"tipe", "cid", "event", "model", "value", "params", "token"};
 constexpr std::string_view kShape = "struct LiveClientMessage";
 
+// Values nest at most this deep: writing a state back out recurses once per
+// level, and a frame from any page must not exhaust a thread's stack.
+constexpr int kMaxDepth = 512;
+
 struct RepeatedKey {
     std::string key;
 };
+struct TooDeep {};
 
 std::string_view json_kind(const JsonValue& v) {
     switch (v.type()) {
@@ -99,6 +104,7 @@ Result<LiveClientMessage, std::string> live_read_client_message(std::string_view
         // (the JSON library would keep one of the two silently).
         std::vector<std::string> seen;
         auto watch = [&](int depth, JsonValue::parse_event_t event, JsonValue& item) {
+            if (depth > kMaxDepth) throw TooDeep{};
             if (event == JsonValue::parse_event_t::key && depth == 1) {
                 const std::string& key = item.get_ref<const std::string&>();
                 for (const std::string& k : seen)
@@ -110,6 +116,8 @@ Result<LiveClientMessage, std::string> live_read_client_message(std::string_view
         parsed = JsonValue::parse(text.begin(), text.end(), watch);
     } catch (const RepeatedKey& repeated) {
         return Err(fmt::format("field `{}` muncul dua kali", repeated.key));
+    } catch (const TooDeep&) {
+        return Err(fmt::format("nilai bersarang lebih dari {} tingkat", kMaxDepth));
     } catch (const JsonValue::exception& e) {
         std::string_view what = e.what();
         if (auto close = what.find("] "); what.starts_with("[json.exception") && close != std::string_view::npos)

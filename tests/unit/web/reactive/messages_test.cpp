@@ -63,6 +63,13 @@ TEST(LiveClientMessageReader, RefusesEverythingElseNamingTheShape) {
         EXPECT_NE(r.error().find(c.fault), std::string::npos) << c.frame << " -> " << r.error();
         EXPECT_EQ(r.error().find("[json.exception"), std::string::npos) << r.error();
     }
+    // Nesting is bounded, so writing a state back out cannot exhaust the stack.
+    const std::string deep = R"({"tipe":"input","cid":"c","value":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    auto too_deep = live_read_client_message(deep);
+    ASSERT_TRUE(too_deep.is_err());
+    EXPECT_EQ(too_deep.error(), "nilai bersarang lebih dari 512 tingkat");
+    const std::string fits = R"({"tipe":"input","cid":"c","value":)" + std::string(500, '[') + std::string(500, ']') + "}";
+    EXPECT_TRUE(live_read_client_message(fits).is_ok());
     // A repeated key inside a nested value is the value's own business.
     EXPECT_TRUE(live_read_client_message(R"({"tipe":"e","cid":"c","params":{"a":1,"a":2}})").is_ok());
 }
