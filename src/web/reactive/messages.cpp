@@ -3,6 +3,7 @@
 // or a repeated key past it.
 #include "web/reactive/messages.hpp"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -18,11 +19,6 @@ constexpr std::string_view kShape = "struct LiveClientMessage";
 // Values nest at most this deep: writing a state back out recurses once per
 // level, and a frame from any page must not exhaust a thread's stack.
 constexpr int kMaxDepth = 512;
-
-struct RepeatedKey {
-    std::string key;
-};
-struct TooDeep {};
 
 std::string_view json_kind(const JsonValue& v) {
     switch (v.type()) {
@@ -98,32 +94,35 @@ std::string json_compact(const JsonValue& value) {
 }
 
 Result<LiveClientMessage, std::string> live_read_client_message(std::string_view text) {
+    // The JSON library keeps one of two repeated keys silently, so the keys of the
+    // top-level object (depth 1) are watched; values nested too deep are
+    // dropped while reading and refused after.
+    std::vector<std::string> seen;
+    std::optional<std::string> repeated;
+    bool too_deep = false;
+    auto watch = [&](int depth, JsonValue::parse_event_t event, JsonValue& item) {
+        if (depth > kMaxDepth) {
+            too_deep = true;
+            return false;
+        }
+        if (event == JsonValue::parse_event_t::key && depth == 1) {
+            std::string key = item.get<std::string>();
+            if (std::find(seen.begin(), seen.end(), key) != seen.end()) repeated = key;
+            seen.push_back(std::move(key));
+        }
+        return true;
+    };
     JsonValue parsed;
     try {
-        // Keys of the top-level object arrive at depth 1; a repeated one is refused
-        // (the JSON library would keep one of the two silently).
-        std::vector<std::string> seen;
-        auto watch = [&](int depth, JsonValue::parse_event_t event, JsonValue& item) {
-            if (depth > kMaxDepth) throw TooDeep{};
-            if (event == JsonValue::parse_event_t::key && depth == 1) {
-                const std::string& key = item.get_ref<const std::string&>();
-                for (const std::string& k : seen)
-                    if (k == key) throw RepeatedKey{key};
-                seen.push_back(key);
-            }
-            return true;
-        };
         parsed = JsonValue::parse(text.begin(), text.end(), watch);
-    } catch (const RepeatedKey& repeated) {
-        return Err(fmt::format("field `{}` muncul dua kali", repeated.key));
-    } catch (const TooDeep&) {
-        return Err(fmt::format("nilai bersarang lebih dari {} tingkat", kMaxDepth));
     } catch (const JsonValue::exception& e) {
         std::string_view what = e.what();
         if (auto close = what.find("] "); what.starts_with("[json.exception") && close != std::string_view::npos)
             what.remove_prefix(close + 2);
         return Err(std::string(what));
     }
+    if (too_deep) return Err(fmt::format("nilai bersarang lebih dari {} tingkat", kMaxDepth));
+    if (repeated) return Err(fmt::format("field `{}` muncul dua kali", *repeated));
     if (parsed.is_object()) return from_object(parsed);
     if (parsed.is_array()) return from_array(parsed);
     return Err(fmt::format("tipe tidak sah: {}, diharapkan {}", json_kind(parsed), kShape));
