@@ -57,7 +57,8 @@ EvalResult i18n_route_parse(CallContext&, std::span<const Value> args) {
 }
 
 EvalResult rtl_css_logical_transform(CallContext&, std::span<const Value>) {
-    return Value::map(ValueMap{{"css_logis", t("margin-inline-start: 20px; padding-inline-end: 15px; text-align: start;")}});
+    return Value::map(
+        ValueMap{{"css_logis", t("margin-inline-start: 20px; padding-inline-end: 15px; text-align: start;")}});
 }
 
 EvalResult font_subsetting_aksara(CallContext&, std::span<const Value> args) {

@@ -23,7 +23,8 @@ bool filter_accepts(const CdcSubscription& s, const JsonValue& row) {
 
 void live_cdc_subscribe(std::string_view table, std::string cid, std::optional<std::string> filter_key,
                         std::optional<std::string> filter_value) {
-    cdc_subscribe(reactive_cdc_hub(), table, CdcSubscription{std::move(cid), std::move(filter_key), std::move(filter_value)});
+    cdc_subscribe(reactive_cdc_hub(), table,
+                  CdcSubscription{std::move(cid), std::move(filter_key), std::move(filter_value)});
 }
 
 std::vector<LiveServerMessage> live_cdc_push_mutation(std::string_view table, std::string_view operation,

@@ -49,7 +49,8 @@ ComponentHandle reactive_component_new(std::string name, JsonValue initial_state
     c->name = std::move(name);
     c->template_html = std::move(template_html);
     c->mount_token = reactive_sign_token(c->cid, initial_state);
-    c->history.value.push_back(LiveHistoryEntry{1, reactive_now_ms(), "mount_initial", initial_state, initial_state, {}});
+    c->history.value.push_back(
+        LiveHistoryEntry{1, reactive_now_ms(), "mount_initial", initial_state, initial_state, {}});
     c->state.value = std::move(initial_state);
     c->version.value = 1;
     c->resumable.value = true;

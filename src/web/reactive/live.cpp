@@ -67,7 +67,8 @@ LiveServerMessage handle(ReactiveComponent& c, std::string_view frame) {
     if (read.is_err()) return live_error_message(c.cid, current_version(c), "Frame JSON tidak valid: " + read.error());
     LiveClientMessage& m = read.value();
     if (m.cid != c.cid)
-        return live_error_message(c.cid, current_version(c), fmt::format("CID tidak cocok: '{}' vs '{}'", m.cid, c.cid));
+        return live_error_message(c.cid, current_version(c),
+                                  fmt::format("CID tidak cocok: '{}' vs '{}'", m.cid, c.cid));
     auto patch_or_error = [&](Result<LiveServerMessage, std::string> r) {
         return r.is_ok() ? std::move(r.value()) : live_error_message(c.cid, current_version(c), std::move(r.error()));
     };

@@ -83,7 +83,8 @@ Result<LiveClientMessage, std::string> from_array(const JsonValue& array) {
 
 JsonValue diffs_json(const std::vector<LiveDiff>& diffs) {
     JsonValue out = JsonValue::array();
-    for (const LiveDiff& d : diffs) out.push_back(JsonValue{{"selector", d.selector}, {"op", d.op}, {"value", d.value}});
+    for (const LiveDiff& d : diffs)
+        out.push_back(JsonValue{{"selector", d.selector}, {"op", d.op}, {"value", d.value}});
     return out;
 }
 

@@ -28,7 +28,8 @@ std::string prop(const JsonValue& props, const char* key, const char* fallback) 
 std::string widget_markup(std::string_view kind, const JsonValue& props) {
     if (kind == "action_button")
         return fmt::format("<button w-click=\"{}\" class=\"px-4 py-2 bg-gradient-to-r from-blue-600 to-indigo-600 "
-                           "hover:from-blue-500 hover:to-indigo-500 text-white rounded-lg shadow font-medium\">{}</button>",
+                           "hover:from-blue-500 hover:to-indigo-500 text-white rounded-lg shadow font-medium\">"
+                           "{}</button>",
                            prop(props, "action", "konfirmasi"), prop(props, "text", "Lanjutkan"));
     if (kind == "stat_card")
         return fmt::format("<div class=\"tarvo-genui-card bg-slate-800 p-4 rounded-lg border border-cyan-500/30\">"
