@@ -10,7 +10,9 @@
 #include <sstream>
 
 #include "../../child_process.hpp"
+#include "web/reactive/live.hpp"
 #include "web/reactive/live_client.hpp"
+#include "web/reactive/render.hpp"
 
 using namespace tarvo;
 using testing_support::run_child;
@@ -36,6 +38,60 @@ struct ScratchDir {
 };
 
 bool tool_runs(const std::vector<std::string>& argv) { return run_child(argv).status == 0; }
+
+// The text between `open` and the next `close` in `text`.
+std::string between(const std::string& text, std::string_view open, std::string_view close) {
+    const size_t start = text.find(open);
+    if (start == std::string::npos) return {};
+    const size_t end = text.find(close, start + open.size());
+    return end == std::string::npos ? std::string() : text.substr(start + open.size(), end - start - open.size());
+}
+
+// A page with a server-rendered component, a socket stand-in that writes every
+// frame into #sent and answers the event frame with the server's real reply,
+// and the script; then a click before the socket opens, an input, a form
+// submission and a dropped connection.
+constexpr std::string_view kBrowserPage = R"HTML(<!doctype html>
+<html><body>
+@COMPONENT@
+<pre id="sent"></pre><p id="sockets"></p><p id="url"></p>
+<script>
+class StandInSocket {
+  constructor(url) {
+    this.url = url;
+    this.readyState = 0;
+    StandInSocket.all.push(this);
+    document.getElementById("sockets").textContent = String(StandInSocket.all.length);
+    document.getElementById("url").textContent = url;
+    setTimeout(() => { this.readyState = 1; this.onopen(); }, 10);
+  }
+  send(text) {
+    document.getElementById("sent").textContent += text + "\n";
+    const message = JSON.parse(text);
+    if (message.tipe === "event" && message.event === "tambah") this.onmessage({ data: @REPLY@ });
+  }
+}
+StandInSocket.OPEN = 1;
+StandInSocket.all = [];
+window.WebSocket = StandInSocket;
+</script>
+<script src="live.js"></script>
+<script>
+// The script starts on DOMContentLoaded; this click comes after it and before
+// the socket opens.
+document.addEventListener("DOMContentLoaded", () => document.getElementById("tambah").click());
+setTimeout(() => {
+  const name = document.getElementById("nama");
+  name.value = "Budi";
+  name.dispatchEvent(new Event("input", { bubbles: true }));
+  document.getElementById("formulir").requestSubmit();
+  const socket = StandInSocket.all[0];
+  socket.readyState = 3;
+  socket.onclose();
+}, 100);
+</script>
+</body></html>
+)HTML";
 
 // The page's stand-ins: elements with attributes and parents, a document with
 // listeners, a socket that records what is sent, timers that run on demand.
@@ -244,4 +300,61 @@ print("OK")
     auto verified = run_child({"/usr/bin/python3", "-c", check, key, cid, token, state}, {.merge_stderr = true});
     EXPECT_EQ(verified.status, 0) << verified.out;
     EXPECT_EQ(verified.out, "OK\n");
+}
+
+TEST(LiveClientScript, KeepsAServerRenderedComponentLiveInABrowser) {
+    std::string chromium;
+    for (const char* name : {"chromium", "chromium-browser"})
+        if (tool_runs({name, "--version"})) chromium = name;
+    if (chromium.empty()) GTEST_SKIP() << "chromium is not installed";
+
+    ComponentHandle k = reactive_component_new(
+        "Penghitung", JsonValue{{"hitung", 3}},
+        "<b id=\"nilai\">{{hitung}}</b><button id=\"tambah\" w-click=\"tambah\" w-params='{\"step\":5}'>+</button>"
+        "<input id=\"nama\" w-model=\"nama\"><form id=\"formulir\" w-submit=\"kirim\">"
+        "<input name=\"a\" value=\"1\"><input name=\"a\" value=\"2\"></form>");
+    reactive_install_counter_handlers(*k);
+    reactive_register_component(k);
+    const std::string component = reactive_render_ssr(*k).html;
+    const std::string event = R"({"tipe":"event","cid":")" + k->cid + R"(","event":"tambah","params":{"step":5}})";
+    std::string reply = JsonValue(reactive_handle_client_message(*k, event)).dump();
+    for (size_t at = reply.find("</"); at != std::string::npos; at = reply.find("</", at)) reply.replace(at, 2, "<\\/");
+
+    std::string page(kBrowserPage);
+    page.replace(page.find("@COMPONENT@"), 11, component);
+    page.replace(page.find("@REPLY@"), 7, reply);
+    ScratchDir dir;
+    dir.write("live.js", kLiveClientScript);
+    const fs::path html = dir.write("halaman.html", page);
+    auto run = run_child({chromium, "--headless", "--no-sandbox", "--disable-gpu",
+                          "--user-data-dir=" + (dir.path / "profil").string(), "--virtual-time-budget=5000",
+                          "--dump-dom", "file://" + html.string()});
+    ASSERT_EQ(run.status, 0) << run.out;
+
+    // The patch reached the page and the wrapper kept its identity.
+    const std::string wrapper = between(run.out, "<div id=\"" + k->cid + "\"", "<pre id=\"sent\">");
+    EXPECT_NE(wrapper.find("<b id=\"nilai\">8.0</b>"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("data-tarvo-token=\"" + k->mount_token + "\""), std::string::npos);
+    EXPECT_EQ(between(run.out, "<p id=\"url\">", "</p>"), "ws:///_tarvo/live");
+    EXPECT_EQ(between(run.out, "<p id=\"sockets\">", "</p>"), "2");  // reconnected after the close
+
+    std::vector<std::string> frames;
+    std::istringstream sent(between(run.out, "<pre id=\"sent\">", "</pre>"));
+    for (std::string line; std::getline(sent, line);)
+        if (!line.empty()) frames.push_back(line);
+    const std::string mount = R"({"tipe":"mount","cid":")" + k->cid + R"(","token":")" + k->mount_token + R"("})";
+    const std::vector<std::string> expected = {
+        mount,
+        event,
+        R"({"tipe":"input","cid":")" + k->cid + R"(","model":"nama","value":"Budi"})",
+        R"({"tipe":"event","cid":")" + k->cid + R"(","event":"kirim","params":{"a":"2"}})",
+        mount,
+    };
+    EXPECT_EQ(frames, expected);
+
+    // What the browser sent is what the server accepts: the page's token still
+    // mounts after the change, the input patches.
+    EXPECT_NE(reactive_handle_client_message(*k, frames[0]).find(R"("tipe":"mounted")"), std::string::npos);
+    EXPECT_NE(reactive_handle_client_message(*k, frames[2]).find(R"("state":{"hitung":8.0,"nama":"Budi"})"),
+              std::string::npos);
 }
