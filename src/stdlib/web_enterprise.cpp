@@ -145,11 +145,15 @@ EvalResult csp_nonce_buat(CallContext&, std::span<const Value>) {
 }
 
 // A token bucket per key, holding the limit and refilled with one token per
-// 60/limit seconds of quiet.
+// 60/limit seconds.  A bucket left alone for 60 s is full again, the same as
+// a new one, so such buckets are dropped once there are many keys.
 struct Bucket {
     double tokens;
     std::chrono::steady_clock::time_point refilled;
 };
+
+constexpr size_t kBucketsBeforeSweep = 4096;
+constexpr auto kRefillTime = std::chrono::seconds(60);
 
 struct RateLimiter {
     std::mutex lock;
@@ -169,6 +173,9 @@ EvalResult rate_limiter_periksa(CallContext&, std::span<const Value> args) {
     double remaining;
     {
         std::lock_guard guard(limiter.lock);
+        if (limiter.buckets.size() >= kBucketsBeforeSweep)
+            std::erase_if(limiter.buckets,
+                          [&](const auto& entry) { return now - entry.second.refilled >= kRefillTime; });
         auto [it, fresh] = limiter.buckets.try_emplace(shown(args, 0), Bucket{limit, now});
         Bucket& bucket = it->second;
         if (!fresh && limit > 0) {
