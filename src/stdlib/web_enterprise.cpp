@@ -2,6 +2,7 @@
 // builtins that answer with fixed descriptions, and the security builtins
 // that do real work (CSRF tokens, CSP nonces, HTML escaping, constant-time
 // comparison, a rate limiter per key).
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>

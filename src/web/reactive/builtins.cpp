@@ -1,5 +1,6 @@
 // The eighteen `web_komponen_*` builtins, in the order the language registers
 // them, right after the HTTP module's.
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
