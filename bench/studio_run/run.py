@@ -9,24 +9,19 @@ stopped by pid.  Bar: Studio's median round trip at most 1.0x the peer's.
 Exits 1 when the bar is missed."""
 import http.client
 import os
-import re
-import socket
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from studio_support import free_port, running_studio  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 REQUESTS = 100
 BAR = 1.0
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def round_trips(port, body, headers):
@@ -44,28 +39,9 @@ def round_trips(port, body, headers):
     return statistics.median(times)
 
 
-def stop(proc):
-    proc.kill()
-    proc.wait()
-
-
 def studio(binary, tmp):
-    port = free_port()
-    bin_dir = os.path.join(tmp, "bin")
-    os.makedirs(bin_dir)
-    with open(os.path.join(bin_dir, "xdg-open"), "w") as f:
-        f.write("#!/bin/sh\n")
-    os.chmod(os.path.join(bin_dir, "xdg-open"), 0o755)
-    env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"])
-    proc = subprocess.Popen([binary, "studio", "-p", str(port)], cwd=tmp, env=env, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, text=True)
-    try:
-        banner = "".join(proc.stdout.readline() for _ in range(5))
-        token = re.search(r"token=([0-9a-f]{64})", banner).group(1)
-        return round_trips(port, b"cetak(1)",
-                           {"Host": f"127.0.0.1:{port}", "X-Tarvo-Token": token, "Content-Type": "text/plain"})
-    finally:
-        stop(proc)
+    with running_studio(binary, tmp) as (port, headers):
+        return round_trips(port, b"cetak(1)", dict(headers, **{"Content-Type": "text/plain"}))
 
 
 def peer():
@@ -76,7 +52,8 @@ def peer():
         proc.stdout.readline()
         return round_trips(port, b"print(1)", {"Content-Type": "text/plain"})
     finally:
-        stop(proc)
+        proc.kill()
+        proc.wait()
 
 
 def main():

@@ -12,25 +12,20 @@ import http.client
 import json
 import os
 import random
-import re
 import shutil
 import statistics
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from studio_support import running_studio  # noqa: E402
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FILES, FILE_BYTES, HITS, ROUNDS = 2000, 20_000, 100, 5
 BAR = 2.5
 QUERY = "JarumEmas"
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def make_tree(root):
@@ -67,23 +62,11 @@ def main():
         sys.exit(77)
     with tempfile.TemporaryDirectory(prefix="tarvo-bench-search-") as tmp:
         make_tree(os.path.join(tmp, "workspace"))
-        bin_dir = os.path.join(tmp, "bin")
-        os.makedirs(bin_dir)
-        with open(os.path.join(bin_dir, "xdg-open"), "w") as f:
-            f.write("#!/bin/sh\n")
-        os.chmod(os.path.join(bin_dir, "xdg-open"), 0o755)
-        env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"])
-        port = free_port()
-        proc = subprocess.Popen([binary, "studio", "-p", str(port)], cwd=tmp, env=env, stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL, text=True)
-        try:
-            banner = "".join(proc.stdout.readline() for _ in range(5))
-            token = re.search(r"token=([0-9a-f]{64})", banner).group(1)
+        with running_studio(binary, tmp) as (port, headers):
             connection = http.client.HTTPConnection("127.0.0.1", port, timeout=120)
 
             def studio_search():
-                connection.request("POST", "/api/search", body=json.dumps({"q": QUERY}),
-                                   headers={"Host": f"127.0.0.1:{port}", "X-Tarvo-Token": token})
+                connection.request("POST", "/api/search", body=json.dumps({"q": QUERY}), headers=headers)
                 reply = json.loads(connection.getresponse().read())
                 if reply["total"] != HITS:
                     sys.exit(f"studio found {reply['total']} hits")
@@ -96,9 +79,6 @@ def main():
             studio_search()  # the tree into the page cache
             tarvo = timed(studio_search)
             grep = timed(grep_search)
-        finally:
-            proc.kill()
-            proc.wait()
     ratio = tarvo / grep
     print(f"{'studio POST /api/search':<28}{'tarvo ms':>12}{'grep ms':>12}{'ratio':>8}")
     print(f"{'40 MB, 2000 files, 100 hits':<28}{tarvo * 1000:>12.1f}{grep * 1000:>12.1f}{ratio:>8.2f}")
