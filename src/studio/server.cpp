@@ -12,7 +12,7 @@
 #include "studio/compile.hpp"
 #include "studio/routes.hpp"
 #include "studio/state.hpp"
-#include "web/broadcast_server/server.hpp"
+#include "sys/platform.hpp"
 #include "web/http/router.hpp"
 
 namespace tarvo {

@@ -4,6 +4,7 @@
 
 #include "base/colour.hpp"
 #include "studio/server.hpp"
+#include "sys/platform.hpp"
 #include "web/broadcast_server/server.hpp"
 
 namespace tarvo {
