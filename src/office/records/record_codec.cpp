@@ -63,7 +63,7 @@ ReadResult<uint64_t> read_unsigned(const RecordJson& json, uint64_t max) {
     return value;
 }
 
-ReadResult<char32_t> read_scalar(const RecordJson& json) {
+ReadResult<char32_t> char_from_json_value(const RecordJson& json) {
     if (!json.is_string()) return Err("diharapkan teks satu karakter, didapat " + json_kind_text(json));
     const auto& text = json.get_ref<const std::string&>();
     const std::u32string chars = decode_chars(text);

@@ -57,7 +57,7 @@ std::string json_kind_text(const RecordJson& json);
 std::string json_shown(const RecordJson& json);
 
 ReadResult<uint64_t> read_unsigned(const RecordJson& json, uint64_t max);
-ReadResult<char32_t> read_scalar(const RecordJson& json);
+ReadResult<char32_t> char_from_json_value(const RecordJson& json);
 RecordJson scalar_json(char32_t c);
 
 // Each codec has read (JSON in, value or failure out) and write (never
@@ -113,7 +113,7 @@ struct Codec<U, std::enable_if_t<std::is_same_v<U, uint8_t> || std::is_same_v<U,
 
 template <>
 struct Codec<char32_t> {
-    static ReadResult<char32_t> read(const RecordJson& json) { return read_scalar(json); }
+    static ReadResult<char32_t> read(const RecordJson& json) { return char_from_json_value(json); }
     static RecordJson write(char32_t value) { return scalar_json(value); }
 };
 
