@@ -35,6 +35,7 @@ namespace tarvo {
 extern const ModuleDef kHttpModule;  // web/http: client builtins and ServerHttp servers
 extern const ModuleDef kBroadcastModule;  // web/broadcast: register_broadcast_builtins, the studio builtins
 extern const ModuleDef kWeb3Module;  // stdlib/web3
+extern const ModuleDef kOfficeModule;  // office/builtins
 
 EvalResult placeholder_builtin(CallContext& cx, std::span<const Value>) { return Value::nihil(); }
 
@@ -130,6 +131,7 @@ constexpr const ModuleDef* kModules[] = {
     &kWorldClockModule,   // 26
     &kZovizavavModule,    // 28: the database builtins of the waves step
     &kWeb3Module,         // 31
+    &kOfficeModule,       // 33
     &kNetworkingModule,   // 39
     &kDesktopNativeModule,  // 42
     // 45: low-level core builtins.
