@@ -152,5 +152,6 @@ def check_dev(tarvo, tmp):
 
 CHECKS = {"pages": check_pages, "dev": check_dev}
 
+
 if __name__ == "__main__":
     sys.exit(office.main(CHECKS))
