@@ -35,8 +35,8 @@ EvalResult builtin_crdt_teks_hapus(CallContext& cx, std::span<const Value> args)
     TextCrdt replica = replica_argument(cx, args);
     const uint64_t index = count_argument(args, 1, 0);
     const uint64_t count = count_argument(args, 2, 1);
-    for (uint64_t k = 0; k < count && crdt_delete_at(replica, index); ++k) {
-    }
+    for (uint64_t k = 0; k < count; ++k)
+        if (!crdt_delete_at(replica, index)) break;
     return record_value(text_crdt_serialize(replica));
 }
 
