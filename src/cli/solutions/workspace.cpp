@@ -125,16 +125,15 @@ Result<WorkspaceCommand, args::ParseError> workspace_subcommand_from_matches(con
 int workspace_command(const WorkspaceCommand& command, std::FILE* out, std::FILE* err) {
     if (const auto* d = std::get_if<WorkspaceDasbor>(&command)) {
         if (write_page(d->output, dashboard_page(d->nama), "❌ Gagal menulis dasbor workspace: ", err)) return 1;
-        fmt::print(out, "{}\n",
-                   paint_for(out, fmt::format("✅ Dasbor Tarvo Workspace '{}' berhasil diekspor ke {}", d->nama, d->output),
-                             kWorkspaceDone));
+        const std::string done = fmt::format("✅ Dasbor Tarvo Workspace '{}' berhasil diekspor ke {}", d->nama, d->output);
+        fmt::print(out, "{}\n", paint_for(out, done, kWorkspaceDone));
         return 0;
     }
     if (const auto* c = std::get_if<WorkspaceCollab>(&command)) {
-        if (write_page(c->output, collab_page(c->room, c->doc), "❌ Gagal menulis antarmuka kolaborasi: ", err)) return 1;
-        fmt::print(out, "{}\n",
-                   paint_for(out, fmt::format("✅ Ruang Kolaborasi CRDT '{}' berhasil dibuat di {}", c->room, c->output),
-                             kWorkspaceDone));
+        const std::string page = collab_page(c->room, c->doc);
+        if (write_page(c->output, page, "❌ Gagal menulis antarmuka kolaborasi: ", err)) return 1;
+        const std::string done = fmt::format("✅ Ruang Kolaborasi CRDT '{}' berhasil dibuat di {}", c->room, c->output);
+        fmt::print(out, "{}\n", paint_for(out, done, kWorkspaceDone));
         return 0;
     }
     if (const auto* dev = std::get_if<WorkspaceDev>(&command)) return dev_server(*dev, out, err);

@@ -67,7 +67,8 @@ EvalResult builtin_tarvodrive_buat(CallContext&, std::span<const Value> args) {
 // The drive is uploaded into as a copy and not handed back: the program's
 // value stays as it was.
 EvalResult builtin_tarvodrive_unggah(CallContext& cx, std::span<const Value> args) {
-    TarvoDrive drive = record_argument<TarvoDrive>(cx, args, 0, drive_from_json_value, [] { return drive_new("Drive"); });
+    TarvoDrive drive =
+        record_argument<TarvoDrive>(cx, args, 0, drive_from_json_value, [] { return drive_new("Drive"); });
     auto id = drive_upload_file(drive, text_argument(args, 1, "berkas.txt"), text_argument(args, 2, ""), "admin");
     Value result = Value::map();
     map_insert(result, "file_id", Value::text(id ? id.release_value() : std::string()));
