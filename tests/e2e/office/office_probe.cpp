@@ -411,7 +411,9 @@ constexpr RecordType kRecordTypes[] = {
     {"LatexElement", record_round_trip<latex_element_deserialize, latex_element_serialize>},
 };
 
-void print_json(const RecordJson& json) { fmt::print("{}\n", json.dump(-1, ' ', false, RecordJson::error_handler_t::replace)); }
+void print_json(const RecordJson& json) {
+    fmt::print("{}\n", json.dump(-1, ' ', false, RecordJson::error_handler_t::replace));
+}
 
 int record_probe(const std::string& type) {
     for (const RecordType& t : kRecordTypes) {
@@ -467,6 +469,6 @@ int main(int argc, char** argv) {
     return fail("pemakaian: office_probe pdf-new JUDUL KELUAR | pdf-text JUDUL TEKS KELUAR | pdf-table KELUAR | "
                 "qr DATA KELUAR | pdf-extract BERKAS | formula RUMUS CSV | csv-xlsx JUDUL CSV KELUAR | "
                 "zip-pack KELUAR NAMA... | zip-list BERKAS | md-html MD | md-docx MD KELUAR | md-print MD KELUAR | md-pdf MD KELUAR | "
-                "crdt DASAR POS_A TEKS_A POS_B TEKS_B | record JENIS < JSON | collab-new RUANG DOKUMEN KLIEN PENGGUNA | "
-                "latex-new JUDUL PENULIS");
+                "crdt DASAR POS_A TEKS_A POS_B TEKS_B | record JENIS < JSON | "
+                "collab-new RUANG DOKUMEN KLIEN PENGGUNA | latex-new JUDUL PENULIS");
 }
