@@ -64,7 +64,6 @@ constexpr size_t kReadChunk = 64 * 1024;
 // Reads per event, so that one fast sender does not keep its thread for ever.
 constexpr int kReadsPerEvent = 16;
 
-
 // Writes all of `bytes`, waiting up to `timeout` whenever the peer has read
 // nothing; false when it is gone or that wait ran out.
 bool send_within(int fd, std::string_view bytes, std::chrono::milliseconds timeout) {
@@ -291,15 +290,20 @@ struct Server::State {
         c.outlet.reset();
     }
 
-    void close_conn(Conn& c) {
+    // Ends the session, releases the outlet and closes the socket.
+    static void end_connection(Conn& c) {
         // Wakes a write through the outlet that waits for the peer, so that
         // releasing the outlet does not wait out its timeout.
         if (c.outlet) ::shutdown(c.fd, SHUT_RDWR);
-        // Ended outside the server's lock: a session may take locks of its
-        // own as it goes.
         c.session.reset();
         retire_outlet(c);
         ::close(c.fd);
+    }
+
+    void close_conn(Conn& c) {
+        // Ended outside the server's lock: a session may take locks of its
+        // own as it goes.
+        end_connection(c);
         const uint64_t key = c.key;
         std::lock_guard<std::mutex> guard(lock);
         if (c.entry != Clock::time_point::max()) deadlines.erase({c.entry, key});
@@ -616,11 +620,7 @@ struct Server::State {
             others.swap(threads);
         }
         for (pthread_t t : others) pthread_join(t, nullptr);
-        for (auto& [key, c] : conns) {
-            c->session.reset();
-            retire_outlet(*c);
-            ::close(c->fd);
-        }
+        for (auto& [key, c] : conns) end_connection(*c);
         conns.clear();
         deadlines.clear();
     }
