@@ -1,9 +1,9 @@
 #include "base/crypto_library.hpp"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
+
+#include "base/shared_library.hpp"
 
 namespace tarvo {
 
@@ -11,24 +11,20 @@ namespace {
 
 constexpr const char* kCryptoSoname = "libcrypto.so.3";
 
-[[noreturn]] void crypto_missing(const char* why) {
-    std::fprintf(stderr, "❌ Pustaka kriptografi %s tidak dapat dimuat: %s\n", kCryptoSoname, why);
-    std::_Exit(127);
-}
-
 CryptoLibrary load_crypto() {
     CryptoLibrary api;
-    // Never closed: libcrypto keeps global state for the life of the process.
-    void* handle = dlopen(kCryptoSoname, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        crypto_missing(why ? why : "tidak ditemukan");
+#define TARVO_CRYPTO_SLOT(name) SharedFunction{#name, reinterpret_cast<void**>(&api.name)},
+    const SharedFunction functions[] = {TARVO_CRYPTO_FUNCTIONS(TARVO_CRYPTO_SLOT)};
+#undef TARVO_CRYPTO_SLOT
+    if (auto error = open_shared_library(kCryptoSoname, functions)) {
+        if (error->function)
+            std::fprintf(stderr, "❌ Pustaka kriptografi %s tidak memuat fungsi %s (versi terlalu lama?)\n",
+                         kCryptoSoname, error->function);
+        else
+            std::fprintf(stderr, "❌ Pustaka kriptografi %s tidak dapat dimuat: %s\n", kCryptoSoname,
+                         error->reason.c_str());
+        std::_Exit(127);
     }
-#define TARVO_CRYPTO_RESOLVE(name)                                                 \
-    api.name = reinterpret_cast<decltype(api.name)>(dlsym(handle, #name));         \
-    if (!api.name) crypto_missing("fungsi " #name " tidak ada (versi terlalu lama?)");
-    TARVO_CRYPTO_FUNCTIONS(TARVO_CRYPTO_RESOLVE)
-#undef TARVO_CRYPTO_RESOLVE
     return api;
 }
 

@@ -10,7 +10,6 @@
 // process.
 #include "cli/prompt.hpp"
 
-#include <dlfcn.h>
 #include <fmt/format.h>
 #include <histedit.h>
 #include <unistd.h>
@@ -26,6 +25,7 @@
 
 #include "base/colour.hpp"
 #include "base/file_io.hpp"
+#include "base/shared_library.hpp"
 #include "base/utf8.hpp"
 #include "cli/commands/command_text.hpp"
 #include "cli/duration_text.hpp"
@@ -128,21 +128,12 @@ constexpr const char* kEditlineSoname = "libedit.so.2";
 
 EditlineLibrary load_editline() {
     EditlineLibrary api;
-    // Never closed: the editor's callbacks live in it until the process ends.
-    void* handle = dlopen(kEditlineSoname, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        api.error = fmt::format("{} tidak dapat dimuat: {}", kEditlineSoname, why ? why : "tidak ditemukan");
-        return api;
-    }
-#define TARVO_EDITLINE_RESOLVE(name)                                                            \
-    api.name = reinterpret_cast<decltype(api.name)>(dlsym(handle, #name));                      \
-    if (!api.name) {                                                                            \
-        api.error = fmt::format("{} tidak memuat fungsi " #name, kEditlineSoname);              \
-        return api;                                                                             \
-    }
-    TARVO_EDITLINE_FUNCTIONS(TARVO_EDITLINE_RESOLVE)
-#undef TARVO_EDITLINE_RESOLVE
+#define TARVO_EDITLINE_SLOT(name) SharedFunction{#name, reinterpret_cast<void**>(&api.name)},
+    const SharedFunction functions[] = {TARVO_EDITLINE_FUNCTIONS(TARVO_EDITLINE_SLOT)};
+#undef TARVO_EDITLINE_SLOT
+    if (auto error = open_shared_library(kEditlineSoname, functions))
+        api.error = error->function ? fmt::format("{} tidak memuat fungsi {}", kEditlineSoname, error->function)
+                                    : fmt::format("{} tidak dapat dimuat: {}", kEditlineSoname, error->reason);
     return api;
 }
 
