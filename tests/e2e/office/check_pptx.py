@@ -7,8 +7,8 @@ chromium's DOM dump.  A check whose reader is not installed skips (77).
 usage: check_pptx.py OFFICE_PROBE CHECK
 """
 import json
-import os
 import re
+import shutil
 import subprocess
 import sys
 import zipfile
@@ -130,8 +130,7 @@ def check_created(probe, tmp):
 
 
 def check_viewer(probe, tmp):
-    chromium = next((c for c in ("chromium", "chromium-browser") if any(
-        os.access(os.path.join(d, c), os.X_OK) for d in os.environ.get("PATH", "").split(os.pathsep))), None)
+    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
     if chromium is None:
         need("chromium")
     page = write_deck(probe, "deck-viewer", THREE_SLIDES, tmp / "tampilan.html")
