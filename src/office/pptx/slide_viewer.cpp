@@ -105,13 +105,11 @@ std::string deck_render_html_viewer(const PptxPresentation& deck) {
         out += "</div>";
     }
     out += "</div>";
-    out += fmt::format(R"(
-<div class='controls'>
+    out += fmt::format(R"(<div class='controls'>
   <button class='nav-btn' onclick='prevSlide()'>◀ Sebelumnya</button>
   <div class='slide-counter'><span id='curr-idx'>1</span> / {0}</div>
   <button class='nav-btn' onclick='nextSlide()'>Berikutnya ▶</button>
-</div>
-<script>
+</div><script>
   let current = 1;
   const total = {0};
   function showSlide(idx) {{
@@ -127,8 +125,7 @@ std::string deck_render_html_viewer(const PptxPresentation& deck) {
     if (e.key === 'ArrowRight' || e.key === ' ') nextSlide();
     else if (e.key === 'ArrowLeft') prevSlide();
   }});
-</script>
-)",
+</script>)",
                        total);
     return out + "</body></html>";
 }

@@ -156,7 +156,8 @@ TEST(SlideViewer, PageByLayout) {
     const std::string page = deck_render_html_viewer(deck);
     EXPECT_TRUE(page.starts_with("<!DOCTYPE html><html><head><meta charset='utf-8'><title>Dek &lt;1&gt; - Presentasi "
                                  "VivazErarev</title><style>"));
-    EXPECT_TRUE(page.ends_with("</script>\n</body></html>"));
+    EXPECT_TRUE(page.ends_with("</script></body></html>"));
+    EXPECT_NE(page.find("</div></div><div class='controls'>\n  <button class='nav-btn' onclick='prevSlide()'>"), std::string::npos);
     EXPECT_NE(page.find("<div class='slide-canvas active' id='slide-1'><h1>&lt;b&gt;</h1><p class='subtitle'>sub</p>"
                         "</div><div class='slide-canvas' id='slide-2'><h2>Kosong</h2><ul></ul></div>"
                         "<div class='slide-canvas' id='slide-3'><h2>Dua</h2><div class='two-col'><ul><li>a</li></ul>"
