@@ -63,15 +63,18 @@ def xml_clean(path):
     expect(proc.returncode == 0 and proc.stderr == b"", f"xmllint {path}: {proc.stderr.decode()}")
 
 
-def pdf_pages(pptx, tmp):
-    """soffice converts the package; pdfinfo counts the pages."""
+def pdf_pages(packages, tmp):
+    """soffice converts the packages in one run; pdfinfo counts each one's pages."""
     out = tmp / "pdf"
     subprocess.run(["soffice", f"-env:UserInstallation=file://{tmp}/profil", "--headless", "--convert-to", "pdf",
-                    "--outdir", str(out), str(pptx)], capture_output=True, timeout=240)
-    pdf = out / (pptx.stem + ".pdf")
-    expect(pdf.exists(), f"soffice tidak mengonversi {pptx.name}")
-    info = subprocess.run(["pdfinfo", str(pdf)], capture_output=True, text=True).stdout
-    return int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
+                    "--outdir", str(out), *map(str, packages)], capture_output=True, timeout=240)
+    pages = []
+    for pptx in packages:
+        pdf = out / (pptx.stem + ".pdf")
+        expect(pdf.exists(), f"soffice tidak mengonversi {pptx.name}")
+        info = subprocess.run(["pdfinfo", str(pdf)], capture_output=True, text=True).stdout
+        pages.append(int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1)))
+    return pages
 
 
 def check_package(probe, tmp):
@@ -97,7 +100,6 @@ def check_package(probe, tmp):
     expect("<a:t>satu &amp;&lt;&gt;</a:t>" in parts["ppt/slides/slide2.xml"], "poin di-escape")
     expect("<a:t>Poin &amp;&lt;&gt;</a:t>" in parts["ppt/slides/slide2.xml"], "judul di-escape")
     expect("<dc:title>Rapat &amp; &lt;Rencana&gt;</dc:title>" in parts["docProps/core.xml"], "dc:title")
-    expect(pdf_pages(pptx, tmp) == 3, "soffice: 3 halaman")
 
     empty = write_deck(probe, "pptx", EMPTY_DECK, tmp / "kosong.pptx")
     with zipfile.ZipFile(empty) as z:
@@ -105,9 +107,9 @@ def check_package(probe, tmp):
         names = re.findall(r'name="([A-Za-z]+)"', z.read("ppt/slides/slide1.xml").decode())
         expect(names == ["Background", "TopBar"], f"slide 1 dek kosong: {names}")
         expect("<Slides>1</Slides>" in z.read("docProps/app.xml").decode(), "Slides 1")
-    expect(pdf_pages(empty, tmp) == 1, "soffice: dek kosong 1 halaman")
     no_bullets = write_deck(probe, "pptx", NO_BULLETS, tmp / "tanpa_poin.pptx")
-    expect(pdf_pages(no_bullets, tmp) == 1, "soffice: slide tanpa poin")
+    pages = pdf_pages([pptx, empty, no_bullets], tmp)
+    expect(pages == [3, 1, 1], f"soffice: halaman tiga slide, dek kosong, slide tanpa poin: {pages}")
 
 
 CREATED = re.compile(r'<dcterms:created xsi:type="dcterms:W3CDTF">'
