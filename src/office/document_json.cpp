@@ -80,7 +80,10 @@ constexpr records::Field<TextStyle> kTextStyleFields[] = {
     records::field<&TextStyle::link_url>("link_url"),
 };
 
-constexpr records::Field<TextRun> kTextRunFields[] = {records::field<&TextRun::text>("text"), records::field<&TextRun::style>("style")};
+constexpr records::Field<TextRun> kTextRunFields[] = {
+    records::field<&TextRun::text>("text"),
+    records::field<&TextRun::style>("style"),
+};
 
 constexpr records::Field<DigitalSignature> kDigitalSignatureFields[] = {
     records::field<&DigitalSignature::signer_name>("signer_name"),
@@ -136,10 +139,16 @@ ReadResult<ColumnAlignment> column_alignment_from_json_value(const RecordJson& j
     return records::Codec<ColumnAlignment>::read(json);
 }
 
-RecordJson docx_document_serialize(const DocxDocument& doc) { return records::write_record<DocxDocument>(doc, kDocxDocumentFields); }
-RecordJson docx_element_serialize(const DocxElement& element) { return records::VariantCodec<DocxElement>::write(element); }
+RecordJson docx_document_serialize(const DocxDocument& doc) {
+    return records::write_record<DocxDocument>(doc, kDocxDocumentFields);
+}
+RecordJson docx_element_serialize(const DocxElement& element) {
+    return records::VariantCodec<DocxElement>::write(element);
+}
 RecordJson text_run_serialize(const TextRun& run) { return records::write_record<TextRun>(run, kTextRunFields); }
-RecordJson text_style_serialize(const TextStyle& style) { return records::write_record<TextStyle>(style, kTextStyleFields); }
+RecordJson text_style_serialize(const TextStyle& style) {
+    return records::write_record<TextStyle>(style, kTextStyleFields);
+}
 RecordJson digital_signature_serialize(const DigitalSignature& signature) {
     return records::write_record<DigitalSignature>(signature, kDigitalSignatureFields);
 }

@@ -147,7 +147,8 @@ RecordJson pdf_element_serialize(const PdfElement& element) { return records::Va
 RecordJson page_size_serialize(const PageSize& size) {
     if (size.kind != PageSize::Kind::Custom) return kPageSizeVariants[static_cast<size_t>(size.kind)];
     RecordJson out = RecordJson::object();
-    out.emplace("Custom", RecordJson::array({records::single_json(size.custom_width), records::single_json(size.custom_height)}));
+    out.emplace("Custom",
+                RecordJson::array({records::single_json(size.custom_width), records::single_json(size.custom_height)}));
     return out;
 }
 

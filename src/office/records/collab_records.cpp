@@ -83,13 +83,17 @@ ReadResult<ThreadedComment> records::Codec<ThreadedComment>::read(const RecordJs
     return comment;
 }
 
+DocumentReviewSession document_review_session_new(std::string_view document_id) {
+    return DocumentReviewSession{std::string(document_id), {}, {}};
+}
+
 CollabSession collab_session_new(std::string_view room_id, std::string_view document_name, std::string_view client_id,
                                  std::string_view user_name) {
     CollabSession session;
     session.room_id = room_id;
     session.document_name = document_name;
     session.crdt_engine.client_id = client_id;
-    session.review_session.document_id = document_name;
+    session.review_session = document_review_session_new(document_name);
     session.users.insert_or_assign(std::string(client_id),
                                    CollabUser{std::string(client_id), std::string(user_name), "#58a6ff", 0,
                                               package_timestamp()});

@@ -72,6 +72,9 @@ struct CollabSession {
 // stack.
 inline constexpr uint32_t kMaxCommentNesting = 256;
 
+// The review of a document with no changes and no comments yet.
+DocumentReviewSession document_review_session_new(std::string_view document_id);
+
 // The room with one user under the client id (colour "#58a6ff", cursor 0,
 // active now), an empty replica of that client and an empty review of the
 // document.

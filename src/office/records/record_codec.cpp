@@ -136,6 +136,10 @@ std::string located(std::string_view where, std::string message) {
     return fmt::format("{}: {}", where, message);
 }
 
+std::string field_failure(std::string_view record_name, std::string_view field_name, std::string message) {
+    return located(fmt::format("{}.{}", record_name, field_name), std::move(message));
+}
+
 ReadResult<Unit> check_record_kind(const RecordJson& json, std::string_view name, size_t field_count) {
     if (json.is_object()) return Unit{};
     if (!json.is_array()) return Err(fmt::format("{}: diharapkan objek atau larik, didapat {}", name, json_kind_text(json)));

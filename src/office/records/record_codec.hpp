@@ -268,7 +268,7 @@ template <typename R>
 struct Field {
     std::string_view name;
     bool required;
-    ReadResult<Unit> (*read)(const RecordJson& json, R& record, std::string_view record_name);
+    ReadResult<Unit> (*read)(const RecordJson& json, R& record);
     RecordJson (*write)(const R& record);
 };
 
@@ -286,13 +286,16 @@ template <typename T>
 inline constexpr bool kIsOptional<std::optional<T>> = true;
 
 template <auto Member, typename C>
-ReadResult<Unit> read_member(const RecordJson& json, typename MemberOf<decltype(Member)>::Record& record,
-                             std::string_view where) {
+ReadResult<Unit> read_member(const RecordJson& json, typename MemberOf<decltype(Member)>::Record& record) {
     auto value = C::read(json);
-    if (!value) return Err(located(where, value.release_error()));
+    if (!value) return Err(value.release_error());
     record.*Member = value.release_value();
     return Unit{};
 }
+
+// The failure of one field, located at "Record.field" unless it already says
+// where it happened.
+std::string field_failure(std::string_view record_name, std::string_view field_name, std::string message);
 
 template <auto Member, typename C>
 RecordJson write_member(const typename MemberOf<decltype(Member)>::Record& record) {
@@ -307,7 +310,8 @@ constexpr Field<typename MemberOf<decltype(Member)>::Record> field(std::string_v
     return {name, !kIsOptional<T>, &read_member<Member, C>, &write_member<Member, C>};
 }
 
-// Reads an object member by member, then checks the required fields.
+// Reads an object member by member, then checks the required fields (a
+// table has at most 64 rows: one bit each marks the fields met).
 template <typename R>
 ReadResult<R> read_record_object(const RecordJson& json, std::string_view name, std::span<const Field<R>> fields) {
     R record{};
@@ -315,10 +319,8 @@ ReadResult<R> read_record_object(const RecordJson& json, std::string_view name, 
     for (const auto& [key, value] : json.items()) {
         for (size_t k = 0; k < fields.size(); ++k) {
             if (fields[k].name != key) continue;
-            std::string where{name};
-            where.append(".").append(key);
-            auto read = fields[k].read(value, record, where);
-            if (!read) return Err(read.release_error());
+            auto read = fields[k].read(value, record);
+            if (!read) return Err(field_failure(name, key, read.release_error()));
             seen |= uint64_t{1} << k;
             break;
         }
@@ -339,10 +341,8 @@ ReadResult<R> read_record(const RecordJson& json, std::string_view name, std::sp
     if (json.is_object()) return read_record_object(json, name, fields);
     R record{};
     for (size_t k = 0; k < fields.size(); ++k) {
-        std::string where{name};
-        where.append(".").append(fields[k].name);
-        auto read = fields[k].read(json[k], record, where);
-        if (!read) return Err(read.release_error());
+        auto read = fields[k].read(json[k], record);
+        if (!read) return Err(field_failure(name, fields[k].name, read.release_error()));
     }
     return record;
 }

@@ -14,12 +14,12 @@
 //   office_probe md-docx MD OUT            the Markdown file as a document, as DOCX
 //   office_probe md-print MD OUT           the same document as a printable HTML page
 //   office_probe crdt BASE POS_A TEXT_A POS_B TEXT_B   prints the convergence report
-//   office_probe doc-html | doc-md-html [TITLE] | calc-json | calc-svg INDEX | calc-xlsx OUT |
-//                deck-json | deck-md-json [TITLE] | pdfdsl-json
-//                the editor languages' views of the text on stdin; a failure on stderr, exit 1
 //   office_probe record TYPE < JSON        the record read and written back, or the failure on stderr (1)
 //   office_probe collab-new ROOM DOC CLIENT USER   prints the new collaboration session
 //   office_probe latex-new TITLE AUTHOR    prints the new LaTeX document
+//   office_probe doc-html | doc-md-html [TITLE] | calc-json | calc-svg INDEX | calc-xlsx OUT |
+//                deck-json | deck-md-json [TITLE] | pdfdsl-json
+//                the editor languages' views of the text on stdin; a failure on stderr, exit 1
 //   office_probe pptx OUT | deck-viewer OUT   the deck record on stdin (JSON) as a PPTX package or viewer page
 //   office_probe deck-dsl | deck-svg INDEX     the slide language on stdin as canonical text or one slide's SVG
 #include <charconv>
@@ -42,9 +42,9 @@
 #include "office/diagram/pie.hpp"
 #include "office/diagram/sequence.hpp"
 #include "office/diagram/state.hpp"
+#include "office/document_json.hpp"
 #include "office/calc_dsl/calc_chart.hpp"
 #include "office/calc_dsl/calc_convert.hpp"
-#include "office/document_json.hpp"
 #include "office/docx.hpp"
 #include "office/dsl/doc_dsl_html.hpp"
 #include "office/dsl/doc_dsl_markdown.hpp"
@@ -484,7 +484,9 @@ constexpr RecordType kRecordTypes[] = {
     {"LatexElement", record_round_trip<latex_element_deserialize, latex_element_serialize>},
 };
 
-void print_json(const RecordJson& json) { fmt::print("{}\n", json.dump(-1, ' ', false, RecordJson::error_handler_t::replace)); }
+void print_json(const RecordJson& json) {
+    fmt::print("{}\n", json.dump(-1, ' ', false, RecordJson::error_handler_t::replace));
+}
 
 int record_probe(const std::string& type) {
     for (const RecordType& t : kRecordTypes) {
@@ -567,14 +569,14 @@ int main(int argc, char** argv) {
     if (!args.empty()) {
         if (const int rc = sheet_and_zip_verbs(args); rc >= 0) return rc;
         if (const int rc = markdown_and_crdt_verbs(args); rc >= 0) return rc;
-        if (const int rc = editor_language_verbs(args); rc >= 0) return rc;
         if (const int rc = record_verbs(args); rc >= 0) return rc;
+        if (const int rc = editor_language_verbs(args); rc >= 0) return rc;
         if (const int rc = presentation_verbs(args); rc >= 0) return rc;
     }
     return fail("pemakaian: office_probe pdf-new JUDUL KELUAR | pdf-text JUDUL TEKS KELUAR | pdf-table KELUAR | "
                 "qr DATA KELUAR | pdf-extract BERKAS | formula RUMUS CSV | csv-xlsx JUDUL CSV KELUAR | "
                 "zip-pack KELUAR NAMA... | zip-list BERKAS | md-html MD | md-docx MD KELUAR | md-print MD KELUAR | md-pdf MD KELUAR | "
-                "crdt DASAR POS_A TEKS_A POS_B TEKS_B | record JENIS < JSON | collab-new RUANG DOKUMEN KLIEN PENGGUNA | "
-                "latex-new JUDUL PENULIS | pptx KELUAR < JSON | deck-viewer KELUAR < JSON | deck-dsl < DSL | "
-                "deck-svg INDEKS < DSL");
+                "crdt DASAR POS_A TEKS_A POS_B TEKS_B | record JENIS < JSON | "
+                "collab-new RUANG DOKUMEN KLIEN PENGGUNA | latex-new JUDUL PENULIS | pptx KELUAR < JSON | "
+                "deck-viewer KELUAR < JSON | deck-dsl < DSL | deck-svg INDEKS < DSL");
 }
