@@ -20,6 +20,8 @@
 //   office_probe doc-html | doc-md-html [TITLE] | calc-json | calc-svg INDEX | calc-xlsx OUT |
 //                deck-json | deck-md-json [TITLE] | pdfdsl-json
 //                the editor languages' views of the text on stdin; a failure on stderr, exit 1
+//   office_probe pptx OUT | deck-viewer OUT   the deck record on stdin (JSON) as a PPTX package or viewer page
+//   office_probe deck-dsl | deck-svg INDEX     the slide language on stdin as canonical text or one slide's SVG
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -46,7 +48,11 @@
 #include "office/docx.hpp"
 #include "office/dsl/doc_dsl_html.hpp"
 #include "office/dsl/doc_dsl_markdown.hpp"
+#include "office/impress_dsl/impress_svg.hpp"
 #include "office/impress_dsl/impress_views.hpp"
+#include "office/impress_dsl/impress_writer.hpp"
+#include "office/pptx/pptx_writer.hpp"
+#include "office/pptx/slide_viewer.hpp"
 #include "office/pdf_dsl/pdf_dsl_json.hpp"
 #include "office/formula.hpp"
 #include "office/markdown.hpp"
@@ -512,6 +518,38 @@ int record_verbs(const std::vector<std::string>& args) {
     return -1;
 }
 
+// The deck record read from stdin and written by `render` to the file.
+int deck_file(std::string (*render)(const PptxPresentation&), const std::string& out) {
+    const RecordJson in = RecordJson::parse(read_stdin(), nullptr, false);
+    if (in.is_discarded()) return fail("masukan bukan JSON yang sah");
+    const auto deck = pptx_presentation_from_json_value(in);
+    if (!deck) return fail(deck.error());
+    int err = 0;
+    if (!write_file_bytes(out, render(deck.value()), err)) return fail(out + ": " + os_error_text(err));
+    return 0;
+}
+
+// The presentation verbs; -1 when the verb is none of them.
+int presentation_verbs(const std::vector<std::string>& args) {
+    const std::string& verb = args[0];
+    if (verb == "pptx" && args.size() == 2) return deck_file(pptx_write_package, args[1]);
+    if (verb == "deck-viewer" && args.size() == 2) return deck_file(deck_render_html_viewer, args[1]);
+    if (verb == "deck-dsl" && args.size() == 1) {
+        fmt::print("{}", deck_to_slide_dsl(impress_parse_dsl(read_stdin())));
+        return 0;
+    }
+    if (verb == "deck-svg" && args.size() == 2) {
+        uint64_t index = 0;
+        const auto [end, ec] = std::from_chars(args[1].data(), args[1].data() + args[1].size(), index);
+        if (ec != std::errc{} || end != args[1].data() + args[1].size()) return fail("INDEKS harus bilangan bulat");
+        const auto svg = slide_render_svg(impress_parse_dsl(read_stdin()), index);
+        if (!svg) return fail(svg.error());
+        fmt::print("{}", svg.value());
+        return 0;
+    }
+    return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -533,10 +571,12 @@ int main(int argc, char** argv) {
         if (const int rc = markdown_and_crdt_verbs(args); rc >= 0) return rc;
         if (const int rc = record_verbs(args); rc >= 0) return rc;
         if (const int rc = editor_language_verbs(args); rc >= 0) return rc;
+        if (const int rc = presentation_verbs(args); rc >= 0) return rc;
     }
     return fail("pemakaian: office_probe pdf-new JUDUL KELUAR | pdf-text JUDUL TEKS KELUAR | pdf-table KELUAR | "
                 "qr DATA KELUAR | pdf-extract BERKAS | formula RUMUS CSV | csv-xlsx JUDUL CSV KELUAR | "
                 "zip-pack KELUAR NAMA... | zip-list BERKAS | md-html MD | md-docx MD KELUAR | md-print MD KELUAR | md-pdf MD KELUAR | "
                 "crdt DASAR POS_A TEKS_A POS_B TEKS_B | record JENIS < JSON | "
-                "collab-new RUANG DOKUMEN KLIEN PENGGUNA | latex-new JUDUL PENULIS");
+                "collab-new RUANG DOKUMEN KLIEN PENGGUNA | latex-new JUDUL PENULIS | pptx KELUAR < JSON | "
+                "deck-viewer KELUAR < JSON | deck-dsl < DSL | deck-svg INDEKS < DSL");
 }
