@@ -10,6 +10,7 @@
 #include "cli/commands/dev_tools.hpp"
 #include "cli/commands/front_end_tables.hpp"
 #include "cli/commands/handlers.hpp"
+#include "cli/commands/store.hpp"
 #include "cli/frontier/pqc.hpp"
 #include "cli/solutions/web3.hpp"
 
@@ -197,7 +198,7 @@ constexpr CliEntry kEntries[] = {
     // 53 to 84: data stores, security, profiler and debug adapter, packages, self-hosting,
     // services, cloud, containers, exams, advertising, documentation.
     family(K::Store, "store", "TarvoStore - Mesin Penyimpanan Objek Berkinerja Tinggi (Kompatibel S3 & MinIO)",
-           kStoreSubcommands),
+           kStoreSubcommands, kNoArgs, nullptr, handle_store),
     alias(K::Minio, "minio", "Alias Store: minio / s3", K::Store),
     family(K::Docdb, "docdb", "TarvoDocDB - Basis Data Dokumen NoSQL Skala Industri (Kompatibel MongoDB)",
            kDocdbSubcommands),

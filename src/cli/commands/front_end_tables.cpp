@@ -34,8 +34,6 @@ constexpr CommandSpec kWorkspace[] = {undeclared("dasbor"), undeclared("collab")
                                       undeclared("status")};
 constexpr CommandSpec kSmartcity[] = {undeclared("ispu"), undeclared("jarak"), undeclared("lalin"),
                                       undeclared("energi"), undeclared("status")};
-constexpr CommandSpec kStore[] = {undeclared("buat-bucket"), undeclared("daftar-bucket"), undeclared("unggah"),
-                                  undeclared("unduh"),       undeclared("presign"),       undeclared("status")};
 constexpr CommandSpec kDocdb[] = {undeclared("sisip"), undeclared("cari"), undeclared("agregasi"),
                                   undeclared("status")};
 constexpr CommandSpec kSecurity[] = {undeclared("scan"), undeclared("secrets"), undeclared("install-hook")};
@@ -89,7 +87,6 @@ const args::NestedSpec kOfficeSubcommands{kRequired, kOffice};
 const args::NestedSpec kDriveSubcommands{kRequired, kDrive};
 const args::NestedSpec kWorkspaceSubcommands{kRequired, kWorkspace};
 const args::NestedSpec kSmartcitySubcommands{kRequired, kSmartcity};
-const args::NestedSpec kStoreSubcommands{kRequired, kStore};
 const args::NestedSpec kDocdbSubcommands{kRequired, kDocdb};
 const args::NestedSpec kSecuritySubcommands{kOptional, kSecurity};
 const args::NestedSpec kTpkgSubcommands{kRequired, kTpkg};

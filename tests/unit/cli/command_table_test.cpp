@@ -9,6 +9,7 @@
 
 #include "cli/commands/broadcast.hpp"
 #include "cli/commands/cli_command.hpp"
+#include "cli/commands/store.hpp"
 #include "cli/solutions/web3.hpp"
 #include "cli/commands/dev_tools.hpp"
 #include "cli/client/desktop.hpp"
@@ -139,8 +140,8 @@ const std::vector<ParseCase> kCases = {
     {{"drive", "inisialisasi"}, K::Drive, {}, "inisialisasi"},
     {{"workspace", "dev"}, K::Workspace, {}, "dev"},
     {{"smartcity", "jarak"}, K::Smartcity, {}, "jarak"},
-    {{"store", "presign"}, K::Store, {}, "presign"},
-    {{"minio", "presign"}, K::Minio, {}, "presign"},
+    {{"store", "presign", "foto", "a.png"}, K::Store, {}, "presign"},
+    {{"minio", "status"}, K::Minio, {}, "status"},
     {{"docdb", "cari"}, K::Docdb, {}, "cari"},
     {{"mongo", "cari"}, K::Mongo, {}, "cari"},
     {{"security"}, K::Security, {{"target", kAbsent}}},
@@ -298,6 +299,7 @@ TEST(CommandTable, OnlyBuiltSubsystemsHaveHandlers) {
         {K::Kemas, handle_bundle},      {K::Ui, handle_ui},
         {K::Desktop, handle_desktop},   {K::Web3, handle_web3},
         {K::Broadcast, handle_broadcast}, {K::Studio, handle_studio},
+        {K::Store, handle_store},
     };
     for (const auto& e : cli_entries()) {
         CliHandler expected = nullptr;
