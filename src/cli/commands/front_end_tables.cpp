@@ -34,8 +34,6 @@ constexpr CommandSpec kWorkspace[] = {undeclared("dasbor"), undeclared("collab")
                                       undeclared("status")};
 constexpr CommandSpec kSmartcity[] = {undeclared("ispu"), undeclared("jarak"), undeclared("lalin"),
                                       undeclared("energi"), undeclared("status")};
-constexpr CommandSpec kDocdb[] = {undeclared("sisip"), undeclared("cari"), undeclared("agregasi"),
-                                  undeclared("status")};
 constexpr CommandSpec kSecurity[] = {undeclared("scan"), undeclared("secrets"), undeclared("install-hook")};
 constexpr CommandSpec kTpkg[] = {
     undeclared("init"),   undeclared("new"),     undeclared("add"),       undeclared("publish"),
@@ -87,7 +85,6 @@ const args::NestedSpec kOfficeSubcommands{kRequired, kOffice};
 const args::NestedSpec kDriveSubcommands{kRequired, kDrive};
 const args::NestedSpec kWorkspaceSubcommands{kRequired, kWorkspace};
 const args::NestedSpec kSmartcitySubcommands{kRequired, kSmartcity};
-const args::NestedSpec kDocdbSubcommands{kRequired, kDocdb};
 const args::NestedSpec kSecuritySubcommands{kOptional, kSecurity};
 const args::NestedSpec kTpkgSubcommands{kRequired, kTpkg};
 const args::NestedSpec kCloudSubcommands{kRequired, kCloud};

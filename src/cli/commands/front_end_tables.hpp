@@ -19,7 +19,6 @@ extern const args::NestedSpec kOfficeSubcommands;
 extern const args::NestedSpec kDriveSubcommands;
 extern const args::NestedSpec kWorkspaceSubcommands;
 extern const args::NestedSpec kSmartcitySubcommands;
-extern const args::NestedSpec kDocdbSubcommands;
 extern const args::NestedSpec kSecuritySubcommands;
 extern const args::NestedSpec kTpkgSubcommands;
 extern const args::NestedSpec kCloudSubcommands;

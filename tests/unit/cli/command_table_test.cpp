@@ -9,6 +9,7 @@
 
 #include "cli/commands/broadcast.hpp"
 #include "cli/commands/cli_command.hpp"
+#include "cli/commands/docdb.hpp"
 #include "cli/commands/store.hpp"
 #include "cli/solutions/web3.hpp"
 #include "cli/commands/dev_tools.hpp"
@@ -299,7 +300,7 @@ TEST(CommandTable, OnlyBuiltSubsystemsHaveHandlers) {
         {K::Kemas, handle_bundle},      {K::Ui, handle_ui},
         {K::Desktop, handle_desktop},   {K::Web3, handle_web3},
         {K::Broadcast, handle_broadcast}, {K::Studio, handle_studio},
-        {K::Store, handle_store},
+        {K::Store, handle_store},       {K::Docdb, handle_docdb},
     };
     for (const auto& e : cli_entries()) {
         CliHandler expected = nullptr;

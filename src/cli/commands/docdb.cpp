@@ -1,0 +1,161 @@
+// Each run opens the store (creating its folder) before it reads the JSON
+// text, does one thing and prints it.  An insert is reported only once its
+// change-log line is on disk.
+#include "cli/commands/docdb.hpp"
+
+#include <fmt/format.h>
+
+#include "base/colour.hpp"
+#include "zovizavav/docdb/store.hpp"
+
+namespace tarvo {
+
+namespace {
+
+using args::ArgKind;
+using args::ArgSpec;
+using args::ValueType;
+using db::JsonValue;
+
+constexpr ArgSpec kKoleksi{"koleksi", ArgKind::Positional, 0, "KOLEKSI", true, {}, ValueType::Text};
+constexpr ArgSpec kData{"data", ArgKind::Option, 'd', "DATA", false, args::default_text("./tarvo_docdb_data"),
+                        ValueType::Path};
+constexpr ArgSpec kSisipArgs[] = {
+    kKoleksi, {"json_str", ArgKind::Positional, 0, "DOKUMEN_JSON", true, {}, ValueType::Text}, kData};
+constexpr ArgSpec kCariArgs[] = {
+    kKoleksi, {"filter_str", ArgKind::Positional, 0, "FILTER_JSON", false, args::default_text("{}"), ValueType::Text},
+    kData};
+constexpr ArgSpec kAgregasiArgs[] = {
+    kKoleksi, {"pipeline_str", ArgKind::Positional, 0, "PIPELINE_JSON", true, {}, ValueType::Text}, kData};
+
+constexpr args::CommandSpec kDocdbCommands[] = {
+    {"sisip", "Menyisipkan dokumen JSON ke dalam koleksi", kSisipArgs},
+    {"cari", "Mencari dokumen dengan filter kueri MongoDB", kCariArgs},
+    {"agregasi", "Menjalankan Aggregation Pipeline ($match, $group, $sort)", kAgregasiArgs},
+    {"status", "Status infrastruktur Document NoSQL Database"},
+};
+
+constexpr TextStyle kRule{Colour::BrightBlue};
+constexpr TextStyle kTitle{Colour::BrightCyan, true};
+constexpr TextStyle kGood{Colour::BrightGreen, true};
+
+constexpr std::string_view kStatusRows[][2] = {
+    {"  Query Engine Operators : ", "AKTIF ($eq, $gt, $in, $regex, $and, $or)"},
+    {"  Atomic Update Modifiers: ", "AKTIF ($set, $inc, $push, $addToSet, $unset)"},
+    {"  Aggregation Framework  : ", "AKTIF ($match, $group, $sort, $project, $unwind)"},
+    {"  Secondary B-Tree Index : ", "AKTIF (Unique Constraints & Dot Notation)"},
+    {"  Change Streams Engine  : ", "AKTIF (Real-Time PubSub Event Broadcast)"},
+};
+
+void header(std::FILE* out, const std::string& title) {
+    const std::string rule(60, '=');
+    fmt::print(out, "{}\n{}\n{}\n", paint_for(out, rule, kRule), paint_for(out, title, kTitle),
+               paint_for(out, rule, kRule));
+}
+void closing(std::FILE* out) { fmt::print(out, "{}\n", paint_for(out, std::string(60, '=') + "\n", kRule)); }
+
+int fail(std::FILE* out, std::FILE* err, std::string_view prefix, std::string_view message) {
+    std::fflush(out);
+    fmt::print(err, "❌ {}{}\n", prefix, message);
+    return 1;
+}
+
+// The JSON reader's value, or its error text without the library's tag.
+Result<JsonValue, std::string> parse_json(const std::string& text) {
+    try {
+        return JsonValue::parse(text);
+    } catch (const JsonValue::exception& e) {
+        std::string_view what = e.what();
+        if (what.starts_with("[json.exception.")) what.remove_prefix(what.find("] ") + 2);
+        return Err(std::string(what));
+    }
+}
+
+void entries(std::FILE* out, const std::vector<JsonValue>& docs) {
+    for (size_t i = 0; i < docs.size(); ++i) fmt::print(out, "[{}] {}\n", i + 1, docs[i].dump(2));
+}
+
+int run(const DocdbSisip& c, std::FILE* out, std::FILE* err) {
+    auto store = db::cli_docdb_open(c.data);
+    if (store.is_err()) return fail(out, err, "Gagal membuka TarvoDocDB: ", store.error());
+    auto doc = parse_json(c.json_str);
+    if (doc.is_err()) return fail(out, err, "Format JSON tidak valid: ", doc.error());
+    auto coll = db::docdb_collection_open(store.value(), c.koleksi);
+    if (coll.is_err()) return fail(out, err, "Gagal membuka koleksi: ", coll.error());
+    auto id = db::docdb_insert(*coll.value(), doc.release_value());
+    if (id.is_err()) return fail(out, err, "Gagal menyisipkan dokumen: ", id.error());
+    fmt::print(out, "{}\n",
+               paint_for(out,
+                         fmt::format("✅ Dokumen berhasil disisipkan ke koleksi '{}' dengan _id: {}", c.koleksi,
+                                     id.value()),
+                         kGood));
+    return 0;
+}
+
+int run(const DocdbCari& c, std::FILE* out, std::FILE* err) {
+    auto store = db::cli_docdb_open(c.data);
+    if (store.is_err()) return fail(out, err, "Gagal membuka TarvoDocDB: ", store.error());
+    auto filter = parse_json(c.filter_str);
+    if (filter.is_err()) return fail(out, err, "Format filter JSON tidak valid: ", filter.error());
+    auto coll = db::docdb_collection_open(store.value(), c.koleksi);
+    if (coll.is_err()) return fail(out, err, "Gagal membuka koleksi: ", coll.error());
+    const std::vector<JsonValue> docs = db::docdb_find(*coll.value(), filter.value());
+    header(out, fmt::format("  🍃 HASIL PENCARIAN DOKUMEN [Koleksi: {}] ({} Ditemukan)", c.koleksi, docs.size()));
+    entries(out, docs);
+    closing(out);
+    return 0;
+}
+
+int run(const DocdbAgregasi& c, std::FILE* out, std::FILE* err) {
+    auto store = db::cli_docdb_open(c.data);
+    if (store.is_err()) return fail(out, err, "Gagal membuka TarvoDocDB: ", store.error());
+    auto pipeline = parse_json(c.pipeline_str);
+    if (pipeline.is_err()) return fail(out, err, "Format pipeline JSON tidak valid: ", pipeline.error());
+    std::vector<JsonValue> stages;
+    if (pipeline.value().is_array()) stages.assign(pipeline.value().begin(), pipeline.value().end());
+    else stages.push_back(pipeline.release_value());
+    auto rows = db::docdb_aggregate(store.value(), c.koleksi, stages);
+    if (rows.is_err()) return fail(out, err, "Gagal menjalankan agregasi: ", rows.error());
+    header(out, fmt::format("  📊 HASIL AGREGASI DOKUMEN [Koleksi: {}] ({} Baris)", c.koleksi, rows.value().size()));
+    entries(out, rows.value());
+    closing(out);
+    return 0;
+}
+
+int run(const DocdbStatus&, std::FILE* out, std::FILE*) {
+    header(out, "  🍃 STATUS BASIS DATA DOKUMEN TARVODOCDB (MONGODB COMPATIBLE)");
+    for (const auto& row : kStatusRows) fmt::print(out, "{}{}\n", row[0], paint_for(out, row[1], kGood));
+    closing(out);
+    return 0;
+}
+
+}  // namespace
+
+const args::NestedSpec kDocdbSubcommands{true, kDocdbCommands};
+
+Result<DocdbCommand, args::ParseError> cli_docdb_args_from_matches(const NestedCommand& nested) {
+    auto text = [&](std::string_view id) -> Result<std::string, args::ParseError> {
+        if (auto v = nested.matches.get_string(id)) return *v;
+        return Err(missing_argument(id));
+    };
+    if (nested.name == "sisip")
+        return DocdbCommand{DocdbSisip{TRY(text("koleksi")), TRY(text("json_str")), TRY(text("data"))}};
+    if (nested.name == "cari")
+        return DocdbCommand{DocdbCari{TRY(text("koleksi")), TRY(text("filter_str")), TRY(text("data"))}};
+    if (nested.name == "agregasi")
+        return DocdbCommand{DocdbAgregasi{TRY(text("koleksi")), TRY(text("pipeline_str")), TRY(text("data"))}};
+    if (nested.name == "status") return DocdbCommand{DocdbStatus{}};
+    return Err(unrecognized_subcommand(nested.name));
+}
+
+int cli_docdb_command(const DocdbCommand& command, std::FILE* out, std::FILE* err) {
+    return std::visit([&](const auto& c) { return run(c, out, err); }, command);
+}
+
+int handle_docdb(const CliCommand& command, const Cli&) {
+    auto sub = cli_docdb_args_from_matches(*command.nested);
+    if (!sub.is_ok()) return report_reader_error(sub.error());
+    return cli_docdb_command(sub.value(), stdout, stderr);
+}
+
+}  // namespace tarvo
