@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/colour.hpp"
+#include "cli/commands/framed_screen.hpp"
 #include "zovizavav/docdb/store.hpp"
 
 namespace tarvo {
@@ -35,8 +36,6 @@ constexpr args::CommandSpec kDocdbCommands[] = {
     {"status", "Status infrastruktur Document NoSQL Database"},
 };
 
-constexpr TextStyle kRule{Colour::BrightBlue};
-constexpr TextStyle kTitle{Colour::BrightCyan, true};
 constexpr TextStyle kGood{Colour::BrightGreen, true};
 
 constexpr std::string_view kStatusRows[][2] = {
@@ -47,18 +46,6 @@ constexpr std::string_view kStatusRows[][2] = {
     {"  Change Streams Engine  : ", "AKTIF (Real-Time PubSub Event Broadcast)"},
 };
 
-void header(std::FILE* out, const std::string& title) {
-    const std::string rule(60, '=');
-    fmt::print(out, "{}\n{}\n{}\n", paint_for(out, rule, kRule), paint_for(out, title, kTitle),
-               paint_for(out, rule, kRule));
-}
-void closing(std::FILE* out) { fmt::print(out, "{}\n", paint_for(out, std::string(60, '=') + "\n", kRule)); }
-
-int fail(std::FILE* out, std::FILE* err, std::string_view prefix, std::string_view message) {
-    std::fflush(out);
-    fmt::print(err, "❌ {}{}\n", prefix, message);
-    return 1;
-}
 
 // The JSON reader's value, or its error text without the library's tag.
 Result<JsonValue, std::string> parse_json(const std::string& text) {
@@ -77,13 +64,13 @@ void entries(std::FILE* out, const std::vector<JsonValue>& docs) {
 
 int run(const DocdbSisip& c, std::FILE* out, std::FILE* err) {
     auto store = db::cli_docdb_open(c.data);
-    if (store.is_err()) return fail(out, err, "Gagal membuka TarvoDocDB: ", store.error());
+    if (store.is_err()) return failure_line(out, err, "Gagal membuka TarvoDocDB: ", store.error());
     auto doc = parse_json(c.json_str);
-    if (doc.is_err()) return fail(out, err, "Format JSON tidak valid: ", doc.error());
+    if (doc.is_err()) return failure_line(out, err, "Format JSON tidak valid: ", doc.error());
     auto coll = db::docdb_collection_open(store.value(), c.koleksi);
-    if (coll.is_err()) return fail(out, err, "Gagal membuka koleksi: ", coll.error());
+    if (coll.is_err()) return failure_line(out, err, "Gagal membuka koleksi: ", coll.error());
     auto id = db::docdb_insert(*coll.value(), doc.release_value());
-    if (id.is_err()) return fail(out, err, "Gagal menyisipkan dokumen: ", id.error());
+    if (id.is_err()) return failure_line(out, err, "Gagal menyisipkan dokumen: ", id.error());
     fmt::print(out, "{}\n",
                paint_for(out,
                          fmt::format("✅ Dokumen berhasil disisipkan ke koleksi '{}' dengan _id: {}", c.koleksi,
@@ -94,38 +81,38 @@ int run(const DocdbSisip& c, std::FILE* out, std::FILE* err) {
 
 int run(const DocdbCari& c, std::FILE* out, std::FILE* err) {
     auto store = db::cli_docdb_open(c.data);
-    if (store.is_err()) return fail(out, err, "Gagal membuka TarvoDocDB: ", store.error());
+    if (store.is_err()) return failure_line(out, err, "Gagal membuka TarvoDocDB: ", store.error());
     auto filter = parse_json(c.filter_str);
-    if (filter.is_err()) return fail(out, err, "Format filter JSON tidak valid: ", filter.error());
+    if (filter.is_err()) return failure_line(out, err, "Format filter JSON tidak valid: ", filter.error());
     auto coll = db::docdb_collection_open(store.value(), c.koleksi);
-    if (coll.is_err()) return fail(out, err, "Gagal membuka koleksi: ", coll.error());
+    if (coll.is_err()) return failure_line(out, err, "Gagal membuka koleksi: ", coll.error());
     const std::vector<JsonValue> docs = db::docdb_find(*coll.value(), filter.value());
-    header(out, fmt::format("  🍃 HASIL PENCARIAN DOKUMEN [Koleksi: {}] ({} Ditemukan)", c.koleksi, docs.size()));
+    framed_header(out, fmt::format("  🍃 HASIL PENCARIAN DOKUMEN [Koleksi: {}] ({} Ditemukan)", c.koleksi, docs.size()));
     entries(out, docs);
-    closing(out);
+    framed_closing(out);
     return 0;
 }
 
 int run(const DocdbAgregasi& c, std::FILE* out, std::FILE* err) {
     auto store = db::cli_docdb_open(c.data);
-    if (store.is_err()) return fail(out, err, "Gagal membuka TarvoDocDB: ", store.error());
+    if (store.is_err()) return failure_line(out, err, "Gagal membuka TarvoDocDB: ", store.error());
     auto pipeline = parse_json(c.pipeline_str);
-    if (pipeline.is_err()) return fail(out, err, "Format pipeline JSON tidak valid: ", pipeline.error());
+    if (pipeline.is_err()) return failure_line(out, err, "Format pipeline JSON tidak valid: ", pipeline.error());
     std::vector<JsonValue> stages;
     if (pipeline.value().is_array()) stages.assign(pipeline.value().begin(), pipeline.value().end());
     else stages.push_back(pipeline.release_value());
     auto rows = db::docdb_aggregate(store.value(), c.koleksi, stages);
-    if (rows.is_err()) return fail(out, err, "Gagal menjalankan agregasi: ", rows.error());
-    header(out, fmt::format("  📊 HASIL AGREGASI DOKUMEN [Koleksi: {}] ({} Baris)", c.koleksi, rows.value().size()));
+    if (rows.is_err()) return failure_line(out, err, "Gagal menjalankan agregasi: ", rows.error());
+    framed_header(out, fmt::format("  📊 HASIL AGREGASI DOKUMEN [Koleksi: {}] ({} Baris)", c.koleksi, rows.value().size()));
     entries(out, rows.value());
-    closing(out);
+    framed_closing(out);
     return 0;
 }
 
 int run(const DocdbStatus&, std::FILE* out, std::FILE*) {
-    header(out, "  🍃 STATUS BASIS DATA DOKUMEN TARVODOCDB (MONGODB COMPATIBLE)");
-    for (const auto& row : kStatusRows) fmt::print(out, "{}{}\n", row[0], paint_for(out, row[1], kGood));
-    closing(out);
+    framed_header(out, "  🍃 STATUS BASIS DATA DOKUMEN TARVODOCDB (MONGODB COMPATIBLE)");
+    framed_rows(out, kStatusRows);
+    framed_closing(out);
     return 0;
 }
 

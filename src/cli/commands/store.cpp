@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "base/colour.hpp"
+#include "cli/commands/framed_screen.hpp"
 #include "base/file_io.hpp"
 #include "zovizavav/object_store/object_store.hpp"
 
@@ -48,8 +49,6 @@ constexpr args::CommandSpec kStoreCommands[] = {
     {"status", "Status infrastruktur Object Storage"},
 };
 
-constexpr TextStyle kRule{Colour::BrightBlue};
-constexpr TextStyle kTitle{Colour::BrightCyan, true};
 constexpr TextStyle kGood{Colour::BrightGreen, true};
 constexpr TextStyle kName{Colour::BrightWhite, true};
 constexpr TextStyle kUrl{Colour::BrightYellow};
@@ -62,25 +61,13 @@ constexpr std::string_view kStatusRows[][2] = {
     {"  Presigned URL SigV4    : ", "AKTIF (HMAC-SHA256 Token Auth)"},
 };
 
-void header(std::FILE* out, std::string_view title) {
-    const std::string rule(60, '=');
-    fmt::print(out, "{}\n{}\n{}\n", paint_for(out, rule, kRule), paint_for(out, title, kTitle),
-               paint_for(out, rule, kRule));
-}
-void closing(std::FILE* out) { fmt::print(out, "{}\n", paint_for(out, std::string(60, '=') + "\n", kRule)); }
-
-int fail(std::FILE* out, std::FILE* err, std::string_view prefix, std::string_view message) {
-    std::fflush(out);
-    fmt::print(err, "❌ {}{}\n", prefix, message);
-    return 1;
-}
 
 std::optional<db::ObjectStore> open_store(const std::string& data, std::FILE* out, std::FILE* err) {
     db::ObjectStoreConfig config = db::object_store_new();
     config.data_dir = data;
     auto store = db::object_store_open(std::move(config));
     if (store.is_err()) {
-        fail(out, err, "Gagal inisialisasi TarvoStore: ", store.error());
+        failure_line(out, err, "Gagal inisialisasi TarvoStore: ", store.error());
         return std::nullopt;
     }
     return store.release_value();
@@ -90,7 +77,7 @@ int run(const StoreBuatBucket& c, std::FILE* out, std::FILE* err) {
     auto store = open_store(c.data, out, err);
     if (!store) return 1;
     auto bucket = db::object_store_create_bucket(*store, c.nama);
-    if (bucket.is_err()) return fail(out, err, "Gagal membuat bucket: ", bucket.error());
+    if (bucket.is_err()) return failure_line(out, err, "Gagal membuat bucket: ", bucket.error());
     fmt::print(out, "{}\n",
                paint_for(out, fmt::format("✅ Bucket S3 '{}' berhasil dibuat (Region: id-central-1)", bucket.value().name),
                          kGood));
@@ -100,13 +87,13 @@ int run(const StoreBuatBucket& c, std::FILE* out, std::FILE* err) {
 int run(const StoreDaftarBucket& c, std::FILE* out, std::FILE* err) {
     auto store = open_store(c.data, out, err);
     if (!store) return 1;
-    header(out, "  🪣 DAFTAR BUCKET TARVOSTORE (S3 / MINIO COMPATIBLE)");
+    framed_header(out, "  🪣 DAFTAR BUCKET TARVOSTORE (S3 / MINIO COMPATIBLE)");
     const std::vector<db::BucketInfo> buckets = db::object_store_list_buckets(*store);
     if (buckets.empty()) fmt::print(out, "  (Belum ada bucket yang dibuat)\n");
     for (const db::BucketInfo& b : buckets)
         fmt::print(out, "  📦 {} | Dibuat: {:%Y-%m-%d %H:%M:%S} UTC | Status: {}\n", paint_for(out, b.name, kName),
                    std::chrono::floor<std::chrono::seconds>(b.created_at), db::versioning_status_name(b.versioning));
-    closing(out);
+    framed_closing(out);
     return 0;
 }
 
@@ -115,9 +102,9 @@ int run(const StoreUnggah& c, std::FILE* out, std::FILE* err) {
     if (!store) return 1;
     std::string content;
     int e = 0;
-    if (!read_file_bytes(c.berkas, content, e)) return fail(out, err, "Gagal membaca berkas sumber: ", os_error_text(e));
+    if (!read_file_bytes(c.berkas, content, e)) return failure_line(out, err, "Gagal membaca berkas sumber: ", os_error_text(e));
     auto meta = db::object_store_put(*store, c.bucket, c.key, content, "application/octet-stream", {});
-    if (meta.is_err()) return fail(out, err, "Gagal mengunggah objek: ", meta.error());
+    if (meta.is_err()) return failure_line(out, err, "Gagal mengunggah objek: ", meta.error());
     fmt::print(out, "{}\n",
                paint_for(out,
                          fmt::format("✅ Objek '{}/{}' ({} bytes) berhasil diunggah! ETag: {}", c.bucket, c.key,
@@ -130,10 +117,10 @@ int run(const StoreUnduh& c, std::FILE* out, std::FILE* err) {
     auto store = open_store(c.data, out, err);
     if (!store) return 1;
     auto got = db::object_store_get(*store, c.bucket, c.key);
-    if (got.is_err()) return fail(out, err, "Gagal mengunduh objek: ", got.error());
+    if (got.is_err()) return failure_line(out, err, "Gagal mengunduh objek: ", got.error());
     const std::string& bytes = got.value().second;
     int e = 0;
-    if (!write_file_bytes(c.tujuan, bytes, e)) return fail(out, err, "Gagal menyimpan berkas tujuan: ", os_error_text(e));
+    if (!write_file_bytes(c.tujuan, bytes, e)) return failure_line(out, err, "Gagal menyimpan berkas tujuan: ", os_error_text(e));
     fmt::print(out, "{}\n",
                paint_for(out,
                          fmt::format("✅ Objek '{}/{}' ({} bytes) berhasil disimpan ke {}", c.bucket, c.key,
@@ -148,20 +135,20 @@ int run(const StorePresign& c, std::FILE* out, std::FILE* err) {
     const char* access = std::getenv("TARVO_STORE_ACCESS_KEY");
     const char* secret = std::getenv("TARVO_STORE_SECRET_KEY");
     if (!access || !secret || !*access || !*secret)
-        return fail(out, err, "Kunci presign belum dikonfigurasi (TARVO_STORE_ACCESS_KEY, TARVO_STORE_SECRET_KEY)", "");
+        return failure_line(out, err, "Kunci presign belum dikonfigurasi (TARVO_STORE_ACCESS_KEY, TARVO_STORE_SECRET_KEY)", "");
     const std::string url = db::object_store_presign(*store, c.bucket, c.key, access, secret, c.ttl);
-    header(out, "  🔑 TARVOSTORE PRESIGNED URL (S3 V4 AUTHENTICATED)");
+    framed_header(out, "  🔑 TARVOSTORE PRESIGNED URL (S3 V4 AUTHENTICATED)");
     fmt::print(out, "  Target Object  : {}/{}\n", c.bucket, c.key);
     fmt::print(out, "  Kedaluwarsa    : {} detik\n", c.ttl);
     fmt::print(out, "  Presigned URL  : {}\n", paint_for(out, url, kUrl));
-    closing(out);
+    framed_closing(out);
     return 0;
 }
 
 int run(const StoreStatus&, std::FILE* out, std::FILE*) {
-    header(out, "  🪣 STATUS MESIN PENYIMPANAN OBJEK TARVOSTORE (S3 / MINIO)");
-    for (const auto& row : kStatusRows) fmt::print(out, "{}{}\n", row[0], paint_for(out, row[1], kGood));
-    closing(out);
+    framed_header(out, "  🪣 STATUS MESIN PENYIMPANAN OBJEK TARVOSTORE (S3 / MINIO)");
+    framed_rows(out, kStatusRows);
+    framed_closing(out);
     return 0;
 }
 

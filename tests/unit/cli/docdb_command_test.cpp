@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "../child_process.hpp"
+#include "screen_capture.hpp"
 #include "cli/commands/docdb.hpp"
 
 namespace tarvo {
@@ -16,10 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct DocdbScreen {
-    int code = 0;
-    std::string out, err;
-};
+using DocdbScreen = testing_support::CapturedScreen;
 
 class DocdbCommandTest : public ::testing::Test {
 protected:
@@ -31,19 +29,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
     DocdbScreen run(const DocdbCommand& c) {
-        DocdbScreen s;
-        char *out_buf = nullptr, *err_buf = nullptr;
-        size_t out_len = 0, err_len = 0;
-        FILE* out = open_memstream(&out_buf, &out_len);
-        FILE* err = open_memstream(&err_buf, &err_len);
-        s.code = cli_docdb_command(c, out, err);
-        fclose(out);
-        fclose(err);
-        s.out.assign(out_buf, out_len);
-        s.err.assign(err_buf, err_len);
-        free(out_buf);
-        free(err_buf);
-        return s;
+        return testing_support::capture_screen([&](FILE* out, FILE* err) { return cli_docdb_command(c, out, err); });
     }
     fs::path dir_;
     std::string data_;

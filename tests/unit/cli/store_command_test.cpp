@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "../child_process.hpp"
+#include "screen_capture.hpp"
 #include "cli/commands/store.hpp"
 
 namespace tarvo {
@@ -17,10 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::run_child;
 
-struct Screen {
-    int code = 0;
-    std::string out, err;
-};
+using Screen = testing_support::CapturedScreen;
 
 class StoreCommandTest : public ::testing::Test {
 protected:
@@ -36,19 +34,7 @@ protected:
         fs::remove_all(dir_);
     }
     Screen run(const StoreCommand& c) {
-        Screen s;
-        char *out_buf = nullptr, *err_buf = nullptr;
-        size_t out_len = 0, err_len = 0;
-        FILE* out = open_memstream(&out_buf, &out_len);
-        FILE* err = open_memstream(&err_buf, &err_len);
-        s.code = cli_store_command(c, out, err);
-        fclose(out);
-        fclose(err);
-        s.out.assign(out_buf, out_len);
-        s.err.assign(err_buf, err_len);
-        free(out_buf);
-        free(err_buf);
-        return s;
+        return testing_support::capture_screen([&](FILE* out, FILE* err) { return cli_store_command(c, out, err); });
     }
     std::string p(const std::string& name) const { return (dir_ / name).string(); }
     fs::path dir_;
