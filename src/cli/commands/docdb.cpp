@@ -18,16 +18,16 @@ using args::ArgSpec;
 using args::ValueType;
 using db::JsonValue;
 
-constexpr ArgSpec kKoleksi{"koleksi", ArgKind::Positional, 0, "KOLEKSI", true, {}, ValueType::Text};
-constexpr ArgSpec kData{"data", ArgKind::Option, 'd', "DATA", false, args::default_text("./tarvo_docdb_data"),
+constexpr ArgSpec kDocdbKoleksi{"koleksi", ArgKind::Positional, 0, "KOLEKSI", true, {}, ValueType::Text};
+constexpr ArgSpec kDocdbData{"data", ArgKind::Option, 'd', "DATA", false, args::default_text("./tarvo_docdb_data"),
                         ValueType::Path};
 constexpr ArgSpec kSisipArgs[] = {
-    kKoleksi, {"json_str", ArgKind::Positional, 0, "DOKUMEN_JSON", true, {}, ValueType::Text}, kData};
+    kDocdbKoleksi, {"json_str", ArgKind::Positional, 0, "DOKUMEN_JSON", true, {}, ValueType::Text}, kDocdbData};
 constexpr ArgSpec kCariArgs[] = {
-    kKoleksi, {"filter_str", ArgKind::Positional, 0, "FILTER_JSON", false, args::default_text("{}"), ValueType::Text},
-    kData};
+    kDocdbKoleksi, {"filter_str", ArgKind::Positional, 0, "FILTER_JSON", false, args::default_text("{}"), ValueType::Text},
+    kDocdbData};
 constexpr ArgSpec kAgregasiArgs[] = {
-    kKoleksi, {"pipeline_str", ArgKind::Positional, 0, "PIPELINE_JSON", true, {}, ValueType::Text}, kData};
+    kDocdbKoleksi, {"pipeline_str", ArgKind::Positional, 0, "PIPELINE_JSON", true, {}, ValueType::Text}, kDocdbData};
 
 constexpr args::CommandSpec kDocdbCommands[] = {
     {"sisip", "Menyisipkan dokumen JSON ke dalam koleksi", kSisipArgs},
@@ -36,9 +36,9 @@ constexpr args::CommandSpec kDocdbCommands[] = {
     {"status", "Status infrastruktur Document NoSQL Database"},
 };
 
-constexpr TextStyle kGood{Colour::BrightGreen, true};
+constexpr TextStyle kDocdbGood{Colour::BrightGreen, true};
 
-constexpr std::string_view kStatusRows[][2] = {
+constexpr std::string_view kDocdbStatusRows[][2] = {
     {"  Query Engine Operators : ", "AKTIF ($eq, $gt, $in, $regex, $and, $or)"},
     {"  Atomic Update Modifiers: ", "AKTIF ($set, $inc, $push, $addToSet, $unset)"},
     {"  Aggregation Framework  : ", "AKTIF ($match, $group, $sort, $project, $unwind)"},
@@ -48,7 +48,7 @@ constexpr std::string_view kStatusRows[][2] = {
 
 
 // The JSON reader's value, or its error text without the library's tag.
-Result<JsonValue, std::string> parse_json(const std::string& text) {
+Result<JsonValue, std::string> parse_docdb_json(const std::string& text) {
     try {
         return JsonValue::parse(text);
     } catch (const JsonValue::exception& e) {
@@ -58,14 +58,14 @@ Result<JsonValue, std::string> parse_json(const std::string& text) {
     }
 }
 
-void entries(std::FILE* out, const std::vector<JsonValue>& docs) {
+void print_entries(std::FILE* out, const std::vector<JsonValue>& docs) {
     for (size_t i = 0; i < docs.size(); ++i) fmt::print(out, "[{}] {}\n", i + 1, docs[i].dump(2));
 }
 
-int run(const DocdbSisip& c, std::FILE* out, std::FILE* err) {
+int run_docdb(const DocdbSisip& c, std::FILE* out, std::FILE* err) {
     auto store = db::cli_docdb_open(c.data);
     if (store.is_err()) return failure_line(out, err, "Gagal membuka TarvoDocDB: ", store.error());
-    auto doc = parse_json(c.json_str);
+    auto doc = parse_docdb_json(c.json_str);
     if (doc.is_err()) return failure_line(out, err, "Format JSON tidak valid: ", doc.error());
     auto coll = db::docdb_collection_open(store.value(), c.koleksi);
     if (coll.is_err()) return failure_line(out, err, "Gagal membuka koleksi: ", coll.error());
@@ -75,28 +75,28 @@ int run(const DocdbSisip& c, std::FILE* out, std::FILE* err) {
                paint_for(out,
                          fmt::format("✅ Dokumen berhasil disisipkan ke koleksi '{}' dengan _id: {}", c.koleksi,
                                      id.value()),
-                         kGood));
+                         kDocdbGood));
     return 0;
 }
 
-int run(const DocdbCari& c, std::FILE* out, std::FILE* err) {
+int run_docdb(const DocdbCari& c, std::FILE* out, std::FILE* err) {
     auto store = db::cli_docdb_open(c.data);
     if (store.is_err()) return failure_line(out, err, "Gagal membuka TarvoDocDB: ", store.error());
-    auto filter = parse_json(c.filter_str);
+    auto filter = parse_docdb_json(c.filter_str);
     if (filter.is_err()) return failure_line(out, err, "Format filter JSON tidak valid: ", filter.error());
     auto coll = db::docdb_collection_open(store.value(), c.koleksi);
     if (coll.is_err()) return failure_line(out, err, "Gagal membuka koleksi: ", coll.error());
     const std::vector<JsonValue> docs = db::docdb_find(*coll.value(), filter.value());
     framed_header(out, fmt::format("  🍃 HASIL PENCARIAN DOKUMEN [Koleksi: {}] ({} Ditemukan)", c.koleksi, docs.size()));
-    entries(out, docs);
+    print_entries(out, docs);
     framed_closing(out);
     return 0;
 }
 
-int run(const DocdbAgregasi& c, std::FILE* out, std::FILE* err) {
+int run_docdb(const DocdbAgregasi& c, std::FILE* out, std::FILE* err) {
     auto store = db::cli_docdb_open(c.data);
     if (store.is_err()) return failure_line(out, err, "Gagal membuka TarvoDocDB: ", store.error());
-    auto pipeline = parse_json(c.pipeline_str);
+    auto pipeline = parse_docdb_json(c.pipeline_str);
     if (pipeline.is_err()) return failure_line(out, err, "Format pipeline JSON tidak valid: ", pipeline.error());
     std::vector<JsonValue> stages;
     if (pipeline.value().is_array()) stages.assign(pipeline.value().begin(), pipeline.value().end());
@@ -104,14 +104,14 @@ int run(const DocdbAgregasi& c, std::FILE* out, std::FILE* err) {
     auto rows = db::docdb_aggregate(store.value(), c.koleksi, stages);
     if (rows.is_err()) return failure_line(out, err, "Gagal menjalankan agregasi: ", rows.error());
     framed_header(out, fmt::format("  📊 HASIL AGREGASI DOKUMEN [Koleksi: {}] ({} Baris)", c.koleksi, rows.value().size()));
-    entries(out, rows.value());
+    print_entries(out, rows.value());
     framed_closing(out);
     return 0;
 }
 
-int run(const DocdbStatus&, std::FILE* out, std::FILE*) {
+int run_docdb(const DocdbStatus&, std::FILE* out, std::FILE*) {
     framed_header(out, "  🍃 STATUS BASIS DATA DOKUMEN TARVODOCDB (MONGODB COMPATIBLE)");
-    framed_rows(out, kStatusRows);
+    framed_rows(out, kDocdbStatusRows);
     framed_closing(out);
     return 0;
 }
@@ -136,7 +136,7 @@ Result<DocdbCommand, args::ParseError> cli_docdb_args_from_matches(const NestedC
 }
 
 int cli_docdb_command(const DocdbCommand& command, std::FILE* out, std::FILE* err) {
-    return std::visit([&](const auto& c) { return run(c, out, err); }, command);
+    return std::visit([&](const auto& c) { return run_docdb(c, out, err); }, command);
 }
 
 int handle_docdb(const CliCommand& command, const Cli&) {

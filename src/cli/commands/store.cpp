@@ -22,23 +22,23 @@ using args::ArgKind;
 using args::ArgSpec;
 using args::ValueType;
 
-constexpr ArgSpec kData{"data", ArgKind::Option, 'd', "DATA", false, args::default_text("./tarvo_store_data"),
+constexpr ArgSpec kStoreData{"data", ArgKind::Option, 'd', "DATA", false, args::default_text("./tarvo_store_data"),
                         ValueType::Path};
-constexpr ArgSpec kBucket{"bucket", ArgKind::Positional, 0, "BUCKET", true, {}, ValueType::Text};
-constexpr ArgSpec kKey{"key", ArgKind::Positional, 0, "OBJECT_KEY", true, {}, ValueType::Text};
+constexpr ArgSpec kStoreBucket{"bucket", ArgKind::Positional, 0, "BUCKET", true, {}, ValueType::Text};
+constexpr ArgSpec kStoreKey{"key", ArgKind::Positional, 0, "OBJECT_KEY", true, {}, ValueType::Text};
 
-constexpr ArgSpec kBuatArgs[] = {{"nama", ArgKind::Positional, 0, "NAMA_BUCKET", true, {}, ValueType::Text}, kData};
-constexpr ArgSpec kDaftarArgs[] = {kData};
-constexpr ArgSpec kUnggahArgs[] = {kBucket, kKey,
+constexpr ArgSpec kBuatArgs[] = {{"nama", ArgKind::Positional, 0, "NAMA_BUCKET", true, {}, ValueType::Text}, kStoreData};
+constexpr ArgSpec kDaftarArgs[] = {kStoreData};
+constexpr ArgSpec kUnggahArgs[] = {kStoreBucket, kStoreKey,
                                    {"berkas", ArgKind::Positional, 0, "BERKAS_SUMBER", true, {}, ValueType::Path},
-                                   kData};
-constexpr ArgSpec kUnduhArgs[] = {kBucket, kKey,
+                                   kStoreData};
+constexpr ArgSpec kUnduhArgs[] = {kStoreBucket, kStoreKey,
                                   {"tujuan", ArgKind::Positional, 0, "BERKAS_TUJUAN", true, {}, ValueType::Path},
-                                  kData};
-constexpr ArgSpec kPresignArgs[] = {kBucket, kKey,
+                                  kStoreData};
+constexpr ArgSpec kPresignArgs[] = {kStoreBucket, kStoreKey,
                                     {"ttl", ArgKind::Option, 't', "TTL", false, args::default_unsigned(3600),
                                      ValueType::U64},
-                                    kData};
+                                    kStoreData};
 
 constexpr args::CommandSpec kStoreCommands[] = {
     {"buat-bucket", "Membuat bucket baru", kBuatArgs},
@@ -49,11 +49,11 @@ constexpr args::CommandSpec kStoreCommands[] = {
     {"status", "Status infrastruktur Object Storage"},
 };
 
-constexpr TextStyle kGood{Colour::BrightGreen, true};
-constexpr TextStyle kName{Colour::BrightWhite, true};
-constexpr TextStyle kUrl{Colour::BrightYellow};
+constexpr TextStyle kStoreGood{Colour::BrightGreen, true};
+constexpr TextStyle kStoreName{Colour::BrightWhite, true};
+constexpr TextStyle kStoreUrl{Colour::BrightYellow};
 
-constexpr std::string_view kStatusRows[][2] = {
+constexpr std::string_view kStoreStatusRows[][2] = {
     {"  API Compatibility      : ", "100% Amazon S3 & MinIO REST"},
     {"  Content-Addressable    : ", "AKTIF (SHA-256 CAS Deduplikasi)"},
     {"  Server-Side Encryption : ", "NONAKTIF (berkas data tidak dienkripsi)"},
@@ -73,31 +73,31 @@ std::optional<db::ObjectStore> open_store(const std::string& data, std::FILE* ou
     return store.release_value();
 }
 
-int run(const StoreBuatBucket& c, std::FILE* out, std::FILE* err) {
+int run_store(const StoreBuatBucket& c, std::FILE* out, std::FILE* err) {
     auto store = open_store(c.data, out, err);
     if (!store) return 1;
     auto bucket = db::object_store_create_bucket(*store, c.nama);
     if (bucket.is_err()) return failure_line(out, err, "Gagal membuat bucket: ", bucket.error());
     fmt::print(out, "{}\n",
                paint_for(out, fmt::format("✅ Bucket S3 '{}' berhasil dibuat (Region: id-central-1)", bucket.value().name),
-                         kGood));
+                         kStoreGood));
     return 0;
 }
 
-int run(const StoreDaftarBucket& c, std::FILE* out, std::FILE* err) {
+int run_store(const StoreDaftarBucket& c, std::FILE* out, std::FILE* err) {
     auto store = open_store(c.data, out, err);
     if (!store) return 1;
     framed_header(out, "  🪣 DAFTAR BUCKET TARVOSTORE (S3 / MINIO COMPATIBLE)");
     const std::vector<db::BucketInfo> buckets = db::object_store_list_buckets(*store);
     if (buckets.empty()) fmt::print(out, "  (Belum ada bucket yang dibuat)\n");
     for (const db::BucketInfo& b : buckets)
-        fmt::print(out, "  📦 {} | Dibuat: {:%Y-%m-%d %H:%M:%S} UTC | Status: {}\n", paint_for(out, b.name, kName),
+        fmt::print(out, "  📦 {} | Dibuat: {:%Y-%m-%d %H:%M:%S} UTC | Status: {}\n", paint_for(out, b.name, kStoreName),
                    std::chrono::floor<std::chrono::seconds>(b.created_at), db::versioning_status_name(b.versioning));
     framed_closing(out);
     return 0;
 }
 
-int run(const StoreUnggah& c, std::FILE* out, std::FILE* err) {
+int run_store(const StoreUnggah& c, std::FILE* out, std::FILE* err) {
     auto store = open_store(c.data, out, err);
     if (!store) return 1;
     std::string content;
@@ -109,11 +109,11 @@ int run(const StoreUnggah& c, std::FILE* out, std::FILE* err) {
                paint_for(out,
                          fmt::format("✅ Objek '{}/{}' ({} bytes) berhasil diunggah! ETag: {}", c.bucket, c.key,
                                      meta.value().size_bytes, meta.value().etag),
-                         kGood));
+                         kStoreGood));
     return 0;
 }
 
-int run(const StoreUnduh& c, std::FILE* out, std::FILE* err) {
+int run_store(const StoreUnduh& c, std::FILE* out, std::FILE* err) {
     auto store = open_store(c.data, out, err);
     if (!store) return 1;
     auto got = db::object_store_get(*store, c.bucket, c.key);
@@ -125,11 +125,11 @@ int run(const StoreUnduh& c, std::FILE* out, std::FILE* err) {
                paint_for(out,
                          fmt::format("✅ Objek '{}/{}' ({} bytes) berhasil disimpan ke {}", c.bucket, c.key,
                                      bytes.size(), c.tujuan),
-                         kGood));
+                         kStoreGood));
     return 0;
 }
 
-int run(const StorePresign& c, std::FILE* out, std::FILE* err) {
+int run_store(const StorePresign& c, std::FILE* out, std::FILE* err) {
     auto store = open_store(c.data, out, err);
     if (!store) return 1;
     const char* access = std::getenv("TARVO_STORE_ACCESS_KEY");
@@ -140,14 +140,14 @@ int run(const StorePresign& c, std::FILE* out, std::FILE* err) {
     framed_header(out, "  🔑 TARVOSTORE PRESIGNED URL (S3 V4 AUTHENTICATED)");
     fmt::print(out, "  Target Object  : {}/{}\n", c.bucket, c.key);
     fmt::print(out, "  Kedaluwarsa    : {} detik\n", c.ttl);
-    fmt::print(out, "  Presigned URL  : {}\n", paint_for(out, url, kUrl));
+    fmt::print(out, "  Presigned URL  : {}\n", paint_for(out, url, kStoreUrl));
     framed_closing(out);
     return 0;
 }
 
-int run(const StoreStatus&, std::FILE* out, std::FILE*) {
+int run_store(const StoreStatus&, std::FILE* out, std::FILE*) {
     framed_header(out, "  🪣 STATUS MESIN PENYIMPANAN OBJEK TARVOSTORE (S3 / MINIO)");
-    framed_rows(out, kStatusRows);
+    framed_rows(out, kStoreStatusRows);
     framed_closing(out);
     return 0;
 }
@@ -178,7 +178,7 @@ Result<StoreCommand, args::ParseError> cli_store_args_from_matches(const NestedC
 }
 
 int cli_store_command(const StoreCommand& command, std::FILE* out, std::FILE* err) {
-    return std::visit([&](const auto& c) { return run(c, out, err); }, command);
+    return std::visit([&](const auto& c) { return run_store(c, out, err); }, command);
 }
 
 int handle_store(const CliCommand& command, const Cli&) {

@@ -14,8 +14,6 @@ namespace tarvo::db {
 
 namespace {
 
-using namespace std::chrono;
-
 // The pretty printer's shared pieces: indentation, string maps, arrays.
 class Pretty {
 public:
@@ -116,6 +114,7 @@ void write_object(Pretty& p, const ObjectMetadata& o, int depth) {
 
 // Days since 1970-01-01 of a civil date (proleptic Gregorian).
 int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
+    using namespace std::chrono;
     return sys_days(year(static_cast<int>(y)) / month(m) / day(d)).time_since_epoch().count();
 }
 
@@ -235,6 +234,7 @@ const char* bucket_policy_name(BucketPolicy p) { return kPolicyNames[static_cast
 const char* versioning_status_name(VersioningStatus v) { return kVersioningNames[static_cast<int>(v)]; }
 
 std::string store_time_text(StoreTime t) {
+    using namespace std::chrono;
     const sys_seconds secs = floor<seconds>(t);
     const int64_t nanos = (t - secs).count();
     const year_month_day ymd{floor<days>(secs)};
@@ -253,6 +253,7 @@ std::string store_time_text(StoreTime t) {
 }
 
 std::optional<StoreTime> store_time_parse(std::string_view s) {
+    using namespace std::chrono;
     int y, mo, d, h, mi, se;
     if (!read_digits(s, 0, 4, y) || s.size() < 19 || s[4] != '-' || !read_digits(s, 5, 2, mo) || s[7] != '-' ||
         !read_digits(s, 8, 2, d) || (s[10] != 'T' && s[10] != 't' && s[10] != ' ') || !read_digits(s, 11, 2, h) ||
