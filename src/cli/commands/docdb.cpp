@@ -7,6 +7,7 @@
 
 #include "base/colour.hpp"
 #include "cli/commands/framed_screen.hpp"
+#include "cli/solutions/status_screen.hpp"
 #include "zovizavav/docdb/store.hpp"
 
 namespace tarvo {
@@ -38,7 +39,7 @@ constexpr args::CommandSpec kDocdbCommands[] = {
 
 constexpr TextStyle kDocdbGood{Colour::BrightGreen, true};
 
-constexpr std::string_view kDocdbStatusRows[][2] = {
+constexpr StatusRow kDocdbStatusRows[] = {
     {"  Query Engine Operators : ", "AKTIF ($eq, $gt, $in, $regex, $and, $or)"},
     {"  Atomic Update Modifiers: ", "AKTIF ($set, $inc, $push, $addToSet, $unset)"},
     {"  Aggregation Framework  : ", "AKTIF ($match, $group, $sort, $project, $unwind)"},
@@ -87,9 +88,9 @@ int run_docdb(const DocdbCari& c, std::FILE* out, std::FILE* err) {
     auto coll = db::docdb_collection_open(store.value(), c.koleksi);
     if (coll.is_err()) return failure_line(out, err, "Gagal membuka koleksi: ", coll.error());
     const std::vector<JsonValue> docs = db::docdb_find(*coll.value(), filter.value());
-    framed_header(out, fmt::format("  🍃 HASIL PENCARIAN DOKUMEN [Koleksi: {}] ({} Ditemukan)", c.koleksi, docs.size()));
+    print_screen_head(out, fmt::format("  🍃 HASIL PENCARIAN DOKUMEN [Koleksi: {}] ({} Ditemukan)", c.koleksi, docs.size()));
     print_entries(out, docs);
-    framed_closing(out);
+    print_screen_foot(out);
     return 0;
 }
 
@@ -103,16 +104,14 @@ int run_docdb(const DocdbAgregasi& c, std::FILE* out, std::FILE* err) {
     else stages.push_back(pipeline.release_value());
     auto rows = db::docdb_aggregate(store.value(), c.koleksi, stages);
     if (rows.is_err()) return failure_line(out, err, "Gagal menjalankan agregasi: ", rows.error());
-    framed_header(out, fmt::format("  📊 HASIL AGREGASI DOKUMEN [Koleksi: {}] ({} Baris)", c.koleksi, rows.value().size()));
+    print_screen_head(out, fmt::format("  📊 HASIL AGREGASI DOKUMEN [Koleksi: {}] ({} Baris)", c.koleksi, rows.value().size()));
     print_entries(out, rows.value());
-    framed_closing(out);
+    print_screen_foot(out);
     return 0;
 }
 
 int run_docdb(const DocdbStatus&, std::FILE* out, std::FILE*) {
-    framed_header(out, "  🍃 STATUS BASIS DATA DOKUMEN TARVODOCDB (MONGODB COMPATIBLE)");
-    framed_rows(out, kDocdbStatusRows);
-    framed_closing(out);
+    print_status_screen(out, "  🍃 STATUS BASIS DATA DOKUMEN TARVODOCDB (MONGODB COMPATIBLE)", kDocdbStatusRows);
     return 0;
 }
 

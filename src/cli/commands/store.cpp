@@ -11,6 +11,7 @@
 
 #include "base/colour.hpp"
 #include "cli/commands/framed_screen.hpp"
+#include "cli/solutions/status_screen.hpp"
 #include "base/file_io.hpp"
 #include "zovizavav/object_store/object_store.hpp"
 
@@ -53,7 +54,7 @@ constexpr TextStyle kStoreGood{Colour::BrightGreen, true};
 constexpr TextStyle kStoreName{Colour::BrightWhite, true};
 constexpr TextStyle kStoreUrl{Colour::BrightYellow};
 
-constexpr std::string_view kStoreStatusRows[][2] = {
+constexpr StatusRow kStoreStatusRows[] = {
     {"  API Compatibility      : ", "100% Amazon S3 & MinIO REST"},
     {"  Content-Addressable    : ", "AKTIF (SHA-256 CAS Deduplikasi)"},
     {"  Server-Side Encryption : ", "NONAKTIF (berkas data tidak dienkripsi)"},
@@ -87,13 +88,13 @@ int run_store(const StoreBuatBucket& c, std::FILE* out, std::FILE* err) {
 int run_store(const StoreDaftarBucket& c, std::FILE* out, std::FILE* err) {
     auto store = open_store(c.data, out, err);
     if (!store) return 1;
-    framed_header(out, "  🪣 DAFTAR BUCKET TARVOSTORE (S3 / MINIO COMPATIBLE)");
+    print_screen_head(out, "  🪣 DAFTAR BUCKET TARVOSTORE (S3 / MINIO COMPATIBLE)");
     const std::vector<db::BucketInfo> buckets = db::object_store_list_buckets(*store);
     if (buckets.empty()) fmt::print(out, "  (Belum ada bucket yang dibuat)\n");
     for (const db::BucketInfo& b : buckets)
         fmt::print(out, "  📦 {} | Dibuat: {:%Y-%m-%d %H:%M:%S} UTC | Status: {}\n", paint_for(out, b.name, kStoreName),
                    std::chrono::floor<std::chrono::seconds>(b.created_at), db::versioning_status_name(b.versioning));
-    framed_closing(out);
+    print_screen_foot(out);
     return 0;
 }
 
@@ -137,18 +138,16 @@ int run_store(const StorePresign& c, std::FILE* out, std::FILE* err) {
     if (!access || !secret || !*access || !*secret)
         return failure_line(out, err, "Kunci presign belum dikonfigurasi (TARVO_STORE_ACCESS_KEY, TARVO_STORE_SECRET_KEY)", "");
     const std::string url = db::object_store_presign(*store, c.bucket, c.key, access, secret, c.ttl);
-    framed_header(out, "  🔑 TARVOSTORE PRESIGNED URL (S3 V4 AUTHENTICATED)");
+    print_screen_head(out, "  🔑 TARVOSTORE PRESIGNED URL (S3 V4 AUTHENTICATED)");
     fmt::print(out, "  Target Object  : {}/{}\n", c.bucket, c.key);
     fmt::print(out, "  Kedaluwarsa    : {} detik\n", c.ttl);
     fmt::print(out, "  Presigned URL  : {}\n", paint_for(out, url, kStoreUrl));
-    framed_closing(out);
+    print_screen_foot(out);
     return 0;
 }
 
 int run_store(const StoreStatus&, std::FILE* out, std::FILE*) {
-    framed_header(out, "  🪣 STATUS MESIN PENYIMPANAN OBJEK TARVOSTORE (S3 / MINIO)");
-    framed_rows(out, kStoreStatusRows);
-    framed_closing(out);
+    print_status_screen(out, "  🪣 STATUS MESIN PENYIMPANAN OBJEK TARVOSTORE (S3 / MINIO)", kStoreStatusRows);
     return 0;
 }
 
