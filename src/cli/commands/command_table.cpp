@@ -8,8 +8,10 @@
 #include "cli/commands/broadcast.hpp"
 #include "cli/commands/cli_command.hpp"
 #include "cli/commands/dev_tools.hpp"
+#include "cli/commands/docdb.hpp"
 #include "cli/commands/front_end_tables.hpp"
 #include "cli/commands/handlers.hpp"
+#include "cli/commands/store.hpp"
 #include "cli/frontier/pqc.hpp"
 #include "cli/solutions/drive.hpp"
 #include "cli/solutions/web3.hpp"
@@ -199,10 +201,10 @@ constexpr CliEntry kEntries[] = {
     // 53 to 84: data stores, security, profiler and debug adapter, packages, self-hosting,
     // services, cloud, containers, exams, advertising, documentation.
     family(K::Store, "store", "TarvoStore - Mesin Penyimpanan Objek Berkinerja Tinggi (Kompatibel S3 & MinIO)",
-           kStoreSubcommands),
+           kStoreSubcommands, kNoArgs, nullptr, handle_store),
     alias(K::Minio, "minio", "Alias Store: minio / s3", K::Store),
     family(K::Docdb, "docdb", "TarvoDocDB - Basis Data Dokumen NoSQL Skala Industri (Kompatibel MongoDB)",
-           kDocdbSubcommands),
+           kDocdbSubcommands, kNoArgs, nullptr, handle_docdb),
     alias(K::Mongo, "mongo", "Alias Docdb: mongo / nosql", K::Docdb),
     family(K::Security, "security", "Audit Keamanan Kode Sumber, Pendeteksian Rahasia, SQLi, dan XSS",
            kSecuritySubcommands, kArgsSecurity, security_subcommand_exists),

@@ -17,8 +17,6 @@ extern const args::NestedSpec kGame3dSubcommands;
 extern const args::NestedSpec kHealthSubcommands;
 extern const args::NestedSpec kOfficeSubcommands;
 extern const args::NestedSpec kSmartcitySubcommands;
-extern const args::NestedSpec kStoreSubcommands;
-extern const args::NestedSpec kDocdbSubcommands;
 extern const args::NestedSpec kSecuritySubcommands;
 extern const args::NestedSpec kTpkgSubcommands;
 extern const args::NestedSpec kCloudSubcommands;

@@ -9,6 +9,8 @@
 
 #include "cli/commands/broadcast.hpp"
 #include "cli/commands/cli_command.hpp"
+#include "cli/commands/docdb.hpp"
+#include "cli/commands/store.hpp"
 #include "cli/solutions/drive.hpp"
 #include "cli/solutions/web3.hpp"
 #include "cli/solutions/workspace.hpp"
@@ -142,10 +144,10 @@ const std::vector<ParseCase> kCases = {
     {{"drive", "inisialisasi"}, K::Drive, {}, "inisialisasi"},
     {{"workspace", "dev"}, K::Workspace, {}, "dev"},
     {{"smartcity", "jarak"}, K::Smartcity, {}, "jarak"},
-    {{"store", "presign"}, K::Store, {}, "presign"},
-    {{"minio", "presign"}, K::Minio, {}, "presign"},
-    {{"docdb", "cari"}, K::Docdb, {}, "cari"},
-    {{"mongo", "cari"}, K::Mongo, {}, "cari"},
+    {{"store", "presign", "foto", "a.png"}, K::Store, {}, "presign"},
+    {{"minio", "status"}, K::Minio, {}, "status"},
+    {{"docdb", "cari", "pengguna"}, K::Docdb, {}, "cari"},
+    {{"mongo", "status"}, K::Mongo, {}, "status"},
     {{"security"}, K::Security, {{"target", kAbsent}}},
     {{"security", "sumber"}, K::Security, {{"target", P("sumber")}}},
     {{"security", "scan"}, K::Security, {{"target", kAbsent}}, "scan"},
@@ -301,6 +303,7 @@ TEST(CommandTable, OnlyBuiltSubsystemsHaveHandlers) {
         {K::Kemas, handle_bundle},      {K::Ui, handle_ui},
         {K::Desktop, handle_desktop},   {K::Web3, handle_web3},
         {K::Broadcast, handle_broadcast}, {K::Studio, handle_studio},
+        {K::Store, handle_store},       {K::Docdb, handle_docdb},
         {K::Drive, handle_drive},       {K::Workspace, handle_workspace},
     };
     for (const auto& e : cli_entries()) {
