@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "cli/commands/base_command.hpp"
 #include "cli/commands/broadcast.hpp"
 #include "cli/commands/cli_command.hpp"
 #include "cli/solutions/web3.hpp"
@@ -298,6 +299,7 @@ TEST(CommandTable, OnlyBuiltSubsystemsHaveHandlers) {
         {K::Kemas, handle_bundle},      {K::Ui, handle_ui},
         {K::Desktop, handle_desktop},   {K::Web3, handle_web3},
         {K::Broadcast, handle_broadcast}, {K::Studio, handle_studio},
+        {K::Base, handle_base},
     };
     for (const auto& e : cli_entries()) {
         CliHandler expected = nullptr;
