@@ -1,12 +1,15 @@
 #include "cli/commands/base_command.hpp"
 
 #include <cstdlib>
+#include <memory>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "cli/command_screen.hpp"
 #include "zovizavav/database.hpp"
 #include "zovizavav/server/pgwire_session.hpp"
+#include "zovizavav/server/resp_server.hpp"
 #include "zovizavav/server/server_text.hpp"
 #include "zovizavav/storage/wal.hpp"
 
@@ -113,7 +116,18 @@ int serve(const Screen& s, const BaseMulai& m) {
                         "");
     auto db = db::db_open(m.data);
     if (!db) return s.failed("Gagal membuka basis data: ", db.error());
-    auto served = db::db_serve_pgwire(db.release_value(), m.port, settings);
+    std::shared_ptr<db::Database> shared = db.release_value();
+    // The cache server runs beside the PostgreSQL one for the life of the
+    // process; its failure to start leaves the other serving.
+    std::thread([cache = shared->engine->cache, port = m.redis_port, settings, err = s.err] {
+        auto resp = db::db_serve_resp(cache, port, settings);
+        if (!resp) {
+            const std::string line = "⚠️ Gagal menjalankan server Redis: " + resp.error() + "\n";
+            std::fwrite(line.data(), 1, line.size(), err);
+            std::fflush(err);
+        }
+    }).detach();
+    auto served = db::db_serve_pgwire(std::move(shared), m.port, settings);
     if (!served) return s.failed("Gagal menjalankan server pgwire: ", served.error());
     return 0;
 }

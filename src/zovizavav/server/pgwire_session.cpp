@@ -128,25 +128,25 @@ public:
         if (slot_.over_cap()) {
             std::string reply;
             send_fatal(reply, "53300", "maaf, sudah terlalu banyak klien");
-            return {K::Refuse, 0, std::move(reply)};
+            return framing(K::Refuse, 0, std::move(reply));
         }
         const bool startup = phase_ == Phase::Startup || phase_ == Phase::SslFollowUp;
         const size_t head = startup ? 4 : 5;
         if (input.size() < head) return {};
         const auto length = static_cast<int32_t>(big_endian(input.substr(head - 4, 4)));
         const int32_t minimum = phase_ == Phase::Startup ? 8 : 4;
-        if (length < minimum) return {K::Close};
+        if (length < minimum) return framing(K::Close);
         const size_t cap = startup ? kPgMaxStartup : kPgMaxMessage + 4;
         if (static_cast<size_t>(length) > cap) {
             std::string reply;
             send_fatal(reply, "08P01", startup ? "paket startup terlalu besar" : "pesan terlalu besar");
-            return {K::Refuse, 0, std::move(reply)};
+            return framing(K::Refuse, 0, std::move(reply));
         }
         const size_t total = head - 4 + static_cast<size_t>(length);
         if (input.size() < total) return {};
         type_ = startup ? '\0' : input[0];
         body_.assign(input.substr(head, total - head));
-        return {K::Ready, total};
+        return framing(K::Ready, total);
     }
 
     bool serve(net::Connection& connection) override {

@@ -52,6 +52,14 @@ inline constexpr size_t kRespMaxLine = 64u << 10;
 inline constexpr uint64_t kRespMaxBulk = 512u << 20;
 inline constexpr uint64_t kRespMaxArray = 1'048'576;
 
+inline net::Framing framing(net::Framing::Kind kind, size_t consumed = 0, std::string reply = {}) {
+    net::Framing f;
+    f.kind = kind;
+    f.consumed = consumed;
+    f.reply = std::move(reply);
+    return f;
+}
+
 // Prints a server's start-up line whole and at once.
 void announce(const std::string& line);
 

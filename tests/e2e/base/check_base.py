@@ -183,6 +183,42 @@ def check_hostile(tmp):
             c.close()
 
 
+def redis_cli(port, *args, stdin=None):
+    r = subprocess.run(["redis-cli", "-p", str(port), *args], input=stdin, capture_output=True, text=True,
+                       timeout=60)
+    return r.stdout.strip()
+
+
+def raw_exchange(port, data):
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as c:
+        c.sendall(data)
+        c.shutdown(socket.SHUT_WR)
+        return read_all(c)
+
+
+def check_redis(tmp):
+    need("redis-cli")
+    with Servers(tmp) as s:
+        line = "🚀 [ZovizAvav] Redis-compatible Cache Server aktif di 127.0.0.1:%d (RESP v2/v3)" % s.redis_port
+        while not any("RESP" in l for l in s.lines):
+            s.lines.append(s.proc.stdout.readline().rstrip("\n"))
+        expect(line in s.lines, s.lines)
+        p = s.redis_port
+        expect(redis_cli(p, "PING") == "PONG", "ping")
+        expect(redis_cli(p, "SET", "s", "hello world") == "OK", "set")
+        expect(redis_cli(p, "GET", "s") == "hello world", "value with a space kept whole")
+        expect(redis_cli(p, "SET", "k", "v", "EX", "100") == "OK", "set ex")
+        expect(redis_cli(p, "TTL", "k") in ("100", "99"), "ttl")
+        expect(redis_cli(p, "HELLO", "3") == "ERR unknown command 'HELLO'", redis_cli(p, "HELLO", "3"))
+        expect(raw_exchange(p, b"*1\r\n$0\r\n\r\n") == b"-ERR empty command\r\n", "empty command")
+        idle = [socket.create_connection(("127.0.0.1", p), timeout=10) for _ in range(120)]
+        for frame in (b"*99999999999\r\n", b"*1\r\n$99999999999\r\n"):
+            expect(raw_exchange(p, frame).startswith(b"-ERR Protocol error"), "no refusal for %r" % frame)
+        expect(redis_cli(p, "GET", "s") == "hello world", "serving after hostile frames")
+        for c in idle:
+            c.close()
+
+
 def check_password(tmp):
     need("psql")
     with Servers(tmp, env={"ZOVIZAVAV_PASSWORD": "kunci rahasia"}) as s:
@@ -195,6 +231,11 @@ def check_password(tmp):
             first = c.recv(64)
             expect(first[:1] == b"R" and first[5:9] == struct.pack("!i", 10) and b"SCRAM-SHA-256" in first,
                    "first auth message %r" % first)
+        if shutil.which("redis-cli"):
+            expect(redis_cli(s.redis_port, "PING").startswith("NOAUTH"), "redis without password")
+            r = subprocess.run(["redis-cli", "-p", str(s.redis_port), "-a", "kunci rahasia", "--no-auth-warning",
+                                "PING"], capture_output=True, text=True, timeout=60)
+            expect(r.stdout.strip() == "PONG", r.stdout + r.stderr)
     # Reaching the network needs a password.
     r = run([TARVO, "base", "mulai", "-p", "0", "-d", "db.tvdb"], tmp,
             env=dict(os.environ, ZOVIZAVAV_BIND="0.0.0.0", ZOVIZAVAV_PASSWORD=""))
@@ -202,6 +243,7 @@ def check_password(tmp):
 
 
 CHECKS = {"cli": check_cli, "psql": check_psql, "libpq": check_libpq, "pgbench": check_pgbench, "hostile": check_hostile,
+          "redis": check_redis,
           "password": check_password}
 
 
