@@ -123,7 +123,7 @@ public:
                        {"search_path", "public"}};
     }
 
-    net::Framing frame(std::string_view input, bool) override {
+    net::Framing frame(std::string_view input, bool at_eof) override {
         using K = net::Framing::Kind;
         if (slot_.over_cap()) {
             std::string reply;
@@ -132,7 +132,7 @@ public:
         }
         const bool startup = phase_ == Phase::Startup || phase_ == Phase::SslFollowUp;
         const size_t head = startup ? 4 : 5;
-        if (input.size() < head) return {};
+        if (input.size() < head) return incomplete(input, at_eof);
         const auto length = static_cast<int32_t>(big_endian(input.substr(head - 4, 4)));
         const int32_t minimum = phase_ == Phase::Startup ? 8 : 4;
         if (length < minimum) return framing(K::Close);
@@ -143,7 +143,7 @@ public:
             return framing(K::Refuse, 0, std::move(reply));
         }
         const size_t total = head - 4 + static_cast<size_t>(length);
-        if (input.size() < total) return {};
+        if (input.size() < total) return incomplete(input, at_eof);
         type_ = startup ? '\0' : input[0];
         body_.assign(input.substr(head, total - head));
         return framing(K::Ready, total);
@@ -164,6 +164,14 @@ public:
 
 private:
     enum class Phase { Startup, SslFollowUp, Auth, Ready };
+
+    // The client closed: quietly between messages, otherwise reported.
+    net::Framing incomplete(std::string_view input, bool at_eof) const {
+        if (!at_eof) return {};
+        if (!input.empty() || phase_ == Phase::Startup || phase_ == Phase::SslFollowUp)
+            announce("⚠️ [ZovizAvav Client Error] koneksi terputus sebelum pesan lengkap diterima", stderr);
+        return framing(net::Framing::Kind::Close);
+    }
 
     bool handle(std::string& out) {
         switch (phase_) {

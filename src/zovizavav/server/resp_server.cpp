@@ -90,6 +90,7 @@ struct Request {
     size_t consumed = 0;
     Words words;
     std::string refusal;
+    std::string failure;  // Close: why, when the client did not simply leave
 };
 
 class RespFramer {
@@ -103,25 +104,25 @@ public:
         const std::string_view text = trim_white(*line);
         if (text.empty() || text[0] != '*') {
             // Inline: words at white space; an empty line asks nothing.
-            if (!utf8_is_valid(text)) return closed();
+            if (!utf8_is_valid(text)) return closed("baris perintah bukan UTF-8 yang sah");
             r.words = split_white(text);
             return ready(std::move(r));
         }
         const uint64_t count = read_unsigned(text.substr(1)).value_or(0);
         if (count > kRespMaxArray) return refuse("ERR Protocol error: invalid multibulk length");
         for (uint64_t i = 0; i < count; ++i) {
-            const size_t element_start = pos_;
             auto element = read_line(r);
             if (!element) {
                 // The client closed at a line boundary: what came is the request.
-                if (r.kind == Request::Kind::Close && element_start == in_.size()) return ready(std::move(r));
+                if (r.kind == Request::Kind::Close) return ready(std::move(r));
                 return r;
             }
             const std::string_view header = trim_white(*element);
             if (header.empty() || header[0] != '$') continue;
             const uint64_t length = read_unsigned(header.substr(1)).value_or(0);
             if (length > kRespMaxBulk) return refuse("ERR Protocol error: invalid bulk length");
-            if (in_.size() - pos_ < length + 2) return at_eof_ ? closed() : Request{};
+            if (in_.size() - pos_ < length + 2)
+                return at_eof_ ? closed("masukan berakhir di tengah bulk string") : Request{};
             r.words.push_back(utf8_lossy(in_.substr(pos_, length)));
             pos_ += length + 2;
         }
@@ -129,17 +130,25 @@ public:
     }
 
 private:
-    // The next line without its line feed; none when it has not all come
-    // (`r` then says whether to wait, refuse or close).
+    // The next line without its line feed (at the end of input, what is
+    // left); none when it has not all come or nothing is left (`r` then says
+    // whether to wait, refuse or close).
     std::optional<std::string_view> read_line(Request& r) {
-        const size_t lf = in_.find('\n', pos_);
+        size_t lf = in_.find('\n', pos_);
         if (lf == std::string_view::npos || lf - pos_ > kRespMaxLine) {
-            if (in_.size() - pos_ > kRespMaxLine) r = refuse("ERR Protocol error: too big request line");
-            else if (at_eof_) r.kind = Request::Kind::Close;
-            return std::nullopt;
+            if (in_.size() - pos_ > kRespMaxLine) {
+                r = refuse("ERR Protocol error: too big request line");
+                return std::nullopt;
+            }
+            if (!at_eof_) return std::nullopt;
+            if (pos_ == in_.size()) {
+                r.kind = Request::Kind::Close;
+                return std::nullopt;
+            }
+            lf = in_.size();
         }
         const std::string_view line = in_.substr(pos_, lf - pos_);
-        pos_ = lf + 1;
+        pos_ = std::min(lf + 1, in_.size());
         return line;
     }
     Request ready(Request r) {
@@ -153,9 +162,10 @@ private:
         r.refusal = error(message);
         return r;
     }
-    static Request closed() {
+    static Request closed(std::string failure) {
         Request r;
         r.kind = Request::Kind::Close;
+        r.failure = std::move(failure);
         return r;
     }
 
@@ -179,7 +189,9 @@ public:
         switch (r.kind) {
             case Request::Kind::More: return {};
             case Request::Kind::Refuse: return framing(K::Refuse, 0, std::move(r.refusal));
-            case Request::Kind::Close: return framing(K::Close);
+            case Request::Kind::Close:
+                if (!r.failure.empty()) announce("⚠️ [ZovizAvav Redis Client Error] " + r.failure, stderr);
+                return framing(K::Close);
             case Request::Kind::Ready: break;
         }
         words_ = std::move(r.words);

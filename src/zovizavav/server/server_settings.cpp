@@ -41,10 +41,10 @@ net::ServerLimits server_limits(const ServerSettings& settings) {
     return limits;
 }
 
-void announce(const std::string& line) {
+void announce(const std::string& line, std::FILE* stream) {
     const std::string whole = line + "\n";
-    std::fwrite(whole.data(), 1, whole.size(), stdout);
-    std::fflush(stdout);
+    std::fwrite(whole.data(), 1, whole.size(), stream);
+    std::fflush(stream);
 }
 
 }  // namespace tarvo::db

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -60,7 +61,8 @@ inline net::Framing framing(net::Framing::Kind kind, size_t consumed = 0, std::s
     return f;
 }
 
-// Prints a server's start-up line whole and at once.
-void announce(const std::string& line);
+// Prints a server's console line whole and at once (start-up lines on
+// standard output, a connection's failure on standard error).
+void announce(const std::string& line, std::FILE* stream = stdout);
 
 }  // namespace tarvo::db

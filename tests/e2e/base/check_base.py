@@ -219,6 +219,33 @@ def check_redis(tmp):
             c.close()
 
 
+def check_ports(tmp):
+    need("psql")
+    with socket.socket() as taken:
+        taken.bind(("127.0.0.1", 0))
+        taken.listen()
+        busy = taken.getsockname()[1]
+        # The cache port in use: a warning, and PostgreSQL clients are served.
+        port = free_port()
+        proc = subprocess.Popen([TARVO, "base", "mulai", "-p", str(port), "-r", str(busy), "-d", "db.tvdb"],
+                                cwd=tmp, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            warning = proc.stderr.readline()
+            expect(warning.startswith("⚠️ Gagal menjalankan server Redis: "), warning)
+            for line in proc.stdout:
+                if "(pgwire v3.0)" in line:
+                    break
+            r = subprocess.run(["psql", "-h", "127.0.0.1", "-p", str(port), "-At", "-c", "select 1"],
+                               capture_output=True, text=True, timeout=60)
+            expect(r.stdout.strip() == "1", r.stderr)
+        finally:
+            proc.kill()
+            proc.wait()
+        # The PostgreSQL port in use: status 1.
+        r = run([TARVO, "base", "mulai", "-p", str(busy), "-r", str(free_port()), "-d", "db.tvdb"], tmp)
+        expect(r.returncode == 1 and "❌ Gagal menjalankan server pgwire: " in r.stderr, r.stderr)
+
+
 def check_password(tmp):
     need("psql")
     with Servers(tmp, env={"ZOVIZAVAV_PASSWORD": "kunci rahasia"}) as s:
@@ -243,7 +270,7 @@ def check_password(tmp):
 
 
 CHECKS = {"cli": check_cli, "psql": check_psql, "libpq": check_libpq, "pgbench": check_pgbench, "hostile": check_hostile,
-          "redis": check_redis,
+          "redis": check_redis, "ports": check_ports,
           "password": check_password}
 
 

@@ -115,6 +115,8 @@ TEST_F(RespServer, Framing) {
         // Bulk bytes that are not UTF-8 are repaired; on an inline line they end the connection.
         {"*3\r\n$3\r\nSET\r\n$1\r\nb\r\n$1\r\n\xff\r\n*2\r\n$3\r\nGET\r\n$1\r\nb\r\n", "+OK\r\n$3\r\n\xEF\xBF\xBD\r\n"},
         {"GET \xff\r\nPING\r\n", ""},
+        // The last line may go without its line feed.
+        {"PING", "+PONG\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request);
