@@ -186,13 +186,12 @@ private:
     bool startup(std::string& out) {
         PgReader r{body_};
         const int32_t code = r.i32();
-        if (phase_ == Phase::Startup) {
-            if (code == kCancelRequest) return false;
-            if (code == kSslRequest || code == kGssEncRequest) {
-                out += 'N';
-                phase_ = Phase::SslFollowUp;
-                return true;
-            }
+        if (phase_ == Phase::Startup && code == kCancelRequest) return false;
+        // A client refused one encryption may ask for the other next.
+        if ((code == kSslRequest || code == kGssEncRequest) && body_.size() == 4) {
+            out += 'N';
+            phase_ = Phase::SslFollowUp;
+            return true;
         }
         while (r.remaining() > 0) {
             const size_t nul = body_.find('\0', r.pos);

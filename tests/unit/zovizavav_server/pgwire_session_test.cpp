@@ -63,13 +63,16 @@ TEST_F(PgwireSession, StartupHandshake) {
         EXPECT_EQ(pg_row(seen[1]), (std::vector<std::string>{"LATIN1"}));
     }
     {
-        // SSL and GSS encryption are refused with "N"; the version-2 code is answered like 3.
+        // GSS and SSL encryption are refused with "N", one after the other; the
+        // version-2 code is answered like 3.
         PgClient c(port);
-        std::string ssl;
-        pg_put_i32(ssl, 8);
-        pg_put_i32(ssl, 80877103);
-        c.send(ssl);
-        EXPECT_EQ(c.raw(1), "N");
+        for (int32_t code : {80877104, 80877103}) {
+            std::string request;
+            pg_put_i32(request, 8);
+            pg_put_i32(request, code);
+            c.send(request);
+            EXPECT_EQ(c.raw(1), "N");
+        }
         c.send(pg_startup({}, 0x20000));
         std::vector<PgMessage> seen;
         EXPECT_EQ(c.types_until_ready(&seen), "RKSSSSSSSSZ");
