@@ -4,7 +4,8 @@
 // SET and DEL never look.  Nothing sweeps in the background.
 #include "zovizavav/cache/cache.hpp"
 
-#include <charconv>
+#include "zovizavav/cache/numbers.hpp"
+
 #include <chrono>
 #include <limits>
 
@@ -41,22 +42,6 @@ T* create_slot(EntryMap& m, std::string_view key, uint64_t now) {
         it->second.expires_at.reset();
     }
     return std::get_if<T>(&it->second.value);
-}
-
-// An optional sign, then one or more ASCII digits, within 64 bits.
-std::optional<int64_t> parse_signed_decimal(std::string_view t) {
-    bool negative = false;
-    if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
-        negative = t[0] == '-';
-        t.remove_prefix(1);
-    }
-    if (t.empty()) return std::nullopt;
-    uint64_t magnitude = 0;
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), magnitude);
-    if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
-    const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
-    if (magnitude > limit) return std::nullopt;
-    return negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
 }
 
 int64_t wrapping_add(int64_t a, int64_t b) {
@@ -161,9 +146,9 @@ Result<int64_t, std::string> CacheEngine::cache_incr(std::string_view key, int64
         return *n;
     }
     if (const auto* text = std::get_if<std::string>(&e.value)) {
-        std::optional<int64_t> p = parse_signed_decimal(*text);
-        if (!p) return Err(std::string("Nilai bukan integer"));
-        const int64_t sum = wrapping_add(*p, delta);
+        auto p = parse_i64_decimal(*text);
+        if (p.is_err()) return Err(std::string("Nilai bukan integer"));
+        const int64_t sum = wrapping_add(p.value(), delta);
         e.value = sum;
         return sum;
     }
@@ -251,7 +236,7 @@ std::vector<std::string> CacheEngine::cache_lrange(std::string_view key, int64_t
 bool CacheEngine::cache_sadd(std::string_view key, std::string_view member) const {
     const uint64_t now = cache_now_secs();
     std::unique_lock lock(entries->lock);
-    CacheSet* s = create_slot<CacheSet>(entries->map, key, now);
+    CacheMemberSet* s = create_slot<CacheMemberSet>(entries->map, key, now);
     if (!s) return false;
     return s->emplace(member).second;
 }
@@ -259,7 +244,7 @@ bool CacheEngine::cache_sadd(std::string_view key, std::string_view member) cons
 std::vector<std::string> CacheEngine::cache_smembers(std::string_view key) const {
     const uint64_t now = cache_now_secs();
     std::unique_lock lock(entries->lock);
-    const CacheSet* s = read_slot<CacheSet>(entries->map, key, now);
+    const CacheMemberSet* s = read_slot<CacheMemberSet>(entries->map, key, now);
     if (!s) return {};
     return std::vector<std::string>(s->begin(), s->end());
 }
@@ -269,7 +254,7 @@ bool CacheEngine::cache_srem(std::string_view key, std::string_view member) cons
     std::unique_lock lock(entries->lock);
     auto it = entries->map.find(key);
     if (it == entries->map.end() || is_expired(it->second, now)) return false;
-    auto* s = std::get_if<CacheSet>(&it->second.value);
+    auto* s = std::get_if<CacheMemberSet>(&it->second.value);
     if (!s) return false;
     auto m = s->find(member);
     if (m == s->end()) return false;

@@ -37,13 +37,13 @@ struct CacheKeyHash {
 
 using CacheHash = std::unordered_map<std::string, std::string, CacheKeyHash, std::equal_to<>>;
 using CacheList = std::deque<std::string>;
-using CacheSet = std::unordered_set<std::string, CacheKeyHash, std::equal_to<>>;
+using CacheMemberSet = std::unordered_set<std::string, CacheKeyHash, std::equal_to<>>;
 // Score (ascending, signed) to its members in insertion order; a list is
 // never empty, and one member may sit under several scores.
 using CacheSortedSet = std::map<int64_t, std::vector<std::string>>;
 
 // The six kinds, in this order: Text, Integer, Hash, List, Set, SortedSet.
-using CacheValue = std::variant<std::string, int64_t, CacheHash, CacheList, CacheSet, CacheSortedSet>;
+using CacheValue = std::variant<std::string, int64_t, CacheHash, CacheList, CacheMemberSet, CacheSortedSet>;
 
 struct CacheEntry {
     CacheValue value;

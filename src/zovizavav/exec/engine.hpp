@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "zovizavav/cache/cache.hpp"
+#include "zovizavav/columnar/columnar.hpp"
 #include "zovizavav/sql/ast.hpp"
 #include "zovizavav/storage/btree.hpp"
 #include "zovizavav/storage/cdc.hpp"
@@ -126,6 +127,8 @@ struct QueryEngine {
 
     // The key-value cache, shared with the database's RESP server; memory only.
     CacheEngine cache = cache_engine_new();
+    // Columnar tables, memory only.
+    ColumnarStore columnar = columnar_store_new();
 
     std::shared_ptr<TableData> table(const std::string& upper_name);
 };
