@@ -217,6 +217,11 @@ def check_redis(tmp):
         expect(redis_cli(p, "GET", "s") == "hello world", "serving after hostile frames")
         for c in idle:
             c.close()
+        # One cache behind both servers.
+        expect(redis_cli(p, "SET", "kx", "vx") == "OK", "set kx")
+        if shutil.which("psql"):
+            r = s.psql("GET kx")
+            expect(r.stdout.strip() == "vx", r.stdout + r.stderr)
 
 
 def check_ports(tmp):
