@@ -93,6 +93,10 @@ def check_cli(tmp):
     expect("│ 1 \t| Bandung\n(" not in out and "│ 1 \t| Bandung\n└" in out and "(1 baris)" in out, out)
     expect("zovizavav> ❌ " in out, "KELUAR should reach the database: " + out)
     expect(out.endswith("zovizavav> Sampai jumpa di ZovizAvav!\n"), out)
+    r = run([TARVO, "base", "sql", "-d", "t.tvdb"], tmp, stdin="SET kota Bandung\nGET kota\nkeluar\n")
+    lines = r.stdout.splitlines()[6:]
+    expect(lines == ["zovizavav> OK", "zovizavav> ┌" + "─" * 13, "│ value", "├" + "─" * 13, "│ Bandung",
+                     "└" + "─" * 13, "(1 baris)", "zovizavav> Sampai jumpa di ZovizAvav!"], r.stdout)
     r = run([TARVO, "base", "sql", "-d", "t.tvdb"], tmp, stdin="SELECT 1 AS x")
     expect(r.returncode == 0 and "│ 1\n" in r.stdout and "Sampai jumpa" not in r.stdout, r.stdout)
 
