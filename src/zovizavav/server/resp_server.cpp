@@ -16,6 +16,8 @@ namespace {
 
 using Words = std::vector<std::string>;
 
+constexpr size_t kRespWorkers = 4;
+
 std::string simple(std::string_view text) { return fmt::format("+{}\r\n", text); }
 std::string error(std::string_view text) { return fmt::format("-{}\r\n", text); }
 std::string integer(int64_t n) { return fmt::format(":{}\r\n", n); }
@@ -258,7 +260,12 @@ net::SessionFactory resp_sessions(CacheEngine engine, const ServerSettings& sett
 }
 
 Result<std::unique_ptr<net::Server>, std::string> resp_bind(uint16_t port, const ServerSettings& settings) {
-    return net::Server::bind(port, server_limits(settings), settings.bind_address);
+    net::ServerLimits limits = server_limits(settings);
+    // A cache command holds the engine's lock for microseconds and never
+    // waits on anything else, so a few threads serve every client; more only
+    // contend for that lock and the CPUs (half the rate under load).
+    limits.max_workers = kRespWorkers;
+    return net::Server::bind(port, limits, settings.bind_address);
 }
 
 Result<Unit, std::string> db_serve_resp(CacheEngine engine, uint16_t port, const ServerSettings& settings) {
