@@ -16,7 +16,7 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-constexpr size_t kRespWorkers = 4;
+constexpr size_t kRespWorkers = 8;
 
 std::string simple(std::string_view text) { return fmt::format("+{}\r\n", text); }
 std::string error(std::string_view text) { return fmt::format("-{}\r\n", text); }
@@ -263,7 +263,9 @@ Result<std::unique_ptr<net::Server>, std::string> resp_bind(uint16_t port, const
     net::ServerLimits limits = server_limits(settings);
     // A cache command holds the engine's lock for microseconds and never
     // waits on anything else, so a few threads serve every client; more only
-    // contend for that lock and the CPUs (half the rate under load).
+    // contend for that lock and the CPUs (half the rate under load).  A
+    // thread also waits on a client that stops reading its replies, up to the
+    // write deadline: eight such clients at once are needed to stall it.
     limits.max_workers = kRespWorkers;
     return net::Server::bind(port, limits, settings.bind_address);
 }
