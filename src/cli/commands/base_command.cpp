@@ -128,7 +128,13 @@ int serve(const Screen& s, const BaseMulai& m) {
         }
     }).detach();
     auto served = db::db_serve_pgwire(std::move(shared), m.port, settings);
-    if (!served) return s.failed("Gagal menjalankan server pgwire: ", served.error());
+    if (!served) {
+        // At once: the cache server's thread may still be running.
+        s.failed("Gagal menjalankan server pgwire: ", served.error());
+        std::fflush(s.out);
+        std::fflush(s.err);
+        std::_Exit(1);
+    }
     return 0;
 }
 
