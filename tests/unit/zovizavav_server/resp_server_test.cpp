@@ -3,6 +3,8 @@
 // and oversized frames, the password and the connection cap).
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "../net/loopback_client.hpp"
 #include "zovizavav/server/resp_server.hpp"
 
@@ -132,6 +134,16 @@ TEST_F(RespServer, OversizedFramesAreRefused) {
         EXPECT_TRUE(talk(port, request).starts_with("-ERR Protocol error")) << request;
     }
     EXPECT_TRUE(talk(port, std::string(70 * 1024, 'a')).starts_with("-ERR Protocol error"));
+    // Random bytes, alone and behind cut requests: each connection is answered
+    // or closed, and the server serves the next as before.
+    std::mt19937 random(2026);
+    const std::string seeds[] = {"*3\r\n$3\r\nSET\r\n$1\r\nk\r\n$5\r\nvalue\r\n", "*2\r\n$", "PING\r\n*1\r\n"};
+    for (int round = 0; round < 60; ++round) {
+        std::string noise(static_cast<size_t>(random() % 64), '\0');
+        for (char& b : noise) b = static_cast<char>(random());
+        const std::string& seed = seeds[round % 3];
+        talk(port, seed.substr(0, random() % (seed.size() + 1)) + noise);
+    }
     EXPECT_EQ(talk(port, "PING\r\n"), "+PONG\r\n");
 }
 
