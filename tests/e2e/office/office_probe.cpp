@@ -14,10 +14,14 @@
 //   office_probe md-docx MD OUT            the Markdown file as a document, as DOCX
 //   office_probe md-print MD OUT           the same document as a printable HTML page
 //   office_probe crdt BASE POS_A TEXT_A POS_B TEXT_B   prints the convergence report
+//   office_probe doc-html | doc-md-html [TITLE] | calc-json | calc-svg INDEX | calc-xlsx OUT |
+//                deck-json | deck-md-json [TITLE] | pdfdsl-json
+//                the editor languages' views of the text on stdin; a failure on stderr, exit 1
 #include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +36,13 @@
 #include "office/diagram/pie.hpp"
 #include "office/diagram/sequence.hpp"
 #include "office/diagram/state.hpp"
+#include "office/calc_dsl/calc_chart.hpp"
+#include "office/calc_dsl/calc_convert.hpp"
 #include "office/docx.hpp"
+#include "office/dsl/doc_dsl_html.hpp"
+#include "office/dsl/doc_dsl_markdown.hpp"
+#include "office/impress_dsl/impress_views.hpp"
+#include "office/pdf_dsl/pdf_dsl_json.hpp"
 #include "office/formula.hpp"
 #include "office/markdown.hpp"
 #include "office/markdown_to_document.hpp"
@@ -323,6 +333,63 @@ int markdown_and_crdt_verbs(const std::vector<std::string>& args) {
     return -1;
 }
 
+std::string read_stdin() { return {std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()}; }
+
+void print_view(const nlohmann::ordered_json& view) {
+    fmt::print("{}\n", view.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+std::optional<std::string> optional_arg(const std::vector<std::string>& args) {
+    return args.size() == 2 ? std::optional(args[1]) : std::nullopt;
+}
+
+int chart_svg(const std::string& index_text) {
+    size_t index = 0;
+    const auto [end, ec] = std::from_chars(index_text.data(), index_text.data() + index_text.size(), index);
+    if (ec != std::errc{} || end != index_text.data() + index_text.size()) return fail("INDEKS harus bilangan bulat");
+    const auto svg = calc_render_chart_svg(calc_dsl_parse(read_stdin()), index);
+    if (!svg) return fail(svg.error());
+    fmt::print("{}", svg.value());
+    return 0;
+}
+
+int calc_xlsx(const std::string& out) {
+    int err = 0;
+    if (!write_file_bytes(out, xlsx_write_package(calc_workbook_to_xlsx(calc_dsl_parse(read_stdin()))), err))
+        return fail(out + ": " + os_error_text(err));
+    return 0;
+}
+
+// The editor languages' verbs, each reading its text on stdin; -1 when the
+// verb is none of them.
+int editor_language_verbs(const std::vector<std::string>& args) {
+    const std::string& verb = args[0];
+    const bool bare = args.size() == 1;
+    const bool optional_title = args.size() <= 2;
+    if (verb == "doc-html" && bare) {
+        fmt::print("{}", doc_dsl_render_html(doc_dsl_parse(read_stdin()).value()));
+    } else if (verb == "doc-md-html" && optional_title) {
+        fmt::print("{}", doc_dsl_render_html(doc_dsl_import_markdown(read_stdin(), optional_arg(args))));
+    } else if (verb == "calc-json" && bare) {
+        print_view(calc_workbook_to_json_value(calc_dsl_parse(read_stdin())));
+    } else if (verb == "calc-svg" && args.size() == 2) {
+        return chart_svg(args[1]);
+    } else if (verb == "calc-xlsx" && args.size() == 2) {
+        return calc_xlsx(args[1]);
+    } else if (verb == "deck-json" && bare) {
+        print_view(impress_deck_to_json_value(impress_parse_dsl(read_stdin())));
+    } else if (verb == "deck-md-json" && optional_title) {
+        print_view(impress_deck_to_json_value(impress_import_markdown(read_stdin(), optional_arg(args))));
+    } else if (verb == "pdfdsl-json" && bare) {
+        const auto document = pdf_dsl_parse(read_stdin());
+        if (!document) return fail(document.error());
+        print_view(pdf_dsl_document_to_json_value(document.value()));
+    } else {
+        return -1;
+    }
+    return 0;
+}
+
 int diagram_probe(const std::vector<std::string>& args) {
     const std::pair<const char*, Json (*)(std::string_view)> kinds[] = {
         {"flowchart", flowchart_json}, {"sequence", sequence_json}, {"state", state_json},
@@ -330,7 +397,7 @@ int diagram_probe(const std::vector<std::string>& args) {
     };
     for (const auto& [kind, to_json] : kinds) {
         if (args.size() != 2 || args[1] != kind) continue;
-        const std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+        const std::string text = read_stdin();
         fmt::print("{}\n", to_json(text).dump(-1, ' ', false, Json::error_handler_t::replace));
         return 0;
     }
@@ -357,6 +424,7 @@ int main(int argc, char** argv) {
     if (!args.empty()) {
         if (const int rc = sheet_and_zip_verbs(args); rc >= 0) return rc;
         if (const int rc = markdown_and_crdt_verbs(args); rc >= 0) return rc;
+        if (const int rc = editor_language_verbs(args); rc >= 0) return rc;
     }
     return fail("pemakaian: office_probe pdf-new JUDUL KELUAR | pdf-text JUDUL TEKS KELUAR | pdf-table KELUAR | "
                 "qr DATA KELUAR | pdf-extract BERKAS | formula RUMUS CSV | csv-xlsx JUDUL CSV KELUAR | "

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/reactive_cdc_hub.hpp"
+#include "web/reactive/reactive_cdc_hub.hpp"
 
 using namespace tarvo;
 

@@ -1,7 +1,7 @@
 // The change-data-capture hub of the reactive components.  Nothing is ever
 // removed from `subscriptions`, and nothing adds to `tag_entries`; the accesses
 // below are the only ones the builtins make.
-#include "cli/reactive_cdc_hub.hpp"
+#include "web/reactive/reactive_cdc_hub.hpp"
 
 namespace tarvo {
 
