@@ -467,8 +467,8 @@ net::SessionFactory pgwire_sessions(std::shared_ptr<Database> db, const ServerSe
     };
 }
 
-Result<std::unique_ptr<net::Server>, std::string> pgwire_bind(uint16_t port, const ServerSettings& settings) {
-    return net::Server::bind(port, server_limits(settings), settings.bind_address);
+Result<std::unique_ptr<SessionThreads>, std::string> pgwire_bind(uint16_t port, const ServerSettings& settings) {
+    return SessionThreads::bind(port, server_limits(settings), settings.bind_address);
 }
 
 Result<Unit, std::string> db_serve_pgwire(std::shared_ptr<Database> db, uint16_t port,

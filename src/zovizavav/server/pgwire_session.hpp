@@ -14,6 +14,7 @@
 #include "net/server.hpp"
 #include "zovizavav/database.hpp"
 #include "zovizavav/server/server_settings.hpp"
+#include "zovizavav/server/session_threads.hpp"
 
 namespace tarvo::db {
 
@@ -32,8 +33,9 @@ std::string pgwire_substitute(std::string_view text, const std::vector<PgParamet
 
 net::SessionFactory pgwire_sessions(std::shared_ptr<Database> db, const ServerSettings& settings);
 
-// Binds the listener (the error is the system's text) without serving yet.
-Result<std::unique_ptr<net::Server>, std::string> pgwire_bind(uint16_t port, const ServerSettings& settings);
+// Binds the listener (the error is the system's text) without serving yet;
+// each connection is served on a thread of its own.
+Result<std::unique_ptr<SessionThreads>, std::string> pgwire_bind(uint16_t port, const ServerSettings& settings);
 
 // Binds, prints the start-up line and serves for ever; returns only the bind
 // error.

@@ -16,8 +16,6 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-constexpr size_t kRespWorkers = 8;
-
 std::string simple(std::string_view text) { return fmt::format("+{}\r\n", text); }
 std::string error(std::string_view text) { return fmt::format("-{}\r\n", text); }
 std::string integer(int64_t n) { return fmt::format(":{}\r\n", n); }
@@ -259,15 +257,8 @@ net::SessionFactory resp_sessions(CacheEngine engine, const ServerSettings& sett
     };
 }
 
-Result<std::unique_ptr<net::Server>, std::string> resp_bind(uint16_t port, const ServerSettings& settings) {
-    net::ServerLimits limits = server_limits(settings);
-    // A cache command holds the engine's lock for microseconds and never
-    // waits on anything else, so a few threads serve every client; more only
-    // contend for that lock and the CPUs (half the rate under load).  A
-    // thread also waits on a client that stops reading its replies, up to the
-    // write deadline: eight such clients at once are needed to stall it.
-    limits.max_workers = kRespWorkers;
-    return net::Server::bind(port, limits, settings.bind_address);
+Result<std::unique_ptr<SessionThreads>, std::string> resp_bind(uint16_t port, const ServerSettings& settings) {
+    return SessionThreads::bind(port, server_limits(settings), settings.bind_address);
 }
 
 Result<Unit, std::string> db_serve_resp(CacheEngine engine, uint16_t port, const ServerSettings& settings) {

@@ -14,6 +14,7 @@
 #include "net/server.hpp"
 #include "zovizavav/cache/cache.hpp"
 #include "zovizavav/server/server_settings.hpp"
+#include "zovizavav/server/session_threads.hpp"
 
 namespace tarvo::db {
 
@@ -24,7 +25,9 @@ std::string resp_array_reply(const std::vector<std::string>& items);
 std::string resp_execute_command(const CacheEngine& engine, const std::vector<std::string>& words);
 
 net::SessionFactory resp_sessions(CacheEngine engine, const ServerSettings& settings);
-Result<std::unique_ptr<net::Server>, std::string> resp_bind(uint16_t port, const ServerSettings& settings);
+// Each connection on a thread of its own: a cache command never waits, and a
+// thread per client answers with the fewest system calls.
+Result<std::unique_ptr<SessionThreads>, std::string> resp_bind(uint16_t port, const ServerSettings& settings);
 
 // Binds, prints the start-up line and serves for ever; returns only the bind
 // error.

@@ -24,9 +24,9 @@ struct ServerSettings {
 ServerSettings server_settings_from_environment();
 bool is_loopback_address(const std::string& address);
 
-// The connection core's limits for one server: a whole message within 60 s
-// of its first byte, idle sessions kept for a day, and room above the connection cap
-// for the connections that are told they are one too many.
+// The limits of one server's connections: a whole message within 60 s of
+// its first byte, idle sessions kept for a day, and room above the
+// connection cap for the connections that are told they are one too many.
 net::ServerLimits server_limits(const ServerSettings& settings);
 
 // Counts one server's open sessions; a session opened beyond the cap is
