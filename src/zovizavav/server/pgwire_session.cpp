@@ -468,7 +468,8 @@ net::SessionFactory pgwire_sessions(std::shared_ptr<Database> db, const ServerSe
 }
 
 Result<std::unique_ptr<SessionThreads>, std::string> pgwire_bind(uint16_t port, const ServerSettings& settings) {
-    return SessionThreads::bind(port, server_limits(settings), settings.bind_address);
+    return SessionThreads::bind(port, server_limits(settings), settings.bind_address,
+                                "⚠️ [ZovizAvav Connection Error] ");
 }
 
 Result<Unit, std::string> db_serve_pgwire(std::shared_ptr<Database> db, uint16_t port,

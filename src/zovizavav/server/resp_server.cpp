@@ -258,7 +258,8 @@ net::SessionFactory resp_sessions(CacheEngine engine, const ServerSettings& sett
 }
 
 Result<std::unique_ptr<SessionThreads>, std::string> resp_bind(uint16_t port, const ServerSettings& settings) {
-    return SessionThreads::bind(port, server_limits(settings), settings.bind_address);
+    return SessionThreads::bind(port, server_limits(settings), settings.bind_address,
+                                "⚠️ [ZovizAvav Redis Connection Error] ");
 }
 
 Result<Unit, std::string> db_serve_resp(CacheEngine engine, uint16_t port, const ServerSettings& settings) {

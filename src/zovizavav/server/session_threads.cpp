@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "zovizavav/server/server_settings.hpp"
+
 namespace tarvo::db {
 
 namespace {
@@ -102,7 +104,8 @@ void serve_connection(int fd, std::string peer, std::unique_ptr<net::Session> se
 }  // namespace
 
 Result<std::unique_ptr<SessionThreads>, std::string> SessionThreads::bind(uint16_t port, net::ServerLimits limits,
-                                                                          const std::string& address) {
+                                                                          const std::string& address,
+                                                                          std::string accept_failure) {
     auto system_error = [] { return std::string(std::strerror(errno)); };
     sockaddr_in socket_address{};
     socket_address.sin_family = AF_INET;
@@ -121,7 +124,8 @@ Result<std::unique_ptr<SessionThreads>, std::string> SessionThreads::bind(uint16
         ::close(listener);
         return Err(std::move(error));
     }
-    return std::unique_ptr<SessionThreads>(new SessionThreads(listener, ntohs(socket_address.sin_port), limits));
+    return std::unique_ptr<SessionThreads>(
+        new SessionThreads(listener, ntohs(socket_address.sin_port), limits, std::move(accept_failure)));
 }
 
 SessionThreads::~SessionThreads() {
@@ -137,6 +141,7 @@ void SessionThreads::run(net::SessionFactory sessions) {
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             if (stopping_.load()) return;
+            if (!accept_failure_.empty()) announce(accept_failure_ + std::strerror(errno), stderr);
             // Out of descriptors or memory: give connections time to end.
             pollfd p{listener_, 0, 0};
             ::poll(&p, 1, 100);

@@ -24,8 +24,11 @@ namespace tarvo::db {
 
 class SessionThreads {
 public:
+    // `accept_failure`: the start of the line printed on standard error, with
+    // the system's text after it, when accepting a connection fails.
     static Result<std::unique_ptr<SessionThreads>, std::string> bind(uint16_t port, net::ServerLimits limits,
-                                                                     const std::string& address);
+                                                                     const std::string& address,
+                                                                     std::string accept_failure = {});
     ~SessionThreads();
     SessionThreads(const SessionThreads&) = delete;
     SessionThreads& operator=(const SessionThreads&) = delete;
@@ -39,12 +42,13 @@ public:
     void stop();
 
 private:
-    SessionThreads(int listener, uint16_t port, net::ServerLimits limits)
-        : listener_(listener), port_(port), limits_(limits) {}
+    SessionThreads(int listener, uint16_t port, net::ServerLimits limits, std::string accept_failure)
+        : listener_(listener), port_(port), limits_(limits), accept_failure_(std::move(accept_failure)) {}
 
     int listener_;
     uint16_t port_;
     net::ServerLimits limits_;
+    std::string accept_failure_;
     std::atomic<bool> stopping_{false};
     std::shared_ptr<std::atomic<size_t>> open_ = std::make_shared<std::atomic<size_t>>(0);
     std::thread acceptor_;
