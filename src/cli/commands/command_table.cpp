@@ -5,6 +5,7 @@
 // never drift apart.
 #include "cli/client/desktop.hpp"
 #include "cli/client/hsm.hpp"
+#include "cli/commands/base_command.hpp"
 #include "cli/commands/broadcast.hpp"
 #include "cli/commands/cli_command.hpp"
 #include "cli/commands/dev_tools.hpp"
@@ -176,7 +177,7 @@ constexpr CliEntry kEntries[] = {
            "Manajemen, Eksekusi, dan Kompilasi Aplikasi Desktop Native (Windows, macOS, Linux)",
            kDesktopSubcommands, kNoArgs, nullptr, handle_desktop),
     family(K::Base, "base", "Mesin Basis Data Mandiri ZovizAvav (B+Tree, WAL, MVCC & SQL Dwibahasa)",
-           kBaseSubcommands),
+           kBaseSubcommands, kNoArgs, nullptr, handle_base),
     family(K::Bayar, "bayar", "TarvoPay - Gerbang Pembayaran Finansial (QRIS, SNAP BI, ISO 8583, Kartu & FDS)",
            kPaymentSubcommands),
     alias(K::Payment, "payment", "Alias Bayar: payment", K::Bayar),

@@ -15,9 +15,6 @@ constexpr CommandSpec kMobile[] = {undeclared("inisialisasi"), undeclared("new")
                                    undeclared("dev"),          undeclared("jalankan"), undeclared("run"),
                                    undeclared("bangun"),       undeclared("build"), undeclared("periksa"),
                                    undeclared("check")};
-constexpr CommandSpec kBase[] = {undeclared("inisialisasi"), undeclared("init"),  undeclared("mulai"),
-                                 undeclared("start"),        undeclared("sql"),   undeclared("kueri"),
-                                 undeclared("query"),        undeclared("periksa"), undeclared("status")};
 constexpr CommandSpec kPayment[] = {undeclared("qris"),           undeclared("validasi-qris"), undeclared("urai-qris"),
                                     undeclared("validasi-kartu"), undeclared("mask-kartu"),    undeclared("fee-split"),
                                     undeclared("status")};
@@ -74,7 +71,6 @@ constexpr bool kOptional = false;
 }  // namespace
 
 const args::NestedSpec kMobileSubcommands{kRequired, kMobile};
-const args::NestedSpec kBaseSubcommands{kRequired, kBase};
 const args::NestedSpec kPaymentSubcommands{kRequired, kPayment};
 const args::NestedSpec kGame3dSubcommands{kRequired, kGame3d};
 const args::NestedSpec kHealthSubcommands{kRequired, kHealth};

@@ -11,7 +11,6 @@
 namespace tarvo {
 
 extern const args::NestedSpec kMobileSubcommands;
-extern const args::NestedSpec kBaseSubcommands;
 extern const args::NestedSpec kPaymentSubcommands;
 extern const args::NestedSpec kGame3dSubcommands;
 extern const args::NestedSpec kHealthSubcommands;

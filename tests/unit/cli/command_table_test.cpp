@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "cli/commands/base_command.hpp"
 #include "cli/commands/broadcast.hpp"
 #include "cli/commands/cli_command.hpp"
 #include "cli/commands/docdb.hpp"
@@ -305,6 +306,7 @@ TEST(CommandTable, OnlyBuiltSubsystemsHaveHandlers) {
         {K::Broadcast, handle_broadcast}, {K::Studio, handle_studio},
         {K::Store, handle_store},       {K::Docdb, handle_docdb},
         {K::Drive, handle_drive},       {K::Workspace, handle_workspace},
+        {K::Base, handle_base},
     };
     for (const auto& e : cli_entries()) {
         CliHandler expected = nullptr;
