@@ -34,9 +34,10 @@ std::vector<std::string> argv_of(const std::vector<std::string>& words) {
     return argv;
 }
 
+// Parsed as the driver parses: against the definition built for the line.
 Result<Cli, std::string> parse(const std::vector<std::string>& words) {
     auto argv = argv_of(words);
-    auto m = args::parse_command_line(cli_definition(), argv);
+    auto m = args::parse_command_line(cli_definition_for(argv), argv);
     if (m.is_err()) return Err(m.error().text);
     auto cli = cli_from_matches(m.release_value());
     if (cli.is_err()) return Err(cli.error().message);
@@ -45,7 +46,7 @@ Result<Cli, std::string> parse(const std::vector<std::string>& words) {
 
 args::Exit parse_exit(const std::vector<std::string>& words) {
     auto argv = argv_of(words);
-    auto m = args::parse_command_line(cli_definition(), argv);
+    auto m = args::parse_command_line(cli_definition_for(argv), argv);
     if (m.is_ok()) return args::Exit{"(parsed)", -1};
     return m.release_error();
 }
@@ -461,6 +462,24 @@ TEST(CommandTable, RequiredNestedCommandGivenAlonePrintsHelpAsError) {
         auto cli = parse({name});
         ASSERT_TRUE(cli.is_ok()) << name;
         EXPECT_FALSE(cli.value().command->nested.has_value()) << name;
+    }
+}
+
+TEST(CommandTable, TheLinesOwnDefinitionAnswersAsTheWholeOne) {
+    const std::vector<std::vector<std::string>> lines = {
+        {}, {"--help"}, {"help"}, {"help", "jit"}, {"help", "broadcast", "run"}, {"jit", "--help"}, {"mcr", "-h"},
+        {"a.trv", "b.trv"}, {"help", "jitt"}, {"kuantum", "vq"}, {"broadcast", "run", "--port", "70000"}, {"-V"},
+    };
+    const args::Command whole = cli_definition();
+    for (const auto& words : lines) {
+        SCOPED_TRACE(join(words));
+        const auto argv = argv_of(words);
+        auto expected = args::parse_command_line(whole, argv);
+        auto got = args::parse_command_line(cli_definition_for(argv), argv);
+        ASSERT_EQ(got.is_ok(), expected.is_ok());
+        if (expected.is_ok()) continue;
+        EXPECT_EQ(got.error().status, expected.error().status);
+        EXPECT_EQ(got.error().text, expected.error().text);
     }
 }
 
