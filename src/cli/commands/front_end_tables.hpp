@@ -23,7 +23,6 @@ extern const args::NestedSpec kStoreSubcommands;
 extern const args::NestedSpec kDocdbSubcommands;
 extern const args::NestedSpec kSecuritySubcommands;
 extern const args::NestedSpec kTpkgSubcommands;
-extern const args::NestedSpec kCloudSubcommands;
 extern const args::NestedSpec kContainerSubcommands;
 extern const args::NestedSpec kPodSubcommands;
 extern const args::NestedSpec kKubeSubcommands;

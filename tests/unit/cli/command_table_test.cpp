@@ -9,6 +9,7 @@
 
 #include "cli/commands/broadcast.hpp"
 #include "cli/commands/cli_command.hpp"
+#include "cli/commands/cloud.hpp"
 #include "cli/solutions/web3.hpp"
 #include "cli/commands/dev_tools.hpp"
 #include "cli/client/desktop.hpp"
@@ -160,7 +161,7 @@ const std::vector<ParseCase> kCases = {
     {{"os-services", "--start-port", "9000"}, K::OsServices, {{"start_port", U(9000)}}},
     {{"services", "-s", "0"}, K::Services, {{"start_port", U(0)}}},
     {{"web", "deploy"}, K::Web, {}, "deploy"},
-    {{"cloud", "env"}, K::Cloud, {}, "env"},
+    {{"cloud", "env", "ls"}, K::Cloud, {}, "env"},
     {{"deploy"}, K::Deploy, {{"dir", P(".")}, {"prod", B(false)}}},
     {{"deploy", "situs", "--prod"}, K::Deploy, {{"dir", P("situs")}, {"prod", B(true)}}},
     {{"deploy", "--prod", "situs"}, K::Deploy, {{"dir", P("situs")}, {"prod", B(true)}}},
@@ -299,6 +300,7 @@ TEST(CommandTable, OnlyBuiltSubsystemsHaveHandlers) {
         {K::Kemas, handle_bundle},      {K::Ui, handle_ui},
         {K::Desktop, handle_desktop},   {K::Web3, handle_web3},
         {K::Broadcast, handle_broadcast}, {K::Studio, handle_studio},
+        {K::Web, handle_cloud},         {K::Deploy, handle_deploy},
     };
     for (const auto& e : cli_entries()) {
         CliHandler expected = nullptr;
