@@ -41,11 +41,11 @@ def wait_for_port(port, proc):
     return False
 
 
-def wrk(port, close):
+def wrk(port, close, path="/halo"):
     args = ["wrk", "-t2", "-c32", "-d3s"]
     if close:
         args += ["-H", "Connection: close"]
-    out = subprocess.run(args + [f"http://127.0.0.1:{port}/halo"], capture_output=True, text=True,
+    out = subprocess.run(args + [f"http://127.0.0.1:{port}{path}"], capture_output=True, text=True,
                          timeout=60).stdout
     match = re.search(r"Requests/sec:\s+([\d.]+)", out)
     if not match:
@@ -91,11 +91,11 @@ http {{
     return proc, port
 
 
-def measure(proc, port, name):
+def measure(proc, port, name, path="/halo"):
     try:
         if not wait_for_port(port, proc):
             sys.exit(f"{name} did not start")
-        return {close: wrk(port, close) for close in (False, True)}
+        return {close: wrk(port, close, path) for close in (False, True)}
     finally:
         proc.send_signal(signal.SIGTERM)
         try:

@@ -207,14 +207,6 @@ int rollback(const Screen& s, cloud::CloudState& state, const WebRollback& c) {
     return 0;
 }
 
-// The first three bytes, cut back to a character boundary, then "****".
-std::string masked(std::string_view value) {
-    if (value.size() < 5) return "****";
-    size_t cut = 3;
-    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
-    return std::string(value.substr(0, cut)) + "****";
-}
-
 int env(const Screen& s, cloud::CloudState& state, const WebEnvCommand& command) {
     const auto target = [](bool prod) { return prod ? DeploymentTarget::Production : DeploymentTarget::Preview; };
     if (const auto* set = std::get_if<WebEnvSet>(&command)) {
@@ -233,7 +225,7 @@ int env(const Screen& s, cloud::CloudState& state, const WebEnvCommand& command)
         for (const cloud::CloudEnvVar& v : cloud::cloud_env_list(*state.env_vars, ls->proyek))
             s.line(fmt::format("{} {} {}", s.paint(column(v.key, 24), {Colour::BrightWhite}),
                                column(cloud::deployment_target_name(v.target), 14),
-                               s.paint(column(masked(v.value), 16), kWebYellow)));
+                               s.paint(column(cloud::cloud_mask_secret(v.value), 16), kWebYellow)));
         s.rule('=', 60);
         s.line("");
         return 0;

@@ -71,7 +71,12 @@ struct Deployment {
 // Deployments never change once recorded, so every reader shares one record.
 using DeploymentRef = std::shared_ptr<const Deployment>;
 
+// The deployments API's body.  Environment values of each configuration are
+// masked as the command line lists them: the API answers any local page.
 std::string cloud_deployments_to_json(const std::vector<DeploymentRef>& deployments);
+// "****" for a value under five bytes, else its first three bytes (cut back
+// to a character boundary) and "****".
+std::string cloud_mask_secret(std::string_view value);
 
 // ---- environment variables --------------------------------------------------
 

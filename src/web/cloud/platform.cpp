@@ -431,6 +431,13 @@ std::optional<std::string> cloud_production_deployment_id(CloudState& state, con
 
 // ---- deployments as JSON ------------------------------------------------------
 
+std::string cloud_mask_secret(std::string_view value) {
+    if (value.size() < 5) return "****";
+    size_t cut = 3;
+    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(value.substr(0, cut)) + "****";
+}
+
 std::string cloud_deployments_to_json(const std::vector<DeploymentRef>& deployments) {
     Json list = Json::array();
     for (const DeploymentRef& d : deployments) {
@@ -463,7 +470,9 @@ std::string cloud_deployments_to_json(const std::vector<DeploymentRef>& deployme
         o["total_size_bytes"] = d->total_size_bytes;
         o["files_count"] = d->files_count;
         o["functions_count"] = d->functions_count;
-        o["config"] = cloud_config_json(d->config);
+        Json config = cloud_config_json(d->config);
+        for (auto& [key, value] : config["env"].items()) value = cloud_mask_secret(value.get<std::string>());
+        o["config"] = std::move(config);
         o["files"] = std::move(files);
         o["functions"] = std::move(functions);
         o["commit"] = d->commit ? Json{{"hash", d->commit->hash},

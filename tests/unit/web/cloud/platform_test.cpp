@@ -90,6 +90,15 @@ TEST(CloudPlatform, ProjectFolderItselfLeavesOutConfigurationSourcesAndLinksOut)
     EXPECT_EQ(keys, (std::vector<std::string>{"/a.txt", "/index.html"}));
     EXPECT_EQ(cloud_env_for_target(*state->env_vars, "situs", DeploymentTarget::Preview), (StringMap{{"RAHASIA", "x"}}));
     EXPECT_TRUE(cloud_env_for_target(*state->env_vars, "situs", DeploymentTarget::Production).empty());
+    // The deployments API shows the configuration's values masked.
+    const std::string json = cloud_deployments_to_json(cloud_list_deployments(*state, std::nullopt));
+    EXPECT_NE(json.find(R"("env":{"RAHASIA":"****"})"), std::string::npos) << json.substr(0, 400);
+}
+
+TEST(CloudPlatform, MaskedSecretsShowAtMostThreeBytesOfWholeCharacters) {
+    EXPECT_EQ(cloud_mask_secret("abcd"), "****");
+    EXPECT_EQ(cloud_mask_secret("kuncimu789"), "kun****");
+    EXPECT_EQ(cloud_mask_secret("ab\xC3\xA9cd"), "ab****");
 }
 
 TEST(CloudPlatform, DeployFaultsLeaveTheStateAlone) {
