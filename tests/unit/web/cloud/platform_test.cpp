@@ -98,7 +98,7 @@ TEST(CloudPlatform, ProjectFolderItselfLeavesOutConfigurationSourcesAndLinksOut)
 TEST(CloudPlatform, MaskedSecretsShowAtMostThreeBytesOfWholeCharacters) {
     EXPECT_EQ(cloud_mask_secret("abcd"), "****");
     EXPECT_EQ(cloud_mask_secret("kuncimu789"), "kun****");
-    EXPECT_EQ(cloud_mask_secret("ab\xC3\xA9cd"), "ab****");
+    EXPECT_EQ(cloud_mask_secret("ab\xC3\xA9" "cd"), "ab****");
 }
 
 TEST(CloudPlatform, DeployFaultsLeaveTheStateAlone) {
