@@ -285,6 +285,60 @@ def component_project(tarvo, tmp):
     return out
 
 
+def ws_frame(op, payload, fin=True, masked=True, length=None):
+    n = len(payload) if length is None else length
+    head = bytes([(0x80 if fin else 0) | op])
+    bit = 0x80 if masked else 0
+    if n < 126:
+        head += bytes([bit | n])
+    elif n < 65536:
+        head += bytes([bit | 126]) + n.to_bytes(2, "big")
+    else:
+        head += bytes([bit | 127]) + n.to_bytes(8, "big")
+    if not masked:
+        return head + payload
+    mask = b"\x01\x02\x03\x04"
+    return head + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
+
+
+def live_socket(port):
+    s = socket.create_connection(("127.0.0.1", port), timeout=10)
+    s.sendall(("GET /_tarvo/live HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\n"
+               "Sec-WebSocket-Key: %s\r\n\r\n" % (port, RFC_KEY)).encode())
+    got = b""
+    while b"\r\n\r\n" not in got:
+        got += s.recv(4096)
+    return s, got.split(b"\r\n\r\n", 1)[1]
+
+
+def read_all(s, already=b""):
+    got = already
+    while True:
+        chunk = s.recv(65536)
+        if not chunk:
+            return got
+        got += chunk
+
+
+def check_framing(port, made):
+    """Frames by their length: fragments joined, an unmasked frame closes 1002,
+    a message above 1 MiB closes 1009."""
+    s, rest = live_socket(port)
+    mount = json.dumps({"tipe": "mount", "cid": made["cid"], "token": made["token"]}).encode()
+    s.sendall(ws_frame(1, mount[:10], fin=False) + ws_frame(9, b"p") + ws_frame(0, mount[10:]))
+    got = rest
+    while got.count(b"\x81") < 1 or len(got) < 40:
+        got += s.recv(65536)
+    expect(got.startswith(b"\x8a\x01p") and b'"tipe":"mounted"' in got, got[:80])
+    s.sendall(ws_frame(1, b"{}", masked=False))
+    expect(read_all(s).endswith(b"\x88\x02\x03\xea"), "unmasked frame")
+    s.close()
+    s, rest = live_socket(port)
+    s.sendall(ws_frame(1, b"", length=2 * 1024 * 1024)[:14])
+    expect(read_all(s, rest) == b"\x88\x02\x03\xf1", "oversized message")
+    s.close()
+
+
 def check_live(tarvo, tmp):
     need("node")
     out = component_project(tarvo, tmp)
@@ -302,6 +356,7 @@ def check_live(tarvo, tmp):
         expect(replies[2]["tipe"] == "mounted", replies[2])
         expect(replies[3]["tipe"] == "patch" and any("<b id=\"nilai\">5.0</b>" in d["value"]
                                                      for d in replies[3]["diffs"]), replies[3])
+        check_framing(server.port, made)
     finally:
         server.stop()
 
