@@ -19,7 +19,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "http"))
-from run import BAR, NGINX, free_port, measure  # noqa: E402
+from run import BAR, NGINX, free_port, measure, start_nginx  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -32,32 +32,6 @@ def start_tarvo(binary, tmp):
     return proc, port
 
 
-def start_nginx(tmp):
-    port = free_port()
-    conf = os.path.join(tmp, "nginx.conf")
-    with open(conf, "w") as f:
-        f.write(f"""daemon off;
-worker_processes auto;
-pid {tmp}/nginx.pid;
-error_log {tmp}/error.log;
-events {{ worker_connections 1024; }}
-http {{
-    access_log off;
-    client_body_temp_path {tmp};
-    proxy_temp_path {tmp};
-    fastcgi_temp_path {tmp};
-    uwsgi_temp_path {tmp};
-    scgi_temp_path {tmp};
-    server {{
-        listen 127.0.0.1:{port};
-        root {tmp}/demo/public;
-    }}
-}}
-""")
-    proc = subprocess.Popen([NGINX, "-c", conf, "-p", tmp], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return proc, port
-
-
 def main():
     binary = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "tarvo"))
     if not shutil.which("wrk") or not os.path.exists(NGINX):
@@ -65,7 +39,7 @@ def main():
         sys.exit(77)
     with tempfile.TemporaryDirectory(prefix="tarvo-bench-edge-") as tmp:
         tarvo = measure(*start_tarvo(binary, tmp), "tarvo", "/")
-        nginx = measure(*start_nginx(tmp), "nginx", "/")
+        nginx = measure(*start_nginx(tmp, f"root {tmp}/demo/public;"), "nginx", "/")
     missed = False
     print(f"{'edge /':<28}{'tarvo req/s':>14}{'nginx req/s':>14}{'ratio':>8}")
     for close, label in ((False, "keep-alive"), (True, "Connection: close")):

@@ -65,7 +65,10 @@ def start_tarvo(binary, tmp):
     return proc, port
 
 
-def start_nginx(tmp):
+HALO_LOCATION = 'location = /halo { default_type "text/html; charset=utf-8"; return 200 "halo"; }'
+
+
+def start_nginx(tmp, server_body=HALO_LOCATION):
     port = free_port()
     conf = os.path.join(tmp, "nginx.conf")
     with open(conf, "w") as f:
@@ -83,7 +86,7 @@ http {{
     scgi_temp_path {tmp};
     server {{
         listen 127.0.0.1:{port};
-        location = /halo {{ default_type "text/html; charset=utf-8"; return 200 "halo"; }}
+        {server_body}
     }}
 }}
 """)
