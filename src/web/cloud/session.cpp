@@ -104,9 +104,15 @@ private:
         }
         if (input.size() < head + length) {
             f.head_complete = true;
+            const std::string* expect = request_.header("expect");
+            if (expect && *expect == "100-continue" && !continued_) {
+                continued_ = true;
+                f.interim = "HTTP/1.1 100 Continue\r\n\r\n";
+            }
             if (at_eof) f.kind = net::Framing::Kind::Close;
             return f;
         }
+        continued_ = false;
         request_.raw = std::string(input.substr(0, head + length));
         const std::string* connection = request_.header("connection");
         const std::string mode = connection ? *connection : "";
@@ -255,6 +261,7 @@ private:
     EdgeRequest request_;
     bool keep_alive_ = true;
     bool live_ = false;
+    bool continued_ = false;  // "100 Continue" sent for the body being awaited
     WsMessageReader reader_;
     std::optional<WsEvent> event_;
     std::set<std::string> mounted_;

@@ -141,7 +141,10 @@ def check_cli(tarvo, tmp):
 
 def check_http(tarvo, tmp):
     need("curl")
-    root = project(tarvo, tmp, functions={"/api/putar": {"max_duration_sec": 1}})
+    echo = os.path.join(tmp, "gema.json")
+    root = project(tarvo, tmp, functions={"/api/putar": {"max_duration_sec": 1}}, env={"KELUARAN": echo})
+    with open(os.path.join(root, "api", "gema.trv"), "w") as f:
+        f.write("tulis_berkas(KELUARAN, ke_json(permintaan))\n")
     with open(os.path.join(root, "api", "galat.trv"), "w") as f:
         f.write("misal a = 1\nmisal b = a + tidak_ada\n")
     with open(os.path.join(root, "api", "putar.trv"), "w") as f:
@@ -217,6 +220,14 @@ def check_http(tarvo, tmp):
                         b"Connection: close\r\n\r\n")
         expect(two.count(b"HTTP/1.1 200 OK") == 2 and b"connection: close" in two.split(b"HTTP/1.1 200 OK")[2], two)
         expect(raw(port, b"GET\r\n\r\n") == b"", "one-word request line")
+        # The request as received, its query as sent and a body waited for
+        # with "100 Continue" reach the function whole.
+        status, h, body = curl(port, "/api/gema?a=%41", "--data-binary", "x" * 5000)
+        expect(status == 200 and json.loads(body)["endpoint"] == "/api/gema", (status, body))
+        seen = json.load(open(echo))
+        expect(seen["metode"] == "POST" and seen["jalur"] == "/api/gema" and seen["kueri"] == {"a": "%41"}, seen)
+        expect(seen["badan"].startswith("POST /api/gema?a=%41 HTTP/1.1\r\n") and
+               seen["badan"].endswith("\r\n\r\n" + "x" * 5000), seen["badan"][:200])
     finally:
         server.stop()
 
