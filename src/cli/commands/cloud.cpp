@@ -284,10 +284,10 @@ Result<WebCommand, args::ParseError> cloud_subcommand_from_matches(const NestedC
     const args::Matches& m = nested.matches;
     const std::string& name = nested.name;
     if (name == "init" || name == "new")
-        return WebCommand{WebInit{TRY(required_text(m, "nama")), m.get_string("output"), name == "new"}};
+        return WebCommand{WebInit{TRY(required_text(m, "nama")), m.get_string("output")}};
     if (name == "deploy") return WebCommand{WebDeploy{TRY(required_text(m, "dir")), flag(m, "prod")}};
     if (name == "dev") return WebCommand{WebDev{TRY(required_text(m, "dir")), TRY(required_port(m))}};
-    if (name == "list" || name == "ls") return WebCommand{WebList{m.get_string("proyek"), name == "ls"}};
+    if (name == "list" || name == "ls") return WebCommand{WebList{m.get_string("proyek")}};
     if (name == "rollback")
         return WebCommand{WebRollback{TRY(required_text(m, "proyek")), TRY(required_text(m, "deploy_id"))}};
     if (name == "env") return WebCommand{WebEnv{TRY(env_from_matches(m))}};

@@ -15,10 +15,10 @@
 
 namespace tarvo {
 
+// `new` reads as `init` and `ls` as `list`: the handler treats them alike.
 struct WebInit {
     std::string nama;
     std::optional<std::string> output;
-    bool alias = false;  // `new`
 };
 struct WebDeploy {
     std::string dir;
@@ -30,7 +30,6 @@ struct WebDev {
 };
 struct WebList {
     std::optional<std::string> proyek;
-    bool alias = false;  // `ls`
 };
 struct WebRollback {
     std::string proyek;
