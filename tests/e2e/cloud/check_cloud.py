@@ -137,6 +137,20 @@ def check_cli(tarvo, tmp):
     expect(proc.returncode == 1 and len(proc.stdout.decode().splitlines()) == 3, proc)
     expect(proc.stderr.decode().startswith("❌ Gagal menjalankan server gateway dev: Gagal mengikat port gateway "),
            proc.stderr)
+    # The dashboard alone: no deployment, every figure 0.
+    port = free_port()
+    dash = subprocess.Popen([tarvo, "web", "dashboard", "-p", str(port)], cwd=tmp, stdout=subprocess.PIPE)
+    try:
+        lines = [dash.stdout.readline().decode() for _ in range(3)]
+        expect(lines[1] == f"🚀 Dashboard aktif di: http://localhost:{port}/_tarvo/dashboard\n", lines)
+        status, _, body = curl(port, "/_tarvo/dashboard")
+        page = body.decode()
+        expect(status == 200 and "Belum ada deployment." in page and ">0 ms</div>" in page, page[:200])
+        status, _, body = curl(port, "/")
+        expect(status == 200 and len(body) == 396, body)
+    finally:
+        os.kill(dash.pid, signal.SIGTERM)
+        dash.wait(timeout=10)
 
 
 def check_http(tarvo, tmp):
