@@ -108,22 +108,33 @@ def measure(proc, port, name, path="/halo"):
             proc.wait()
 
 
-def main():
+def binary_or_skip():
+    """The tarvo binary to measure; exits 77 when wrk or nginx is missing."""
     binary = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "tarvo"))
     if not shutil.which("wrk") or not os.path.exists(NGINX):
         print("skipped: wrk or nginx is not installed")
         sys.exit(77)
-    with tempfile.TemporaryDirectory(prefix="tarvo-bench-http-") as tmp:
-        tarvo = measure(*start_tarvo(binary, tmp), "tarvo")
-        nginx = measure(*start_nginx(tmp), "nginx")
+    return binary
+
+
+def report(title, tarvo, nginx):
+    """Prints both runs side by side and exits 1 when the bar is missed."""
     missed = False
-    print(f"{'http /halo':<28}{'tarvo req/s':>14}{'nginx req/s':>14}{'ratio':>8}")
+    print(f"{title:<28}{'tarvo req/s':>14}{'nginx req/s':>14}{'ratio':>8}")
     for close, label in ((False, "keep-alive"), (True, "Connection: close")):
         ratio = tarvo[close] / nginx[close]
         missed |= ratio < BAR
         print(f"{label:<28}{tarvo[close]:>14.0f}{nginx[close]:>14.0f}{ratio:>8.2f}")
     print(f"bar: tarvo >= {BAR}x nginx: {'missed' if missed else 'met'}")
     sys.exit(1 if missed else 0)
+
+
+def main():
+    binary = binary_or_skip()
+    with tempfile.TemporaryDirectory(prefix="tarvo-bench-http-") as tmp:
+        tarvo = measure(*start_tarvo(binary, tmp), "tarvo")
+        nginx = measure(*start_nginx(tmp), "nginx")
+    report("http /halo", tarvo, nginx)
 
 
 if __name__ == "__main__":

@@ -93,14 +93,17 @@ void collect_static(const fs::path& root, const fs::path& folder, const fs::path
     }
 }
 
-std::string default_index_page(const std::string& name) {
-    const std::string n = html_escape(name);
-    return fmt::format(R"HTML(<!DOCTYPE html>
+// The start of both generated pages, up to their title.
+constexpr std::string_view kPageHead = R"HTML(<!DOCTYPE html>
 <html lang="id">
 <head>
 <meta charset="UTF-8">
 <meta name="viewport" content="width=device-width, initial-scale=1.0">
-<title>{0} - Ditenagai TarvoWeb Raverazad Edge</title>
+)HTML";
+
+std::string default_index_page(const std::string& name) {
+    const std::string n = html_escape(name);
+    return std::string(kPageHead) + fmt::format(R"HTML(<title>{0} - Ditenagai TarvoWeb Raverazad Edge</title>
 <style>
 :root {{ --bg: #090d16; --card-bg: rgba(255, 255, 255, 0.04); --border: rgba(255, 255, 255, 0.1); --primary: #00e599; --primary-glow: rgba(0, 229, 153, 0.35); --text: #f0f4f8; --text-muted: #94a3b8; }}
 body {{ margin: 0; min-height: 100vh; display: flex; flex-direction: column; align-items: center; justify-content: center; background: var(--bg); color: var(--text); font-family: system-ui, sans-serif; }}
@@ -589,12 +592,7 @@ TarvoWebConfig cloud_starter_config(const std::string& name) {
 
 std::string cloud_starter_page(const std::string& name) {
     const std::string n = html_escape(name);
-    return fmt::format(R"HTML(<!DOCTYPE html>
-<html lang="id">
-<head>
-<meta charset="UTF-8">
-<meta name="viewport" content="width=device-width, initial-scale=1.0">
-<title>{0} &bull; TarvoWeb Cloud</title>
+    return std::string(kPageHead) + fmt::format(R"HTML(<title>{0} &bull; TarvoWeb Cloud</title>
 <style>
 body {{ background: #0b0f19; color: white; font-family: system-ui; display: flex; align-items: center; justify-content: center; min-height: 100vh; margin: 0; }}
 .card {{ background: rgba(255,255,255,0.05); border: 1px solid rgba(255,255,255,0.1); padding: 40px; border-radius: 16px; text-align: center; max-width: 500px; }}
