@@ -63,3 +63,46 @@ TEST(CloudCommandLine, ParserRefusesIncompleteOrUnknownLines) {
     };
     for (const auto& words : refused) EXPECT_FALSE(parse_words(words).is_ok()) << words.back();
 }
+
+namespace {
+
+// What the command printed on its two streams.
+struct Printed {
+    int status;
+    std::string out, err;
+};
+
+std::string contents(std::FILE* f) {
+    std::rewind(f);
+    std::string text;
+    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+    std::fclose(f);
+    return text;
+}
+
+Printed run(const WebCommand& command) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const int status = cloud_command(command, out, err);
+    return {status, contents(out), contents(err)};
+}
+
+}  // namespace
+
+TEST(CloudCommandLine, EnvironmentScreensMaskValuesAndNameTheTarget) {
+    const std::string project = "proyek-uji-layar";
+    EXPECT_EQ(run(WebEnv{WebEnvSet{"API_KEY", "kuncimu789", project, true}}).out,
+              "🔒 Variabel lingkungan 'API_KEY' berhasil disimpan untuk proyek '" + project +
+                  "' (Target: Production).\n");
+    run(WebEnv{WebEnvSet{"PIN", "1234", project, false}});
+    const Printed listed = run(WebEnv{WebEnvLs{project}});
+    EXPECT_NE(listed.out.find("API_KEY                  Production     kun****         \n"), std::string::npos)
+        << listed.out;
+    EXPECT_NE(listed.out.find("PIN                      Preview        ****            \n"), std::string::npos);
+    EXPECT_EQ(listed.out.find("kuncimu789"), std::string::npos);
+    const Printed missing = run(WebEnv{WebEnvRm{"PIN", project, true}});
+    EXPECT_EQ(missing.status, 0);
+    EXPECT_EQ(missing.err, "⚠️ Variabel 'PIN' tidak ditemukan pada proyek '" + project + "'.\n");
+    EXPECT_EQ(run(WebEnv{WebEnvRm{"PIN", project, false}}).out,
+              "🗑️ Variabel lingkungan 'PIN' berhasil dihapus dari proyek '" + project + "'.\n");
+}
