@@ -12,7 +12,9 @@
 #include "cli/commands/front_end_tables.hpp"
 #include "cli/commands/handlers.hpp"
 #include "cli/frontier/pqc.hpp"
+#include "cli/solutions/drive.hpp"
 #include "cli/solutions/web3.hpp"
+#include "cli/solutions/workspace.hpp"
 
 namespace tarvo {
 
@@ -188,9 +190,9 @@ constexpr CliEntry kEntries[] = {
            kOfficeSubcommands),
     alias(K::Dokumen, "dokumen", "Alias Office: dokumen", K::Office),
     family(K::Drive, "drive", "TarvoDrive - Penyimpanan Berkas Cloud Raverazad Terenkripsi AES-256",
-           kDriveSubcommands),
+           kDriveSubcommands, kNoArgs, nullptr, handle_drive),
     family(K::Workspace, "workspace", "Tarvo Workspace - Platform Kolaborasi Enterprise Terintegrasi",
-           kWorkspaceSubcommands),
+           kWorkspaceSubcommands, kNoArgs, nullptr, handle_workspace),
     family(K::Smartcity, "smartcity",
            "Tarvo SmartCity - Intelijen Geospasial, ISPU, Rekayasa Lalu Lintas & Mikrogrid EBT",
            kSmartcitySubcommands),

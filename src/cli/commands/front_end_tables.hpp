@@ -16,8 +16,6 @@ extern const args::NestedSpec kPaymentSubcommands;
 extern const args::NestedSpec kGame3dSubcommands;
 extern const args::NestedSpec kHealthSubcommands;
 extern const args::NestedSpec kOfficeSubcommands;
-extern const args::NestedSpec kDriveSubcommands;
-extern const args::NestedSpec kWorkspaceSubcommands;
 extern const args::NestedSpec kSmartcitySubcommands;
 extern const args::NestedSpec kStoreSubcommands;
 extern const args::NestedSpec kDocdbSubcommands;

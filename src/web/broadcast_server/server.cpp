@@ -5,8 +5,6 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,10 +17,9 @@
 
 #include "base/colour.hpp"
 #include "base/utf8.hpp"
+#include "sys/platform.hpp"
 #include "web/broadcast_server/session.hpp"
 #include "web/ws/frame.hpp"
-
-extern char** environ;
 
 namespace tarvo {
 
@@ -428,21 +425,6 @@ uint16_t broadcast_server_start_background(BroadcastServerState& state, std::str
     state.port = state.server->port();
     state.server->start(broadcast_sessions(state));
     return state.port;
-}
-
-void open_in_browser(const std::string& url) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string program = "xdg-open";
-    std::string argument = url;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid;
-    // Reaped aside: some openers stay until the browser they started ends.
-    if (::posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, environ) == 0)
-        std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
-    posix_spawn_file_actions_destroy(&actions);
 }
 
 }  // namespace tarvo

@@ -117,7 +117,4 @@ const BroadcastAsset* find_broadcast_asset(std::string_view name);
 // embedded one.
 std::string load_broadcast_asset(const BroadcastAsset& asset);
 
-// Opens `url` in the desktop's browser; a failure goes unnoticed.
-void open_in_browser(const std::string& url);
-
 }  // namespace tarvo

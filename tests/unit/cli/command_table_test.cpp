@@ -10,7 +10,9 @@
 #include "cli/commands/broadcast.hpp"
 #include "cli/commands/cli_command.hpp"
 #include "cli/commands/cloud.hpp"
+#include "cli/solutions/drive.hpp"
 #include "cli/solutions/web3.hpp"
+#include "cli/solutions/workspace.hpp"
 #include "cli/commands/dev_tools.hpp"
 #include "cli/client/desktop.hpp"
 #include "cli/client/hsm.hpp"
@@ -301,6 +303,7 @@ TEST(CommandTable, OnlyBuiltSubsystemsHaveHandlers) {
         {K::Desktop, handle_desktop},   {K::Web3, handle_web3},
         {K::Broadcast, handle_broadcast}, {K::Studio, handle_studio},
         {K::Web, handle_cloud},         {K::Deploy, handle_deploy},
+        {K::Drive, handle_drive},       {K::Workspace, handle_workspace},
     };
     for (const auto& e : cli_entries()) {
         CliHandler expected = nullptr;

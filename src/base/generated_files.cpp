@@ -1,5 +1,5 @@
 // Keeping generated files inside the working folder.
-#include "cli/commands/generated_files.hpp"
+#include "base/generated_files.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +27,21 @@ std::optional<std::string> path_outside_folder(const fs::path& base, std::string
     if (ec) return "path tidak dapat diperiksa: " + ec.message();
     auto mismatch = std::mismatch(root.begin(), root.end(), full.begin(), full.end());
     if (mismatch.first != root.end()) return "path mengarah ke luar direktori kerja";
+    return std::nullopt;
+}
+
+std::optional<std::string> project_name_problem(const fs::path& base, std::string_view name) {
+    if (auto problem = path_outside_folder(base, name))
+        return fmt::format("Nama proyek '{}' tidak valid: {} (proyek hanya dapat dibuat di dalam direktori kerja).",
+                           name, *problem);
+    for (char c : name) {
+        auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\' || u < 0x20 || u == 0x7F)
+            return fmt::format(
+                "Nama proyek '{}' tidak valid: tanda kutip ganda, garis miring terbalik dan karakter kendali tidak "
+                "diizinkan.",
+                name);
+    }
     return std::nullopt;
 }
 

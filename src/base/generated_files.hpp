@@ -18,6 +18,12 @@ namespace tarvo {
 // through links, to somewhere outside `base`.
 std::optional<std::string> path_outside_folder(const std::filesystem::path& base, std::string_view relative);
 
+// Why `name` cannot name a new project folder under `base`, as the whole
+// message ("Nama proyek '...' tidak valid: ..."), or nothing: the rules of
+// path_outside_folder, and no double quote, backslash or control character
+// (the name is written into the project's files as it is).
+std::optional<std::string> project_name_problem(const std::filesystem::path& base, std::string_view name);
+
 // Writes `text` to `path`, replacing any file there.  A symbolic link at `path`
 // is refused, not followed.  The error is the operating system's text.
 Result<Unit, std::string> write_text_file(const std::filesystem::path& path, std::string_view text);
