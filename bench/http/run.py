@@ -41,11 +41,11 @@ def wait_for_port(port, proc):
     return False
 
 
-def wrk(port, close):
+def wrk(port, close, path="/halo"):
     args = ["wrk", "-t2", "-c32", "-d3s"]
     if close:
         args += ["-H", "Connection: close"]
-    out = subprocess.run(args + [f"http://127.0.0.1:{port}/halo"], capture_output=True, text=True,
+    out = subprocess.run(args + [f"http://127.0.0.1:{port}{path}"], capture_output=True, text=True,
                          timeout=60).stdout
     match = re.search(r"Requests/sec:\s+([\d.]+)", out)
     if not match:
@@ -65,7 +65,10 @@ def start_tarvo(binary, tmp):
     return proc, port
 
 
-def start_nginx(tmp):
+HALO_LOCATION = 'location = /halo { default_type "text/html; charset=utf-8"; return 200 "halo"; }'
+
+
+def start_nginx(tmp, server_body=HALO_LOCATION):
     port = free_port()
     conf = os.path.join(tmp, "nginx.conf")
     with open(conf, "w") as f:
@@ -83,7 +86,7 @@ http {{
     scgi_temp_path {tmp};
     server {{
         listen 127.0.0.1:{port};
-        location = /halo {{ default_type "text/html; charset=utf-8"; return 200 "halo"; }}
+        {server_body}
     }}
 }}
 """)
@@ -91,11 +94,11 @@ http {{
     return proc, port
 
 
-def measure(proc, port, name):
+def measure(proc, port, name, path="/halo"):
     try:
         if not wait_for_port(port, proc):
             sys.exit(f"{name} did not start")
-        return {close: wrk(port, close) for close in (False, True)}
+        return {close: wrk(port, close, path) for close in (False, True)}
     finally:
         proc.send_signal(signal.SIGTERM)
         try:
@@ -105,22 +108,33 @@ def measure(proc, port, name):
             proc.wait()
 
 
-def main():
+def binary_or_skip():
+    """The tarvo binary to measure; exits 77 when wrk or nginx is missing."""
     binary = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "tarvo"))
     if not shutil.which("wrk") or not os.path.exists(NGINX):
         print("skipped: wrk or nginx is not installed")
         sys.exit(77)
-    with tempfile.TemporaryDirectory(prefix="tarvo-bench-http-") as tmp:
-        tarvo = measure(*start_tarvo(binary, tmp), "tarvo")
-        nginx = measure(*start_nginx(tmp), "nginx")
+    return binary
+
+
+def report(title, tarvo, nginx):
+    """Prints both runs side by side and exits 1 when the bar is missed."""
     missed = False
-    print(f"{'http /halo':<28}{'tarvo req/s':>14}{'nginx req/s':>14}{'ratio':>8}")
+    print(f"{title:<28}{'tarvo req/s':>14}{'nginx req/s':>14}{'ratio':>8}")
     for close, label in ((False, "keep-alive"), (True, "Connection: close")):
         ratio = tarvo[close] / nginx[close]
         missed |= ratio < BAR
         print(f"{label:<28}{tarvo[close]:>14.0f}{nginx[close]:>14.0f}{ratio:>8.2f}")
     print(f"bar: tarvo >= {BAR}x nginx: {'missed' if missed else 'met'}")
     sys.exit(1 if missed else 0)
+
+
+def main():
+    binary = binary_or_skip()
+    with tempfile.TemporaryDirectory(prefix="tarvo-bench-http-") as tmp:
+        tarvo = measure(*start_tarvo(binary, tmp), "tarvo")
+        nginx = measure(*start_nginx(tmp), "nginx")
+    report("http /halo", tarvo, nginx)
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 #include "cli/commands/base_command.hpp"
 #include "cli/commands/broadcast.hpp"
 #include "cli/commands/cli_command.hpp"
+#include "cli/commands/cloud.hpp"
 #include "cli/commands/dev_tools.hpp"
 #include "cli/commands/docdb.hpp"
 #include "cli/commands/front_end_tables.hpp"
@@ -225,9 +226,10 @@ constexpr CliEntry kEntries[] = {
     alias(K::OsServices, "os-services", "Alias Services: os-services", K::Services),
     family(K::Web, "web",
            "TarvoWeb Cloud & Raverazad Edge Platform (Platform Hosting Serverless Berdaulat seperti Vercel)",
-           kCloudSubcommands),
+           kCloudSubcommands, kNoArgs, nullptr, handle_cloud),
     alias(K::Cloud, "cloud", "Alias Web: cloud", K::Web),
-    entry(K::Deploy, "deploy", "Deploy instan proyek TarvoWeb ke Raverazad Edge (Preview & Production)", kArgsDeploy),
+    entry(K::Deploy, "deploy", "Deploy instan proyek TarvoWeb ke Raverazad Edge (Preview & Production)", kArgsDeploy,
+          handle_deploy),
     family(K::Box, "box", "TarvoBox - Mesin Kontainer & Pod Rootless Berdaulat (Setara Podman / Docker)",
            kContainerSubcommands),
     alias(K::Podman, "podman", "Alias Box: podman", K::Box),

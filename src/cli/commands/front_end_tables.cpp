@@ -36,10 +36,6 @@ constexpr CommandSpec kTpkg[] = {
     undeclared("login"),  undeclared("masuk"),   undeclared("serve-registry"), undeclared("layani-registry"),
     undeclared("audit"),  undeclared("periksa-keamanan"), undeclared("outdated"), undeclared("usang"),
     undeclared("info"),   undeclared("informasi")};
-constexpr CommandSpec kCloud[] = {undeclared("init"),     undeclared("new"), undeclared("deploy"),
-                                  undeclared("dev"),      undeclared("list"), undeclared("ls"),
-                                  undeclared("rollback"), undeclared("env"), undeclared("metrics"),
-                                  undeclared("dashboard")};
 constexpr CommandSpec kContainer[] = {undeclared("run"),  undeclared("build"), undeclared("ps"), undeclared("images"),
                                       undeclared("stop"), undeclared("start"), undeclared("rm"), undeclared("rmi"),
                                       undeclared("logs"), undeclared("exec"),  undeclared("compose")};
@@ -78,7 +74,6 @@ const args::NestedSpec kOfficeSubcommands{kRequired, kOffice};
 const args::NestedSpec kSmartcitySubcommands{kRequired, kSmartcity};
 const args::NestedSpec kSecuritySubcommands{kOptional, kSecurity};
 const args::NestedSpec kTpkgSubcommands{kRequired, kTpkg};
-const args::NestedSpec kCloudSubcommands{kRequired, kCloud};
 const args::NestedSpec kContainerSubcommands{kRequired, kContainer};
 const args::NestedSpec kPodSubcommands{kRequired, kPod};
 const args::NestedSpec kKubeSubcommands{kRequired, kKube};

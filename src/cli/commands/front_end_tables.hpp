@@ -18,7 +18,6 @@ extern const args::NestedSpec kOfficeSubcommands;
 extern const args::NestedSpec kSmartcitySubcommands;
 extern const args::NestedSpec kSecuritySubcommands;
 extern const args::NestedSpec kTpkgSubcommands;
-extern const args::NestedSpec kCloudSubcommands;
 extern const args::NestedSpec kContainerSubcommands;
 extern const args::NestedSpec kPodSubcommands;
 extern const args::NestedSpec kKubeSubcommands;

@@ -10,6 +10,7 @@
 #include "cli/commands/base_command.hpp"
 #include "cli/commands/broadcast.hpp"
 #include "cli/commands/cli_command.hpp"
+#include "cli/commands/cloud.hpp"
 #include "cli/commands/docdb.hpp"
 #include "cli/commands/store.hpp"
 #include "cli/solutions/drive.hpp"
@@ -165,7 +166,7 @@ const std::vector<ParseCase> kCases = {
     {{"os-services", "--start-port", "9000"}, K::OsServices, {{"start_port", U(9000)}}},
     {{"services", "-s", "0"}, K::Services, {{"start_port", U(0)}}},
     {{"web", "deploy"}, K::Web, {}, "deploy"},
-    {{"cloud", "env"}, K::Cloud, {}, "env"},
+    {{"cloud", "env", "ls"}, K::Cloud, {}, "env"},
     {{"deploy"}, K::Deploy, {{"dir", P(".")}, {"prod", B(false)}}},
     {{"deploy", "situs", "--prod"}, K::Deploy, {{"dir", P("situs")}, {"prod", B(true)}}},
     {{"deploy", "--prod", "situs"}, K::Deploy, {{"dir", P("situs")}, {"prod", B(true)}}},
@@ -305,6 +306,7 @@ TEST(CommandTable, OnlyBuiltSubsystemsHaveHandlers) {
         {K::Desktop, handle_desktop},   {K::Web3, handle_web3},
         {K::Broadcast, handle_broadcast}, {K::Studio, handle_studio},
         {K::Store, handle_store},       {K::Docdb, handle_docdb},
+        {K::Web, handle_cloud},         {K::Deploy, handle_deploy},
         {K::Drive, handle_drive},       {K::Workspace, handle_workspace},
         {K::Base, handle_base},
     };
