@@ -4,17 +4,13 @@
 
 #include "office/dsl/dsl_lines.hpp"
 #include "office/office_text.hpp"
+#include "office/sheet_json.hpp"
 
 namespace tarvo::office {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-template <typename T>
-Json optional_value(const std::optional<T>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
 
 CellValue typed_value(std::string_view raw) {
     const std::string_view text = trim_white_space(raw);
@@ -29,7 +25,7 @@ Json sheet_json(const CalcDslSheet& sheet) {
     Json cells = Json::object();
     for (const auto& [key, text] : sheet.cells) cells[key] = text;
     Json formats = Json::object();
-    for (const auto& [key, format] : sheet.formats) formats[key] = calc_cell_format_to_json(format);
+    for (const auto& [key, format] : sheet.formats) formats[key] = cell_format_serialize(format);
     return Json{{"name", sheet.name},
                 {"cells", std::move(cells)},
                 {"formats", std::move(formats)},
@@ -38,16 +34,6 @@ Json sheet_json(const CalcDslSheet& sheet) {
 }
 
 }  // namespace
-
-Json calc_cell_format_to_json(const CellFormat& format) {
-    return Json{{"currency", optional_value(format.currency)},
-                {"percentage", format.percentage},
-                {"decimals", optional_value(format.decimals)},
-                {"bold", format.bold},
-                {"italic", format.italic},
-                {"background_hex", optional_value(format.background_hex)},
-                {"text_color_hex", optional_value(format.text_color_hex)}};
-}
 
 Json calc_workbook_to_json_value(const CalcDslWorkbook& workbook) {
     Json sheets = Json::object();

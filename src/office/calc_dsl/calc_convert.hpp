@@ -12,8 +12,6 @@ namespace tarvo::office {
 // Sheets under "Sheet1", "Sheet2" ... by position; at least 30 rows and 12
 // columns; keys in the view's fixed order.
 nlohmann::ordered_json calc_workbook_to_json_value(const CalcDslWorkbook& workbook);
-// The seven fields of a cell format, absent ones as null.
-nlohmann::ordered_json calc_cell_format_to_json(const CellFormat& format);
 // "=..." a formula, number text a number, true/benar/false/salah (any ASCII
 // case) a truth value, else text; cells and formats under keys that are no
 // reference are left out.
