@@ -50,6 +50,17 @@ Result<Unit, std::string> replace_versions(ExecContext& cx, const TableSchema& s
     return Unit{};
 }
 
+void reindex_table(QueryEngine& e, const std::string& T, const TableSchema& schema, TableData& t) {
+    VersionList::View versions = t.versions.view();
+    for (const IndexedColumn& c : table_indexes(e, T, schema)) {
+        BTreeIndex fresh(c.index->column());
+        for (size_t i = 0; i < versions.size; ++i)
+            if (const DbValue* v = versions[i].row->find(c.key))
+                fresh.insert(index_key_of(*v), schema.root_page_id, static_cast<uint32_t>(i));
+        c.index->take_entries(fresh, versions.generation);
+    }
+}
+
 QueryResult returning_result(QueryEngine& e, const std::vector<SqlExpr>& items, const TableSchema& schema,
                              const std::vector<std::shared_ptr<const Row>>& rows, bool failure_ends) {
     QueryResult r;

@@ -29,11 +29,18 @@ std::optional<size_t> find_duplicate(ExecContext& cx, const VersionList::View& v
 // The parent row of a foreign-key value exists; otherwise the error text.
 std::optional<std::string> check_parent_value(ExecContext& cx, const ForeignKeyConstraint& fk, const DbValue& v);
 
+// A DEFAULT text as a value: integer, float, null / true / false words, text.
+DbValue default_value_of(const std::string& text);
+
 std::string not_null_error(const std::string& column, const std::string& table);
 std::string unique_error(const std::string& table);
 
 // ["affected"] = n.
 QueryResult affected_result(int64_t n);
+
+// Rebuilds every index of the table over its version list as it stands
+// (after a compaction moved positions).  The caller holds the writer lock.
+void reindex_table(QueryEngine& e, const std::string& T, const TableSchema& schema, TableData& t);
 
 // Appends the version to memory and to every index of the table.
 void publish_version(TableData& t, uint64_t xmin, std::shared_ptr<const Row> row, RecordLoc loc, uint32_t root,

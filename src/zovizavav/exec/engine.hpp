@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "zovizavav/exec/planner_stats.hpp"
 #include "zovizavav/sql/ast.hpp"
 #include "zovizavav/storage/btree.hpp"
 #include "zovizavav/storage/cdc.hpp"
@@ -50,15 +51,17 @@ public:
     using Chunks = std::vector<std::shared_ptr<Chunk>>;
 
     // A reader's view: the versions [0, size) as they were published.
+    // `generation` counts the compactions the list had gone through.
     struct View {
         std::shared_ptr<const Chunks> chunks;
         size_t size = 0;
+        uint64_t generation = 0;
         const RowVersion& operator[](size_t i) const { return (*chunks)[i / kChunk]->v[i % kChunk]; }
     };
 
     View view() const {
         std::shared_lock lock(lock_);
-        return View{chunks_, size_};
+        return View{chunks_, size_, generation_};
     }
     // Writers only (under the table's writer lock): the slot for the next
     // version, filled before `publish` makes it visible.
@@ -66,12 +69,39 @@ public:
     void publish();
     // The version at i for changing its xmax (writers only).
     RowVersion& at(size_t i) { return (*chunks_)[i / kChunk]->v[i % kChunk]; }
+    // Writers only: replaces the list by a new one holding, in order, every
+    // version for which `row_of` gives a row (that row in place of the
+    // version's own, the header and location kept).  Readers keep the list
+    // they hold; dropping any version starts a new generation.
+    template <class RowOf>
+    void rebuild(RowOf row_of);
 
 private:
     mutable std::shared_mutex lock_;
     std::shared_ptr<const Chunks> chunks_ = std::make_shared<const Chunks>();
     size_t size_ = 0;
+    uint64_t generation_ = 0;
 };
+
+template <class RowOf>
+void VersionList::rebuild(RowOf row_of) {
+    VersionList fresh;
+    for (size_t i = 0; i < size_; ++i) {
+        const RowVersion& v = at(i);
+        std::shared_ptr<const Row> row = row_of(v);
+        if (!row) continue;
+        RowVersion& slot = fresh.next_slot();
+        slot.xmin = v.xmin;
+        slot.xmax.store(v.xmax.load(std::memory_order_acquire), std::memory_order_relaxed);
+        slot.row = std::move(row);
+        slot.loc = v.loc;
+        ++fresh.size_;
+    }
+    std::unique_lock lock(lock_);
+    if (fresh.size_ != size_) ++generation_;
+    chunks_ = std::move(fresh.chunks_);
+    size_ = fresh.size_;
+}
 
 struct TableData {
     std::mutex writer;  // one insert's checks, page append and publication are one step
@@ -118,6 +148,10 @@ struct QueryEngine {
     };
     std::shared_mutex materialized_lock;
     std::unordered_map<std::string, Materialized> materialized_views;
+
+    // What the last ANALYZE of each table found (upper-cased name); memory only.
+    std::shared_mutex table_stats_lock;
+    std::unordered_map<std::string, TableStatistics> table_stats;
 
     // The catalog chain's last page; writers of the catalog hold catalog_lock.
     std::mutex catalog_lock;

@@ -97,6 +97,13 @@ QueryResult exec_statement(QueryEngine& engine, SqlStatement stmt, uint64_t txn_
     if (auto* s = std::get_if<DropTable>(&stmt.v)) return exec_drop_table(cx, *s);
     if (auto* s = std::get_if<DropIndex>(&stmt.v)) return exec_drop_index(cx, *s);
     if (auto* s = std::get_if<DropView>(&stmt.v)) return exec_drop_view(cx, *s);
+    if (auto* s = std::get_if<VacuumDb>(&stmt.v)) return exec_vacuum(cx, *s);
+    if (auto* s = std::get_if<AnalyzeTable>(&stmt.v)) return exec_analyze(cx, *s);
+    if (auto* s = std::get_if<ExplainStatement>(&stmt.v)) return exec_explain(cx, *s);
+    if (auto* s = std::get_if<AlterTableAddColumn>(&stmt.v)) return exec_alter_add_column(cx, *s);
+    if (auto* s = std::get_if<AlterTableDropColumn>(&stmt.v)) return exec_alter_drop_column(cx, *s);
+    if (auto* s = std::get_if<AlterTableRenameColumn>(&stmt.v)) return exec_alter_rename_column(cx, *s);
+    if (auto* s = std::get_if<AlterTableChangeType>(&stmt.v)) return exec_alter_change_type(cx, *s);
     if (auto* s = std::get_if<ShowTables>(&stmt.v)) return exec_show_tables(cx, *s);
     if (auto* s = std::get_if<ShowColumns>(&stmt.v)) return exec_show_columns(cx, *s);
     if (auto* s = std::get_if<CreateTable>(&stmt.v)) return exec_create_table(cx, *s);

@@ -17,9 +17,6 @@
 
 namespace tarvo::db {
 
-namespace {
-
-// A DEFAULT text as a value: integer, float, null / true / false words, text.
 DbValue default_value_of(const std::string& text) {
     std::string_view t = text;
     std::string_view digits = t;
@@ -44,6 +41,8 @@ DbValue default_value_of(const std::string& text) {
     if (eq_ignore_ascii_case(t, "false") || eq_ignore_ascii_case(t, "salah")) return DbValue::boolean(false);
     return DbValue::text(text);
 }
+
+namespace {
 
 bool is_missing(const Row& row, Symbol key) {
     const DbValue* v = row.find(key);
@@ -89,9 +88,9 @@ std::optional<size_t> find_duplicate(ExecContext& cx, const VersionList::View& v
         const DbValue* x = rv.row->find(key);
         return x && db_value_eq(*x, v);
     };
-    if (index) {
+    if (auto locs = index ? index->get(index_key_of(v), versions.generation) : std::nullopt) {
         std::optional<size_t> best;
-        for (const RowLocation& loc : index->get(index_key_of(v)))
+        for (const RowLocation& loc : *locs)
             if (loc.row_position < versions.size && (!best || loc.row_position < *best) && holds(loc.row_position))
                 best = loc.row_position;
         return best;

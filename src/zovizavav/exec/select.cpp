@@ -199,15 +199,16 @@ QueryResult exec_select(ExecContext& cx, Select& s) {
             rows.push_back(row);
             return Unit{};
         };
-        std::shared_ptr<BTreeIndex> index;
+        std::optional<std::vector<RowLocation>> locs;
         auto candidate = index_candidate(s.where_clause);
         if (kind.value() == SourceKind::Table && candidate &&
             (candidate->second->is_int() || candidate->second->is_text()))
-            index = find_index(e, T, src.schema, candidate->first->text);
-        if (index) {
+            if (auto index = find_index(e, T, src.schema, candidate->first->text))
+                locs = index->get(index_key_of(*candidate->second), src.versions.generation);
+        if (locs) {
             // Every version that ever held the key is listed; the WHERE check on
             // each keeps exactly the rows a scan keeps, in stored order.
-            for (const RowLocation& loc : index->get(index_key_of(*candidate->second))) {
+            for (const RowLocation& loc : *locs) {
                 if (loc.row_position >= src.versions.size) continue;
                 const RowVersion& v = src.versions[loc.row_position];
                 if (!cx.visible(v)) continue;

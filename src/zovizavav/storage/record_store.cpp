@@ -119,6 +119,16 @@ Result<RecordLoc, std::string> chain_replace(PageFile& pf, uint32_t& tail, uint8
     return chain_append(pf, tail, page_type, bytes, undo);
 }
 
+Result<Unit, std::string> chain_remove(PageFile& pf, RecordLoc loc, std::vector<Page>& undo) {
+    Page page = TRY(read_page(pf, loc.page_id));
+    if (!page.record(loc.slot)) return Unit{};
+    undo.push_back(page);
+    page.put_u16(kPageHeaderSize + 4u * loc.slot, 0);
+    page.dirty = true;
+    pf.cache_put(page);
+    return Unit{};
+}
+
 std::vector<StoredRecord> chain_read(PageFile& pf, uint32_t first, uint32_t& tail) {
     std::vector<StoredRecord> out;
     std::unordered_set<uint32_t> seen;
