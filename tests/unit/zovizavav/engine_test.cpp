@@ -232,5 +232,101 @@ TEST_F(EngineTest, InsertsAreLoggedAndPublished) {
     EXPECT_EQ(log[1].page_id, 1u);
 }
 
+TEST_F(EngineTest, VacuumAndAlterReachTheFileAndKeepLookupsExact) {
+    {
+        auto db = open();
+        run(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY, kota TEXT, qty INTEGER)");
+        for (int i = 1; i <= 300; ++i)
+            run(*db, "INSERT INTO t VALUES (" + std::to_string(i) + ", '" + (i % 2 ? "A" : "B") + "', " +
+                         std::to_string(i) + ")");
+        run(*db, "CREATE INDEX i_kota ON t (kota)");
+        run(*db, "UPDATE t SET qty = 0 WHERE qty < 101");
+        run(*db, "DELETE FROM t WHERE kota = 'B' AND qty > 200");
+        EXPECT_EQ(rows(*db, "VACUUM t"), "message: Operasi VACUUM selesai: 150 baris mati (dead tuples) berhasil dipadatkan");
+        EXPECT_EQ(rows(*db, "SELECT qty FROM t WHERE id = 150"), "150\n");
+        EXPECT_EQ(rows(*db, "SELECT qty FROM t WHERE id = 7"), "0\n");
+        EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM t WHERE kota = 'B'"), "100\n");
+        run(*db, "ALTER TABLE t ADD COLUMN catatan TEXT DEFAULT 5");
+        run(*db, "ALTER TABLE t RENAME COLUMN kota TO tempat");
+        run(*db, "ALTER TABLE t DROP COLUMN qty");
+        run(*db, "ALTER TABLE t ALTER COLUMN catatan TYPE INTEGER");
+    }
+    auto db = open();
+    EXPECT_EQ(rows(*db, "VACUUM"), "message: Operasi VACUUM selesai: 0 baris mati (dead tuples) berhasil dipadatkan");
+    EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM t"), "250\n");
+    EXPECT_EQ(rows(*db, "SELECT * FROM t WHERE id = 2"), "2|B|5\n");
+    EXPECT_EQ(rows(*db, "SELECT id FROM t WHERE tempat = 'B' AND id > 196"), "198\n200\n");
+    EXPECT_EQ(rows(*db, "SHOW COLUMNS FROM t"),
+              "id|INTEGER|YES|NULL|true|false\ntempat|TEXT|YES|NULL|false|false\n"
+              "catatan|INTEGER|YES|5|false|false\n");
+}
+
+TEST_F(EngineTest, ExplainCostsFromCountsAndStatistics) {
+    auto db = open();
+    run(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY, a INTEGER)");
+    run(*db, "CREATE TABLE u (id INTEGER PRIMARY KEY)");
+    for (int i = 1; i <= 100; ++i) run(*db, "INSERT INTO t VALUES (" + std::to_string(i) + ", " + std::to_string(i % 4) + ")");
+    struct Case {
+        const char* where;
+        const char* line;
+    };
+    // Never analysed: 100 versions, 2 pages, width 64.
+    for (const Case& c : std::initializer_list<Case>{
+             {"", "->  Seq Scan on t  (cost=0.00..3.00 rows=100 width=64)\n"},
+             {" WHERE a > 3", "->  Seq Scan on t  (cost=0.00..3.25 rows=33 width=64)\n"},
+             {" WHERE a BETWEEN 1 AND 2", "->  Seq Scan on t  (cost=0.00..3.25 rows=20 width=64)\n"},
+             {" WHERE a NOT IN (1, 2, 3)", "->  Seq Scan on t  (cost=0.00..3.25 rows=85 width=64)\n"},
+             {" WHERE a IN (1, 2)", "->  Seq Scan on t  (cost=0.00..3.25 rows=10 width=64)\n"},
+             {" WHERE a IS NULL", "->  Seq Scan on t  (cost=0.00..3.25 rows=5 width=64)\n"},
+             {" WHERE a = 1", "->  Seq Scan on t  (cost=0.00..3.25 rows=5 width=64)\n"},
+             {" WHERE id = 1 AND a = 1", "->  Seq Scan on t  (cost=0.00..3.25 rows=50 width=64)\n"},
+             {" WHERE 5 = t.ID", "->  Index Scan using pk_t on t  (cost=0.15..1.72 rows=5 width=64)\n"},
+         })
+        EXPECT_EQ(rows(*db, std::string("EXPLAIN SELECT * FROM t") + c.where), c.line) << c.where;
+    EXPECT_EQ(rows(*db, "EXPLAIN SELECT * FROM t JOIN u ON t.id = u.id"),
+              "->  Seq Scan on t  (cost=0.00..3.00 rows=100 width=64)\n"
+              "->  Nested Loop Join on u  (cost=0.00..0.35 rows=10 width=128)\n");
+    EXPECT_EQ(rows(*db, "ANALYZE t"), "message: Operasi ANALISIS_TABEL selesai: Tabel 'T' (100 baris, 1 halaman, 2 kolom)");
+    EXPECT_EQ(rows(*db, "EXPLAIN SELECT * FROM t WHERE id = 5"),
+              "->  Index Scan using pk_t on t  (cost=0.15..1.66 rows=1 width=32)\n");
+    EXPECT_EQ(rows(*db, "EXPLAIN SELECT * FROM t WHERE a = 1"),
+              "->  Seq Scan on t  (cost=0.00..2.25 rows=25 width=32)\n");
+    EXPECT_EQ(rows(*db, "EXPLAIN SELECT * FROM t WHERE a <> 1"),
+              "->  Seq Scan on t  (cost=0.00..2.25 rows=75 width=32)\n");
+    run(*db, "CREATE INDEX i_a ON t (a)");
+    run(*db, "ANALYZE");
+    for (int i = 101; i <= 1000; ++i) run(*db, "INSERT INTO u VALUES (" + std::to_string(i) + ")");
+    run(*db, "ANALYZE u");
+    run(*db, "ANALYZE t");
+    EXPECT_EQ(rows(*db, "EXPLAIN SELECT * FROM u JOIN u ON u.id = u.id"),
+              "->  Seq Scan on u  (cost=0.00..17.00 rows=900 width=32)\n"
+              "->  Hash Join on u  (cost=7.25..11.75 rows=81000 width=128)\n");
+    EXPECT_EQ(rows(*db, "EXPLAIN SELECT * FROM t WHERE a = 1 ORDER BY a"),
+              "->  Index Scan using I_A on t  (cost=0.15..2.02 rows=25 width=32)\n"
+              "->  Sort by a ASC  (cost=7.03..7.32 rows=25 width=32)\n");
+    EXPECT_EQ(rows(*db, "EXPLAIN SELECT * FROM nope"), "->  Result / Virtual Scan on nope  (cost=0.00..0.01 rows=1 width=32)\n");
+    EXPECT_EQ(rows(*db, "EXPLAIN ANALYZE SELECT * FROM nope"), "error: Tabel atau Tampilan 'nope' tidak ditemukan");
+}
+
+TEST_F(EngineTest, StatisticsLiveInMemoryOnly) {
+    {
+        auto db = open();
+        EXPECT_EQ(rows(*db, "ANALYZE"), "message: Operasi ANALISIS_TABEL selesai: ");
+        run(*db, "CREATE TABLE Pelanggan (id INTEGER PRIMARY KEY, nama TEXT)");
+        EXPECT_EQ(rows(*db, "ANALYZE pelanggan"),
+                  "message: Operasi ANALISIS_TABEL selesai: Tabel 'PELANGGAN' (0 baris, 1 halaman, 2 kolom)");
+        run(*db, "INSERT INTO pelanggan VALUES (1, '1')");
+        run(*db, "INSERT INTO pelanggan VALUES ('1', NULL)");
+        run(*db, "ANALYZE PELANGGAN");
+        const TableStatistics& st = db->engine->table_stats.at("PELANGGAN");
+        EXPECT_EQ(st.row_count, 2u);
+        EXPECT_EQ(st.column_stats.at("ID").distinct_count, 1u);
+        EXPECT_EQ(st.column_stats.at("NAMA").distinct_count, 1u);
+        EXPECT_EQ(st.column_stats.at("NAMA").column_name, "nama");
+    }
+    auto db = open();
+    EXPECT_TRUE(db->engine->table_stats.empty());
+}
+
 }  // namespace
 }  // namespace tarvo::db
