@@ -2,6 +2,8 @@
 // records appended, one flush for the statement.
 #include "zovizavav/exec/change_rows.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "zovizavav/exec/eval.hpp"
@@ -186,14 +188,75 @@ Result<ChangeTarget, std::string> change_target(QueryEngine& e, const std::strin
     return out;
 }
 
-Result<std::vector<size_t>, std::string> pick_rows(ExecContext& cx, const VersionList::View& versions,
+namespace {
+
+// WHERE column = literal (either side): the column and the literal.
+std::optional<std::pair<const SqlExpr*, const DbValue*>> index_candidate(const std::optional<SqlExpr>& where) {
+    if (!where || where->kind != ExprKind::Binary || where->op != SqlBinaryOp::Eq) return std::nullopt;
+    const SqlExpr& l = where->kids[0];
+    const SqlExpr& r = where->kids[1];
+    if (l.kind == ExprKind::Column && r.kind == ExprKind::Literal) return std::make_pair(&l, &r.value);
+    if (r.kind == ExprKind::Column && l.kind == ExprKind::Literal) return std::make_pair(&r, &l.value);
+    return std::nullopt;
+}
+
+bool names_column(std::string_view ref, const std::string& T, const std::string& column) {
+    return eq_ignore_ascii_case(ref, column) || eq_ignore_ascii_case(ref, T + "." + column);
+}
+
+// The index that answers WHERE column = literal, if any.
+std::shared_ptr<BTreeIndex> find_index(QueryEngine& e, const std::string& T, const TableSchema& schema,
+                                       std::string_view ref) {
+    std::string column;
+    if (schema.primary_key && names_column(ref, T, *schema.primary_key)) {
+        column = *schema.primary_key;
+    } else {
+        std::shared_lock lock(e.index_names_lock);
+        for (const auto& [name, entry] : e.index_names)
+            if (entry.first == T && names_column(ref, T, entry.second)) {
+                column = entry.second;
+                break;
+            }
+    }
+    if (column.empty()) return nullptr;
+    std::shared_lock lock(e.indexes_lock);
+    auto it = e.indexes.find(T + "_" + column);
+    return it == e.indexes.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+std::optional<std::vector<size_t>> key_lookup(QueryEngine& e, const std::string& T, const TableSchema& schema,
+                                              const VersionList::View& versions, const std::optional<SqlExpr>& where) {
+    auto candidate = index_candidate(where);
+    if (!candidate || !(candidate->second->is_int() || candidate->second->is_text())) return std::nullopt;
+    auto index = find_index(e, T, schema, candidate->first->text);
+    if (!index) return std::nullopt;
+    auto locs = index->get(index_key_of(*candidate->second), versions.generation);
+    if (!locs) return std::nullopt;
+    std::vector<size_t> out;
+    for (const RowLocation& loc : *locs)
+        if (loc.row_position < versions.size) out.push_back(loc.row_position);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+Result<std::vector<size_t>, std::string> pick_rows(ExecContext& cx, const std::string& T, const TableSchema& schema,
+                                                   const VersionList::View& versions,
                                                    const std::optional<SqlExpr>& where) {
     std::vector<size_t> positions;
-    for (size_t i = 0; i < versions.size; ++i) {
+    auto keep = [&](size_t i) -> Result<Unit, std::string> {
         const RowVersion& v = versions[i];
-        if (!cx.visible(v)) continue;
-        if (where && !TRY(eval_condition(cx.engine, *where, *v.row))) continue;
+        if (!cx.visible(v)) return Unit{};
+        if (where && !TRY(eval_condition(cx.engine, *where, *v.row))) return Unit{};
         positions.push_back(i);
+        return Unit{};
+    };
+    if (auto candidates = key_lookup(cx.engine, T, schema, versions, where)) {
+        for (size_t i : *candidates) TRY(keep(i));
+    } else {
+        for (size_t i = 0; i < versions.size; ++i) TRY(keep(i));
     }
     return positions;
 }

@@ -95,9 +95,18 @@ struct ChangeTarget {
 };
 Result<ChangeTarget, std::string> change_target(QueryEngine& e, const std::string& written);
 
-// The visible versions the WHERE condition keeps, in list order; an
-// evaluation error is the statement's error.
-Result<std::vector<size_t>, std::string> pick_rows(ExecContext& cx, const VersionList::View& versions,
+// WHERE column = literal (integer or text, either side) on the table's key
+// or an indexed column: the positions the index lists for the literal, in
+// list order, among them every version holding it.  Nothing when no index
+// answers (or it maps another generation of the list): the caller scans.
+std::optional<std::vector<size_t>> key_lookup(QueryEngine& e, const std::string& T, const TableSchema& schema,
+                                              const VersionList::View& versions, const std::optional<SqlExpr>& where);
+
+// The visible versions the WHERE condition keeps, in list order, found
+// through `key_lookup` when it answers; an evaluation error is the
+// statement's error.
+Result<std::vector<size_t>, std::string> pick_rows(ExecContext& cx, const std::string& T, const TableSchema& schema,
+                                                   const VersionList::View& versions,
                                                    const std::optional<SqlExpr>& where);
 
 using ChildChanges = std::vector<std::pair<ReferencingKey, std::vector<std::pair<DbValue, DbValue>>>>;

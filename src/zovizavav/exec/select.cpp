@@ -9,8 +9,8 @@
 #include <fmt/format.h>
 
 #include "runtime/sort.hpp"
+#include "zovizavav/exec/change_rows.hpp"
 #include "zovizavav/exec/eval.hpp"
-#include "zovizavav/exec/executor.hpp"
 #include "zovizavav/exec/query.hpp"
 
 namespace tarvo::db {
@@ -32,40 +32,6 @@ QueryResult no_from(ExecContext& cx, Select& s) {
     r.rows.push_back(std::move(row));
     r.count = 1;
     return r;
-}
-
-// WHERE column = literal (either side): the column and the literal.
-std::optional<std::pair<const SqlExpr*, const DbValue*>> index_candidate(const std::optional<SqlExpr>& where) {
-    if (!where || where->kind != ExprKind::Binary || where->op != SqlBinaryOp::Eq) return std::nullopt;
-    const SqlExpr& l = where->kids[0];
-    const SqlExpr& r = where->kids[1];
-    if (l.kind == ExprKind::Column && r.kind == ExprKind::Literal) return std::make_pair(&l, &r.value);
-    if (r.kind == ExprKind::Column && l.kind == ExprKind::Literal) return std::make_pair(&r, &l.value);
-    return std::nullopt;
-}
-
-bool names_column(std::string_view ref, const std::string& T, const std::string& column) {
-    return eq_ignore_ascii_case(ref, column) || eq_ignore_ascii_case(ref, T + "." + column);
-}
-
-// The index that answers WHERE column = literal, if any.
-std::shared_ptr<BTreeIndex> find_index(QueryEngine& e, const std::string& T, const TableSchema& schema,
-                                       std::string_view ref) {
-    std::string column;
-    if (schema.primary_key && names_column(ref, T, *schema.primary_key)) {
-        column = *schema.primary_key;
-    } else {
-        std::shared_lock lock(e.index_names_lock);
-        for (const auto& [name, entry] : e.index_names)
-            if (entry.first == T && names_column(ref, T, entry.second)) {
-                column = entry.second;
-                break;
-            }
-    }
-    if (column.empty()) return nullptr;
-    std::shared_lock lock(e.indexes_lock);
-    auto it = e.indexes.find(T + "_" + column);
-    return it == e.indexes.end() ? nullptr : it->second;
 }
 
 // The titled, expanded projection.
@@ -199,18 +165,11 @@ QueryResult exec_select(ExecContext& cx, Select& s) {
             rows.push_back(row);
             return Unit{};
         };
-        std::optional<std::vector<RowLocation>> locs;
-        auto candidate = index_candidate(s.where_clause);
-        if (kind.value() == SourceKind::Table && candidate &&
-            (candidate->second->is_int() || candidate->second->is_text()))
-            if (auto index = find_index(e, T, src.schema, candidate->first->text))
-                locs = index->get(index_key_of(*candidate->second), src.versions.generation);
-        if (locs) {
-            // Every version that ever held the key is listed; the WHERE check on
-            // each keeps exactly the rows a scan keeps, in stored order.
-            for (const RowLocation& loc : *locs) {
-                if (loc.row_position >= src.versions.size) continue;
-                const RowVersion& v = src.versions[loc.row_position];
+        std::optional<std::vector<size_t>> positions;
+        if (kind.value() == SourceKind::Table) positions = key_lookup(e, T, src.schema, src.versions, s.where_clause);
+        if (positions) {
+            for (size_t p : *positions) {
+                const RowVersion& v = src.versions[p];
                 if (!cx.visible(v)) continue;
                 auto r = keep(v.row.get());
                 if (!r) return QueryResult::error(r.release_error());
