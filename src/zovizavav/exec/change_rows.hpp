@@ -35,6 +35,28 @@ DbValue default_value_of(const std::string& text);
 std::string not_null_error(const std::string& column, const std::string& table);
 std::string unique_error(const std::string& table);
 
+// One SET item: the column as written, its row key, its literal value.
+struct Assigned {
+    std::string name;
+    Symbol key;
+    DbValue value;
+};
+Result<std::vector<Assigned>, std::string> literal_assignments(
+    const std::vector<std::pair<std::string, SqlExpr>>& assignments);
+
+// The assigned values keep the table's NOT NULL columns and foreign keys
+// (INSERT's texts); otherwise the error.
+std::optional<std::string> check_assigned(ExecContext& cx, const TableSchema& schema, const std::string& table,
+                                          const std::vector<Assigned>& assigned);
+
+// The new rows of the versions at `positions` keep every PRIMARY KEY and
+// UNIQUE column they assign unique among themselves and against the visible
+// rows left alone; otherwise INSERT's text.
+std::optional<std::string> check_changed_unique(ExecContext& cx, const TableSchema& schema, const std::string& table,
+                                                const VersionList::View& versions, const std::vector<size_t>& positions,
+                                                const std::vector<std::shared_ptr<const Row>>& new_rows,
+                                                const std::vector<Assigned>& assigned);
+
 // ["affected"] = n.
 QueryResult affected_result(int64_t n);
 

@@ -171,14 +171,15 @@ namespace {
 
 QueryResult do_update(ExecContext& cx, const std::string& T, const TableSchema& schema, TableData& t,
                       const VersionList::View& versions, size_t p, const OnConflict& oc,
-                      const std::vector<IndexedColumn>& indexes) {
+                      const std::vector<IndexedColumn>& indexes, const std::string& table) {
     QueryEngine& e = cx.engine;
+    auto literal = literal_assignments(oc.assignments);
+    if (!literal) return QueryResult::error(literal.release_error());
     auto row = std::make_shared<Row>(*versions[p].row);
-    for (const auto& [col, expr] : oc.assignments) {
-        auto v = expr_to_literal_value(expr);
-        if (!v) return QueryResult::error(v.release_error());
-        row->set(column_key(upper(col)), v.release_value());
-    }
+    for (const Assigned& a : literal.value()) row->set(a.key, a.value);
+    if (auto err = check_assigned(cx, schema, table, literal.value())) return QueryResult::error(std::move(*err));
+    if (auto err = check_changed_unique(cx, schema, table, versions, {p}, {row}, literal.value()))
+        return QueryResult::error(std::move(*err));
     RowVersion& old = t.versions.at(p);
     std::vector<Page> undo;
     uint32_t tail = t.tail_page;
@@ -262,7 +263,7 @@ QueryResult exec_insert(ExecContext& cx, Insert& s) {
         if (!s.on_conflict)
             return QueryResult::error(unique_error(s.table));
         if (!s.on_conflict->do_update) return affected_result(0);
-        return do_update(cx, T, schema, *t, versions, *dup, *s.on_conflict, indexes);
+        return do_update(cx, T, schema, *t, versions, *dup, *s.on_conflict, indexes, s.table);
     }
 
     std::vector<Page> undo;

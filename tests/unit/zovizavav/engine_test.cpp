@@ -328,5 +328,31 @@ TEST_F(EngineTest, StatisticsLiveInMemoryOnly) {
     EXPECT_TRUE(db->engine->table_stats.empty());
 }
 
+TEST_F(EngineTest, ConflictUpdateKeepsTheConstraintsAndChangesNothingOnFailure) {
+    auto db = open();
+    run(*db, "CREATE TABLE p (id INTEGER PRIMARY KEY)");
+    run(*db, "INSERT INTO p VALUES (1)");
+    run(*db, "CREATE TABLE c (id INTEGER PRIMARY KEY, kode TEXT UNIQUE, nama TEXT NOT NULL, pid INTEGER REFERENCES p (id))");
+    run(*db, "INSERT INTO c VALUES (1, 'a', 'x', 1)");
+    run(*db, "INSERT INTO c VALUES (2, 'b', 'y', NULL)");
+    for (auto [sql, error] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"INSERT INTO c (id, nama) VALUES (1, 'z') ON CONFLICT (id) DO UPDATE SET kode = 'b'",
+              "error: Pelanggaran batasan UNIK / UNIQUE / PRIMARY KEY pada tabel 'c'"},
+             {"INSERT INTO c (id, nama) VALUES (1, 'z') ON CONFLICT (id) DO UPDATE SET id = 2",
+              "error: Pelanggaran batasan UNIK / UNIQUE / PRIMARY KEY pada tabel 'c'"},
+             {"INSERT INTO c (id, nama) VALUES (1, 'z') ON CONFLICT (id) DO UPDATE SET nama = NULL",
+              "error: Pelanggaran constraint NOT NULL: kolom 'nama' pada tabel 'c' tidak boleh NIHIL (NULL)"},
+             {"INSERT INTO c (id, nama) VALUES (1, 'z') ON CONFLICT (id) DO UPDATE SET pid = 9",
+              "error: Pelanggaran Kunci Asing (Foreign Key Violation): Nilai '9' pada kolom 'pid' tidak ditemukan di "
+              "tabel rujukan 'p(id)'"},
+         })
+        EXPECT_EQ(rows(*db, sql), error) << sql;
+    EXPECT_EQ(rows(*db, "SELECT id, kode, nama, pid FROM c"), "1|a|x|1\n2|b|y|NULL\n");
+    EXPECT_EQ(rows(*db, "INSERT INTO c (id, nama) VALUES (1, 'z') ON CONFLICT (id) DO UPDATE SET kode = 'a', id = 3"),
+              "1\n");
+    EXPECT_EQ(rows(*db, "SELECT id, kode FROM c WHERE id = 3"), "3|a\n");
+    EXPECT_EQ(rows(*db, "SELECT id FROM c WHERE id = 1"), "");
+}
+
 }  // namespace
 }  // namespace tarvo::db
