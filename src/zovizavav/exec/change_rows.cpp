@@ -111,31 +111,63 @@ std::vector<ReferencingKey> referencing_keys(QueryEngine& e, const std::string& 
 
 namespace {
 
-// The visible child rows (positions) whose column holds one of the values,
-// with the index of the value each holds.
-std::vector<std::pair<size_t, size_t>> children_holding(ExecContext& cx, const VersionList::View& versions, Symbol c,
-                                                        const std::vector<DbValue>& values) {
+// The visible child rows (positions) whose key column holds one of the
+// values, with the index of the value each holds; found through the
+// column's index when it has one.
+std::vector<std::pair<size_t, size_t>> children_holding(ExecContext& cx, const std::string& C,
+                                                        const TableSchema& schema, const VersionList::View& versions,
+                                                        const std::string& column, const std::vector<DbValue>& values) {
+    std::optional<std::vector<size_t>> candidates = std::vector<size_t>{};
+    for (const DbValue& v : values) {
+        if (v.is_null()) continue;
+        auto found = key_lookup(cx.engine, C, schema, versions,
+                                SqlExpr::binary(SqlExpr::column(column), SqlBinaryOp::Eq, SqlExpr::literal(v)));
+        if (!found) {
+            candidates.reset();
+            break;
+        }
+        candidates->insert(candidates->end(), found->begin(), found->end());
+    }
+    if (candidates) {
+        std::sort(candidates->begin(), candidates->end());
+        candidates->erase(std::unique(candidates->begin(), candidates->end()), candidates->end());
+    }
+    Symbol c = column_key(upper(column));
     std::vector<std::pair<size_t, size_t>> out;
-    for (size_t i = 0; i < versions.size; ++i) {
+    auto check = [&](size_t i) {
         const RowVersion& v = versions[i];
-        if (v.row->empty() || !cx.visible(v)) continue;
+        if (v.row->empty() || !cx.visible(v)) return;
         const DbValue* x = v.row->find(c);
-        if (!x) continue;
+        if (!x) return;
         for (size_t j = 0; j < values.size(); ++j)
             if (!values[j].is_null() && db_value_eq(*x, values[j])) {
                 out.emplace_back(i, j);
-                break;
+                return;
             }
+    };
+    if (candidates) {
+        for (size_t i : *candidates) check(i);
+    } else {
+        for (size_t i = 0; i < versions.size; ++i) check(i);
     }
     return out;
+}
+
+std::optional<TableSchema> schema_of(QueryEngine& e, const std::string& T) {
+    std::shared_lock lock(e.schemas_lock);
+    auto it = e.schemas.find(T);
+    if (it == e.schemas.end()) return std::nullopt;
+    return it->second;
 }
 
 }  // namespace
 
 bool child_refers_to(ExecContext& cx, const ReferencingKey& k, const std::vector<DbValue>& values) {
-    auto t = cx.engine.table(upper(k.child));
-    if (!t) return false;
-    return !children_holding(cx, t->versions.view(), column_key(upper(k.fk.column)), values).empty();
+    std::string C = upper(k.child);
+    auto t = cx.engine.table(C);
+    auto schema = schema_of(cx.engine, C);
+    if (!t || !schema) return false;
+    return !children_holding(cx, C, *schema, t->versions.view(), k.fk.column, values).empty();
 }
 
 Result<Unit, std::string> change_children(ExecContext& cx, const ReferencingKey& k,
@@ -143,14 +175,9 @@ Result<Unit, std::string> change_children(ExecContext& cx, const ReferencingKey&
     QueryEngine& e = cx.engine;
     std::string C = upper(k.child);
     auto t = e.table(C);
-    if (!t) return Unit{};
-    TableSchema schema;
-    {
-        std::shared_lock lock(e.schemas_lock);
-        auto it = e.schemas.find(C);
-        if (it == e.schemas.end()) return Unit{};
-        schema = it->second;
-    }
+    auto found = schema_of(e, C);
+    if (!t || !found) return Unit{};
+    const TableSchema& schema = *found;
     std::vector<DbValue> olds;
     for (const auto& [o, n] : changes) olds.push_back(o);
     Symbol key = column_key(upper(k.fk.column));
@@ -158,7 +185,7 @@ Result<Unit, std::string> change_children(ExecContext& cx, const ReferencingKey&
     VersionList::View versions = t->versions.view();
     std::vector<size_t> positions;
     std::vector<std::shared_ptr<const Row>> old_rows, new_rows;
-    for (auto [p, j] : children_holding(cx, versions, key, olds)) {
+    for (auto [p, j] : children_holding(cx, C, schema, versions, k.fk.column, olds)) {
         positions.push_back(p);
         old_rows.push_back(versions[p].row);
         if (remove) continue;

@@ -354,5 +354,27 @@ TEST_F(EngineTest, ConflictUpdateKeepsTheConstraintsAndChangesNothingOnFailure) 
     EXPECT_EQ(rows(*db, "SELECT id FROM c WHERE id = 1"), "");
 }
 
+TEST_F(EngineTest, ForeignKeyActionsFindIndexedChildrenAfterCompaction) {
+    auto db = open();
+    run(*db, "CREATE TABLE w (kode TEXT PRIMARY KEY)");
+    run(*db, "CREATE TABLE a (id INTEGER PRIMARY KEY, k TEXT REFERENCES w (kode) ON DELETE SET NULL ON UPDATE CASCADE)");
+    run(*db, "CREATE TABLE b (id INTEGER PRIMARY KEY, k TEXT REFERENCES w (kode))");
+    run(*db, "CREATE INDEX i_ak ON a (k)");
+    run(*db, "CREATE INDEX i_bk ON b (k)");
+    for (const char* v : {"A", "B", "C"}) run(*db, std::string("INSERT INTO w VALUES ('") + v + "')");
+    for (int i = 1; i <= 6; ++i)
+        run(*db, "INSERT INTO a VALUES (" + std::to_string(i) + ", '" + std::string(1, "ABC"[i % 3]) + "')");
+    run(*db, "INSERT INTO b VALUES (1, 'C')");
+    run(*db, "UPDATE a SET k = 'C' WHERE id = 1");
+    run(*db, "VACUUM");
+    run(*db, "UPDATE w SET kode = 'Z' WHERE kode = 'A'");
+    run(*db, "DELETE FROM w WHERE kode = 'B'");
+    EXPECT_EQ(rows(*db, "SELECT id, k FROM a ORDER BY id"), "1|C\n2|C\n3|Z\n4|NULL\n5|C\n6|Z\n");
+    EXPECT_EQ(rows(*db, "SELECT id FROM a WHERE k = 'Z'"), "3\n6\n");
+    EXPECT_EQ(rows(*db, "DELETE FROM w WHERE kode = 'C'"),
+              "error: Pelanggaran Kunci Asing (Foreign Key Violation): Baris pada 'w' tidak dapat dihapus karena masih "
+              "dirujuk oleh tabel 'B'");
+}
+
 }  // namespace
 }  // namespace tarvo::db
