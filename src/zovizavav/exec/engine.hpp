@@ -75,8 +75,23 @@ public:
     // they hold; dropping any version starts a new generation.
     template <class RowOf>
     void rebuild(RowOf row_of);
+    // Writers only: replaces the list by the one `fill` builds (through
+    // next_slot and publish); a new generation starts.
+    template <class Fill>
+    void replace(Fill fill) {
+        VersionList fresh;
+        fill(fresh);
+        adopt(fresh, true);
+    }
 
 private:
+    void adopt(VersionList& fresh, bool positions_moved) {
+        std::unique_lock lock(lock_);
+        if (positions_moved) ++generation_;
+        chunks_ = std::move(fresh.chunks_);
+        size_ = fresh.size_;
+    }
+
     mutable std::shared_mutex lock_;
     std::shared_ptr<const Chunks> chunks_ = std::make_shared<const Chunks>();
     size_t size_ = 0;
@@ -97,10 +112,7 @@ void VersionList::rebuild(RowOf row_of) {
         slot.loc = v.loc;
         ++fresh.size_;
     }
-    std::unique_lock lock(lock_);
-    if (fresh.size_ != size_) ++generation_;
-    chunks_ = std::move(fresh.chunks_);
-    size_ = fresh.size_;
+    adopt(fresh, fresh.size_ != size_);
 }
 
 struct TableData {
@@ -148,6 +160,16 @@ struct QueryEngine {
     };
     std::shared_mutex materialized_lock;
     std::unordered_map<std::string, Materialized> materialized_views;
+
+    // Savepoints (memory only): (transaction, upper-cased name) → every
+    // table's versions at that moment; rows are shared, they never change.
+    struct SavedVersion {
+        uint64_t xmin, xmax;
+        std::shared_ptr<const Row> row;
+    };
+    using SavedTables = std::unordered_map<std::string, std::vector<SavedVersion>>;
+    std::shared_mutex savepoints_lock;
+    std::map<std::pair<uint64_t, std::string>, std::shared_ptr<const SavedTables>> savepoints;
 
     // What the last ANALYZE of each table found (upper-cased name); memory only.
     std::shared_mutex table_stats_lock;

@@ -104,6 +104,12 @@ QueryResult exec_statement(QueryEngine& engine, SqlStatement stmt, uint64_t txn_
     if (auto* s = std::get_if<AlterTableDropColumn>(&stmt.v)) return exec_alter_drop_column(cx, *s);
     if (auto* s = std::get_if<AlterTableRenameColumn>(&stmt.v)) return exec_alter_rename_column(cx, *s);
     if (auto* s = std::get_if<AlterTableChangeType>(&stmt.v)) return exec_alter_change_type(cx, *s);
+    if (auto* s = std::get_if<BeginTransaction>(&stmt.v)) return exec_begin(cx, *s);
+    if (auto* s = std::get_if<CommitTransaction>(&stmt.v)) return exec_commit(cx, *s);
+    if (auto* s = std::get_if<RollbackTransaction>(&stmt.v)) return exec_rollback(cx, *s);
+    if (auto* s = std::get_if<Savepoint>(&stmt.v)) return exec_savepoint(cx, *s);
+    if (auto* s = std::get_if<RollbackToSavepoint>(&stmt.v)) return exec_rollback_to_savepoint(cx, *s);
+    if (auto* s = std::get_if<ReleaseSavepoint>(&stmt.v)) return exec_release_savepoint(cx, *s);
     if (auto* s = std::get_if<ShowTables>(&stmt.v)) return exec_show_tables(cx, *s);
     if (auto* s = std::get_if<ShowColumns>(&stmt.v)) return exec_show_columns(cx, *s);
     if (auto* s = std::get_if<CreateTable>(&stmt.v)) return exec_create_table(cx, *s);

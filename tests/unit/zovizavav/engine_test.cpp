@@ -212,7 +212,7 @@ TEST_F(EngineTest, StatusAndCheckpoint) {
     ASSERT_TRUE(db_checkpoint(*db));
     ASSERT_TRUE(db_checkpoint(*db));
     EXPECT_EQ(db_status(*db).wal_record_count, 2u);
-    EXPECT_EQ(rows(*db, "BEGIN"), "error: Pernyataan 'BeginTransaction' belum tersedia pada build ini.");
+    EXPECT_EQ(rows(*db, "BEGIN"), "message: Transaksi dimulai [TX ID: 1]");
 }
 
 TEST_F(EngineTest, InsertsAreLoggedAndPublished) {
@@ -374,6 +374,32 @@ TEST_F(EngineTest, ForeignKeyActionsFindIndexedChildrenAfterCompaction) {
     EXPECT_EQ(rows(*db, "DELETE FROM w WHERE kode = 'C'"),
               "error: Pelanggaran Kunci Asing (Foreign Key Violation): Baris pada 'w' tidak dapat dihapus karena masih "
               "dirujuk oleh tabel 'B'");
+}
+
+TEST_F(EngineTest, SavepointRestoreReachesTheFile) {
+    {
+        auto db = open();
+        run(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)");
+        run(*db, "INSERT INTO t VALUES (1, 'a')");
+        run(*db, "INSERT INTO t VALUES (2, 'b')");
+        run(*db, "SAVEPOINT s");
+        run(*db, "DELETE FROM t WHERE id = 1");
+        run(*db, "UPDATE t SET v = 'z' WHERE id = 2");
+        run(*db, "INSERT INTO t VALUES (3, 'c')");
+        run(*db, "CREATE TABLE u (x INTEGER)");
+        run(*db, "INSERT INTO u VALUES (1)");
+        EXPECT_EQ(rows(*db, "ROLLBACK TO SAVEPOINT s"),
+                  "message: Transaksi digugurkan kembali ke titik simpan 's' [TX ID: 1]");
+        EXPECT_EQ(rows(*db, "SELECT v FROM t WHERE id = 2"), "b\n");
+        EXPECT_EQ(rows(*db, "SELECT v FROM t WHERE id = 3"), "");
+        run(*db, "INSERT INTO t VALUES (3, 'd')");
+        EXPECT_EQ(rows(*db, "COMMIT"), "message: Transaksi dikonfirmasi [TX ID: 1 KOMIT]");
+        EXPECT_EQ(rows(*db, "ROLLBACK TO s"), "error: Titik simpan 's' tidak ditemukan untuk TX ID 1");
+    }
+    auto db = open();
+    EXPECT_EQ(rows(*db, "SELECT id, v FROM t"), "1|a\n2|b\n3|d\n");
+    EXPECT_EQ(rows(*db, "SELECT * FROM u"), "");
+    EXPECT_EQ(rows(*db, "BEGIN"), "message: Transaksi dimulai [TX ID: 1]");
 }
 
 }  // namespace
