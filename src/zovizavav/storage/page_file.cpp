@@ -2,6 +2,7 @@
 #include "zovizavav/storage/page_file.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +63,14 @@ Result<std::shared_ptr<PageFile>, std::string> PageFile::open(const std::string&
     }
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return Err(os_error_text(errno));
+    // A second engine on the file would overwrite the first one's pages
+    // with its own stale images: one open handle per file.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) return Err(std::string("berkas sedang dipakai proses lain"));
+        return Err(os_error_text(err));
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         int err = errno;

@@ -153,6 +153,7 @@ TEST_F(EngineTest, ConcurrentInsertsLoseNothingAndShareNoKey) {
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(refused.load(), 150);
+    db.reset();
     auto reopened = db_open(path("d.tvdb")).release_value();
     EXPECT_EQ(rows(*reopened, "SELECT DISTINCT k FROM t").size(), rows(*reopened, "SELECT k FROM t").size());
     EXPECT_EQ(db_execute_sql(*reopened, "SELECT k FROM t").rows.size(), 50u);
@@ -182,6 +183,7 @@ TEST_F(EngineTest, DamagedRecordsAreSkippedAtOpen) {
     EXPECT_EQ(rows(*db, "SELECT id FROM c WHERE id = 2"), "2\n");
     EXPECT_EQ(rows(*db, "SELECT id FROM b"), "error: Tabel atau Tampilan 'b' tidak ditemukan");
 
+    db.reset();
     file[0] = 'X';
     spit(path("d.tvdb"), file);
     auto empty = db_open(path("d.tvdb")).release_value();
@@ -201,6 +203,15 @@ TEST_F(EngineTest, UnreadablePageEndsTheInsertBeforeMemoryChanges) {
     EXPECT_EQ(rows(*db, "SELECT * FROM t"), "");
     EXPECT_EQ(db_status(*db).wal_record_count, 1u);
     EXPECT_EQ(db->engine->cdc->history().size(), 0u);
+}
+
+TEST_F(EngineTest, OneOpenHandlePerFile) {
+    auto db = open();
+    auto second = db_open(path("d.tvdb"));
+    ASSERT_TRUE(second.is_err());
+    EXPECT_EQ(second.error(), "Gagal membuka storage engine: berkas sedang dipakai proses lain");
+    db.reset();
+    EXPECT_FALSE(db_open(path("d.tvdb")).is_err());
 }
 
 TEST_F(EngineTest, StatusAndCheckpoint) {

@@ -109,6 +109,7 @@ TEST_F(PageFileTest, ChainsGrowAndOverflowRecordsReadBackWhole) {
     written.push_back(huge);
     ASSERT_TRUE(commit_pages(*pf, undo));
     EXPECT_NE(tail, root.page_id);
+    pf.reset();
 
     auto reopened = PageFile::open(path("a.tvdb"), 4).release_value();
     uint32_t read_tail = 0;
