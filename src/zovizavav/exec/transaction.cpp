@@ -1,6 +1,7 @@
 // BEGIN, COMMIT, ROLLBACK and savepoints.  Every session runs as one
-// transaction id, so BEGIN only reports a new id, and ROLLBACK marks the
-// statement's id aborted without undoing a row.  A savepoint keeps every
+// transaction id, so BEGIN only reports a new id (and holds back the disk
+// sync each statement otherwise ends with until COMMIT or ROLLBACK), and
+// ROLLBACK marks the statement's id aborted without undoing a row.  A savepoint keeps every
 // table's versions (sharing the rows, which never change); ROLLBACK TO puts
 // them back, on the page chain as in memory, so a reopened database shows
 // the restored rows; a table made after the savepoint comes back empty.
@@ -66,6 +67,7 @@ Result<Unit, std::string> restore_table(QueryEngine& e, const std::string& T, co
 
 QueryResult exec_begin(ExecContext& cx, BeginTransaction&) {
     uint64_t id = cx.engine.txn_manager->begin();
+    cx.engine.storage->hold_sync(true);
     log_and_publish(cx, kWalBegin, id, ChangeOp::Begin);
     return QueryResult::message(fmt::format("Transaksi dimulai [TX ID: {}]", id));
 }
@@ -74,6 +76,7 @@ QueryResult exec_commit(ExecContext& cx, CommitTransaction&) {
     QueryEngine& e = cx.engine;
     e.txn_manager->commit(cx.txn);
     log_and_publish(cx, kWalCommit, cx.txn, ChangeOp::Commit);
+    e.storage->hold_sync(false);
     (void)e.storage->flush_all();
     forget_savepoints(e, cx.txn);
     return QueryResult::message(fmt::format("Transaksi dikonfirmasi [TX ID: {} KOMIT]", cx.txn));
@@ -82,6 +85,9 @@ QueryResult exec_commit(ExecContext& cx, CommitTransaction&) {
 QueryResult exec_rollback(ExecContext& cx, RollbackTransaction&) {
     cx.engine.txn_manager->abort(cx.txn);
     log_and_publish(cx, kWalRollback, cx.txn, ChangeOp::Rollback);
+    // The rows stay: they reach the disk now as after a COMMIT.
+    cx.engine.storage->hold_sync(false);
+    (void)cx.engine.storage->flush_all();
     forget_savepoints(cx.engine, cx.txn);
     return QueryResult::message(fmt::format("Transaksi dibatalkan [TX ID: {} ROLLBACK]", cx.txn));
 }

@@ -110,6 +110,7 @@ Result<Unit, std::string> PageFile::write_locked(const Page& page) {
         }
         done += static_cast<size_t>(n);
     }
+    unsynced_ = true;
     return Unit{};
 }
 
@@ -177,7 +178,16 @@ Result<Unit, std::string> PageFile::flush_all() {
         TRY(write_locked(page));
         page.dirty = false;
     }
+    if (unsynced_ && !sync_held_) {
+        if (::fdatasync(fd_) != 0) return Err(os_error_text(errno));
+        unsynced_ = false;
+    }
     return Unit{};
+}
+
+void PageFile::hold_sync(bool held) {
+    std::lock_guard file(file_lock_);
+    sync_held_ = held;
 }
 
 }  // namespace tarvo::db

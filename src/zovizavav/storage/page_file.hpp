@@ -94,7 +94,11 @@ public:
     Result<Unit, std::string> write(const Page& page);
     Result<Page, std::string> allocate(uint8_t page_type);
     void cache_put(const Page& page);
+    // Writes every dirty page, then forces what was written to the disk
+    // unless an open transaction holds that back (a statement's changes are
+    // on the disk when its result returns; a transaction's at its end).
     Result<Unit, std::string> flush_all();
+    void hold_sync(bool held);
 
 private:
     PageFile() = default;
@@ -103,6 +107,8 @@ private:
     std::string path_;
     std::mutex file_lock_;
     int fd_ = -1;
+    bool unsynced_ = false;   // pages written since the last sync (file_lock_)
+    bool sync_held_ = false;  // between BEGIN and COMMIT / ROLLBACK (file_lock_)
     std::shared_mutex pool_lock_;
     std::unordered_map<uint32_t, Page> pool_;
     std::mutex count_lock_;

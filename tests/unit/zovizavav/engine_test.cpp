@@ -276,6 +276,7 @@ TEST_F(EngineTest, ExplainCostsFromCountsAndStatistics) {
     auto db = open();
     run(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY, a INTEGER)");
     run(*db, "CREATE TABLE u (id INTEGER PRIMARY KEY)");
+    run(*db, "BEGIN");  // one disk sync for the rows below
     for (int i = 1; i <= 100; ++i) run(*db, "INSERT INTO t VALUES (" + std::to_string(i) + ", " + std::to_string(i % 4) + ")");
     struct Case {
         const char* where;
@@ -307,6 +308,7 @@ TEST_F(EngineTest, ExplainCostsFromCountsAndStatistics) {
     run(*db, "CREATE INDEX i_a ON t (a)");
     run(*db, "ANALYZE");
     for (int i = 101; i <= 1000; ++i) run(*db, "INSERT INTO u VALUES (" + std::to_string(i) + ")");
+    run(*db, "COMMIT");
     run(*db, "ANALYZE u");
     run(*db, "ANALYZE t");
     EXPECT_EQ(rows(*db, "EXPLAIN SELECT * FROM u JOIN u ON u.id = u.id"),
