@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <zlib.h>
 
 namespace tarvo::db {
 
@@ -86,7 +87,38 @@ Result<std::shared_ptr<PageFile>, std::string> PageFile::open(const std::string&
         TRY(pf->write(page_init(0, kPageTypeCatalog)));
         pf->page_count_ = 1;
     }
+    // A damaged page is reported before anything is read or written, so the
+    // file stays as it is.
+    for (uint32_t id = 0; id < pf->page_count_; ++id) TRY(pf->read_checked(id));
     return pf;
+}
+
+Result<Page, std::string> PageFile::read_checked(uint32_t page_id) {
+    Page page;
+    page.page_id = page_id;
+    size_t done = 0;
+    off_t at = static_cast<off_t>(page_id) * static_cast<off_t>(kPageSize);
+    while (done < kPageSize) {
+        ssize_t n = ::pread(fd_, page.data.data() + done, kPageSize - done, at + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Err(os_error_text(errno));
+        }
+        if (n == 0) return Err(std::string("failed to fill whole buffer"));
+        done += static_cast<size_t>(n);
+    }
+    if ((page.flags() & kPageFlagChecksum) && page.u32(28) != page_checksum(page.data))
+        return Err(fmt::format("Halaman {} rusak: checksum tidak cocok", page_id));
+    return page;
+}
+
+uint32_t page_checksum(const std::array<uint8_t, kPageSize>& data) {
+    static constexpr uint8_t kZero[4] = {0, 0, 0, 0};
+    uLong crc = crc32(0L, Z_NULL, 0);
+    crc = crc32(crc, data.data(), 28);
+    crc = crc32(crc, kZero, 4);
+    crc = crc32(crc, data.data() + 32, kPageSize - 32);
+    return static_cast<uint32_t>(crc);
 }
 
 PageFile::~PageFile() {
@@ -99,7 +131,11 @@ uint32_t PageFile::page_count() {
 }
 
 Result<Unit, std::string> PageFile::write_locked(const Page& page) {
-    const uint8_t* buf = page.data.data();
+    std::array<uint8_t, kPageSize> stamped = page.data;
+    stamped[9] |= kPageFlagChecksum;
+    uint32_t crc = page_checksum(stamped);
+    for (int i = 0; i < 4; ++i) stamped[28 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
+    const uint8_t* buf = stamped.data();
     size_t done = 0;
     off_t at = static_cast<off_t>(page.page_id) * static_cast<off_t>(kPageSize);
     while (done < kPageSize) {
@@ -126,19 +162,7 @@ Result<Page, std::string> PageFile::read(uint32_t page_id) {
         if (it != pool_.end()) return it->second;
     }
     std::lock_guard file(file_lock_);
-    Page page;
-    page.page_id = page_id;
-    size_t done = 0;
-    off_t at = static_cast<off_t>(page_id) * static_cast<off_t>(kPageSize);
-    while (done < kPageSize) {
-        ssize_t n = ::pread(fd_, page.data.data() + done, kPageSize - done, at + static_cast<off_t>(done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Err(os_error_text(errno));
-        }
-        if (n == 0) return Err(std::string("failed to fill whole buffer"));
-        done += static_cast<size_t>(n);
-    }
+    Page page = TRY(read_checked(page_id));
     uint32_t magic = page.u32(0);
     if (magic != kPageMagic) return Err(fmt::format("Magic number tidak cocok pada halaman {}: 0x{:X}", page_id, magic));
     std::unique_lock pool(pool_lock_);

@@ -39,6 +39,7 @@ inline constexpr uint32_t kPageMagic = 0x54564431;
 inline constexpr size_t kPageHeaderSize = 32;
 inline constexpr uint8_t kPageTypeCatalog = 0;
 inline constexpr uint8_t kPageTypeTable = 1;
+inline constexpr uint8_t kPageFlagChecksum = 1;
 inline constexpr uint8_t kPageFlagOverflow = 2;
 // The largest record an empty page holds (its bytes and one slot entry).
 inline constexpr size_t kMaxRecordInPage = kPageSize - kPageHeaderSize - 4;
@@ -75,6 +76,12 @@ struct Page {
     std::optional<std::string_view> record(uint16_t slot) const;
 };
 
+// CRC-32 of a page image with bytes 28-31 taken as zero.  Every page is
+// written with it (and flag bit 0); a page read with that bit whose CRC
+// differs is damaged ("Halaman {n} rusak: checksum tidak cocok"), and so is
+// the file at open.  A page with the bit clear is read unchecked.
+uint32_t page_checksum(const std::array<uint8_t, kPageSize>& data);
+
 // A fresh page image: header only, every other byte zero, dirty.
 Page page_init(uint32_t page_id, uint8_t page_type);
 // Appends a record; the slot number, or nullopt when it does not fit.
@@ -103,6 +110,7 @@ public:
 private:
     PageFile() = default;
     Result<Unit, std::string> write_locked(const Page& page);
+    Result<Page, std::string> read_checked(uint32_t page_id);
 
     std::string path_;
     std::mutex file_lock_;

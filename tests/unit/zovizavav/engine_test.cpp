@@ -177,6 +177,16 @@ TEST_F(EngineTest, DamagedRecordsAreSkippedAtOpen) {
     file[slot_offset(0, 1)] = '#';
     file[slot_offset(3, 1)] = '#';
     spit(path("d.tvdb"), file);
+    // Written pages carry a checksum: the damage is reported, the file kept.
+    auto refused = db_open(path("d.tvdb"));
+    ASSERT_TRUE(refused.is_err());
+    EXPECT_EQ(refused.error(), "Gagal membuka storage engine: Halaman 0 rusak: checksum tidak cocok");
+    EXPECT_EQ(slurp(path("d.tvdb")), file);
+    // Pages without one (flag byte 0) are read unchecked; damaged records
+    // are skipped.
+    file[9] = 0;
+    file[3 * 4096 + 9] = 0;
+    spit(path("d.tvdb"), file);
     auto db = open();
     EXPECT_EQ(db_status(*db).table_count, 2u);
     EXPECT_EQ(rows(*db, "SELECT id FROM c"), "5\n2\n");

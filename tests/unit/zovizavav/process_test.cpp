@@ -163,5 +163,40 @@ TEST_F(ProcessTest, SqliteAgreesOnSharedQueries) {
     }
 }
 
+// python3 checks every page's CRC-32 after a checkpoint, then flips a byte of
+// the table's root page: the next open refuses the file and leaves it alone.
+constexpr const char* kCrcCheckAndFlip = R"src(import struct, zlib
+data = bytearray(open('c.tvdb', 'rb').read())
+for n in range(len(data) // 4096):
+    p = data[n * 4096:(n + 1) * 4096]
+    assert p[9] & 1, n
+    assert struct.unpack_from('<I', p, 28)[0] == zlib.crc32(p[:28] + bytes(4) + p[32:]), n
+data[4096 + 4000] ^= 0x55
+open('c.tvdb', 'wb').write(data)
+print(len(data) // 4096, 'pages checked')
+)src";
+
+TEST_F(ProcessTest, DamagedPageIsReportedAndTheFileKept) {
+    if (!fs::exists(tarvo_binary())) GTEST_SKIP() << "the tarvo binary is not built beside the tests";
+    if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "python3 is not installed";
+    EXPECT_EQ(run_program("w.trv", R"src(misal db = zovizavav_buka("c.tvdb")
+zovizavav_eksekusi(db, "CREATE TABLE t (id INTEGER PRIMARY KEY, isi TEXT)")
+untuk i dalam rentang(0, 50) { zovizavav_eksekusi(db, "INSERT INTO t VALUES (" + teks(i) + ", 'isi')") }
+cetak(zovizavav_checkpoint(db))
+)src"),
+              "benar\n");
+    spit(path("flip.py"), kCrcCheckAndFlip);
+    EXPECT_EQ(run({"/usr/bin/python3", "flip.py"}), "2 pages checked\n");
+    std::string flipped = slurp(path("c.tvdb"));
+    EXPECT_EQ(run_program("r.trv", R"src(coba {
+    zovizavav_buka("c.tvdb")
+} tangkap (e) {
+    cetak(e)
+}
+)src"),
+              "Gagal membuka ZovizAvav 'c.tvdb': Gagal membuka storage engine: Halaman 1 rusak: checksum tidak cocok\n");
+    EXPECT_EQ(slurp(path("c.tvdb")), flipped);
+}
+
 }  // namespace
 }  // namespace tarvo::db
