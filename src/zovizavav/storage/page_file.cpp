@@ -78,11 +78,19 @@ Result<std::shared_ptr<PageFile>, std::string> PageFile::open(const std::string&
         ::close(fd);
         return Err(os_error_text(err));
     }
+    int batch_fd = ::open((path + ".dwb").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (batch_fd < 0) {
+        int err = errno;
+        ::close(fd);
+        return Err(os_error_text(err));
+    }
     std::shared_ptr<PageFile> pf(new PageFile());
     pf->path_ = path;
     pf->fd_ = fd;
+    pf->batch_fd_ = batch_fd;
     pf->page_count_ = static_cast<uint32_t>(static_cast<uint64_t>(st.st_size) / kPageSize);
     pf->pool_capacity_ = pool_capacity == 0 ? 256 : pool_capacity;
+    TRY(pf->replay_batch());
     if (pf->page_count_ == 0) {
         TRY(pf->write(page_init(0, kPageTypeCatalog)));
         pf->page_count_ = 1;
@@ -122,6 +130,11 @@ uint32_t page_checksum(const std::array<uint8_t, kPageSize>& data) {
 }
 
 PageFile::~PageFile() {
+    // Closed with every page written and synced: nothing is left to replay.
+    bool clean = true;
+    for (const auto& [id, page] : pool_) clean = clean && !page.dirty;
+    if (clean && batch_fd_ >= 0 && ::fdatasync(fd_) == 0 && ::ftruncate(batch_fd_, 0) == 0) (void)::fdatasync(batch_fd_);
+    if (batch_fd_ >= 0) ::close(batch_fd_);
     if (fd_ >= 0) ::close(fd_);
 }
 
@@ -130,24 +143,83 @@ uint32_t PageFile::page_count() {
     return page_count_;
 }
 
-Result<Unit, std::string> PageFile::write_locked(const Page& page) {
+namespace {
+
+std::array<uint8_t, kPageSize> stamped_image(const Page& page) {
     std::array<uint8_t, kPageSize> stamped = page.data;
     stamped[9] |= kPageFlagChecksum;
     uint32_t crc = page_checksum(stamped);
     for (int i = 0; i < 4; ++i) stamped[28 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
-    const uint8_t* buf = stamped.data();
+    return stamped;
+}
+
+Result<Unit, std::string> write_all(int fd, const uint8_t* buf, size_t len, off_t at) {
     size_t done = 0;
-    off_t at = static_cast<off_t>(page.page_id) * static_cast<off_t>(kPageSize);
-    while (done < kPageSize) {
-        ssize_t n = ::pwrite(fd_, buf + done, kPageSize - done, at + static_cast<off_t>(done));
+    while (done < len) {
+        ssize_t n = ::pwrite(fd, buf + done, len - done, at + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return Err(os_error_text(errno));
         }
         done += static_cast<size_t>(n);
     }
+    return Unit{};
+}
+
+void put_le32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+uint32_t le32(const std::string& in, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(in[at + static_cast<size_t>(i)]);
+    return v;
+}
+
+constexpr uint32_t kBatchMagic = 0x57445654;  // "TVDW" little-endian
+constexpr size_t kBatchEntry = 4 + kPageSize;
+
+}  // namespace
+
+Result<Unit, std::string> PageFile::write_locked(const Page& page) {
+    std::array<uint8_t, kPageSize> stamped = stamped_image(page);
+    TRY(write_all(fd_, stamped.data(), kPageSize, static_cast<off_t>(page.page_id) * static_cast<off_t>(kPageSize)));
     unsynced_ = true;
     return Unit{};
+}
+
+Result<Unit, std::string> PageFile::replay_batch() {
+    struct stat st {};
+    if (::fstat(batch_fd_, &st) != 0) return Err(os_error_text(errno));
+    std::string bytes(static_cast<size_t>(st.st_size), '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::pread(batch_fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Err(os_error_text(errno));
+        done += static_cast<size_t>(n);
+    }
+    // A batch cut short or damaged was never followed by a page write.
+    if (bytes.size() < 12 || le32(bytes, 0) != kBatchMagic) return Unit{};
+    uint32_t count = le32(bytes, 4);
+    size_t body = 8 + static_cast<size_t>(count) * kBatchEntry;
+    if (bytes.size() < body + 4) return Unit{};
+    uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(body));
+    if (le32(bytes, body) != static_cast<uint32_t>(crc)) return Unit{};
+    for (uint32_t i = 0; i < count; ++i) {
+        size_t at = 8 + static_cast<size_t>(i) * kBatchEntry;
+        uint32_t id = le32(bytes, at);
+        TRY(write_all(fd_, reinterpret_cast<const uint8_t*>(bytes.data() + at + 4), kPageSize,
+                      static_cast<off_t>(id) * static_cast<off_t>(kPageSize)));
+        page_count_ = std::max(page_count_, id + 1);
+    }
+    if (::fdatasync(fd_) != 0) return Err(os_error_text(errno));
+    return Unit{};
+}
+
+void PageFile::forget_batch() {
+    std::lock_guard file(file_lock_);
+    if (::ftruncate(batch_fd_, 0) == 0) (void)::fdatasync(batch_fd_);
 }
 
 Result<Unit, std::string> PageFile::write(const Page& page) {
@@ -169,9 +241,13 @@ Result<Page, std::string> PageFile::read(uint32_t page_id) {
     auto raced = pool_.find(page_id);
     if (raced != pool_.end()) return raced->second;
     if (pool_.size() >= pool_capacity_) {
-        auto victim = pool_.begin();
-        if (victim->second.dirty) (void)write_locked(victim->second);
-        pool_.erase(victim);
+        // Dirty pages wait for their statement's flush, which writes them
+        // through the batch file; the pool may grow until then.
+        for (auto victim = pool_.begin(); victim != pool_.end(); ++victim)
+            if (!victim->second.dirty) {
+                pool_.erase(victim);
+                break;
+            }
     }
     page.dirty = false;
     pool_.emplace(page_id, page);
@@ -197,10 +273,30 @@ void PageFile::cache_put(const Page& page) {
 Result<Unit, std::string> PageFile::flush_all() {
     std::lock_guard file(file_lock_);
     std::unique_lock pool(pool_lock_);
-    for (auto& [id, page] : pool_) {
-        if (!page.dirty) continue;
-        TRY(write_locked(page));
-        page.dirty = false;
+    std::vector<Page*> dirty;
+    for (auto& [id, page] : pool_)
+        if (page.dirty) dirty.push_back(&page);
+    if (!dirty.empty()) {
+        // The images go to the batch file first: a crash while the pages
+        // are written leaves them whole there, and open writes them again.
+        std::string batch;
+        batch.reserve(12 + dirty.size() * kBatchEntry);
+        put_le32(batch, kBatchMagic);
+        put_le32(batch, static_cast<uint32_t>(dirty.size()));
+        for (Page* page : dirty) {
+            put_le32(batch, page->page_id);
+            std::array<uint8_t, kPageSize> stamped = stamped_image(*page);
+            batch.append(reinterpret_cast<const char*>(stamped.data()), kPageSize);
+        }
+        put_le32(batch, static_cast<uint32_t>(
+                            crc32(0L, reinterpret_cast<const Bytef*>(batch.data()), static_cast<uInt>(batch.size()))));
+        TRY(write_all(batch_fd_, reinterpret_cast<const uint8_t*>(batch.data()), batch.size(), 0));
+        if (::ftruncate(batch_fd_, static_cast<off_t>(batch.size())) != 0) return Err(os_error_text(errno));
+        if (!sync_held_ && ::fdatasync(batch_fd_) != 0) return Err(os_error_text(errno));
+        for (Page* page : dirty) {
+            TRY(write_locked(*page));
+            page->dirty = false;
+        }
     }
     if (unsynced_ && !sync_held_) {
         if (::fdatasync(fd_) != 0) return Err(os_error_text(errno));

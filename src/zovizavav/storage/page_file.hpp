@@ -106,15 +106,20 @@ public:
     // on the disk when its result returns; a transaction's at its end).
     Result<Unit, std::string> flush_all();
     void hold_sync(bool held);
+    // After a checkpoint the page file alone holds the database: the batch
+    // file is emptied.
+    void forget_batch();
 
 private:
     PageFile() = default;
     Result<Unit, std::string> write_locked(const Page& page);
     Result<Page, std::string> read_checked(uint32_t page_id);
+    Result<Unit, std::string> replay_batch();
 
     std::string path_;
     std::mutex file_lock_;
     int fd_ = -1;
+    int batch_fd_ = -1;  // "{path}.dwb": the last flush's page images
     bool unsynced_ = false;   // pages written since the last sync (file_lock_)
     bool sync_held_ = false;  // between BEGIN and COMMIT / ROLLBACK (file_lock_)
     std::shared_mutex pool_lock_;

@@ -425,5 +425,32 @@ TEST_F(EngineTest, SavepointRestoreReachesTheFile) {
     EXPECT_EQ(rows(*db, "BEGIN"), "message: Transaksi dimulai [TX ID: 1]");
 }
 
+TEST_F(EngineTest, InterruptedFlushIsCompletedAtOpenOrNotAtAll) {
+    std::string before, batch;
+    {
+        auto db = open();
+        run(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)");
+        run(*db, "INSERT INTO t VALUES (1, 'a')");
+        run(*db, "INSERT INTO t VALUES (2, 'b')");
+        before = slurp(path("d.tvdb"));
+        run(*db, "UPDATE t SET v = 'z' WHERE id = 1");
+        batch = slurp(path("d.tvdb.dwb"));
+    }
+    ASSERT_GT(batch.size(), 4096u);
+    // The batch reached the disk, no page did: open writes the pages.
+    spit(path("d.tvdb"), before);
+    spit(path("d.tvdb.dwb"), batch);
+    {
+        auto db = open();
+        EXPECT_EQ(rows(*db, "SELECT id, v FROM t"), "2|b\n1|z\n");
+    }
+    EXPECT_EQ(slurp(path("d.tvdb.dwb")), "");
+    // A batch cut short was never followed by a page write: nothing of it.
+    spit(path("d.tvdb"), before);
+    spit(path("d.tvdb.dwb"), batch.substr(0, batch.size() - 1));
+    auto db = open();
+    EXPECT_EQ(rows(*db, "SELECT id, v FROM t"), "1|a\n2|b\n");
+}
+
 }  // namespace
 }  // namespace tarvo::db
