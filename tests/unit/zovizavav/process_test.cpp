@@ -198,5 +198,37 @@ cetak(zovizavav_checkpoint(db))
     EXPECT_EQ(slurp(path("c.tvdb")), flipped);
 }
 
+// Every kind of change reaches the file without a checkpoint: a second
+// process sees it.
+TEST_F(ProcessTest, SecondProcessSeesEveryChangeWithoutACheckpoint) {
+    if (!fs::exists(tarvo_binary())) GTEST_SKIP() << "the tarvo binary is not built beside the tests";
+    EXPECT_EQ(run_program("w.trv", R"src(misal db = zovizavav_buka("e.tvdb")
+untuk q dalam [
+    "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)",
+    "INSERT INTO t VALUES (1, 'a')", "INSERT INTO t VALUES (2, 'b')", "INSERT INTO t VALUES (3, 'c')",
+    "UPDATE t SET v = 'B' WHERE id = 2", "DELETE FROM t WHERE id = 3",
+    "INSERT INTO t VALUES (1, 'x') ON CONFLICT (id) DO UPDATE SET v = 'A'",
+    "ALTER TABLE t ADD COLUMN w TEXT DEFAULT 'baru'", "ALTER TABLE t RENAME COLUMN v TO huruf",
+    "CREATE TABLE s (id SERIAL PRIMARY KEY, isi TEXT)", "INSERT INTO s (isi) VALUES ('1')", "TRUNCATE s",
+    "INSERT INTO s (isi) VALUES ('" + "p" * 10000 + "')",
+    "CREATE TABLE hilang (id INTEGER)", "DROP TABLE hilang",
+    "CREATE TABLE r (id INTEGER)", "INSERT INTO r VALUES (1)", "SAVEPOINT a", "INSERT INTO r VALUES (2)", "ROLLBACK TO a",
+] {
+    zovizavav_eksekusi(db, q)
+}
+cetak("ok")
+)src"),
+              "ok\n");
+    EXPECT_EQ(run_program("r.trv", R"src(misal db = zovizavav_buka("e.tvdb")
+cetak(zovizavav_kueri(db, "SELECT id, huruf, w FROM t ORDER BY id"))
+misal s = zovizavav_kueri(db, "SELECT id, isi FROM s")
+cetak(panjang(s), s[0]["id"], panjang(s[0]["isi"]))
+cetak(zovizavav_kueri(db, "SHOW TABLES").peta(fungsi (b) { kembalikan b["table_name"] }).urutkan())
+cetak(zovizavav_kueri(db, "SELECT id FROM r"))
+)src"),
+              "[{\"huruf\": \"A\", \"id\": 1, \"w\": \"baru\"}, {\"huruf\": \"B\", \"id\": 2, \"w\": \"baru\"}]\n"
+              "1 2 10000\n[\"R\", \"S\", \"T\"]\n[{\"id\": 1}]\n");
+}
+
 }  // namespace
 }  // namespace tarvo::db
