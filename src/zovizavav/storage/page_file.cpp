@@ -272,6 +272,9 @@ void PageFile::cache_put(const Page& page) {
 
 Result<Unit, std::string> PageFile::flush_all() {
     std::lock_guard file(file_lock_);
+    // Inside a transaction the pages wait in the pool (which keeps dirty
+    // pages) for its end, which writes them as one batch.
+    if (sync_held_) return Unit{};
     std::unique_lock pool(pool_lock_);
     std::vector<Page*> dirty;
     for (auto& [id, page] : pool_)
@@ -292,13 +295,13 @@ Result<Unit, std::string> PageFile::flush_all() {
                             crc32(0L, reinterpret_cast<const Bytef*>(batch.data()), static_cast<uInt>(batch.size()))));
         TRY(write_all(batch_fd_, reinterpret_cast<const uint8_t*>(batch.data()), batch.size(), 0));
         if (::ftruncate(batch_fd_, static_cast<off_t>(batch.size())) != 0) return Err(os_error_text(errno));
-        if (!sync_held_ && ::fdatasync(batch_fd_) != 0) return Err(os_error_text(errno));
+        if (::fdatasync(batch_fd_) != 0) return Err(os_error_text(errno));
         for (Page* page : dirty) {
             TRY(write_locked(*page));
             page->dirty = false;
         }
     }
-    if (unsynced_ && !sync_held_) {
+    if (unsynced_) {
         if (::fdatasync(fd_) != 0) return Err(os_error_text(errno));
         unsynced_ = false;
     }

@@ -101,9 +101,9 @@ public:
     Result<Unit, std::string> write(const Page& page);
     Result<Page, std::string> allocate(uint8_t page_type);
     void cache_put(const Page& page);
-    // Writes every dirty page, then forces what was written to the disk
-    // unless an open transaction holds that back (a statement's changes are
-    // on the disk when its result returns; a transaction's at its end).
+    // Writes every dirty page (their images to the batch file first), then
+    // forces them to the disk: a statement's changes are there when its
+    // result returns.  An open transaction holds all of it back to its end.
     Result<Unit, std::string> flush_all();
     void hold_sync(bool held);
     // After a checkpoint the page file alone holds the database: the batch
