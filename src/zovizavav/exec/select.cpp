@@ -4,6 +4,7 @@
 // filtering, then one of three roads (grouped, single-row aggregate, plain)
 // and the result shaping: ORDER BY, titles and `*`, window values,
 // projection, DISTINCT, OFFSET and LIMIT.
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -77,7 +78,9 @@ DbValue order_key(ExecContext& cx, const Select& s, const SqlExpr& column_ref, c
     return v ? v.release_value() : DbValue::null();
 }
 
-void order_rows(ExecContext& cx, const Select& s, std::vector<RowPtr>& rows) {
+// Orders the rows; only the first `keep` are wanted afterwards (LIMIT), so
+// only those are put in order and the rest dropped.
+void order_rows(ExecContext& cx, const Select& s, std::vector<RowPtr>& rows, size_t keep) {
     std::vector<SqlExpr> refs;
     std::vector<bool> desc;
     for (auto& [name, d] : order_keys(*s.order_by)) {
@@ -96,8 +99,29 @@ void order_rows(ExecContext& cx, const Select& s, std::vector<RowPtr>& rows) {
         for (const SqlExpr& ref : refs) k.keys.push_back(order_key(cx, s, ref, *r));
         keyed.push_back(std::move(k));
     }
+    if (keep < keyed.size()) {
+        // Ties keep their scan order, as the stable sort keeps them.
+        std::vector<size_t> order(keyed.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::partial_sort(order.begin(), order.begin() + static_cast<ptrdiff_t>(keep), order.end(),
+                          [&](size_t a, size_t b) {
+                              if (compare_partition_rows(desc, keyed[a].keys, keyed[b].keys)) return true;
+                              if (compare_partition_rows(desc, keyed[b].keys, keyed[a].keys)) return false;
+                              return a < b;
+                          });
+        rows.resize(keep);
+        for (size_t i = 0; i < keep; ++i) rows[i] = keyed[order[i]].row;
+        return;
+    }
     stable_merge_sort(keyed, [&](const Keyed& a, const Keyed& b) { return compare_partition_rows(desc, a.keys, b.keys); });
     for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].row;
+}
+
+bool has_window(const SqlExpr& e) {
+    if (e.kind == ExprKind::WindowFunction) return true;
+    for (const SqlExpr& k : e.kids)
+        if (has_window(k)) return true;
+    return false;
 }
 
 // ORDER BY over output rows (grouped road), then DISTINCT, OFFSET and LIMIT.
@@ -193,7 +217,15 @@ QueryResult exec_select(ExecContext& cx, Select& s) {
     }
     if (select_has_aggregate(s.columns)) return single_row_aggregates(cx, s, rows);
 
-    if (s.order_by) order_rows(cx, s, rows);
+    if (s.order_by) {
+        // Window values are taken over every row; DISTINCT may skip rows.
+        size_t keep = SIZE_MAX;
+        bool windowed = false;
+        for (const SqlExpr& c : s.columns) windowed = windowed || has_window(c);
+        if (s.limit && !s.is_distinct && !windowed && *s.limit <= SIZE_MAX - s.offset.value_or(0))
+            keep = static_cast<size_t>(s.offset.value_or(0) + *s.limit);
+        order_rows(cx, s, rows, keep);
+    }
     Projection p = expand_projection(s, src.schema, joined);
     r.columns = std::move(p.titles);
     auto windows = window_values(e, p.items, rows);

@@ -452,5 +452,20 @@ TEST_F(EngineTest, InterruptedFlushIsCompletedAtOpenOrNotAtAll) {
     EXPECT_EQ(rows(*db, "SELECT id, v FROM t"), "1|a\n2|b\n");
 }
 
+TEST_F(EngineTest, LimitedOrderingGivesTheHeadOfTheFullOrdering) {
+    auto db = open();
+    run(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT, n INTEGER)");
+    for (int i = 1; i <= 40; ++i)
+        run(*db, "INSERT INTO t VALUES (" + std::to_string(i) + ", '" + std::string(1, "abc"[i * 7 % 3]) + "', " +
+                     std::to_string(i % 5) + ")");
+    for (const char* order : {"v", "v DESC", "n DESC, v", "v, n DESC"}) {
+        std::string full = rows(*db, std::string("SELECT id FROM t ORDER BY ") + order);
+        std::vector<size_t> ends;  // where each line ends
+        for (size_t at = full.find('\n'); at != std::string::npos; at = full.find('\n', at + 1)) ends.push_back(at + 1);
+        std::string head = full.substr(ends[1], ends[8] - ends[1]);  // rows 3 to 9
+        EXPECT_EQ(rows(*db, std::string("SELECT id FROM t ORDER BY ") + order + " LIMIT 7 OFFSET 2"), head) << order;
+    }
+}
+
 }  // namespace
 }  // namespace tarvo::db
