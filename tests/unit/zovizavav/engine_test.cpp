@@ -455,9 +455,11 @@ TEST_F(EngineTest, InterruptedFlushIsCompletedAtOpenOrNotAtAll) {
 TEST_F(EngineTest, LimitedOrderingGivesTheHeadOfTheFullOrdering) {
     auto db = open();
     run(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT, n INTEGER)");
+    run(*db, "BEGIN");
     for (int i = 1; i <= 40; ++i)
         run(*db, "INSERT INTO t VALUES (" + std::to_string(i) + ", '" + std::string(1, "abc"[i * 7 % 3]) + "', " +
                      std::to_string(i % 5) + ")");
+    run(*db, "COMMIT");
     for (const char* order : {"v", "v DESC", "n DESC, v", "v, n DESC"}) {
         std::string full = rows(*db, std::string("SELECT id FROM t ORDER BY ") + order);
         std::vector<size_t> ends;  // where each line ends
