@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -259,6 +260,7 @@ Result<Page, std::string> PageFile::allocate(uint8_t page_type) {
     uint32_t n = page_count_;
     Page page = page_init(n, page_type);
     TRY(write(page));
+    page.dirty = false;
     page_count_ = n + 1;
     std::unique_lock pool(pool_lock_);
     pool_.insert_or_assign(n, page);
@@ -270,15 +272,26 @@ void PageFile::cache_put(const Page& page) {
     pool_.insert_or_assign(page.page_id, page);
 }
 
-Result<Unit, std::string> PageFile::flush_all() {
+Result<Unit, std::string> PageFile::flush_all() { return flush(nullptr); }
+
+Result<Unit, std::string> PageFile::flush_pages(const std::vector<uint32_t>& ids) { return flush(&ids); }
+
+Result<Unit, std::string> PageFile::flush(const std::vector<uint32_t>* only) {
     std::lock_guard file(file_lock_);
     // Inside a transaction the pages wait in the pool (which keeps dirty
     // pages) for its end, which writes them as one batch.
     if (sync_held_) return Unit{};
     std::unique_lock pool(pool_lock_);
     std::vector<Page*> dirty;
-    for (auto& [id, page] : pool_)
-        if (page.dirty) dirty.push_back(&page);
+    if (only) {
+        for (uint32_t id : *only)
+            if (auto it = pool_.find(id); it != pool_.end() && it->second.dirty &&
+                                          std::find(dirty.begin(), dirty.end(), &it->second) == dirty.end())
+                dirty.push_back(&it->second);
+    } else {
+        for (auto& [id, page] : pool_)
+            if (page.dirty) dirty.push_back(&page);
+    }
     if (!dirty.empty()) {
         // The images go to the batch file first: a crash while the pages
         // are written leaves them whole there, and open writes them again.

@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "base/result.hpp"
 
@@ -105,6 +106,9 @@ public:
     // forces them to the disk: a statement's changes are there when its
     // result returns.  An open transaction holds all of it back to its end.
     Result<Unit, std::string> flush_all();
+    // The same for the pages `ids` names (one statement's), leaving other
+    // dirty pages to their own statements.
+    Result<Unit, std::string> flush_pages(const std::vector<uint32_t>& ids);
     void hold_sync(bool held);
     // After a checkpoint the page file alone holds the database: the batch
     // file is emptied.
@@ -114,6 +118,7 @@ private:
     PageFile() = default;
     Result<Unit, std::string> write_locked(const Page& page);
     Result<Page, std::string> read_checked(uint32_t page_id);
+    Result<Unit, std::string> flush(const std::vector<uint32_t>* only);
     Result<Unit, std::string> replay_batch();
 
     std::string path_;
