@@ -184,6 +184,8 @@ open('c.tvdb', 'wb').write(data)
 print(len(data) // 4096, 'pages checked')
 )src";
 
+// A torn log tail costs nothing; a damaged page is reported, never repaired
+// by guess.
 TEST_F(ProcessTest, DamagedPageIsReportedAndTheFileKept) {
     if (!fs::exists(tarvo_binary())) GTEST_SKIP() << "the tarvo binary is not built beside the tests";
     if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "python3 is not installed";
@@ -193,6 +195,14 @@ untuk i dalam rentang(0, 50) { zovizavav_eksekusi(db, "INSERT INTO t VALUES (" +
 cetak(zovizavav_checkpoint(db))
 )src"),
               "benar\n");
+    // Half a log record at the end: the rows come back all the same.
+    spit(path("half.py"), "open('c.tvdb.wal', 'ab').write(bytes([0x31, 0x4c, 0x41, 0x57, 9, 0, 0]))\n");
+    EXPECT_EQ(run({"/usr/bin/python3", "half.py"}), "");
+    EXPECT_EQ(run_program("n.trv", R"src(misal db = zovizavav_buka("c.tvdb")
+cetak(zovizavav_kueri(db, "SELECT COUNT(*) FROM t"), zovizavav_eksekusi(db, "INSERT INTO t VALUES (50, 'isi')")["pesan"])
+cetak(zovizavav_checkpoint(db))
+)src"),
+              "[{\"COUNT(*)\": 50}] 1 baris terpengaruh\nbenar\n");
     spit(path("flip.py"), kCrcCheckAndFlip);
     EXPECT_EQ(run({"/usr/bin/python3", "flip.py"}), "2 pages checked\n");
     std::string flipped = slurp(path("c.tvdb"));
