@@ -71,6 +71,7 @@ Result<std::shared_ptr<WalManager>, std::string> WalManager::open(const std::str
         struct stat st {};
         if (::fstat(w->fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) > end)
             (void)!::ftruncate(w->fd_, static_cast<off_t>(end));
+        w->end_ = static_cast<off_t>(end);
     }
     uint64_t highest = 0;
     for (const WalRecord& r : records) highest = std::max(highest, r.lsn);
@@ -138,8 +139,9 @@ Result<uint64_t, std::string> WalManager::append(uint64_t txn_id, uint8_t kind, 
     WalRecord r{next_lsn_++, txn_id, kind, page_id, slot, std::move(payload)};
     std::string bytes = wal_encode_record(r);
     std::lock_guard file(file_lock_);
-    off_t at = ::lseek(fd_, 0, SEEK_END);
-    if (at < 0) return Err(os_error_text(errno));
+    // Only this handle writes the log (its page file is locked), so the end
+    // is known; a failed write is overwritten by the next record.
+    off_t at = end_;
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
@@ -149,6 +151,7 @@ Result<uint64_t, std::string> WalManager::append(uint64_t txn_id, uint8_t kind, 
         }
         done += static_cast<size_t>(n);
     }
+    end_ = at + static_cast<off_t>(bytes.size());
     return r.lsn;
 }
 

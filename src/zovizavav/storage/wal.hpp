@@ -17,6 +17,8 @@
 // records appended later stay within reach of every scan.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -66,6 +68,7 @@ private:
     std::string path_;
     std::mutex file_lock_;
     int fd_ = -1;
+    off_t end_ = 0;  // where the next record goes (file_lock_)
     std::mutex lsn_lock_;
     uint64_t next_lsn_ = 1;
 };
