@@ -61,9 +61,10 @@ public:
 
 private:
     WalManager() = default;
-    // Reads the records from the start under the file lock; `end` receives the
+    // Hands each record from the start to `visit`, under the file lock; the
     // offset after the last whole record.
-    std::vector<WalRecord> scan_locked(uint64_t& end);
+    template <class Visit>
+    uint64_t scan_locked(Visit&& visit);
 
     std::string path_;
     std::mutex file_lock_;
