@@ -44,7 +44,6 @@ Result<Unit, std::string> db_checkpoint(Database& db) {
     if (!flushed) return Err(fmt::format("Flush error: {}", flushed.error()));
     auto appended = db.wal->append(0, kWalCheckpoint, 0, 0, {});
     if (!appended) return Err(fmt::format("WAL checkpoint error: {}", appended.error()));
-    db.storage->forget_batch();
     return Unit{};
 }
 

@@ -131,10 +131,6 @@ uint32_t page_checksum(const std::array<uint8_t, kPageSize>& data) {
 }
 
 PageFile::~PageFile() {
-    // Closed with every page written and synced: nothing is left to replay.
-    bool clean = true;
-    for (const auto& [id, page] : pool_) clean = clean && !page.dirty;
-    if (clean && batch_fd_ >= 0 && ::fdatasync(fd_) == 0 && ::ftruncate(batch_fd_, 0) == 0) (void)::fdatasync(batch_fd_);
     if (batch_fd_ >= 0) ::close(batch_fd_);
     if (fd_ >= 0) ::close(fd_);
 }
@@ -215,12 +211,8 @@ Result<Unit, std::string> PageFile::replay_batch() {
         page_count_ = std::max(page_count_, id + 1);
     }
     if (::fdatasync(fd_) != 0) return Err(os_error_text(errno));
+    if (::ftruncate(batch_fd_, 0) != 0) return Err(os_error_text(errno));
     return Unit{};
-}
-
-void PageFile::forget_batch() {
-    std::lock_guard file(file_lock_);
-    if (::ftruncate(batch_fd_, 0) == 0) (void)::fdatasync(batch_fd_);
 }
 
 Result<Unit, std::string> PageFile::write(const Page& page) {
@@ -318,6 +310,9 @@ Result<Unit, std::string> PageFile::flush(const std::vector<uint32_t>* only) {
         if (::fdatasync(fd_) != 0) return Err(os_error_text(errno));
         unsynced_ = false;
     }
+    // The pages are on the disk: the batch has done its work.  Should the
+    // emptying not reach the disk, replaying the batch writes the same pages.
+    if (!dirty.empty() && ::ftruncate(batch_fd_, 0) != 0) return Err(os_error_text(errno));
     return Unit{};
 }
 

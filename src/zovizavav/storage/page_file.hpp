@@ -18,6 +18,13 @@
 // Records are packed from the end of the page downwards.  The catalog (page
 // 0) and every table (its root page) continue on chained pages when their
 // first page is full; see record_store.hpp for records longer than a page.
+//
+// The batch file "{path}.dwb" holds one flush's pages while they are being
+// written (little-endian): "TVDW" as the u32 0x57445654, the page count
+// (u32), per page its number (u32) and its 4096 bytes as written, then the
+// CRC-32 of everything before it (u32).  It is emptied once the pages are
+// synced; open writes a whole batch it finds (a crash cut the flush short)
+// and ignores a partial one (no page of it was written yet).
 #pragma once
 
 #include <array>
@@ -110,9 +117,6 @@ public:
     // dirty pages to their own statements.
     Result<Unit, std::string> flush_pages(const std::vector<uint32_t>& ids);
     void hold_sync(bool held);
-    // After a checkpoint the page file alone holds the database: the batch
-    // file is emptied.
-    void forget_batch();
 
 private:
     PageFile() = default;
@@ -124,7 +128,7 @@ private:
     std::string path_;
     std::mutex file_lock_;
     int fd_ = -1;
-    int batch_fd_ = -1;  // "{path}.dwb": the last flush's page images
+    int batch_fd_ = -1;  // "{path}.dwb": a flush's page images until its pages are synced
     bool unsynced_ = false;   // pages written since the last sync (file_lock_)
     bool sync_held_ = false;  // between BEGIN and COMMIT / ROLLBACK (file_lock_)
     std::shared_mutex pool_lock_;

@@ -2,6 +2,8 @@
 // holds afterwards.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <thread>
 
 #include "db_fixture.hpp"
@@ -426,7 +428,7 @@ TEST_F(EngineTest, SavepointRestoreReachesTheFile) {
 }
 
 TEST_F(EngineTest, InterruptedFlushIsCompletedAtOpenOrNotAtAll) {
-    std::string before, batch;
+    std::string before, after;
     {
         auto db = open();
         run(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)");
@@ -434,9 +436,21 @@ TEST_F(EngineTest, InterruptedFlushIsCompletedAtOpenOrNotAtAll) {
         run(*db, "INSERT INTO t VALUES (2, 'b')");
         before = slurp(path("d.tvdb"));
         run(*db, "UPDATE t SET v = 'z' WHERE id = 1");
-        batch = slurp(path("d.tvdb.dwb"));
+        after = slurp(path("d.tvdb"));
+        EXPECT_EQ(slurp(path("d.tvdb.dwb")), "");  // emptied once the pages are synced
     }
-    ASSERT_GT(batch.size(), 4096u);
+    // The batch the UPDATE's flush wrote first: every page that changed.
+    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    std::string pages;
+    uint32_t count = 0;
+    for (size_t at = 0; at < after.size(); at += 4096)
+        if (after.compare(at, 4096, before, at, 4096) != 0) {
+            pages += le32(static_cast<uint32_t>(at / 4096)) + after.substr(at, 4096);
+            ++count;
+        }
+    ASSERT_GT(count, 0u);
+    std::string batch = le32(0x57445654) + le32(count) + pages;
+    batch += le32(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(batch.data()), batch.size())));
     // The batch reached the disk, no page did: open writes the pages.
     spit(path("d.tvdb"), before);
     spit(path("d.tvdb.dwb"), batch);
@@ -444,6 +458,7 @@ TEST_F(EngineTest, InterruptedFlushIsCompletedAtOpenOrNotAtAll) {
         auto db = open();
         EXPECT_EQ(rows(*db, "SELECT id, v FROM t"), "2|b\n1|z\n");
     }
+    EXPECT_EQ(slurp(path("d.tvdb")), after);
     EXPECT_EQ(slurp(path("d.tvdb.dwb")), "");
     // A batch cut short was never followed by a page write: nothing of it.
     spit(path("d.tvdb"), before);
