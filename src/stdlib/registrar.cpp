@@ -33,8 +33,11 @@
 namespace tarvo {
 
 extern const ModuleDef kHttpModule;  // web/http: client builtins and ServerHttp servers
+extern const ModuleDef kReactiveModule;  // web/reactive: register_reactive_builtins, the reactive components
 extern const ModuleDef kBroadcastModule;  // web/broadcast: register_broadcast_builtins, the studio builtins
 extern const ModuleDef kWeb3Module;  // stdlib/web3
+extern const ModuleDef kOfficeModule;  // office/builtins
+extern const ModuleDef kWebEnterpriseModule;  // stdlib/web_enterprise
 
 EvalResult placeholder_builtin(CallContext& cx, std::span<const Value>) { return Value::nihil(); }
 
@@ -125,12 +128,15 @@ constexpr const ModuleDef* kModules[] = {
     &kSharedMemoryModule,  // 12
     &kRegexModule,        // 13
     &kHttpModule,         // 17
+    &kReactiveModule,     // 17
     &kBroadcastModule,    // 17
     &kWebSocketModule,    // 18
     &kWorldClockModule,   // 26
     &kZovizavavModule,    // 28: the database builtins of the waves step
     &kWeb3Module,         // 31
+    &kOfficeModule,       // 33
     &kNetworkingModule,   // 39
+    &kWebEnterpriseModule,  // 41
     &kDesktopNativeModule,  // 42
     // 45: low-level core builtins.
     &kBitsModule,

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include "base/colour.hpp"
+#include "studio/server.hpp"
+#include "sys/platform.hpp"
 #include "web/broadcast_server/server.hpp"
 
 namespace tarvo {
@@ -127,11 +129,12 @@ int handle_studio(const CliCommand& command, const Cli&) {
             return broadcast_studio_command(run->bind, run->port, run->open);
         if (const auto* mcr = std::get_if<StudioMcr>(&sub.value()))
             return broadcast_studio_command(mcr->bind, mcr->port, mcr->open);
+        studio_serve(std::get<StudioIde>(sub.value()).port);
+        return 0;
     }
-    // The IDE (the command alone, or `ide`) is served by the studio front end,
-    // which this build does not have.
-    fmt::print(stderr, "❌ Perintah '{}' belum tersedia pada build ini.\n", "studio");
-    return 1;
+    // The command alone opens the IDE too.
+    studio_serve(static_cast<uint16_t>(command.optional_unsigned("port").value_or(8080)));
+    return 0;
 }
 
 }  // namespace tarvo

@@ -8,7 +8,7 @@
 
 #include "base/file_io.hpp"
 #include "cli/commands/command_text.hpp"
-#include "cli/commands/generated_files.hpp"
+#include "base/generated_files.hpp"
 #include "compiler/rust_emitter.hpp"
 #include "lang/parser.hpp"
 

@@ -18,8 +18,4 @@ int emit_llvm_ir(const std::string& source_path, const std::optional<std::string
 int compile_wgsl(const std::string& source_path, const std::optional<std::string>& output);
 int run_ui_app(const std::string& source_path);
 
-// The runner page of `wasm`: fetches `module_file` (a file name, no folder),
-// instantiates it and shows what its exports main and tambah give.
-std::string wasm_runner_page(std::string_view module_file);
-
 }  // namespace tarvo

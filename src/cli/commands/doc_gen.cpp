@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "cli/commands/command_text.hpp"
-#include "cli/commands/generated_files.hpp"
+#include "base/generated_files.hpp"
 #include "cli/error_report.hpp"
 #include "lang/parser.hpp"
 #include "runtime/output_capture.hpp"

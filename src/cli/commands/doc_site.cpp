@@ -20,7 +20,7 @@
 #include "base/colour.hpp"
 #include "base/utf8.hpp"
 #include "cli/commands/command_text.hpp"
-#include "cli/commands/generated_files.hpp"
+#include "base/generated_files.hpp"
 #include "cli/error_report.hpp"
 #include "net/server.hpp"
 #include "runtime/output_capture.hpp"

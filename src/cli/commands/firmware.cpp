@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "base/colour.hpp"
-#include "cli/commands/generated_files.hpp"
+#include "base/generated_files.hpp"
 #include "cli/commands/handlers.hpp"
 
 namespace tarvo {

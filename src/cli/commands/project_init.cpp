@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "base/colour.hpp"
-#include "cli/commands/generated_files.hpp"
+#include "base/generated_files.hpp"
 #include "cli/commands/handlers.hpp"
 
 namespace tarvo {
@@ -18,15 +18,6 @@ namespace tarvo {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<std::string> unsafe_character(std::string_view name) {
-    for (char c : name) {
-        auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\' || u < 0x20 || u == 0x7F)
-            return "tanda kutip ganda, garis miring terbalik dan karakter kendali tidak diizinkan";
-    }
-    return std::nullopt;
-}
 
 void print_init_error(const std::string& text) {
     fmt::print(stderr, "{} {}\n", paint_for(stderr, "❌", TextStyle{Colour::BrightRed}), text);
@@ -69,13 +60,8 @@ std::string project_main_program_text(std::string_view name) {
 }
 
 int run_project_init_command(const fs::path& base, const std::string& name) {
-    if (auto problem = path_outside_folder(base, name)) {
-        print_init_error(fmt::format(
-            "Nama proyek '{}' tidak valid: {} (proyek hanya dapat dibuat di dalam direktori kerja).", name, *problem));
-        return 1;
-    }
-    if (auto problem = unsafe_character(name)) {
-        print_init_error(fmt::format("Nama proyek '{}' tidak valid: {}.", name, *problem));
+    if (auto problem = project_name_problem(base, name)) {
+        print_init_error(*problem);
         return 1;
     }
 

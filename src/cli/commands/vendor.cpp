@@ -15,7 +15,7 @@
 #include "base/colour.hpp"
 #include "base/file_io.hpp"
 #include "cli/commands/command_text.hpp"
-#include "cli/commands/generated_files.hpp"
+#include "base/generated_files.hpp"
 #include "cli/error_report.hpp"
 #include "runtime/output_capture.hpp"
 #include "tpkg/manifest.hpp"

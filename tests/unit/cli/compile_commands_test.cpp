@@ -7,6 +7,7 @@
 
 #include "../tools/tool_folder.hpp"
 #include "cli/commands/compile_commands.hpp"
+#include "compiler/wasm_runner_page.hpp"
 #include "compiler/rust_emitter.hpp"
 #include "lang/parser.hpp"
 

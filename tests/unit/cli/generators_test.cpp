@@ -11,7 +11,7 @@
 
 #include "cli/commands/dap.hpp"
 #include "cli/commands/firmware.hpp"
-#include "cli/commands/generated_files.hpp"
+#include "base/generated_files.hpp"
 #include "cli/commands/project_init.hpp"
 
 using namespace tarvo;
