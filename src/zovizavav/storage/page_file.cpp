@@ -91,7 +91,13 @@ Result<std::shared_ptr<PageFile>, std::string> PageFile::open(const std::string&
     pf->batch_fd_ = batch_fd;
     pf->page_count_ = static_cast<uint32_t>(static_cast<uint64_t>(st.st_size) / kPageSize);
     pf->pool_capacity_ = pool_capacity == 0 ? 256 : pool_capacity;
-    TRY(pf->replay_batch());
+    // A new file has no flush to finish: a batch beside it is another
+    // database's, left behind when that one was removed.
+    if (pf->page_count_ == 0) {
+        if (::ftruncate(batch_fd, 0) != 0) return Err(os_error_text(errno));
+    } else {
+        TRY(pf->replay_batch());
+    }
     if (pf->page_count_ == 0) {
         TRY(pf->write(page_init(0, kPageTypeCatalog)));
         pf->page_count_ = 1;

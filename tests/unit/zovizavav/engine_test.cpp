@@ -463,8 +463,16 @@ TEST_F(EngineTest, InterruptedFlushIsCompletedAtOpenOrNotAtAll) {
     // A batch cut short was never followed by a page write: nothing of it.
     spit(path("d.tvdb"), before);
     spit(path("d.tvdb.dwb"), batch.substr(0, batch.size() - 1));
+    {
+        auto db = open();
+        EXPECT_EQ(rows(*db, "SELECT id, v FROM t"), "1|a\n2|b\n");
+    }
+    // A batch left beside a removed file belongs to no new one.
+    std::filesystem::remove(path("d.tvdb"));
+    spit(path("d.tvdb.dwb"), batch);
     auto db = open();
-    EXPECT_EQ(rows(*db, "SELECT id, v FROM t"), "1|a\n2|b\n");
+    EXPECT_EQ(db_status(*db).table_count, 0u);
+    EXPECT_EQ(slurp(path("d.tvdb.dwb")), "");
 }
 
 TEST_F(EngineTest, LimitedOrderingGivesTheHeadOfTheFullOrdering) {
