@@ -2,6 +2,8 @@
 // records appended, one flush for the statement.
 #include "zovizavav/exec/change_rows.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "zovizavav/exec/eval.hpp"
@@ -48,6 +50,17 @@ Result<Unit, std::string> replace_versions(ExecContext& cx, const TableSchema& s
             publish_version(t, cx.txn, (*new_rows)[i], new_locs[i], schema.root_page_id, indexes);
     }
     return Unit{};
+}
+
+void reindex_table(QueryEngine& e, const std::string& T, const TableSchema& schema, TableData& t) {
+    VersionList::View versions = t.versions.view();
+    for (const IndexedColumn& c : table_indexes(e, T, schema)) {
+        BTreeIndex fresh(c.index->column());
+        for (size_t i = 0; i < versions.size; ++i)
+            if (const DbValue* v = versions[i].row->find(c.key))
+                fresh.insert(index_key_of(*v), schema.root_page_id, static_cast<uint32_t>(i));
+        c.index->take_entries(fresh, versions.generation);
+    }
 }
 
 QueryResult returning_result(QueryEngine& e, const std::vector<SqlExpr>& items, const TableSchema& schema,
@@ -98,31 +111,63 @@ std::vector<ReferencingKey> referencing_keys(QueryEngine& e, const std::string& 
 
 namespace {
 
-// The visible child rows (positions) whose column holds one of the values,
-// with the index of the value each holds.
-std::vector<std::pair<size_t, size_t>> children_holding(ExecContext& cx, const VersionList::View& versions, Symbol c,
-                                                        const std::vector<DbValue>& values) {
+// The visible child rows (positions) whose key column holds one of the
+// values, with the index of the value each holds; found through the
+// column's index when it has one.
+std::vector<std::pair<size_t, size_t>> children_holding(ExecContext& cx, const std::string& C,
+                                                        const TableSchema& schema, const VersionList::View& versions,
+                                                        const std::string& column, const std::vector<DbValue>& values) {
+    std::optional<std::vector<size_t>> candidates = std::vector<size_t>{};
+    for (const DbValue& v : values) {
+        if (v.is_null()) continue;
+        auto found = key_lookup(cx.engine, C, schema, versions,
+                                SqlExpr::binary(SqlExpr::column(column), SqlBinaryOp::Eq, SqlExpr::literal(v)));
+        if (!found) {
+            candidates.reset();
+            break;
+        }
+        candidates->insert(candidates->end(), found->begin(), found->end());
+    }
+    if (candidates) {
+        std::sort(candidates->begin(), candidates->end());
+        candidates->erase(std::unique(candidates->begin(), candidates->end()), candidates->end());
+    }
+    Symbol c = column_key(upper(column));
     std::vector<std::pair<size_t, size_t>> out;
-    for (size_t i = 0; i < versions.size; ++i) {
+    auto check = [&](size_t i) {
         const RowVersion& v = versions[i];
-        if (v.row->empty() || !cx.visible(v)) continue;
+        if (v.row->empty() || !cx.visible(v)) return;
         const DbValue* x = v.row->find(c);
-        if (!x) continue;
+        if (!x) return;
         for (size_t j = 0; j < values.size(); ++j)
             if (!values[j].is_null() && db_value_eq(*x, values[j])) {
                 out.emplace_back(i, j);
-                break;
+                return;
             }
+    };
+    if (candidates) {
+        for (size_t i : *candidates) check(i);
+    } else {
+        for (size_t i = 0; i < versions.size; ++i) check(i);
     }
     return out;
+}
+
+std::optional<TableSchema> schema_of(QueryEngine& e, const std::string& T) {
+    std::shared_lock lock(e.schemas_lock);
+    auto it = e.schemas.find(T);
+    if (it == e.schemas.end()) return std::nullopt;
+    return it->second;
 }
 
 }  // namespace
 
 bool child_refers_to(ExecContext& cx, const ReferencingKey& k, const std::vector<DbValue>& values) {
-    auto t = cx.engine.table(upper(k.child));
-    if (!t) return false;
-    return !children_holding(cx, t->versions.view(), column_key(upper(k.fk.column)), values).empty();
+    std::string C = upper(k.child);
+    auto t = cx.engine.table(C);
+    auto schema = schema_of(cx.engine, C);
+    if (!t || !schema) return false;
+    return !children_holding(cx, C, *schema, t->versions.view(), k.fk.column, values).empty();
 }
 
 Result<Unit, std::string> change_children(ExecContext& cx, const ReferencingKey& k,
@@ -130,14 +175,9 @@ Result<Unit, std::string> change_children(ExecContext& cx, const ReferencingKey&
     QueryEngine& e = cx.engine;
     std::string C = upper(k.child);
     auto t = e.table(C);
-    if (!t) return Unit{};
-    TableSchema schema;
-    {
-        std::shared_lock lock(e.schemas_lock);
-        auto it = e.schemas.find(C);
-        if (it == e.schemas.end()) return Unit{};
-        schema = it->second;
-    }
+    auto found = schema_of(e, C);
+    if (!t || !found) return Unit{};
+    const TableSchema& schema = *found;
     std::vector<DbValue> olds;
     for (const auto& [o, n] : changes) olds.push_back(o);
     Symbol key = column_key(upper(k.fk.column));
@@ -145,7 +185,7 @@ Result<Unit, std::string> change_children(ExecContext& cx, const ReferencingKey&
     VersionList::View versions = t->versions.view();
     std::vector<size_t> positions;
     std::vector<std::shared_ptr<const Row>> old_rows, new_rows;
-    for (auto [p, j] : children_holding(cx, versions, key, olds)) {
+    for (auto [p, j] : children_holding(cx, C, schema, versions, k.fk.column, olds)) {
         positions.push_back(p);
         old_rows.push_back(versions[p].row);
         if (remove) continue;
@@ -175,14 +215,75 @@ Result<ChangeTarget, std::string> change_target(QueryEngine& e, const std::strin
     return out;
 }
 
-Result<std::vector<size_t>, std::string> pick_rows(ExecContext& cx, const VersionList::View& versions,
+namespace {
+
+// WHERE column = literal (either side): the column and the literal.
+std::optional<std::pair<const SqlExpr*, const DbValue*>> index_candidate(const std::optional<SqlExpr>& where) {
+    if (!where || where->kind != ExprKind::Binary || where->op != SqlBinaryOp::Eq) return std::nullopt;
+    const SqlExpr& l = where->kids[0];
+    const SqlExpr& r = where->kids[1];
+    if (l.kind == ExprKind::Column && r.kind == ExprKind::Literal) return std::make_pair(&l, &r.value);
+    if (r.kind == ExprKind::Column && l.kind == ExprKind::Literal) return std::make_pair(&r, &l.value);
+    return std::nullopt;
+}
+
+bool names_column(std::string_view ref, const std::string& T, const std::string& column) {
+    return eq_ignore_ascii_case(ref, column) || eq_ignore_ascii_case(ref, T + "." + column);
+}
+
+// The index that answers WHERE column = literal, if any.
+std::shared_ptr<BTreeIndex> find_index(QueryEngine& e, const std::string& T, const TableSchema& schema,
+                                       std::string_view ref) {
+    std::string column;
+    if (schema.primary_key && names_column(ref, T, *schema.primary_key)) {
+        column = *schema.primary_key;
+    } else {
+        std::shared_lock lock(e.index_names_lock);
+        for (const auto& [name, entry] : e.index_names)
+            if (entry.first == T && names_column(ref, T, entry.second)) {
+                column = entry.second;
+                break;
+            }
+    }
+    if (column.empty()) return nullptr;
+    std::shared_lock lock(e.indexes_lock);
+    auto it = e.indexes.find(T + "_" + column);
+    return it == e.indexes.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+std::optional<std::vector<size_t>> key_lookup(QueryEngine& e, const std::string& T, const TableSchema& schema,
+                                              const VersionList::View& versions, const std::optional<SqlExpr>& where) {
+    auto candidate = index_candidate(where);
+    if (!candidate || !(candidate->second->is_int() || candidate->second->is_text())) return std::nullopt;
+    auto index = find_index(e, T, schema, candidate->first->text);
+    if (!index) return std::nullopt;
+    auto locs = index->get(index_key_of(*candidate->second), versions.generation);
+    if (!locs) return std::nullopt;
+    std::vector<size_t> out;
+    for (const RowLocation& loc : *locs)
+        if (loc.row_position < versions.size) out.push_back(loc.row_position);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+Result<std::vector<size_t>, std::string> pick_rows(ExecContext& cx, const std::string& T, const TableSchema& schema,
+                                                   const VersionList::View& versions,
                                                    const std::optional<SqlExpr>& where) {
     std::vector<size_t> positions;
-    for (size_t i = 0; i < versions.size; ++i) {
+    auto keep = [&](size_t i) -> Result<Unit, std::string> {
         const RowVersion& v = versions[i];
-        if (!cx.visible(v)) continue;
-        if (where && !TRY(eval_condition(cx.engine, *where, *v.row))) continue;
+        if (!cx.visible(v)) return Unit{};
+        if (where && !TRY(eval_condition(cx.engine, *where, *v.row))) return Unit{};
         positions.push_back(i);
+        return Unit{};
+    };
+    if (auto candidates = key_lookup(cx.engine, T, schema, versions, where)) {
+        for (size_t i : *candidates) TRY(keep(i));
+    } else {
+        for (size_t i = 0; i < versions.size; ++i) TRY(keep(i));
     }
     return positions;
 }

@@ -29,11 +29,40 @@ std::optional<size_t> find_duplicate(ExecContext& cx, const VersionList::View& v
 // The parent row of a foreign-key value exists; otherwise the error text.
 std::optional<std::string> check_parent_value(ExecContext& cx, const ForeignKeyConstraint& fk, const DbValue& v);
 
+// A DEFAULT text as a value: integer, float, null / true / false words, text.
+DbValue default_value_of(const std::string& text);
+
 std::string not_null_error(const std::string& column, const std::string& table);
 std::string unique_error(const std::string& table);
 
+// One SET item: the column as written, its row key, its literal value.
+struct Assigned {
+    std::string name;
+    Symbol key;
+    DbValue value;
+};
+Result<std::vector<Assigned>, std::string> literal_assignments(
+    const std::vector<std::pair<std::string, SqlExpr>>& assignments);
+
+// The assigned values keep the table's NOT NULL columns and foreign keys
+// (INSERT's texts); otherwise the error.
+std::optional<std::string> check_assigned(ExecContext& cx, const TableSchema& schema, const std::string& table,
+                                          const std::vector<Assigned>& assigned);
+
+// The new rows of the versions at `positions` keep every PRIMARY KEY and
+// UNIQUE column they assign unique among themselves and against the visible
+// rows left alone; otherwise INSERT's text.
+std::optional<std::string> check_changed_unique(ExecContext& cx, const TableSchema& schema, const std::string& table,
+                                                const VersionList::View& versions, const std::vector<size_t>& positions,
+                                                const std::vector<std::shared_ptr<const Row>>& new_rows,
+                                                const std::vector<Assigned>& assigned);
+
 // ["affected"] = n.
 QueryResult affected_result(int64_t n);
+
+// Rebuilds every index of the table over its version list as it stands
+// (after a compaction moved positions).  The caller holds the writer lock.
+void reindex_table(QueryEngine& e, const std::string& T, const TableSchema& schema, TableData& t);
 
 // Appends the version to memory and to every index of the table.
 void publish_version(TableData& t, uint64_t xmin, std::shared_ptr<const Row> row, RecordLoc loc, uint32_t root,
@@ -88,9 +117,18 @@ struct ChangeTarget {
 };
 Result<ChangeTarget, std::string> change_target(QueryEngine& e, const std::string& written);
 
-// The visible versions the WHERE condition keeps, in list order; an
-// evaluation error is the statement's error.
-Result<std::vector<size_t>, std::string> pick_rows(ExecContext& cx, const VersionList::View& versions,
+// WHERE column = literal (integer or text, either side) on the table's key
+// or an indexed column: the positions the index lists for the literal, in
+// list order, among them every version holding it.  Nothing when no index
+// answers (or it maps another generation of the list): the caller scans.
+std::optional<std::vector<size_t>> key_lookup(QueryEngine& e, const std::string& T, const TableSchema& schema,
+                                              const VersionList::View& versions, const std::optional<SqlExpr>& where);
+
+// The visible versions the WHERE condition keeps, in list order, found
+// through `key_lookup` when it answers; an evaluation error is the
+// statement's error.
+Result<std::vector<size_t>, std::string> pick_rows(ExecContext& cx, const std::string& T, const TableSchema& schema,
+                                                   const VersionList::View& versions,
                                                    const std::optional<SqlExpr>& where);
 
 using ChildChanges = std::vector<std::pair<ReferencingKey, std::vector<std::pair<DbValue, DbValue>>>>;

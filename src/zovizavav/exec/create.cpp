@@ -89,7 +89,7 @@ QueryResult exec_create_index(ExecContext& cx, CreateIndex& s) {
         root = it->second.root_page_id;
         data = e.table(T);
     }
-    auto index = std::make_shared<BTreeIndex>(s.column);
+    std::shared_ptr<BTreeIndex> index;
     auto register_index = [&] {
         {
             std::unique_lock indexes_lock(e.indexes_lock);
@@ -99,12 +99,14 @@ QueryResult exec_create_index(ExecContext& cx, CreateIndex& s) {
         e.index_names[N] = {T, C};
     };
     if (!data) {
+        index = std::make_shared<BTreeIndex>(s.column);
         register_index();
     } else {
         // Held while the index is built and registered, so that no insert
         // publishes a row the new index misses.
         std::lock_guard writer(data->writer);
         VersionList::View versions = data->versions.view();
+        index = std::make_shared<BTreeIndex>(s.column, versions.generation);
         Symbol key = column_key(C);
         std::unordered_map<std::string, bool> seen;
         for (size_t i = 0; i < versions.size; ++i) {

@@ -24,7 +24,7 @@ QueryResult exec_delete(ExecContext& cx, Delete& s) {
     {
         std::lock_guard writer(t->writer);
         VersionList::View versions = t->versions.view();
-        auto picked = pick_rows(cx, versions, s.where_clause);
+        auto picked = pick_rows(cx, T, schema, versions, s.where_clause);
         if (!picked) return QueryResult::error(picked.release_error());
         std::vector<size_t> positions = picked.release_value();
         for (size_t i : positions) deleted.push_back(versions[i].row);

@@ -12,6 +12,11 @@ QueryResult exec_drop_table(ExecContext& cx, DropTable& s) {
     QueryEngine& e = cx.engine;
     std::string T = upper(s.name);
     {
+        // The table's writer lock comes first: a writer holding it may read
+        // the catalog (a subquery), so it is never awaited under a map lock.
+        auto data = e.table(T);
+        std::unique_lock<std::mutex> writer;
+        if (data) writer = std::unique_lock(data->writer);
         std::unique_lock schemas(e.schemas_lock);
         if (!e.schemas.count(T)) {
             if (s.if_exists)
@@ -21,8 +26,14 @@ QueryResult exec_drop_table(ExecContext& cx, DropTable& s) {
         }
         std::unique_lock tables(e.tables_lock);
         auto it = e.tables.find(T);
+        // Made again since it was looked up: the statement's turn comes again.
+        if (it != e.tables.end() && it->second != data) {
+            tables.unlock();
+            schemas.unlock();
+            if (writer) writer.unlock();
+            return exec_drop_table(cx, s);
+        }
         if (it != e.tables.end()) {
-            std::lock_guard writer(it->second->writer);
             std::lock_guard catalog(e.catalog_lock);
             std::vector<Page> undo;
             // A schema record whose root page is 0 is skipped by the loader.

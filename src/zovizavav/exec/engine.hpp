@@ -23,6 +23,7 @@
 
 #include "zovizavav/cache/cache.hpp"
 #include "zovizavav/columnar/columnar.hpp"
+#include "zovizavav/exec/planner_stats.hpp"
 #include "zovizavav/sql/ast.hpp"
 #include "zovizavav/storage/btree.hpp"
 #include "zovizavav/storage/cdc.hpp"
@@ -52,15 +53,17 @@ public:
     using Chunks = std::vector<std::shared_ptr<Chunk>>;
 
     // A reader's view: the versions [0, size) as they were published.
+    // `generation` counts the compactions the list had gone through.
     struct View {
         std::shared_ptr<const Chunks> chunks;
         size_t size = 0;
+        uint64_t generation = 0;
         const RowVersion& operator[](size_t i) const { return (*chunks)[i / kChunk]->v[i % kChunk]; }
     };
 
     View view() const {
         std::shared_lock lock(lock_);
-        return View{chunks_, size_};
+        return View{chunks_, size_, generation_};
     }
     // Writers only (under the table's writer lock): the slot for the next
     // version, filled before `publish` makes it visible.
@@ -68,12 +71,51 @@ public:
     void publish();
     // The version at i for changing its xmax (writers only).
     RowVersion& at(size_t i) { return (*chunks_)[i / kChunk]->v[i % kChunk]; }
+    // Writers only: replaces the list by a new one holding, in order, every
+    // version for which `row_of` gives a row (that row in place of the
+    // version's own, the header and location kept).  Readers keep the list
+    // they hold; dropping any version starts a new generation.
+    template <class RowOf>
+    void rebuild(RowOf row_of);
+    // Writers only: replaces the list by the one `fill` builds (through
+    // next_slot and publish); a new generation starts.
+    template <class Fill>
+    void replace(Fill fill) {
+        VersionList fresh;
+        fill(fresh);
+        adopt(fresh, true);
+    }
 
 private:
+    void adopt(VersionList& fresh, bool positions_moved) {
+        std::unique_lock lock(lock_);
+        if (positions_moved) ++generation_;
+        chunks_ = std::move(fresh.chunks_);
+        size_ = fresh.size_;
+    }
+
     mutable std::shared_mutex lock_;
     std::shared_ptr<const Chunks> chunks_ = std::make_shared<const Chunks>();
     size_t size_ = 0;
+    uint64_t generation_ = 0;
 };
+
+template <class RowOf>
+void VersionList::rebuild(RowOf row_of) {
+    VersionList fresh;
+    for (size_t i = 0; i < size_; ++i) {
+        const RowVersion& v = at(i);
+        std::shared_ptr<const Row> row = row_of(v);
+        if (!row) continue;
+        RowVersion& slot = fresh.next_slot();
+        slot.xmin = v.xmin;
+        slot.xmax.store(v.xmax.load(std::memory_order_acquire), std::memory_order_relaxed);
+        slot.row = std::move(row);
+        slot.loc = v.loc;
+        ++fresh.size_;
+    }
+    adopt(fresh, fresh.size_ != size_);
+}
 
 struct TableData {
     std::mutex writer;  // one insert's checks, page append and publication are one step
@@ -120,6 +162,20 @@ struct QueryEngine {
     };
     std::shared_mutex materialized_lock;
     std::unordered_map<std::string, Materialized> materialized_views;
+
+    // Savepoints (memory only): (transaction, upper-cased name) → every
+    // table's versions at that moment; rows are shared, they never change.
+    struct SavedVersion {
+        uint64_t xmin, xmax;
+        std::shared_ptr<const Row> row;
+    };
+    using SavedTables = std::unordered_map<std::string, std::vector<SavedVersion>>;
+    std::shared_mutex savepoints_lock;
+    std::map<std::pair<uint64_t, std::string>, std::shared_ptr<const SavedTables>> savepoints;
+
+    // What the last ANALYZE of each table found (upper-cased name); memory only.
+    std::shared_mutex table_stats_lock;
+    std::unordered_map<std::string, TableStatistics> table_stats;
 
     // The catalog chain's last page; writers of the catalog hold catalog_lock.
     std::mutex catalog_lock;

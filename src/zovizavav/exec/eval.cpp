@@ -146,6 +146,20 @@ ValueResult eval_expr(QueryEngine& db, const SqlExpr& e, const Row& row) {
     return DbValue::null();
 }
 
+namespace {
+
+// A column's value (null when the row lacks it) or a literal, where it
+// stands; nullptr for an operand that must be evaluated.
+const DbValue* value_in_place(const SqlExpr& e, const Row& row) {
+    static const DbValue kNull = DbValue::null();
+    if (e.kind == ExprKind::Literal) return &e.value;
+    if (e.kind != ExprKind::Column) return nullptr;
+    const DbValue* v = lookup_column(row, e);
+    return v ? v : &kNull;
+}
+
+}  // namespace
+
 Result<bool, std::string> eval_condition(QueryEngine& db, const SqlExpr& e, const Row& row) {
     if (stack_nearly_exhausted()) return Err(std::string(kTooDeep));
     switch (e.kind) {
@@ -159,11 +173,15 @@ Result<bool, std::string> eval_condition(QueryEngine& db, const SqlExpr& e, cons
                 return eval_condition(db, e.kids[1], row);
             }
             {
-                DbValue l = TRY(eval_expr(db, e.kids[0], row));
-                DbValue r = TRY(eval_expr(db, e.kids[1], row));
-                if (e.op == SqlBinaryOp::Like) return like_values(l, r);
-                if (e.op == SqlBinaryOp::NotLike) return !like_values(l, r);
-                return eval_comparison(e.op, l, r);
+                // Columns and literals are compared where they stand, without a copy.
+                DbValue l_owned, r_owned;
+                const DbValue* l = value_in_place(e.kids[0], row);
+                if (!l) l = &(l_owned = TRY(eval_expr(db, e.kids[0], row)));
+                const DbValue* r = value_in_place(e.kids[1], row);
+                if (!r) r = &(r_owned = TRY(eval_expr(db, e.kids[1], row)));
+                if (e.op == SqlBinaryOp::Like) return like_values(*l, *r);
+                if (e.op == SqlBinaryOp::NotLike) return !like_values(*l, *r);
+                return eval_comparison(e.op, *l, *r);
             }
         case ExprKind::Between: {
             DbValue v = TRY(eval_expr(db, e.kids[0], row));

@@ -17,9 +17,6 @@
 
 namespace tarvo::db {
 
-namespace {
-
-// A DEFAULT text as a value: integer, float, null / true / false words, text.
 DbValue default_value_of(const std::string& text) {
     std::string_view t = text;
     std::string_view digits = t;
@@ -44,6 +41,8 @@ DbValue default_value_of(const std::string& text) {
     if (eq_ignore_ascii_case(t, "false") || eq_ignore_ascii_case(t, "salah")) return DbValue::boolean(false);
     return DbValue::text(text);
 }
+
+namespace {
 
 bool is_missing(const Row& row, Symbol key) {
     const DbValue* v = row.find(key);
@@ -89,9 +88,9 @@ std::optional<size_t> find_duplicate(ExecContext& cx, const VersionList::View& v
         const DbValue* x = rv.row->find(key);
         return x && db_value_eq(*x, v);
     };
-    if (index) {
+    if (auto locs = index ? index->get(index_key_of(v), versions.generation) : std::nullopt) {
         std::optional<size_t> best;
-        for (const RowLocation& loc : index->get(index_key_of(v)))
+        for (const RowLocation& loc : *locs)
             if (loc.row_position < versions.size && (!best || loc.row_position < *best) && holds(loc.row_position))
                 best = loc.row_position;
         return best;
@@ -172,14 +171,15 @@ namespace {
 
 QueryResult do_update(ExecContext& cx, const std::string& T, const TableSchema& schema, TableData& t,
                       const VersionList::View& versions, size_t p, const OnConflict& oc,
-                      const std::vector<IndexedColumn>& indexes) {
+                      const std::vector<IndexedColumn>& indexes, const std::string& table) {
     QueryEngine& e = cx.engine;
+    auto literal = literal_assignments(oc.assignments);
+    if (!literal) return QueryResult::error(literal.release_error());
     auto row = std::make_shared<Row>(*versions[p].row);
-    for (const auto& [col, expr] : oc.assignments) {
-        auto v = expr_to_literal_value(expr);
-        if (!v) return QueryResult::error(v.release_error());
-        row->set(column_key(upper(col)), v.release_value());
-    }
+    for (const Assigned& a : literal.value()) row->set(a.key, a.value);
+    if (auto err = check_assigned(cx, schema, table, literal.value())) return QueryResult::error(std::move(*err));
+    if (auto err = check_changed_unique(cx, schema, table, versions, {p}, {row}, literal.value()))
+        return QueryResult::error(std::move(*err));
     RowVersion& old = t.versions.at(p);
     std::vector<Page> undo;
     uint32_t tail = t.tail_page;
@@ -263,7 +263,7 @@ QueryResult exec_insert(ExecContext& cx, Insert& s) {
         if (!s.on_conflict)
             return QueryResult::error(unique_error(s.table));
         if (!s.on_conflict->do_update) return affected_result(0);
-        return do_update(cx, T, schema, *t, versions, *dup, *s.on_conflict, indexes);
+        return do_update(cx, T, schema, *t, versions, *dup, *s.on_conflict, indexes, s.table);
     }
 
     std::vector<Page> undo;

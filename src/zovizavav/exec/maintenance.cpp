@@ -1,9 +1,67 @@
-// SHOW TABLES and SHOW COLUMNS: the catalog as rows.
+// VACUUM, ANALYZE, SHOW TABLES and SHOW COLUMNS.
+//
+// VACUUM drops every ended version (xmax set: every session runs as one
+// transaction, so no reader can still see it) from memory and from the
+// table's page chain, then rebuilds the table's indexes, whose positions
+// the compaction moved.
 #include <fmt/format.h>
 
-#include "zovizavav/exec/executor.hpp"
+#include "zovizavav/exec/change_rows.hpp"
 
 namespace tarvo::db {
+
+namespace {
+
+// The ended versions of one table leave its page chain, then its list.
+Result<uint64_t, std::string> vacuum_table(QueryEngine& e, const std::string& T, const TableSchema& schema,
+                                           TableData& t) {
+    std::lock_guard writer(t.writer);
+    VersionList::View versions = t.versions.view();
+    std::vector<Page> undo;
+    uint64_t dead = 0;
+    for (size_t i = 0; i < versions.size; ++i) {
+        if (versions[i].header().xmax == 0) continue;
+        ++dead;
+        auto removed = chain_remove(*e.storage, versions[i].loc, undo);
+        if (!removed) {
+            undo_pages(*e.storage, undo);
+            return Err(removed.release_error());
+        }
+    }
+    if (dead == 0) return dead;
+    TRY(commit_pages(*e.storage, undo));
+    t.versions.rebuild([](const RowVersion& v) { return v.header().xmax == 0 ? v.row : nullptr; });
+    reindex_table(e, T, schema, t);
+    return dead;
+}
+
+}  // namespace
+
+QueryResult exec_vacuum(ExecContext& cx, VacuumDb& s) {
+    QueryEngine& e = cx.engine;
+    std::vector<std::pair<std::string, TableSchema>> targets;
+    {
+        std::shared_lock lock(e.schemas_lock);
+        if (s.table) {
+            auto it = e.schemas.find(upper(*s.table));
+            if (it != e.schemas.end()) targets.emplace_back(it->first, it->second);
+        } else {
+            for (const auto& [name, schema] : e.schemas) targets.emplace_back(name, schema);
+        }
+    }
+    uint64_t total = 0;
+    for (const auto& [T, schema] : targets) {
+        auto t = e.table(T);
+        if (!t) continue;
+        auto dead = vacuum_table(e, T, schema, *t);
+        if (!dead) return QueryResult::error(dead.release_error());
+        total += dead.value();
+    }
+    return QueryResult::message(
+        fmt::format("Operasi VACUUM selesai: {} baris mati (dead tuples) berhasil dipadatkan", total));
+}
+
+QueryResult exec_analyze(ExecContext& cx, AnalyzeTable& s) { return exec_analyze_table(cx.engine, s.table, cx.txn); }
 
 QueryResult exec_show_tables(ExecContext& cx, ShowTables&) {
     QueryEngine& e = cx.engine;

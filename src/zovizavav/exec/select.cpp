@@ -4,13 +4,14 @@
 // filtering, then one of three roads (grouped, single-row aggregate, plain)
 // and the result shaping: ORDER BY, titles and `*`, window values,
 // projection, DISTINCT, OFFSET and LIMIT.
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
 
 #include "runtime/sort.hpp"
+#include "zovizavav/exec/change_rows.hpp"
 #include "zovizavav/exec/eval.hpp"
-#include "zovizavav/exec/executor.hpp"
 #include "zovizavav/exec/query.hpp"
 
 namespace tarvo::db {
@@ -32,40 +33,6 @@ QueryResult no_from(ExecContext& cx, Select& s) {
     r.rows.push_back(std::move(row));
     r.count = 1;
     return r;
-}
-
-// WHERE column = literal (either side): the column and the literal.
-std::optional<std::pair<const SqlExpr*, const DbValue*>> index_candidate(const std::optional<SqlExpr>& where) {
-    if (!where || where->kind != ExprKind::Binary || where->op != SqlBinaryOp::Eq) return std::nullopt;
-    const SqlExpr& l = where->kids[0];
-    const SqlExpr& r = where->kids[1];
-    if (l.kind == ExprKind::Column && r.kind == ExprKind::Literal) return std::make_pair(&l, &r.value);
-    if (r.kind == ExprKind::Column && l.kind == ExprKind::Literal) return std::make_pair(&r, &l.value);
-    return std::nullopt;
-}
-
-bool names_column(std::string_view ref, const std::string& T, const std::string& column) {
-    return eq_ignore_ascii_case(ref, column) || eq_ignore_ascii_case(ref, T + "." + column);
-}
-
-// The index that answers WHERE column = literal, if any.
-std::shared_ptr<BTreeIndex> find_index(QueryEngine& e, const std::string& T, const TableSchema& schema,
-                                       std::string_view ref) {
-    std::string column;
-    if (schema.primary_key && names_column(ref, T, *schema.primary_key)) {
-        column = *schema.primary_key;
-    } else {
-        std::shared_lock lock(e.index_names_lock);
-        for (const auto& [name, entry] : e.index_names)
-            if (entry.first == T && names_column(ref, T, entry.second)) {
-                column = entry.second;
-                break;
-            }
-    }
-    if (column.empty()) return nullptr;
-    std::shared_lock lock(e.indexes_lock);
-    auto it = e.indexes.find(T + "_" + column);
-    return it == e.indexes.end() ? nullptr : it->second;
 }
 
 // The titled, expanded projection.
@@ -111,7 +78,9 @@ DbValue order_key(ExecContext& cx, const Select& s, const SqlExpr& column_ref, c
     return v ? v.release_value() : DbValue::null();
 }
 
-void order_rows(ExecContext& cx, const Select& s, std::vector<RowPtr>& rows) {
+// Orders the rows; only the first `keep` are wanted afterwards (LIMIT), so
+// only those are put in order and the rest dropped.
+void order_rows(ExecContext& cx, const Select& s, std::vector<RowPtr>& rows, size_t keep) {
     std::vector<SqlExpr> refs;
     std::vector<bool> desc;
     for (auto& [name, d] : order_keys(*s.order_by)) {
@@ -130,8 +99,29 @@ void order_rows(ExecContext& cx, const Select& s, std::vector<RowPtr>& rows) {
         for (const SqlExpr& ref : refs) k.keys.push_back(order_key(cx, s, ref, *r));
         keyed.push_back(std::move(k));
     }
+    if (keep < keyed.size()) {
+        // Ties keep their scan order, as the stable sort keeps them.
+        std::vector<size_t> order(keyed.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::partial_sort(order.begin(), order.begin() + static_cast<ptrdiff_t>(keep), order.end(),
+                          [&](size_t a, size_t b) {
+                              if (compare_partition_rows(desc, keyed[a].keys, keyed[b].keys)) return true;
+                              if (compare_partition_rows(desc, keyed[b].keys, keyed[a].keys)) return false;
+                              return a < b;
+                          });
+        rows.resize(keep);
+        for (size_t i = 0; i < keep; ++i) rows[i] = keyed[order[i]].row;
+        return;
+    }
     stable_merge_sort(keyed, [&](const Keyed& a, const Keyed& b) { return compare_partition_rows(desc, a.keys, b.keys); });
     for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].row;
+}
+
+bool has_window(const SqlExpr& e) {
+    if (e.kind == ExprKind::WindowFunction) return true;
+    for (const SqlExpr& k : e.kids)
+        if (has_window(k)) return true;
+    return false;
 }
 
 // ORDER BY over output rows (grouped road), then DISTINCT, OFFSET and LIMIT.
@@ -199,17 +189,11 @@ QueryResult exec_select(ExecContext& cx, Select& s) {
             rows.push_back(row);
             return Unit{};
         };
-        std::shared_ptr<BTreeIndex> index;
-        auto candidate = index_candidate(s.where_clause);
-        if (kind.value() == SourceKind::Table && candidate &&
-            (candidate->second->is_int() || candidate->second->is_text()))
-            index = find_index(e, T, src.schema, candidate->first->text);
-        if (index) {
-            // Every version that ever held the key is listed; the WHERE check on
-            // each keeps exactly the rows a scan keeps, in stored order.
-            for (const RowLocation& loc : index->get(index_key_of(*candidate->second))) {
-                if (loc.row_position >= src.versions.size) continue;
-                const RowVersion& v = src.versions[loc.row_position];
+        std::optional<std::vector<size_t>> positions;
+        if (kind.value() == SourceKind::Table) positions = key_lookup(e, T, src.schema, src.versions, s.where_clause);
+        if (positions) {
+            for (size_t p : *positions) {
+                const RowVersion& v = src.versions[p];
                 if (!cx.visible(v)) continue;
                 auto r = keep(v.row.get());
                 if (!r) return QueryResult::error(r.release_error());
@@ -233,7 +217,15 @@ QueryResult exec_select(ExecContext& cx, Select& s) {
     }
     if (select_has_aggregate(s.columns)) return single_row_aggregates(cx, s, rows);
 
-    if (s.order_by) order_rows(cx, s, rows);
+    if (s.order_by) {
+        // Window values are taken over every row; DISTINCT may skip rows.
+        size_t keep = SIZE_MAX;
+        bool windowed = false;
+        for (const SqlExpr& c : s.columns) windowed = windowed || has_window(c);
+        if (s.limit && !s.is_distinct && !windowed && *s.limit <= SIZE_MAX - s.offset.value_or(0))
+            keep = static_cast<size_t>(s.offset.value_or(0) + *s.limit);
+        order_rows(cx, s, rows, keep);
+    }
     Projection p = expand_projection(s, src.schema, joined);
     r.columns = std::move(p.titles);
     auto windows = window_values(e, p.items, rows);

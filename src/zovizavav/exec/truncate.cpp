@@ -30,10 +30,11 @@ QueryResult exec_truncate(ExecContext& cx, TruncateTable& s) {
         if (tg.schema.primary_key) columns.push_back(*tg.schema.primary_key);
         for (const ColumnDef& c : tg.schema.column_defs)
             if (c.is_unique) columns.push_back(c.name);
-        std::unique_lock lock(e.indexes_lock);
+        std::shared_lock lock(e.indexes_lock);
         for (const std::string& c : columns) {
             auto it = e.indexes.find(tg.T + "_" + c);
-            if (it != e.indexes.end()) it->second = std::make_shared<BTreeIndex>(c);
+            BTreeIndex empty(c);
+            if (it != e.indexes.end()) it->second->take_entries(empty, versions.generation);
         }
     }
     auto lsn = e.wal->append(cx.txn, kWalCheckpoint, 0, 0, {});

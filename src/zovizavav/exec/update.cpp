@@ -14,12 +14,6 @@ namespace tarvo::db {
 
 namespace {
 
-struct Assigned {
-    std::string name;
-    Symbol key;
-    DbValue value;
-};
-
 // The rows the statement changes, with their new values, break no
 // uniqueness: not among themselves, not against the rows left alone.
 bool keeps_unique(ExecContext& cx, const VersionList::View& versions, const std::vector<size_t>& positions,
@@ -45,6 +39,44 @@ bool keeps_unique(ExecContext& cx, const VersionList::View& versions, const std:
 
 }  // namespace
 
+Result<std::vector<Assigned>, std::string> literal_assignments(
+    const std::vector<std::pair<std::string, SqlExpr>>& assignments) {
+    std::vector<Assigned> out;
+    for (const auto& [col, expr] : assignments)
+        out.push_back({col, column_key(upper(col)), TRY(expr_to_literal_value(expr))});
+    return out;
+}
+
+std::optional<std::string> check_assigned(ExecContext& cx, const TableSchema& schema, const std::string& table,
+                                          const std::vector<Assigned>& assigned) {
+    for (const Assigned& a : assigned) {
+        for (const ColumnDef& c : schema.column_defs)
+            if (c.not_null && a.value.is_null() && eq_ignore_ascii_case(c.name, a.name))
+                return not_null_error(c.name, table);
+        for (const ForeignKeyConstraint& fk : schema.foreign_keys)
+            if (!a.value.is_null() && eq_ignore_ascii_case(fk.column, a.name))
+                if (auto err = check_parent_value(cx, fk, a.value)) return err;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> check_changed_unique(ExecContext& cx, const TableSchema& schema, const std::string& table,
+                                                const VersionList::View& versions, const std::vector<size_t>& positions,
+                                                const std::vector<std::shared_ptr<const Row>>& new_rows,
+                                                const std::vector<Assigned>& assigned) {
+    std::vector<std::string> unique_cols;
+    if (schema.primary_key) unique_cols.push_back(*schema.primary_key);
+    for (const ColumnDef& c : schema.column_defs)
+        if (c.is_unique) unique_cols.push_back(c.name);
+    for (const std::string& col : unique_cols) {
+        bool touched = false;
+        for (const Assigned& a : assigned) touched = touched || eq_ignore_ascii_case(a.name, col);
+        if (touched && !keeps_unique(cx, versions, positions, new_rows, column_key(upper(col))))
+            return unique_error(table);
+    }
+    return std::nullopt;
+}
+
 QueryResult exec_update(ExecContext& cx, Update& s) {
     QueryEngine& e = cx.engine;
     auto target = change_target(e, s.table);
@@ -52,20 +84,10 @@ QueryResult exec_update(ExecContext& cx, Update& s) {
     const std::string& T = target.value().T;
     const TableSchema& schema = target.value().schema;
     const std::shared_ptr<TableData>& t = target.value().data;
-    std::vector<Assigned> assigned;
-    for (const auto& [col, expr] : s.assignments) {
-        auto v = expr_to_literal_value(expr);
-        if (!v) return QueryResult::error(v.release_error());
-        assigned.push_back({col, column_key(upper(col)), v.release_value()});
-    }
-    for (const Assigned& a : assigned) {
-        for (const ColumnDef& c : schema.column_defs)
-            if (c.not_null && a.value.is_null() && eq_ignore_ascii_case(c.name, a.name))
-                return QueryResult::error(not_null_error(c.name, s.table));
-        for (const ForeignKeyConstraint& fk : schema.foreign_keys)
-            if (!a.value.is_null() && eq_ignore_ascii_case(fk.column, a.name))
-                if (auto err = check_parent_value(cx, fk, a.value)) return QueryResult::error(std::move(*err));
-    }
+    auto literal = literal_assignments(s.assignments);
+    if (!literal) return QueryResult::error(literal.release_error());
+    const std::vector<Assigned>& assigned = literal.value();
+    if (auto err = check_assigned(cx, schema, s.table, assigned)) return QueryResult::error(std::move(*err));
 
     std::vector<ReferencingKey> children = referencing_keys(e, T);
     ChildChanges actions;
@@ -73,7 +95,7 @@ QueryResult exec_update(ExecContext& cx, Update& s) {
     {
         std::lock_guard writer(t->writer);
         VersionList::View versions = t->versions.view();
-        auto picked = pick_rows(cx, versions, s.where_clause);
+        auto picked = pick_rows(cx, T, schema, versions, s.where_clause);
         if (!picked) return QueryResult::error(picked.release_error());
         std::vector<size_t> positions = picked.release_value();
         for (size_t i : positions) {
@@ -86,16 +108,8 @@ QueryResult exec_update(ExecContext& cx, Update& s) {
             if (s.returning) return returning_result(e, *s.returning, schema, {});
             return affected_result(0);
         }
-        std::vector<std::string> unique_cols;
-        if (schema.primary_key) unique_cols.push_back(*schema.primary_key);
-        for (const ColumnDef& c : schema.column_defs)
-            if (c.is_unique) unique_cols.push_back(c.name);
-        for (const std::string& col : unique_cols) {
-            bool touched = false;
-            for (const Assigned& a : assigned) touched = touched || eq_ignore_ascii_case(a.name, col);
-            if (touched && !keeps_unique(cx, versions, positions, new_rows, column_key(upper(col))))
-                return QueryResult::error(unique_error(s.table));
-        }
+        if (auto err = check_changed_unique(cx, schema, s.table, versions, positions, new_rows, assigned))
+            return QueryResult::error(std::move(*err));
         for (const ReferencingKey& k : children) {
             Symbol parent_key = column_key(upper(k.fk.foreign_column));
             std::vector<std::pair<DbValue, DbValue>> changes;

@@ -15,11 +15,18 @@ void BTreeIndex::insert(IndexKey key, uint32_t page_id, uint32_t row_position) {
     entries_[std::move(key)].push_back(RowLocation{page_id, row_position});
 }
 
-std::vector<RowLocation> BTreeIndex::get(const IndexKey& key) const {
+std::optional<std::vector<RowLocation>> BTreeIndex::get(const IndexKey& key, uint64_t list_generation) const {
     std::shared_lock lock(lock_);
+    if (list_generation != generation_) return std::nullopt;
     auto it = entries_.find(key);
-    if (it == entries_.end()) return {};
+    if (it == entries_.end()) return std::vector<RowLocation>{};
     return it->second;
+}
+
+void BTreeIndex::take_entries(BTreeIndex& fresh, uint64_t generation) {
+    std::unique_lock lock(lock_);
+    entries_ = std::move(fresh.entries_);
+    generation_ = generation;
 }
 
 }  // namespace tarvo::db

@@ -3,11 +3,17 @@
 // key is kept (a non-unique column, or later versions of a row), positions
 // are 32 bits wide, and a caller re-checks the row it finds there, so a
 // lookup gives exactly the rows a scan would.
+//
+// Compacting a version list moves positions: the index notes the list
+// generation its positions belong to, and a lookup made for another
+// generation (a reader holding the list from before the compaction, or
+// after it while the index is still being rebuilt) gets no answer and scans.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <variant>
@@ -34,14 +40,19 @@ struct RowLocation {
 
 class BTreeIndex {
 public:
-    explicit BTreeIndex(std::string column) : column_(std::move(column)) {}
+    explicit BTreeIndex(std::string column, uint64_t generation = 0)
+        : column_(std::move(column)), generation_(generation) {}
     const std::string& column() const { return column_; }
     void insert(IndexKey key, uint32_t page_id, uint32_t row_position);
-    // Every location stored under the key, in insertion order.
-    std::vector<RowLocation> get(const IndexKey& key) const;
+    // Every location stored under the key, in insertion order; nothing when
+    // the index maps another generation of the list than the caller's.
+    std::optional<std::vector<RowLocation>> get(const IndexKey& key, uint64_t list_generation) const;
+    // Takes the entries of `fresh`, built over the list of `generation`.
+    void take_entries(BTreeIndex& fresh, uint64_t generation);
 
 private:
     std::string column_;
+    uint64_t generation_;
     mutable std::shared_mutex lock_;
     std::map<IndexKey, std::vector<RowLocation>> entries_;
 };

@@ -2,15 +2,18 @@
 #include "zovizavav/storage/page_file.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include <fmt/format.h>
+#include <zlib.h>
 
 namespace tarvo::db {
 
@@ -62,8 +65,22 @@ Result<std::shared_ptr<PageFile>, std::string> PageFile::open(const std::string&
     }
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return Err(os_error_text(errno));
+    // A second engine on the file would overwrite the first one's pages
+    // with its own stale images: one open handle per file.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) return Err(std::string("berkas sedang dipakai proses lain"));
+        return Err(os_error_text(err));
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        return Err(os_error_text(err));
+    }
+    int batch_fd = ::open((path + ".dwb").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (batch_fd < 0) {
         int err = errno;
         ::close(fd);
         return Err(os_error_text(err));
@@ -71,16 +88,56 @@ Result<std::shared_ptr<PageFile>, std::string> PageFile::open(const std::string&
     std::shared_ptr<PageFile> pf(new PageFile());
     pf->path_ = path;
     pf->fd_ = fd;
+    pf->batch_fd_ = batch_fd;
     pf->page_count_ = static_cast<uint32_t>(static_cast<uint64_t>(st.st_size) / kPageSize);
     pf->pool_capacity_ = pool_capacity == 0 ? 256 : pool_capacity;
+    // A new file has no flush to finish: a batch beside it is another
+    // database's, left behind when that one was removed.
+    if (pf->page_count_ == 0) {
+        if (::ftruncate(batch_fd, 0) != 0) return Err(os_error_text(errno));
+    } else {
+        TRY(pf->replay_batch());
+    }
     if (pf->page_count_ == 0) {
         TRY(pf->write(page_init(0, kPageTypeCatalog)));
         pf->page_count_ = 1;
     }
+    // A damaged page is reported before anything is read or written, so the
+    // file stays as it is.
+    for (uint32_t id = 0; id < pf->page_count_; ++id) TRY(pf->read_checked(id));
     return pf;
 }
 
+Result<Page, std::string> PageFile::read_checked(uint32_t page_id) {
+    Page page;
+    page.page_id = page_id;
+    size_t done = 0;
+    off_t at = static_cast<off_t>(page_id) * static_cast<off_t>(kPageSize);
+    while (done < kPageSize) {
+        ssize_t n = ::pread(fd_, page.data.data() + done, kPageSize - done, at + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Err(os_error_text(errno));
+        }
+        if (n == 0) return Err(std::string("failed to fill whole buffer"));
+        done += static_cast<size_t>(n);
+    }
+    if ((page.flags() & kPageFlagChecksum) && page.u32(28) != page_checksum(page.data))
+        return Err(fmt::format("Halaman {} rusak: checksum tidak cocok", page_id));
+    return page;
+}
+
+uint32_t page_checksum(const std::array<uint8_t, kPageSize>& data) {
+    static constexpr uint8_t kZero[4] = {0, 0, 0, 0};
+    uLong crc = crc32(0L, Z_NULL, 0);
+    crc = crc32(crc, data.data(), 28);
+    crc = crc32(crc, kZero, 4);
+    crc = crc32(crc, data.data() + 32, kPageSize - 32);
+    return static_cast<uint32_t>(crc);
+}
+
 PageFile::~PageFile() {
+    if (batch_fd_ >= 0) ::close(batch_fd_);
     if (fd_ >= 0) ::close(fd_);
 }
 
@@ -89,18 +146,78 @@ uint32_t PageFile::page_count() {
     return page_count_;
 }
 
-Result<Unit, std::string> PageFile::write_locked(const Page& page) {
-    const uint8_t* buf = page.data.data();
+namespace {
+
+std::array<uint8_t, kPageSize> stamped_image(const Page& page) {
+    std::array<uint8_t, kPageSize> stamped = page.data;
+    stamped[9] |= kPageFlagChecksum;
+    uint32_t crc = page_checksum(stamped);
+    for (int i = 0; i < 4; ++i) stamped[28 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
+    return stamped;
+}
+
+Result<Unit, std::string> write_all(int fd, const uint8_t* buf, size_t len, off_t at) {
     size_t done = 0;
-    off_t at = static_cast<off_t>(page.page_id) * static_cast<off_t>(kPageSize);
-    while (done < kPageSize) {
-        ssize_t n = ::pwrite(fd_, buf + done, kPageSize - done, at + static_cast<off_t>(done));
+    while (done < len) {
+        ssize_t n = ::pwrite(fd, buf + done, len - done, at + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return Err(os_error_text(errno));
         }
         done += static_cast<size_t>(n);
     }
+    return Unit{};
+}
+
+void put_le32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+uint32_t le32(const std::string& in, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(in[at + static_cast<size_t>(i)]);
+    return v;
+}
+
+constexpr uint32_t kBatchMagic = 0x57445654;  // "TVDW" little-endian
+constexpr size_t kBatchEntry = 4 + kPageSize;
+
+}  // namespace
+
+Result<Unit, std::string> PageFile::write_locked(const Page& page) {
+    std::array<uint8_t, kPageSize> stamped = stamped_image(page);
+    TRY(write_all(fd_, stamped.data(), kPageSize, static_cast<off_t>(page.page_id) * static_cast<off_t>(kPageSize)));
+    unsynced_ = true;
+    return Unit{};
+}
+
+Result<Unit, std::string> PageFile::replay_batch() {
+    struct stat st {};
+    if (::fstat(batch_fd_, &st) != 0) return Err(os_error_text(errno));
+    std::string bytes(static_cast<size_t>(st.st_size), '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::pread(batch_fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Err(os_error_text(errno));
+        done += static_cast<size_t>(n);
+    }
+    // A batch cut short or damaged was never followed by a page write.
+    if (bytes.size() < 12 || le32(bytes, 0) != kBatchMagic) return Unit{};
+    uint32_t count = le32(bytes, 4);
+    size_t body = 8 + static_cast<size_t>(count) * kBatchEntry;
+    if (bytes.size() < body + 4) return Unit{};
+    uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(body));
+    if (le32(bytes, body) != static_cast<uint32_t>(crc)) return Unit{};
+    for (uint32_t i = 0; i < count; ++i) {
+        size_t at = 8 + static_cast<size_t>(i) * kBatchEntry;
+        uint32_t id = le32(bytes, at);
+        TRY(write_all(fd_, reinterpret_cast<const uint8_t*>(bytes.data() + at + 4), kPageSize,
+                      static_cast<off_t>(id) * static_cast<off_t>(kPageSize)));
+        page_count_ = std::max(page_count_, id + 1);
+    }
+    if (::fdatasync(fd_) != 0) return Err(os_error_text(errno));
+    if (::ftruncate(batch_fd_, 0) != 0) return Err(os_error_text(errno));
     return Unit{};
 }
 
@@ -116,28 +233,20 @@ Result<Page, std::string> PageFile::read(uint32_t page_id) {
         if (it != pool_.end()) return it->second;
     }
     std::lock_guard file(file_lock_);
-    Page page;
-    page.page_id = page_id;
-    size_t done = 0;
-    off_t at = static_cast<off_t>(page_id) * static_cast<off_t>(kPageSize);
-    while (done < kPageSize) {
-        ssize_t n = ::pread(fd_, page.data.data() + done, kPageSize - done, at + static_cast<off_t>(done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Err(os_error_text(errno));
-        }
-        if (n == 0) return Err(std::string("failed to fill whole buffer"));
-        done += static_cast<size_t>(n);
-    }
+    Page page = TRY(read_checked(page_id));
     uint32_t magic = page.u32(0);
     if (magic != kPageMagic) return Err(fmt::format("Magic number tidak cocok pada halaman {}: 0x{:X}", page_id, magic));
     std::unique_lock pool(pool_lock_);
     auto raced = pool_.find(page_id);
     if (raced != pool_.end()) return raced->second;
     if (pool_.size() >= pool_capacity_) {
-        auto victim = pool_.begin();
-        if (victim->second.dirty) (void)write_locked(victim->second);
-        pool_.erase(victim);
+        // Dirty pages wait for their statement's flush, which writes them
+        // through the batch file; the pool may grow until then.
+        for (auto victim = pool_.begin(); victim != pool_.end(); ++victim)
+            if (!victim->second.dirty) {
+                pool_.erase(victim);
+                break;
+            }
     }
     page.dirty = false;
     pool_.emplace(page_id, page);
@@ -149,6 +258,7 @@ Result<Page, std::string> PageFile::allocate(uint8_t page_type) {
     uint32_t n = page_count_;
     Page page = page_init(n, page_type);
     TRY(write(page));
+    page.dirty = false;
     page_count_ = n + 1;
     std::unique_lock pool(pool_lock_);
     pool_.insert_or_assign(n, page);
@@ -160,15 +270,61 @@ void PageFile::cache_put(const Page& page) {
     pool_.insert_or_assign(page.page_id, page);
 }
 
-Result<Unit, std::string> PageFile::flush_all() {
+Result<Unit, std::string> PageFile::flush_all() { return flush(nullptr); }
+
+Result<Unit, std::string> PageFile::flush_pages(const std::vector<uint32_t>& ids) { return flush(&ids); }
+
+Result<Unit, std::string> PageFile::flush(const std::vector<uint32_t>* only) {
     std::lock_guard file(file_lock_);
+    // Inside a transaction the pages wait in the pool (which keeps dirty
+    // pages) for its end, which writes them as one batch.
+    if (sync_held_) return Unit{};
     std::unique_lock pool(pool_lock_);
-    for (auto& [id, page] : pool_) {
-        if (!page.dirty) continue;
-        TRY(write_locked(page));
-        page.dirty = false;
+    std::vector<Page*> dirty;
+    if (only) {
+        for (uint32_t id : *only)
+            if (auto it = pool_.find(id); it != pool_.end() && it->second.dirty &&
+                                          std::find(dirty.begin(), dirty.end(), &it->second) == dirty.end())
+                dirty.push_back(&it->second);
+    } else {
+        for (auto& [id, page] : pool_)
+            if (page.dirty) dirty.push_back(&page);
     }
+    if (!dirty.empty()) {
+        // The images go to the batch file first: a crash while the pages
+        // are written leaves them whole there, and open writes them again.
+        std::string batch;
+        batch.reserve(12 + dirty.size() * kBatchEntry);
+        put_le32(batch, kBatchMagic);
+        put_le32(batch, static_cast<uint32_t>(dirty.size()));
+        for (Page* page : dirty) {
+            put_le32(batch, page->page_id);
+            std::array<uint8_t, kPageSize> stamped = stamped_image(*page);
+            batch.append(reinterpret_cast<const char*>(stamped.data()), kPageSize);
+        }
+        put_le32(batch, static_cast<uint32_t>(
+                            crc32(0L, reinterpret_cast<const Bytef*>(batch.data()), static_cast<uInt>(batch.size()))));
+        TRY(write_all(batch_fd_, reinterpret_cast<const uint8_t*>(batch.data()), batch.size(), 0));
+        if (::ftruncate(batch_fd_, static_cast<off_t>(batch.size())) != 0) return Err(os_error_text(errno));
+        if (::fdatasync(batch_fd_) != 0) return Err(os_error_text(errno));
+        for (Page* page : dirty) {
+            TRY(write_locked(*page));
+            page->dirty = false;
+        }
+    }
+    if (unsynced_) {
+        if (::fdatasync(fd_) != 0) return Err(os_error_text(errno));
+        unsynced_ = false;
+    }
+    // The pages are on the disk: the batch has done its work.  Should the
+    // emptying not reach the disk, replaying the batch writes the same pages.
+    if (!dirty.empty() && ::ftruncate(batch_fd_, 0) != 0) return Err(os_error_text(errno));
     return Unit{};
+}
+
+void PageFile::hold_sync(bool held) {
+    std::lock_guard file(file_lock_);
+    sync_held_ = held;
 }
 
 }  // namespace tarvo::db

@@ -18,6 +18,13 @@
 // Records are packed from the end of the page downwards.  The catalog (page
 // 0) and every table (its root page) continue on chained pages when their
 // first page is full; see record_store.hpp for records longer than a page.
+//
+// The batch file "{path}.dwb" holds one flush's pages while they are being
+// written (little-endian): "TVDW" as the u32 0x57445654, the page count
+// (u32), per page its number (u32) and its 4096 bytes as written, then the
+// CRC-32 of everything before it (u32).  It is emptied once the pages are
+// synced; open writes a whole batch it finds (a crash cut the flush short)
+// and ignores a partial one (no page of it was written yet).
 #pragma once
 
 #include <array>
@@ -29,6 +36,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "base/result.hpp"
 
@@ -39,6 +47,7 @@ inline constexpr uint32_t kPageMagic = 0x54564431;
 inline constexpr size_t kPageHeaderSize = 32;
 inline constexpr uint8_t kPageTypeCatalog = 0;
 inline constexpr uint8_t kPageTypeTable = 1;
+inline constexpr uint8_t kPageFlagChecksum = 1;
 inline constexpr uint8_t kPageFlagOverflow = 2;
 // The largest record an empty page holds (its bytes and one slot entry).
 inline constexpr size_t kMaxRecordInPage = kPageSize - kPageHeaderSize - 4;
@@ -75,6 +84,12 @@ struct Page {
     std::optional<std::string_view> record(uint16_t slot) const;
 };
 
+// CRC-32 of a page image with bytes 28-31 taken as zero.  Every page is
+// written with it (and flag bit 0); a page read with that bit whose CRC
+// differs is damaged ("Halaman {n} rusak: checksum tidak cocok"), and so is
+// the file at open.  A page with the bit clear is read unchecked.
+uint32_t page_checksum(const std::array<uint8_t, kPageSize>& data);
+
 // A fresh page image: header only, every other byte zero, dirty.
 Page page_init(uint32_t page_id, uint8_t page_type);
 // Appends a record; the slot number, or nullopt when it does not fit.
@@ -94,15 +109,28 @@ public:
     Result<Unit, std::string> write(const Page& page);
     Result<Page, std::string> allocate(uint8_t page_type);
     void cache_put(const Page& page);
+    // Writes every dirty page (their images to the batch file first), then
+    // forces them to the disk: a statement's changes are there when its
+    // result returns.  An open transaction holds all of it back to its end.
     Result<Unit, std::string> flush_all();
+    // The same for the pages `ids` names (one statement's), leaving other
+    // dirty pages to their own statements.
+    Result<Unit, std::string> flush_pages(const std::vector<uint32_t>& ids);
+    void hold_sync(bool held);
 
 private:
     PageFile() = default;
     Result<Unit, std::string> write_locked(const Page& page);
+    Result<Page, std::string> read_checked(uint32_t page_id);
+    Result<Unit, std::string> flush(const std::vector<uint32_t>* only);
+    Result<Unit, std::string> replay_batch();
 
     std::string path_;
     std::mutex file_lock_;
     int fd_ = -1;
+    int batch_fd_ = -1;  // "{path}.dwb": a flush's page images until its pages are synced
+    bool unsynced_ = false;   // pages written since the last sync (file_lock_)
+    bool sync_held_ = false;  // between BEGIN and COMMIT / ROLLBACK (file_lock_)
     std::shared_mutex pool_lock_;
     std::unordered_map<uint32_t, Page> pool_;
     std::mutex count_lock_;

@@ -576,6 +576,7 @@ const FieldSpec<Row> kRowFields[] = {
      [](const JNode& n, Row& r) {
          if (n.kind != JNode::Object) return false;
          r.fields.clear();
+         r.fields.reserve(n.members.size());
          for (const auto& [key, val] : n.members) {
              DbValue v;
              if (!read_db_value(val, v)) return false;

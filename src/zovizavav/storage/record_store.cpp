@@ -17,7 +17,10 @@ void undo_pages(PageFile& pf, std::vector<Page>& undo) {
 }
 
 Result<Unit, std::string> commit_pages(PageFile& pf, std::vector<Page>& undo) {
-    auto flushed = pf.flush_all();
+    // Only this statement's pages: another statement's may be half done.
+    std::vector<uint32_t> ids;
+    for (const Page& p : undo) ids.push_back(p.page_id);
+    auto flushed = pf.flush_pages(ids);
     if (!flushed) {
         undo_pages(pf, undo);
         return Err(storage_write_error(flushed.error()));
@@ -58,10 +61,12 @@ bool read_stub(std::string_view rec, uint32_t& first, uint32_t& length) {
 }
 
 // Writes the long record onto fresh overflow pages; the first page's number.
-Result<uint32_t, std::string> write_overflow(PageFile& pf, std::string_view bytes, uint8_t page_type) {
+Result<uint32_t, std::string> write_overflow(PageFile& pf, std::string_view bytes, uint8_t page_type,
+                                             std::vector<Page>& undo) {
     std::vector<Page> pages;
     for (size_t at = 0; at < bytes.size(); at += kMaxRecordInPage) {
         Page p = TRY(new_page(pf, page_type));
+        undo.push_back(p);
         p.data[9] |= kPageFlagOverflow;
         (void)page_insert_record(p, bytes.substr(at, kMaxRecordInPage));
         if (!pages.empty()) pages.back().set_next_page(p.page_id);
@@ -78,7 +83,7 @@ Result<RecordLoc, std::string> chain_append(PageFile& pf, uint32_t& tail, uint8_
     std::string stub;
     std::string_view rec = bytes;
     if (bytes.size() > kMaxRecordInPage) {
-        uint32_t first = TRY(write_overflow(pf, bytes, page_type));
+        uint32_t first = TRY(write_overflow(pf, bytes, page_type, undo));
         stub = make_stub(first, static_cast<uint32_t>(bytes.size()));
         rec = stub;
     }
@@ -89,6 +94,7 @@ Result<RecordLoc, std::string> chain_append(PageFile& pf, uint32_t& tail, uint8_
         return RecordLoc{page.page_id, *slot};
     }
     Page fresh = TRY(new_page(pf, page_type));
+    undo.push_back(fresh);
     uint16_t slot = *page_insert_record(fresh, rec);
     page.set_next_page(fresh.page_id);
     pf.cache_put(fresh);
@@ -117,6 +123,16 @@ Result<RecordLoc, std::string> chain_replace(PageFile& pf, uint32_t& tail, uint8
         pf.cache_put(page);
     }
     return chain_append(pf, tail, page_type, bytes, undo);
+}
+
+Result<Unit, std::string> chain_remove(PageFile& pf, RecordLoc loc, std::vector<Page>& undo) {
+    Page page = TRY(read_page(pf, loc.page_id));
+    if (!page.record(loc.slot)) return Unit{};
+    undo.push_back(page);
+    page.put_u16(kPageHeaderSize + 4u * loc.slot, 0);
+    page.dirty = true;
+    pf.cache_put(page);
+    return Unit{};
 }
 
 std::vector<StoredRecord> chain_read(PageFile& pf, uint32_t first, uint32_t& tail) {

@@ -45,6 +45,9 @@ Result<RecordLoc, std::string> chain_append(PageFile& pf, uint32_t& tail, uint8_
 Result<RecordLoc, std::string> chain_replace(PageFile& pf, uint32_t& tail, uint8_t page_type, RecordLoc loc,
                                              std::string_view bytes, std::vector<Page>& undo);
 
+// Empties the slot at `loc`: a reader of the chain no longer finds the record.
+Result<Unit, std::string> chain_remove(PageFile& pf, RecordLoc loc, std::vector<Page>& undo);
+
 // Puts the saved images back into the pool, newest change last undone first.
 void undo_pages(PageFile& pf, std::vector<Page>& undo);
 // Flushes the pool; on failure undoes the saved changes and gives the

@@ -64,16 +64,15 @@ Result<std::shared_ptr<WalManager>, std::string> WalManager::open(const std::str
     w->fd_ = ::open(w->path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (w->fd_ < 0) return Err(os_error_text(errno));
     uint64_t end = 0;
-    std::vector<WalRecord> records;
+    uint64_t highest = 0;
     {
         std::lock_guard lock(w->file_lock_);
-        records = w->scan_locked(end);
+        end = w->scan_locked([&](WalRecord&& r) { highest = std::max(highest, r.lsn); });
         struct stat st {};
         if (::fstat(w->fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) > end)
             (void)!::ftruncate(w->fd_, static_cast<off_t>(end));
+        w->end_ = static_cast<off_t>(end);
     }
-    uint64_t highest = 0;
-    for (const WalRecord& r : records) highest = std::max(highest, r.lsn);
     w->next_lsn_ = highest + 1;
     return w;
 }
@@ -82,11 +81,10 @@ WalManager::~WalManager() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::vector<WalRecord> WalManager::scan_locked(uint64_t& end) {
-    std::vector<WalRecord> out;
-    end = 0;
+template <class Visit>
+uint64_t WalManager::scan_locked(Visit&& visit) {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) return out;
+    if (::fstat(fd_, &st) != 0) return 0;
     uint64_t size = static_cast<uint64_t>(st.st_size);
     std::string buf(size, '\0');
     size_t done = 0;
@@ -112,17 +110,17 @@ std::vector<WalRecord> WalManager::scan_locked(uint64_t& end) {
         r.page_id = static_cast<uint32_t>(get_le(p + at + 21, 4));
         r.slot = static_cast<uint16_t>(get_le(p + at + 25, 2));
         r.payload.assign(buf, at + 31, len);
-        out.push_back(std::move(r));
+        visit(std::move(r));
         at += 35 + len;
     }
-    end = at;
-    return out;
+    return at;
 }
 
 Result<std::vector<WalRecord>, std::string> WalManager::read_all() {
     std::lock_guard lock(file_lock_);
-    uint64_t end;
-    return scan_locked(end);
+    std::vector<WalRecord> out;
+    scan_locked([&](WalRecord&& r) { out.push_back(std::move(r)); });
+    return out;
 }
 
 Result<uint64_t, std::string> WalManager::max_lsn() {
@@ -138,8 +136,9 @@ Result<uint64_t, std::string> WalManager::append(uint64_t txn_id, uint8_t kind, 
     WalRecord r{next_lsn_++, txn_id, kind, page_id, slot, std::move(payload)};
     std::string bytes = wal_encode_record(r);
     std::lock_guard file(file_lock_);
-    off_t at = ::lseek(fd_, 0, SEEK_END);
-    if (at < 0) return Err(os_error_text(errno));
+    // Only this handle writes the log (its page file is locked), so the end
+    // is known; a failed write is overwritten by the next record.
+    off_t at = end_;
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
@@ -149,6 +148,7 @@ Result<uint64_t, std::string> WalManager::append(uint64_t txn_id, uint8_t kind, 
         }
         done += static_cast<size_t>(n);
     }
+    end_ = at + static_cast<off_t>(bytes.size());
     return r.lsn;
 }
 

@@ -17,6 +17,8 @@
 // records appended later stay within reach of every scan.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -59,13 +61,15 @@ public:
 
 private:
     WalManager() = default;
-    // Reads the records from the start under the file lock; `end` receives the
+    // Hands each record from the start to `visit`, under the file lock; the
     // offset after the last whole record.
-    std::vector<WalRecord> scan_locked(uint64_t& end);
+    template <class Visit>
+    uint64_t scan_locked(Visit&& visit);
 
     std::string path_;
     std::mutex file_lock_;
     int fd_ = -1;
+    off_t end_ = 0;  // where the next record goes (file_lock_)
     std::mutex lsn_lock_;
     uint64_t next_lsn_ = 1;
 };

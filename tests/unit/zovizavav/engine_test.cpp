@@ -2,6 +2,8 @@
 // holds afterwards.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <thread>
 
 #include "db_fixture.hpp"
@@ -153,6 +155,7 @@ TEST_F(EngineTest, ConcurrentInsertsLoseNothingAndShareNoKey) {
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(refused.load(), 150);
+    db.reset();
     auto reopened = db_open(path("d.tvdb")).release_value();
     EXPECT_EQ(rows(*reopened, "SELECT DISTINCT k FROM t").size(), rows(*reopened, "SELECT k FROM t").size());
     EXPECT_EQ(db_execute_sql(*reopened, "SELECT k FROM t").rows.size(), 50u);
@@ -176,12 +179,23 @@ TEST_F(EngineTest, DamagedRecordsAreSkippedAtOpen) {
     file[slot_offset(0, 1)] = '#';
     file[slot_offset(3, 1)] = '#';
     spit(path("d.tvdb"), file);
+    // Written pages carry a checksum: the damage is reported, the file kept.
+    auto refused = db_open(path("d.tvdb"));
+    ASSERT_TRUE(refused.is_err());
+    EXPECT_EQ(refused.error(), "Gagal membuka storage engine: Halaman 0 rusak: checksum tidak cocok");
+    EXPECT_EQ(slurp(path("d.tvdb")), file);
+    // Pages without one (flag byte 0) are read unchecked; damaged records
+    // are skipped.
+    file[9] = 0;
+    file[3 * 4096 + 9] = 0;
+    spit(path("d.tvdb"), file);
     auto db = open();
     EXPECT_EQ(db_status(*db).table_count, 2u);
     EXPECT_EQ(rows(*db, "SELECT id FROM c"), "5\n2\n");
     EXPECT_EQ(rows(*db, "SELECT id FROM c WHERE id = 2"), "2\n");
     EXPECT_EQ(rows(*db, "SELECT id FROM b"), "error: Tabel atau Tampilan 'b' tidak ditemukan");
 
+    db.reset();
     file[0] = 'X';
     spit(path("d.tvdb"), file);
     auto empty = db_open(path("d.tvdb")).release_value();
@@ -203,6 +217,15 @@ TEST_F(EngineTest, UnreadablePageEndsTheInsertBeforeMemoryChanges) {
     EXPECT_EQ(db->engine->cdc->history().size(), 0u);
 }
 
+TEST_F(EngineTest, OneOpenHandlePerFile) {
+    auto db = open();
+    auto second = db_open(path("d.tvdb"));
+    ASSERT_TRUE(second.is_err());
+    EXPECT_EQ(second.error(), "Gagal membuka storage engine: berkas sedang dipakai proses lain");
+    db.reset();
+    EXPECT_FALSE(db_open(path("d.tvdb")).is_err());
+}
+
 TEST_F(EngineTest, StatusAndCheckpoint) {
     auto db = open();
     DbStatus s = db_status(*db);
@@ -212,7 +235,7 @@ TEST_F(EngineTest, StatusAndCheckpoint) {
     ASSERT_TRUE(db_checkpoint(*db));
     ASSERT_TRUE(db_checkpoint(*db));
     EXPECT_EQ(db_status(*db).wal_record_count, 2u);
-    EXPECT_EQ(rows(*db, "BEGIN"), "error: Pernyataan 'BeginTransaction' belum tersedia pada build ini.");
+    EXPECT_EQ(rows(*db, "BEGIN"), "message: Transaksi dimulai [TX ID: 1]");
 }
 
 TEST_F(EngineTest, InsertsAreLoggedAndPublished) {
@@ -230,6 +253,243 @@ TEST_F(EngineTest, InsertsAreLoggedAndPublished) {
     EXPECT_EQ(log[0].payload, "Buku");
     EXPECT_EQ(log[1].kind, kWalInsert);
     EXPECT_EQ(log[1].page_id, 1u);
+}
+
+TEST_F(EngineTest, VacuumAndAlterReachTheFileAndKeepLookupsExact) {
+    {
+        auto db = open();
+        run(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY, kota TEXT, qty INTEGER)");
+        for (int i = 1; i <= 300; ++i)
+            run(*db, "INSERT INTO t VALUES (" + std::to_string(i) + ", '" + (i % 2 ? "A" : "B") + "', " +
+                         std::to_string(i) + ")");
+        run(*db, "CREATE INDEX i_kota ON t (kota)");
+        run(*db, "UPDATE t SET qty = 0 WHERE qty < 101");
+        run(*db, "DELETE FROM t WHERE kota = 'B' AND qty > 200");
+        EXPECT_EQ(rows(*db, "VACUUM t"), "message: Operasi VACUUM selesai: 150 baris mati (dead tuples) berhasil dipadatkan");
+        EXPECT_EQ(rows(*db, "SELECT qty FROM t WHERE id = 150"), "150\n");
+        EXPECT_EQ(rows(*db, "SELECT qty FROM t WHERE id = 7"), "0\n");
+        EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM t WHERE kota = 'B'"), "100\n");
+        run(*db, "ALTER TABLE t ADD COLUMN catatan TEXT DEFAULT 5");
+        run(*db, "ALTER TABLE t RENAME COLUMN kota TO tempat");
+        run(*db, "ALTER TABLE t DROP COLUMN qty");
+        run(*db, "ALTER TABLE t ALTER COLUMN catatan TYPE INTEGER");
+    }
+    auto db = open();
+    EXPECT_EQ(rows(*db, "VACUUM"), "message: Operasi VACUUM selesai: 0 baris mati (dead tuples) berhasil dipadatkan");
+    EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM t"), "250\n");
+    EXPECT_EQ(rows(*db, "SELECT * FROM t WHERE id = 2"), "2|B|5\n");
+    EXPECT_EQ(rows(*db, "SELECT id FROM t WHERE tempat = 'B' AND id > 196"), "198\n200\n");
+    EXPECT_EQ(rows(*db, "SHOW COLUMNS FROM t"),
+              "id|INTEGER|YES|NULL|true|false\ntempat|TEXT|YES|NULL|false|false\n"
+              "catatan|INTEGER|YES|5|false|false\n");
+}
+
+TEST_F(EngineTest, ExplainCostsFromCountsAndStatistics) {
+    auto db = open();
+    run(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY, a INTEGER)");
+    run(*db, "CREATE TABLE u (id INTEGER PRIMARY KEY)");
+    run(*db, "BEGIN");  // one disk sync for the rows below
+    for (int i = 1; i <= 100; ++i) run(*db, "INSERT INTO t VALUES (" + std::to_string(i) + ", " + std::to_string(i % 4) + ")");
+    struct Case {
+        const char* where;
+        const char* line;
+    };
+    // Never analysed: 100 versions, 2 pages, width 64.
+    for (const Case& c : std::initializer_list<Case>{
+             {"", "->  Seq Scan on t  (cost=0.00..3.00 rows=100 width=64)\n"},
+             {" WHERE a > 3", "->  Seq Scan on t  (cost=0.00..3.25 rows=33 width=64)\n"},
+             {" WHERE a BETWEEN 1 AND 2", "->  Seq Scan on t  (cost=0.00..3.25 rows=20 width=64)\n"},
+             {" WHERE a NOT IN (1, 2, 3)", "->  Seq Scan on t  (cost=0.00..3.25 rows=85 width=64)\n"},
+             {" WHERE a IN (1, 2)", "->  Seq Scan on t  (cost=0.00..3.25 rows=10 width=64)\n"},
+             {" WHERE a IS NULL", "->  Seq Scan on t  (cost=0.00..3.25 rows=5 width=64)\n"},
+             {" WHERE a = 1", "->  Seq Scan on t  (cost=0.00..3.25 rows=5 width=64)\n"},
+             {" WHERE id = 1 AND a = 1", "->  Seq Scan on t  (cost=0.00..3.25 rows=50 width=64)\n"},
+             {" WHERE 5 = t.ID", "->  Index Scan using pk_t on t  (cost=0.15..1.72 rows=5 width=64)\n"},
+         })
+        EXPECT_EQ(rows(*db, std::string("EXPLAIN SELECT * FROM t") + c.where), c.line) << c.where;
+    EXPECT_EQ(rows(*db, "EXPLAIN SELECT * FROM t JOIN u ON t.id = u.id"),
+              "->  Seq Scan on t  (cost=0.00..3.00 rows=100 width=64)\n"
+              "->  Nested Loop Join on u  (cost=0.00..0.35 rows=10 width=128)\n");
+    EXPECT_EQ(rows(*db, "ANALYZE t"), "message: Operasi ANALISIS_TABEL selesai: Tabel 'T' (100 baris, 1 halaman, 2 kolom)");
+    EXPECT_EQ(rows(*db, "EXPLAIN SELECT * FROM t WHERE id = 5"),
+              "->  Index Scan using pk_t on t  (cost=0.15..1.66 rows=1 width=32)\n");
+    EXPECT_EQ(rows(*db, "EXPLAIN SELECT * FROM t WHERE a = 1"),
+              "->  Seq Scan on t  (cost=0.00..2.25 rows=25 width=32)\n");
+    EXPECT_EQ(rows(*db, "EXPLAIN SELECT * FROM t WHERE a <> 1"),
+              "->  Seq Scan on t  (cost=0.00..2.25 rows=75 width=32)\n");
+    run(*db, "CREATE INDEX i_a ON t (a)");
+    run(*db, "ANALYZE");
+    for (int i = 101; i <= 1000; ++i) run(*db, "INSERT INTO u VALUES (" + std::to_string(i) + ")");
+    run(*db, "COMMIT");
+    run(*db, "ANALYZE u");
+    run(*db, "ANALYZE t");
+    EXPECT_EQ(rows(*db, "EXPLAIN SELECT * FROM u JOIN u ON u.id = u.id"),
+              "->  Seq Scan on u  (cost=0.00..17.00 rows=900 width=32)\n"
+              "->  Hash Join on u  (cost=7.25..11.75 rows=81000 width=128)\n");
+    EXPECT_EQ(rows(*db, "EXPLAIN SELECT * FROM t WHERE a = 1 ORDER BY a"),
+              "->  Index Scan using I_A on t  (cost=0.15..2.02 rows=25 width=32)\n"
+              "->  Sort by a ASC  (cost=7.03..7.32 rows=25 width=32)\n");
+    EXPECT_EQ(rows(*db, "EXPLAIN SELECT * FROM nope"), "->  Result / Virtual Scan on nope  (cost=0.00..0.01 rows=1 width=32)\n");
+    EXPECT_EQ(rows(*db, "EXPLAIN ANALYZE SELECT * FROM nope"), "error: Tabel atau Tampilan 'nope' tidak ditemukan");
+}
+
+TEST_F(EngineTest, StatisticsLiveInMemoryOnly) {
+    {
+        auto db = open();
+        EXPECT_EQ(rows(*db, "ANALYZE"), "message: Operasi ANALISIS_TABEL selesai: ");
+        run(*db, "CREATE TABLE Pelanggan (id INTEGER PRIMARY KEY, nama TEXT)");
+        EXPECT_EQ(rows(*db, "ANALYZE pelanggan"),
+                  "message: Operasi ANALISIS_TABEL selesai: Tabel 'PELANGGAN' (0 baris, 1 halaman, 2 kolom)");
+        run(*db, "INSERT INTO pelanggan VALUES (1, '1')");
+        run(*db, "INSERT INTO pelanggan VALUES ('1', NULL)");
+        run(*db, "ANALYZE PELANGGAN");
+        const TableStatistics& st = db->engine->table_stats.at("PELANGGAN");
+        EXPECT_EQ(st.row_count, 2u);
+        EXPECT_EQ(st.column_stats.at("ID").distinct_count, 1u);
+        EXPECT_EQ(st.column_stats.at("NAMA").distinct_count, 1u);
+        EXPECT_EQ(st.column_stats.at("NAMA").column_name, "nama");
+    }
+    auto db = open();
+    EXPECT_TRUE(db->engine->table_stats.empty());
+}
+
+TEST_F(EngineTest, ConflictUpdateKeepsTheConstraintsAndChangesNothingOnFailure) {
+    auto db = open();
+    run(*db, "CREATE TABLE p (id INTEGER PRIMARY KEY)");
+    run(*db, "INSERT INTO p VALUES (1)");
+    run(*db, "CREATE TABLE c (id INTEGER PRIMARY KEY, kode TEXT UNIQUE, nama TEXT NOT NULL, pid INTEGER REFERENCES p (id))");
+    run(*db, "INSERT INTO c VALUES (1, 'a', 'x', 1)");
+    run(*db, "INSERT INTO c VALUES (2, 'b', 'y', NULL)");
+    for (auto [sql, error] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"INSERT INTO c (id, nama) VALUES (1, 'z') ON CONFLICT (id) DO UPDATE SET kode = 'b'",
+              "error: Pelanggaran batasan UNIK / UNIQUE / PRIMARY KEY pada tabel 'c'"},
+             {"INSERT INTO c (id, nama) VALUES (1, 'z') ON CONFLICT (id) DO UPDATE SET id = 2",
+              "error: Pelanggaran batasan UNIK / UNIQUE / PRIMARY KEY pada tabel 'c'"},
+             {"INSERT INTO c (id, nama) VALUES (1, 'z') ON CONFLICT (id) DO UPDATE SET nama = NULL",
+              "error: Pelanggaran constraint NOT NULL: kolom 'nama' pada tabel 'c' tidak boleh NIHIL (NULL)"},
+             {"INSERT INTO c (id, nama) VALUES (1, 'z') ON CONFLICT (id) DO UPDATE SET pid = 9",
+              "error: Pelanggaran Kunci Asing (Foreign Key Violation): Nilai '9' pada kolom 'pid' tidak ditemukan di "
+              "tabel rujukan 'p(id)'"},
+         })
+        EXPECT_EQ(rows(*db, sql), error) << sql;
+    EXPECT_EQ(rows(*db, "SELECT id, kode, nama, pid FROM c"), "1|a|x|1\n2|b|y|NULL\n");
+    EXPECT_EQ(rows(*db, "INSERT INTO c (id, nama) VALUES (1, 'z') ON CONFLICT (id) DO UPDATE SET kode = 'a', id = 3"),
+              "1\n");
+    EXPECT_EQ(rows(*db, "SELECT id, kode FROM c WHERE id = 3"), "3|a\n");
+    EXPECT_EQ(rows(*db, "SELECT id FROM c WHERE id = 1"), "");
+}
+
+TEST_F(EngineTest, ForeignKeyActionsFindIndexedChildrenAfterCompaction) {
+    auto db = open();
+    run(*db, "CREATE TABLE w (kode TEXT PRIMARY KEY)");
+    run(*db, "CREATE TABLE a (id INTEGER PRIMARY KEY, k TEXT REFERENCES w (kode) ON DELETE SET NULL ON UPDATE CASCADE)");
+    run(*db, "CREATE TABLE b (id INTEGER PRIMARY KEY, k TEXT REFERENCES w (kode))");
+    run(*db, "CREATE INDEX i_ak ON a (k)");
+    run(*db, "CREATE INDEX i_bk ON b (k)");
+    for (const char* v : {"A", "B", "C"}) run(*db, std::string("INSERT INTO w VALUES ('") + v + "')");
+    for (int i = 1; i <= 6; ++i)
+        run(*db, "INSERT INTO a VALUES (" + std::to_string(i) + ", '" + std::string(1, "ABC"[i % 3]) + "')");
+    run(*db, "INSERT INTO b VALUES (1, 'C')");
+    run(*db, "UPDATE a SET k = 'C' WHERE id = 1");
+    run(*db, "VACUUM");
+    run(*db, "UPDATE w SET kode = 'Z' WHERE kode = 'A'");
+    run(*db, "DELETE FROM w WHERE kode = 'B'");
+    EXPECT_EQ(rows(*db, "SELECT id, k FROM a ORDER BY id"), "1|C\n2|C\n3|Z\n4|NULL\n5|C\n6|Z\n");
+    EXPECT_EQ(rows(*db, "SELECT id FROM a WHERE k = 'Z'"), "3\n6\n");
+    EXPECT_EQ(rows(*db, "DELETE FROM w WHERE kode = 'C'"),
+              "error: Pelanggaran Kunci Asing (Foreign Key Violation): Baris pada 'w' tidak dapat dihapus karena masih "
+              "dirujuk oleh tabel 'B'");
+}
+
+TEST_F(EngineTest, SavepointRestoreReachesTheFile) {
+    {
+        auto db = open();
+        run(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)");
+        run(*db, "INSERT INTO t VALUES (1, 'a')");
+        run(*db, "INSERT INTO t VALUES (2, 'b')");
+        run(*db, "SAVEPOINT s");
+        run(*db, "DELETE FROM t WHERE id = 1");
+        run(*db, "UPDATE t SET v = 'z' WHERE id = 2");
+        run(*db, "INSERT INTO t VALUES (3, 'c')");
+        run(*db, "CREATE TABLE u (x INTEGER)");
+        run(*db, "INSERT INTO u VALUES (1)");
+        EXPECT_EQ(rows(*db, "ROLLBACK TO SAVEPOINT s"),
+                  "message: Transaksi digugurkan kembali ke titik simpan 's' [TX ID: 1]");
+        EXPECT_EQ(rows(*db, "SELECT v FROM t WHERE id = 2"), "b\n");
+        EXPECT_EQ(rows(*db, "SELECT v FROM t WHERE id = 3"), "");
+        run(*db, "INSERT INTO t VALUES (3, 'd')");
+        EXPECT_EQ(rows(*db, "COMMIT"), "message: Transaksi dikonfirmasi [TX ID: 1 KOMIT]");
+        EXPECT_EQ(rows(*db, "ROLLBACK TO s"), "error: Titik simpan 's' tidak ditemukan untuk TX ID 1");
+    }
+    auto db = open();
+    EXPECT_EQ(rows(*db, "SELECT id, v FROM t"), "1|a\n2|b\n3|d\n");
+    EXPECT_EQ(rows(*db, "SELECT * FROM u"), "");
+    EXPECT_EQ(rows(*db, "BEGIN"), "message: Transaksi dimulai [TX ID: 1]");
+}
+
+TEST_F(EngineTest, InterruptedFlushIsCompletedAtOpenOrNotAtAll) {
+    std::string before, after;
+    {
+        auto db = open();
+        run(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)");
+        run(*db, "INSERT INTO t VALUES (1, 'a')");
+        run(*db, "INSERT INTO t VALUES (2, 'b')");
+        before = slurp(path("d.tvdb"));
+        run(*db, "UPDATE t SET v = 'z' WHERE id = 1");
+        after = slurp(path("d.tvdb"));
+        EXPECT_EQ(slurp(path("d.tvdb.dwb")), "");  // emptied once the pages are synced
+    }
+    // The batch the UPDATE's flush wrote first: every page that changed.
+    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    std::string pages;
+    uint32_t count = 0;
+    for (size_t at = 0; at < after.size(); at += 4096)
+        if (after.compare(at, 4096, before, at, 4096) != 0) {
+            pages += le32(static_cast<uint32_t>(at / 4096)) + after.substr(at, 4096);
+            ++count;
+        }
+    ASSERT_GT(count, 0u);
+    std::string batch = le32(0x57445654) + le32(count) + pages;
+    batch += le32(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(batch.data()), batch.size())));
+    // The batch reached the disk, no page did: open writes the pages.
+    spit(path("d.tvdb"), before);
+    spit(path("d.tvdb.dwb"), batch);
+    {
+        auto db = open();
+        EXPECT_EQ(rows(*db, "SELECT id, v FROM t"), "2|b\n1|z\n");
+    }
+    EXPECT_EQ(slurp(path("d.tvdb")), after);
+    EXPECT_EQ(slurp(path("d.tvdb.dwb")), "");
+    // A batch cut short was never followed by a page write: nothing of it.
+    spit(path("d.tvdb"), before);
+    spit(path("d.tvdb.dwb"), batch.substr(0, batch.size() - 1));
+    {
+        auto db = open();
+        EXPECT_EQ(rows(*db, "SELECT id, v FROM t"), "1|a\n2|b\n");
+    }
+    // A batch left beside a removed file belongs to no new one.
+    std::filesystem::remove(path("d.tvdb"));
+    spit(path("d.tvdb.dwb"), batch);
+    auto db = open();
+    EXPECT_EQ(db_status(*db).table_count, 0u);
+    EXPECT_EQ(slurp(path("d.tvdb.dwb")), "");
+}
+
+TEST_F(EngineTest, LimitedOrderingGivesTheHeadOfTheFullOrdering) {
+    auto db = open();
+    run(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT, n INTEGER)");
+    run(*db, "BEGIN");
+    for (int i = 1; i <= 40; ++i)
+        run(*db, "INSERT INTO t VALUES (" + std::to_string(i) + ", '" + std::string(1, "abc"[i * 7 % 3]) + "', " +
+                     std::to_string(i % 5) + ")");
+    run(*db, "COMMIT");
+    for (const char* order : {"v", "v DESC", "n DESC, v", "v, n DESC"}) {
+        std::string full = rows(*db, std::string("SELECT id FROM t ORDER BY ") + order);
+        std::vector<size_t> ends;  // where each line ends
+        for (size_t at = full.find('\n'); at != std::string::npos; at = full.find('\n', at + 1)) ends.push_back(at + 1);
+        std::string head = full.substr(ends[1], ends[8] - ends[1]);  // rows 3 to 9
+        EXPECT_EQ(rows(*db, std::string("SELECT id FROM t ORDER BY ") + order + " LIMIT 7 OFFSET 2"), head) << order;
+    }
 }
 
 }  // namespace

@@ -4,8 +4,16 @@
 // the same queries where the dialects agree.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <random>
+
+#include <fmt/format.h>
 
 #include "db_fixture.hpp"
 #include "zovizavav/database.hpp"
@@ -160,6 +168,158 @@ TEST_F(ProcessTest, SqliteAgreesOnSharedQueries) {
         }
         spit(path("q.sql"), script + q + ";\n");
         EXPECT_EQ(ours, run({"/usr/bin/sqlite3", ":memory:"}, "q.sql")) << q;
+    }
+}
+
+// python3 checks every page's CRC-32 after a checkpoint, then flips a byte of
+// the table's root page: the next open refuses the file and leaves it alone.
+constexpr const char* kCrcCheckAndFlip = R"src(import struct, zlib
+data = bytearray(open('c.tvdb', 'rb').read())
+for n in range(len(data) // 4096):
+    p = data[n * 4096:(n + 1) * 4096]
+    assert p[9] & 1, n
+    assert struct.unpack_from('<I', p, 28)[0] == zlib.crc32(p[:28] + bytes(4) + p[32:]), n
+data[4096 + 4000] ^= 0x55
+open('c.tvdb', 'wb').write(data)
+print(len(data) // 4096, 'pages checked')
+)src";
+
+// A torn log tail costs nothing; a damaged page is reported, never repaired
+// by guess.
+TEST_F(ProcessTest, DamagedPageIsReportedAndTheFileKept) {
+    if (!fs::exists(tarvo_binary())) GTEST_SKIP() << "the tarvo binary is not built beside the tests";
+    if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "python3 is not installed";
+    EXPECT_EQ(run_program("w.trv", R"src(misal db = zovizavav_buka("c.tvdb")
+zovizavav_eksekusi(db, "CREATE TABLE t (id INTEGER PRIMARY KEY, isi TEXT)")
+untuk i dalam rentang(0, 50) { zovizavav_eksekusi(db, "INSERT INTO t VALUES (" + teks(i) + ", 'isi')") }
+cetak(zovizavav_checkpoint(db))
+)src"),
+              "benar\n");
+    // Half a log record at the end: the rows come back all the same.
+    spit(path("half.py"), "open('c.tvdb.wal', 'ab').write(bytes([0x31, 0x4c, 0x41, 0x57, 9, 0, 0]))\n");
+    EXPECT_EQ(run({"/usr/bin/python3", "half.py"}), "");
+    EXPECT_EQ(run_program("n.trv", R"src(misal db = zovizavav_buka("c.tvdb")
+cetak(zovizavav_kueri(db, "SELECT COUNT(*) FROM t"), zovizavav_eksekusi(db, "INSERT INTO t VALUES (50, 'isi')")["pesan"])
+cetak(zovizavav_checkpoint(db))
+)src"),
+              "[{\"COUNT(*)\": 50}] 1 baris terpengaruh\nbenar\n");
+    spit(path("flip.py"), kCrcCheckAndFlip);
+    EXPECT_EQ(run({"/usr/bin/python3", "flip.py"}), "2 pages checked\n");
+    std::string flipped = slurp(path("c.tvdb"));
+    EXPECT_EQ(run_program("r.trv", R"src(coba {
+    zovizavav_buka("c.tvdb")
+} tangkap (e) {
+    cetak(e)
+}
+)src"),
+              "Gagal membuka ZovizAvav 'c.tvdb': Gagal membuka storage engine: Halaman 1 rusak: checksum tidak cocok\n");
+    EXPECT_EQ(slurp(path("c.tvdb")), flipped);
+}
+
+// Every kind of change reaches the file without a checkpoint: a second
+// process sees it.
+TEST_F(ProcessTest, SecondProcessSeesEveryChangeWithoutACheckpoint) {
+    if (!fs::exists(tarvo_binary())) GTEST_SKIP() << "the tarvo binary is not built beside the tests";
+    EXPECT_EQ(run_program("w.trv", R"src(misal db = zovizavav_buka("e.tvdb")
+untuk q dalam [
+    "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)",
+    "INSERT INTO t VALUES (1, 'a')", "INSERT INTO t VALUES (2, 'b')", "INSERT INTO t VALUES (3, 'c')",
+    "UPDATE t SET v = 'B' WHERE id = 2", "DELETE FROM t WHERE id = 3",
+    "INSERT INTO t VALUES (1, 'x') ON CONFLICT (id) DO UPDATE SET v = 'A'",
+    "ALTER TABLE t ADD COLUMN w TEXT DEFAULT 'baru'", "ALTER TABLE t RENAME COLUMN v TO huruf",
+    "CREATE TABLE s (id SERIAL PRIMARY KEY, isi TEXT)", "INSERT INTO s (isi) VALUES ('1')", "TRUNCATE s",
+    "INSERT INTO s (isi) VALUES ('" + "p" * 10000 + "')",
+    "CREATE TABLE hilang (id INTEGER)", "DROP TABLE hilang",
+    "CREATE TABLE r (id INTEGER)", "INSERT INTO r VALUES (1)", "SAVEPOINT a", "INSERT INTO r VALUES (2)", "ROLLBACK TO a",
+] {
+    zovizavav_eksekusi(db, q)
+}
+cetak("ok")
+)src"),
+              "ok\n");
+    EXPECT_EQ(run_program("r.trv", R"src(misal db = zovizavav_buka("e.tvdb")
+cetak(zovizavav_kueri(db, "SELECT id, huruf, w FROM t ORDER BY id"))
+misal s = zovizavav_kueri(db, "SELECT id, isi FROM s")
+cetak(panjang(s), s[0]["id"], panjang(s[0]["isi"]))
+cetak(zovizavav_kueri(db, "SHOW TABLES").peta(fungsi (b) { kembalikan b["table_name"] }).urutkan())
+cetak(zovizavav_kueri(db, "SELECT id FROM r"))
+)src"),
+              "[{\"huruf\": \"A\", \"id\": 1, \"w\": \"baru\"}, {\"huruf\": \"B\", \"id\": 2, \"w\": \"baru\"}]\n"
+              "1 2 10000\n[\"R\", \"S\", \"T\"]\n[{\"id\": 1}]\n");
+}
+
+// Statement s of the crash writer, and its effect on a model of the table.
+void apply_statement(std::map<int64_t, int64_t>& rows, int64_t s) {
+    int64_t i = s / 3;
+    if (s % 3 == 0) rows.emplace(i, 0);
+    if (s % 3 == 1 && rows.count(i)) rows[i] = s;
+    if (s % 3 == 2) rows.erase(i - 1);
+}
+
+// A writer notes each statement once its result is back and is killed
+// (SIGKILL) after a seeded number of notes; the reopened file holds every
+// noted statement and at most the one in flight, whole; the next writer
+// goes on from there.
+TEST_F(ProcessTest, KilledWriterLosesNoAcknowledgedChange) {
+    if (!fs::exists(tarvo_binary())) GTEST_SKIP() << "the tarvo binary is not built beside the tests";
+    std::mt19937 rng(20261217);
+    int64_t applied = 0;
+    for (int round = 0; round < 4; ++round) {
+        spit(path("w.trv"), fmt::format(R"src(misal db = zovizavav_buka("crash.tvdb")
+jika {} {{ zovizavav_eksekusi(db, "CREATE TABLE t (id INTEGER PRIMARY KEY, v INTEGER)") }}
+misal i = {}
+misal r = {}
+selama i < 100000 {{
+    jika r == 0 {{ zovizavav_eksekusi(db, "INSERT INTO t VALUES (" + teks(i) + ", 0)") }}
+    jika r == 1 {{ zovizavav_eksekusi(db, "UPDATE t SET v = " + teks(3 * i + 1) + " WHERE id = " + teks(i)) }}
+    jika r == 2 {{ zovizavav_eksekusi(db, "DELETE FROM t WHERE id = " + teks(i - 1)) }}
+    tulis(teks(3 * i + r) + "\n")
+    r = r + 1
+    jika r == 3 {{
+        r = 0
+        i = i + 1
+    }}
+}}
+)src",
+                                        applied == 0 ? "benar" : "salah", applied / 3, applied % 3));
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dup2(fds[1], 1);
+            close(fds[0]);
+            close(fds[1]);
+            if (chdir(dir_.c_str()) != 0) _exit(127);
+            std::string bin = tarvo_binary().string();
+            execl(bin.c_str(), bin.c_str(), "w.trv", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        FILE* out = fdopen(fds[0], "r");
+        int64_t target = 5 + static_cast<int64_t>(rng() % 60), noted = 0;
+        char line[64];
+        while (noted < target && fgets(line, sizeof line, out)) ++noted;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        fclose(out);
+        ASSERT_EQ(noted, target) << "the writer stopped on its own";
+
+        std::map<int64_t, int64_t> got, model;
+        {
+            auto db = db_open(path("crash.tvdb"));
+            ASSERT_FALSE(db.is_err()) << db.error();
+            for (const auto& row : db_execute_sql(*db.value(), "SELECT id, v FROM t").rows)
+                got[row[0].as_int()] = row[1].as_int();
+        }
+        int64_t acknowledged = applied + noted;
+        for (int64_t s = 0; s < acknowledged; ++s) apply_statement(model, s);
+        if (got != model) {
+            apply_statement(model, acknowledged);
+            ASSERT_EQ(got, model) << "round " << round << ": neither " << acknowledged << " nor one more statement";
+            ++acknowledged;
+        }
+        applied = acknowledged;
     }
 }
 

@@ -77,7 +77,7 @@ TEST_F(PageFileTest, WrongMagicIsRefusedWithThePageNumber) {
     EXPECT_EQ(r.error(), "Magic number tidak cocok pada halaman 3: 0x0");
 }
 
-TEST_F(PageFileTest, EvictedDirtyPageIsWrittenBack) {
+TEST_F(PageFileTest, DirtyPageSurvivesAFullPool) {
     auto pf = PageFile::open(path("a.tvdb"), 1).release_value();
     Page p1 = pf->allocate(kPageTypeTable).release_value();
     ASSERT_TRUE(pf->allocate(kPageTypeTable));
@@ -85,7 +85,8 @@ TEST_F(PageFileTest, EvictedDirtyPageIsWrittenBack) {
     Page one = pf->read(1).release_value();
     ASSERT_TRUE(page_insert_record(one, "hello"));
     pf->cache_put(one);
-    // Reading other pages through a pool of one evicts the dirty page 1.
+    // Reading other pages through a pool of one keeps the dirty page 1 until
+    // a flush writes it.
     ASSERT_TRUE(pf->read(2));
     ASSERT_TRUE(pf->read(0));
     Page again = pf->read(1).release_value();
@@ -109,6 +110,7 @@ TEST_F(PageFileTest, ChainsGrowAndOverflowRecordsReadBackWhole) {
     written.push_back(huge);
     ASSERT_TRUE(commit_pages(*pf, undo));
     EXPECT_NE(tail, root.page_id);
+    pf.reset();
 
     auto reopened = PageFile::open(path("a.tvdb"), 4).release_value();
     uint32_t read_tail = 0;
