@@ -1,0 +1,103 @@
+// Drives the Studio page in a headless chromium over its debugging protocol
+// and prints what it saw as one JSON object.
+// usage: node --experimental-websocket drive_page.mjs DEVTOOLS_PORT PAGE_URL SCREENSHOT
+import { writeFileSync } from "node:fs";
+
+const [devtoolsPort, pageUrl, screenshot] = process.argv.slice(2);
+const targets = await (await fetch(`http://127.0.0.1:${devtoolsPort}/json/list`)).json();
+const socket = new WebSocket(targets.find((t) => t.type === "page").webSocketDebuggerUrl);
+await new Promise((resolve, reject) => { socket.onopen = resolve; socket.onerror = reject; });
+
+let nextId = 0;
+const waiting = new Map();
+const exceptions = [];
+socket.onmessage = (message) => {
+  const msg = JSON.parse(message.data);
+  if (msg.id !== undefined) waiting.get(msg.id)(msg);
+  else if (msg.method === "Runtime.exceptionThrown") {
+    const d = msg.params.exceptionDetails;
+    exceptions.push((d.exception && d.exception.description) || d.text);
+  }
+};
+function send(method, params = {}) {
+  return new Promise((resolve, reject) => {
+    const id = ++nextId;
+    waiting.set(id, (msg) => (msg.error ? reject(new Error(`${method}: ${msg.error.message}`)) : resolve(msg.result)));
+    socket.send(JSON.stringify({ id, method, params }));
+  });
+}
+async function evaluate(expression) {
+  const reply = await send("Runtime.evaluate", { expression, returnByValue: true, awaitPromise: true });
+  if (reply.exceptionDetails) throw new Error(`${expression}: ${reply.exceptionDetails.text}`);
+  return reply.result.value;
+}
+// Each round yields to the page's event loop once, so its timers and replies run in between.
+async function waitFor(expression, what) {
+  for (let round = 0; round < 1500; round++) {
+    if (await evaluate(expression)) return;
+    await evaluate("new Promise((r) => setTimeout(r, 20))");
+  }
+  throw new Error(`gave up waiting for ${what}`);
+}
+const text = (selector) => evaluate(`document.querySelector(${JSON.stringify(selector)}).textContent`);
+async function key(name, code, modifiers = 0) {
+  await send("Input.dispatchKeyEvent", { type: "rawKeyDown", key: name, code: name, windowsVirtualKeyCode: code, modifiers });
+  await send("Input.dispatchKeyEvent", { type: "keyUp", key: name, code: name, windowsVirtualKeyCode: code, modifiers });
+}
+async function typeIntoEditor(source) {
+  await evaluate("(() => { const cm = tarvoStudio.active().editor; cm.setValue(''); cm.focus(); })()");
+  await send("Input.insertText", { text: source });
+}
+
+const seen = {};
+await send("Runtime.enable");
+await send("Page.enable");
+await send("Page.navigate", { url: pageUrl });
+await waitFor("typeof tarvoStudio === 'object' && document.readyState === 'complete'", "the page");
+await waitFor("document.querySelector('#katalog details') !== null", "the module catalogue");
+await waitFor("document.querySelector('#pohon .item') !== null", "the workspace tree");
+await waitFor("!document.getElementById('selamat').hidden", "the welcome overlay");
+writeFileSync(screenshot, Buffer.from((await send("Page.captureScreenshot", { format: "png" })).data, "base64"));
+seen.address = await evaluate("location.href");
+seen.editorVisible = await evaluate("(() => { const e = document.querySelector('.editor-wadah:not([hidden]) .CodeMirror'); return !!e && e.offsetWidth > 0 && e.offsetHeight > 0; })()");
+seen.tabs = await text("#tabs");
+seen.tree = await text("#pohon");
+seen.catalogue = await evaluate("[...document.querySelectorAll('#katalog summary')].map((s) => s.textContent)");
+seen.firstOpen = await evaluate("[...document.querySelectorAll('#katalog details')].map((d) => d.open)");
+seen.rate = await text("#rate");
+seen.prompt = await text(".prompt");
+seen.commands = await evaluate("tarvoStudio.commands");
+seen.scripts = await evaluate("tarvoStudio.scripts");
+seen.jawa = await evaluate("tarvoStudio.keyboardRows('jawa')");
+seen.rowsEndInSpace = await evaluate("tarvoStudio.scripts.every((s) => { const r = tarvoStudio.keyboardRows(s); return r.length === 4 && r[3][r[3].length - 1] === ' ' && r[3].length > r[0].length; })");
+seen.highlight = await evaluate("(() => { const cm = tarvoStudio.active().editor; cm.setValue('misal x = panjang(\"a\") // c'); return cm.getLineTokens(0).filter((t) => t.type).map((t) => t.type + ':' + t.string); })()");
+
+await evaluate("document.getElementById('selamat-tutup').click()");
+await typeIntoEditor('cetak("uji-" + "stream-" + "77")');
+await key("F5", 116);
+await waitFor("document.getElementById('bawah-output').textContent.includes('uji-stream-77')", "the run's output");
+seen.output = await text("#bawah-output");
+
+await typeIntoEditor('cetak("tidak selesai');
+await waitFor("document.getElementById('bawah-masalah').textContent.includes('Sintaks Lexer')", "the diagnostics");
+seen.problems = await text("#bawah-masalah");
+seen.problemCount = await text("#jumlah-masalah");
+
+// A stream event that is not JSON is one output line; an event holding only "data:" is nothing.
+seen.streamLines = await evaluate(`(() => {
+  const out = document.getElementById('bawah-output');
+  const before = out.childElementCount;
+  tarvoStudio.streamEvent('data: bukan json <b>x</b>', 0);
+  tarvoStudio.streamEvent('data:', 0);
+  return [...out.children].slice(before).map((c) => c.textContent);
+})()`);
+
+await evaluate("localStorage.setItem('tarvo_studio_settings', '{bukan json')");
+await send("Page.reload");
+await waitFor("typeof tarvoStudio === 'object' && document.readyState === 'complete'", "the reloaded page");
+await waitFor("document.querySelector('#katalog details') !== null", "the module catalogue after reload");
+seen.settingsAfterBadJson = await evaluate("JSON.stringify(tarvoStudio.settings()) === JSON.stringify(tarvoStudio.defaults)");
+seen.themeAfterBadJson = await evaluate("document.querySelector('.CodeMirror').classList.contains('cm-s-tarvo-dark')");
+seen.exceptions = exceptions;
+console.log(JSON.stringify(seen));
+socket.close();
