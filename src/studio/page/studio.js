@@ -863,7 +863,6 @@
   function toggleZen() { zen = !zen; document.body.classList.toggle("zen", zen); if (active) active.editor.refresh(); }
   function split() {
     if (!active) return;
-    document.body.classList.add("split");
     newTab(active.name.replace(/(\.[^.]*)?$/, " (salinan)$1"), content(active));
   }
   var COMMANDS = [

@@ -128,7 +128,12 @@ def check_browser(cwd, screenshot):
         finally:
             chrome.kill()
             chrome.wait()
+        # Without the token every API request is refused and the page says where the address is.
+        tokenless = subprocess.run([chromium, "--headless", "--no-sandbox", "--disable-gpu",
+                                    f"--user-data-dir={os.path.join(cwd, 'profil2')}", "--virtual-time-budget=5000",
+                                    "--dump-dom", s.url + "/"], capture_output=True, text=True, timeout=90).stdout
     expect(drive.returncode == 0, drive.stderr)
+    expect("Akses ditolak: buka alamat lengkap" in tokenless, "no notice without the token")
     seen = json.loads(drive.stdout)
     expect(seen["exceptions"] == [], f"uncaught script errors: {seen['exceptions']}")
     expect(seen["address"] == f"{s.url}/", f"the token stays in the address bar: {seen['address']}")
@@ -150,6 +155,17 @@ def check_browser(cwd, screenshot):
     expect("Sintaks Lexer: Teks string tidak ditutup" in seen["problems"] and seen["problemCount"] == "1",
            seen["problems"])
     expect(seen["streamLines"] == ["bukan json <b>x</b>"], repr(seen["streamLines"]))
+    expect(seen["replHistory"] == "40 + 2", repr(seen["replHistory"]))
+    expect(seen["savedPath"] == "catatan/baru.trv", seen["savedPath"])
+    expect((seen["afterPreviousTab"], seen["afterNextTab"]) == ("halo_dunia_starter.trv", "baru.trv"),
+           f"{seen['afterPreviousTab']} {seen['afterNextTab']}")
+    expect(seen["dialogs"] == ["Simpan sebagai (path di workspace):", 'Simpan file "baru.trv" sebelum menutup?'],
+           repr(seen["dialogs"]))
+    with open(os.path.join(s.cwd, "workspace", "catatan", "baru.trv")) as f:
+        expect(f.read() == "cetak(5)\ncetak(6)", "the closed tab was not saved first")
+    expect(seen["breakpointGlyphs"] == 1, repr(seen["breakpointGlyphs"]))
+    expect("B2" in seen["debugConsole"] and seen["debugConsole"][-1] == "■ Debug dihentikan", repr(seen["debugConsole"]))
+    expect(seen["paletteOpen"] and seen["paletteZen"] == ["view.zen"] and seen["paletteClosed"], "the palette")
     expect(seen["settingsAfterBadJson"] and seen["themeAfterBadJson"], "unreadable settings did not fall back")
     expect(os.path.getsize(screenshot) > 10000, "the screenshot is empty")
 

@@ -11,9 +11,15 @@ await new Promise((resolve, reject) => { socket.onopen = resolve; socket.onerror
 let nextId = 0;
 const waiting = new Map();
 const exceptions = [];
+const dialogs = [];
+const promptAnswers = [];
 socket.onmessage = (message) => {
   const msg = JSON.parse(message.data);
   if (msg.id !== undefined) waiting.get(msg.id)(msg);
+  else if (msg.method === "Page.javascriptDialogOpening") {
+    dialogs.push(msg.params.message);
+    send("Page.handleJavaScriptDialog", { accept: true, promptText: promptAnswers.shift() || "" });
+  }
   else if (msg.method === "Runtime.exceptionThrown") {
     const d = msg.params.exceptionDetails;
     exceptions.push((d.exception && d.exception.description) || d.text);
@@ -40,10 +46,13 @@ async function waitFor(expression, what) {
   throw new Error(`gave up waiting for ${what}`);
 }
 const text = (selector) => evaluate(`document.querySelector(${JSON.stringify(selector)}).textContent`);
-async function key(name, code, modifiers = 0) {
-  await send("Input.dispatchKeyEvent", { type: "rawKeyDown", key: name, code: name, windowsVirtualKeyCode: code, modifiers });
-  await send("Input.dispatchKeyEvent", { type: "keyUp", key: name, code: name, windowsVirtualKeyCode: code, modifiers });
+// Modifiers: 1 Alt, 2 Ctrl, 8 Shift.
+async function key(name, code, modifiers = 0, physical = name) {
+  const event = { key: name, code: physical, windowsVirtualKeyCode: code, modifiers };
+  await send("Input.dispatchKeyEvent", { type: "rawKeyDown", ...event });
+  await send("Input.dispatchKeyEvent", { type: "keyUp", ...event });
 }
+const activeName = () => evaluate("tarvoStudio.active().name");
 async function typeIntoEditor(source) {
   await evaluate("(() => { const cm = tarvoStudio.active().editor; cm.setValue(''); cm.focus(); })()");
   await send("Input.insertText", { text: source });
@@ -91,6 +100,50 @@ seen.streamLines = await evaluate(`(() => {
   tarvoStudio.streamEvent('data:', 0);
   return [...out.children].slice(before).map((c) => c.textContent);
 })()`);
+
+// The REPL: Enter evaluates, ArrowUp brings the input back.
+await evaluate("document.querySelector('[data-bawah=repl]').click(); document.getElementById('repl-input').focus()");
+await send("Input.insertText", { text: "40 + 2" });
+await key("Enter", 13);
+await waitFor("document.getElementById('repl-log').textContent.includes('ok 42')", "the REPL's answer");
+await key("ArrowUp", 38);
+seen.replHistory = await evaluate("document.getElementById('repl-input').value");
+
+// Saving a tab without a path asks for a name; closing a dirty tab asks to save it first.
+await evaluate("document.getElementById('btn-palet').click()");
+await send("Input.insertText", { text: "file.new" });
+await key("Enter", 13);
+await typeIntoEditor("cetak(5)");
+promptAnswers.push("catatan/baru.trv");
+await key("s", 83, 2, "KeyS");
+await waitFor("tarvoStudio.active().name === 'baru.trv' && !tarvoStudio.active().dirty", "the saved tab");
+seen.savedPath = await evaluate("tarvoStudio.active().path");
+await key("Tab", 9, 2 | 8, "Tab");
+seen.afterPreviousTab = await activeName();
+await key("Tab", 9, 2, "Tab");
+seen.afterNextTab = await activeName();
+await send("Input.insertText", { text: "\ncetak(6)" });
+await evaluate("document.querySelector('.tab.aktif .tutup').click()");
+await waitFor("[...document.querySelectorAll('.tab')].length === 1", "the closed tab");
+seen.dialogs = dialogs.slice();
+
+// Breakpoints and the step debugger.
+await typeIntoEditor("misal a = 1\nmisal b = 2\ncetak(a + b)");
+await evaluate("tarvoStudio.active().editor.setCursor({ line: 1, ch: 0 })");
+await key("F9", 120);
+seen.breakpointGlyphs = await evaluate("document.querySelectorAll('.editor-wadah:not([hidden]) .bp').length");
+await key("F5", 116, 1);
+await waitFor("document.getElementById('bawah-debugcon').textContent.includes('langkah')", "the debugger's step");
+await key("F5", 116, 8);
+seen.debugConsole = await evaluate("[...document.getElementById('bawah-debugcon').children].map((c) => c.textContent)");
+
+// The palette filters on its ids; Escape closes it.
+await key("P", 80, 2 | 8, "KeyP");
+seen.paletteOpen = await evaluate("!document.getElementById('palet').hidden");
+await send("Input.insertText", { text: "zen" });
+seen.paletteZen = await evaluate("[...document.querySelectorAll('.palet-item')].map((r) => r.dataset.id)");
+await key("Escape", 27);
+seen.paletteClosed = await evaluate("document.getElementById('palet').hidden");
 
 await evaluate("localStorage.setItem('tarvo_studio_settings', '{bukan json')");
 await send("Page.reload");
