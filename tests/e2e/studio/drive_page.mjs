@@ -67,18 +67,24 @@ await waitFor("document.querySelector('#katalog details') !== null", "the module
 await waitFor("document.querySelector('#pohon .item') !== null", "the workspace tree");
 await waitFor("!document.getElementById('selamat').hidden", "the welcome overlay");
 writeFileSync(screenshot, Buffer.from((await send("Page.captureScreenshot", { format: "png" })).data, "base64"));
-seen.address = await evaluate("location.href");
-seen.editorVisible = await evaluate("(() => { const e = document.querySelector('.editor-wadah:not([hidden]) .CodeMirror'); return !!e && e.offsetWidth > 0 && e.offsetHeight > 0; })()");
-seen.tabs = await text("#tabs");
-seen.tree = await text("#pohon");
-seen.catalogue = await evaluate("[...document.querySelectorAll('#katalog summary')].map((s) => s.textContent)");
-seen.firstOpen = await evaluate("[...document.querySelectorAll('#katalog details')].map((d) => d.open)");
-seen.rate = await text("#rate");
-seen.prompt = await text(".prompt");
-seen.commands = await evaluate("tarvoStudio.commands");
-seen.scripts = await evaluate("tarvoStudio.scripts");
-seen.jawa = await evaluate("tarvoStudio.keyboardRows('jawa')");
-seen.rowsEndInSpace = await evaluate("tarvoStudio.scripts.every((s) => { const r = tarvoStudio.keyboardRows(s); return r.length === 4 && r[3][r[3].length - 1] === ' ' && r[3].length > r[0].length; })");
+// The start screen, read in one go.
+Object.assign(seen, await evaluate(`(() => {
+  const editor = document.querySelector('.editor-wadah:not([hidden]) .CodeMirror');
+  const text = (selector) => document.querySelector(selector).textContent;
+  const rows = tarvoStudio.keyboardRows;
+  return {
+    address: location.href,
+    editorVisible: !!editor && editor.offsetWidth > 0 && editor.offsetHeight > 0,
+    tabs: text('#tabs'), tree: text('#pohon'), rate: text('#rate'), prompt: text('.prompt'),
+    catalogue: [...document.querySelectorAll('#katalog summary')].map((s) => s.textContent),
+    firstOpen: [...document.querySelectorAll('#katalog details')].map((d) => d.open),
+    commands: tarvoStudio.commands, scripts: tarvoStudio.scripts, jawa: rows('jawa'),
+    rowsEndInSpace: tarvoStudio.scripts.every((s) => {
+      const r = rows(s);
+      return r.length === 4 && r[3][r[3].length - 1] === ' ' && r[3].length > r[0].length;
+    }),
+  };
+})()`));
 seen.highlight = await evaluate("(() => { const cm = tarvoStudio.active().editor; cm.setValue('misal x = panjang(\"a\") // c'); return cm.getLineTokens(0).filter((t) => t.type).map((t) => t.type + ':' + t.string); })()");
 
 await evaluate("document.getElementById('selamat-tutup').click()");
