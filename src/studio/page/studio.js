@@ -1039,7 +1039,14 @@
   on("kb-ime", toggleIme);
   on("kb-tutup", function () { $("keyboard").hidden = true; });
   on("kb-bersih", function () { $("kb-preview").value = ""; });
-  on("kb-backspace", function () { $("kb-preview").value = Array.from($("kb-preview").value).slice(0, -1).join(""); });
+  on("kb-backspace", function () {
+    // One whole character: a base glyph with its combining marks goes at once.
+    var text = $("kb-preview").value;
+    var parts = typeof Intl.Segmenter === "function"
+      ? Array.from(new Intl.Segmenter(settings.locale).segment(text), function (g) { return g.segment; })
+      : Array.from(text);
+    $("kb-preview").value = parts.slice(0, -1).join("");
+  });
   on("kb-salin", function () { if (navigator.clipboard) navigator.clipboard.writeText($("kb-preview").value); });
   on("kb-sisip", function () { if (active) { active.editor.replaceSelection($("kb-preview").value); active.editor.focus(); } });
   document.querySelectorAll("#aktivitas button[data-panel]").forEach(function (b) {

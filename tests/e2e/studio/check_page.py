@@ -166,6 +166,10 @@ def check_browser(cwd, screenshot):
     expect(seen["breakpointGlyphs"] == 1, repr(seen["breakpointGlyphs"]))
     expect("B2" in seen["debugConsole"] and seen["debugConsole"][-1] == "■ Debug dihentikan", repr(seen["debugConsole"]))
     expect(seen["paletteOpen"] and seen["paletteZen"] == ["view.zen"] and seen["paletteClosed"], "the palette")
+    expect(0 < len(seen["suggestions"]) <= 6 and all(re.search(r" · \d+%$", t) for t in seen["suggestions"]),
+           repr(seen["suggestions"]))
+    expect(seen["accepted"].startswith("misal ") and seen["suggestionsClosed"], repr(seen["accepted"]))
+    expect(seen["keyboard"] == ["ꦲꦤ ", "ꦲꦤ", "Spasi"], repr(seen["keyboard"]))
     expect(seen["settingsAfterBadJson"] and seen["themeAfterBadJson"], "unreadable settings did not fall back")
     expect(os.path.getsize(screenshot) > 10000, "the screenshot is empty")
 

@@ -151,6 +151,25 @@ seen.paletteZen = await evaluate("[...document.querySelectorAll('.palet-item')].
 await key("Escape", 27);
 seen.paletteClosed = await evaluate("document.getElementById('palet').hidden");
 
+// AI completion: Ctrl+Space lists at most six suggestions with their scores, Tab takes the first.
+await typeIntoEditor("mis");
+await key(" ", 32, 2, "Space");
+await waitFor("!document.getElementById('ai-saran').hidden", "the suggestions");
+seen.suggestions = await evaluate("[...document.querySelectorAll('#ai-saran .item')].map((r) => r.textContent)");
+await key("Tab", 9);
+seen.accepted = await evaluate("tarvoStudio.active().editor.getLine(0)");
+seen.suggestionsClosed = await evaluate("document.getElementById('ai-saran').hidden");
+
+// The script keyboard: a key appends its glyph, Backspace takes one whole character back.
+seen.keyboard = await evaluate(`(() => {
+  document.getElementById('btn-aksara').click();
+  const keys = [...document.querySelectorAll('#kb-tombol button')];
+  keys[0].click(); keys[1].click(); keys[keys.length - 1].click();
+  const typed = document.getElementById('kb-preview').value;
+  document.getElementById('kb-backspace').click();
+  return [typed, document.getElementById('kb-preview').value, keys[keys.length - 1].textContent];
+})()`);
+
 await evaluate("localStorage.setItem('tarvo_studio_settings', '{bukan json')");
 await send("Page.reload");
 await waitFor("typeof tarvoStudio === 'object' && document.readyState === 'complete'", "the reloaded page");
