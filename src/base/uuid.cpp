@@ -1,11 +1,11 @@
-// Version-4 UUIDs on OpenSSL's RAND_bytes.  A random source that fails leaves
+// Version-4 UUIDs on libcrypto's RAND_bytes.  A random source that fails leaves
 // nothing sound to name things with, so the process stops.
 #include "base/uuid.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include <openssl/rand.h>
+#include "base/crypto_library.hpp"
 
 namespace tarvo {
 
@@ -28,7 +28,7 @@ std::string uuid_hex(const std::array<uint8_t, 16>& bytes, bool hyphens) {
 
 std::array<uint8_t, 16> uuid_v4_bytes() {
     std::array<uint8_t, 16> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) std::abort();
+    if (crypto_library().RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) std::abort();
     bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);
     return bytes;

@@ -38,7 +38,7 @@ int dispatch(const Cli& cli) {
 }  // namespace
 
 int driver_main(const std::vector<std::string>& args) {
-    auto matches = args::parse_command_line(cli_definition(), args);
+    auto matches = args::parse_command_line(cli_definition_for(args), args);
     if (matches.is_err()) return show(matches.error());
     auto cli = cli_from_matches(matches.release_value());
     if (cli.is_err()) {

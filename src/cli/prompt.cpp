@@ -25,6 +25,7 @@
 
 #include "base/colour.hpp"
 #include "base/file_io.hpp"
+#include "base/shared_library.hpp"
 #include "base/utf8.hpp"
 #include "cli/commands/command_text.hpp"
 #include "cli/duration_text.hpp"
@@ -111,37 +112,72 @@ std::string mark_invisible(std::string_view prompt) {
     return out;
 }
 
+// libedit is opened when a terminal prompt starts instead of being linked:
+// it and the libraries it needs would otherwise be loaded by every program.
+#define TARVO_EDITLINE_FUNCTIONS(X) \
+    X(el_init) X(el_end) X(el_set) X(el_get) X(el_gets) X(history_init) X(history_end) X(history)
+
+struct EditlineLibrary {
+#define TARVO_EDITLINE_MEMBER(name) decltype(&::name) name = nullptr;
+    TARVO_EDITLINE_FUNCTIONS(TARVO_EDITLINE_MEMBER)
+#undef TARVO_EDITLINE_MEMBER
+    std::string error;  // why it could not be loaded; empty when it was
+};
+
+constexpr const char* kEditlineSoname = "libedit.so.2";
+
+EditlineLibrary load_editline() {
+    EditlineLibrary api;
+#define TARVO_EDITLINE_SLOT(name) SharedFunction{#name, reinterpret_cast<void**>(&api.name)},
+    const SharedFunction functions[] = {TARVO_EDITLINE_FUNCTIONS(TARVO_EDITLINE_SLOT)};
+#undef TARVO_EDITLINE_SLOT
+    if (auto error = open_shared_library(kEditlineSoname, functions))
+        api.error = error->function ? fmt::format("{} tidak memuat fungsi {}", kEditlineSoname, error->function)
+                                    : fmt::format("{} tidak dapat dimuat: {}", kEditlineSoname, error->reason);
+    return api;
+}
+
+const EditlineLibrary& editline() {
+    static const EditlineLibrary api = load_editline();
+    return api;
+}
+
 // A terminal: libedit with emacs bindings and a history kept in memory only.
 class TerminalLineEditor final : public LineEditor {
 public:
     static std::unique_ptr<TerminalLineEditor> create(std::string& error) {
+        const EditlineLibrary& lib = editline();
+        if (!lib.error.empty()) {
+            error = lib.error;
+            return nullptr;
+        }
         auto editor = std::unique_ptr<TerminalLineEditor>(new TerminalLineEditor());
         errno = 0;
-        editor->history_ = history_init();
-        editor->el_ = el_init("tarvo", stdin, stdout, stderr);
+        editor->history_ = lib.history_init();
+        editor->el_ = lib.el_init("tarvo", stdin, stdout, stderr);
         if (!editor->el_ || !editor->history_) {
             error = errno != 0 ? std::strerror(errno) : "editline tidak dapat dibuat";
             return nullptr;
         }
         HistEvent event;
-        history(editor->history_, &event, H_SETSIZE, 1000);
-        history(editor->history_, &event, H_SETUNIQUE, 1);
-        el_set(editor->el_, EL_CLIENTDATA, editor.get());
-        el_set(editor->el_, EL_EDITOR, "emacs");
-        el_set(editor->el_, EL_SIGNAL, 1);
-        el_set(editor->el_, EL_HIST, history, editor->history_);
-        el_set(editor->el_, EL_PROMPT_ESC, &TerminalLineEditor::prompt_of, kPromptIgnore);
+        lib.history(editor->history_, &event, H_SETSIZE, 1000);
+        lib.history(editor->history_, &event, H_SETUNIQUE, 1);
+        lib.el_set(editor->el_, EL_CLIENTDATA, editor.get());
+        lib.el_set(editor->el_, EL_EDITOR, "emacs");
+        lib.el_set(editor->el_, EL_SIGNAL, 1);
+        lib.el_set(editor->el_, EL_HIST, lib.history, editor->history_);
+        lib.el_set(editor->el_, EL_PROMPT_ESC, &TerminalLineEditor::prompt_of, kPromptIgnore);
         // Ctrl+C arrives as a character while editing and ends the read as an
         // interrupt; outside the editor it stays the usual signal.
-        el_set(editor->el_, EL_SETTY, "-d", "-isig", static_cast<char*>(nullptr));
-        el_set(editor->el_, EL_ADDFN, "tarvo-interrupt", "Batalkan masukan", &TerminalLineEditor::on_interrupt);
-        el_set(editor->el_, EL_BIND, "^C", "tarvo-interrupt", static_cast<char*>(nullptr));
+        lib.el_set(editor->el_, EL_SETTY, "-d", "-isig", static_cast<char*>(nullptr));
+        lib.el_set(editor->el_, EL_ADDFN, "tarvo-interrupt", "Batalkan masukan", &TerminalLineEditor::on_interrupt);
+        lib.el_set(editor->el_, EL_BIND, "^C", "tarvo-interrupt", static_cast<char*>(nullptr));
         return editor;
     }
 
     ~TerminalLineEditor() override {
-        if (el_) el_end(el_);
-        if (history_) history_end(history_);
+        if (el_) editline().el_end(el_);
+        if (history_) editline().history_end(history_);
     }
 
     ReadResult read_line(const std::string& prompt) override {
@@ -150,7 +186,7 @@ public:
         flush_stdout();
         int count = 0;
         errno = 0;
-        const char* line = el_gets(el_, &count);
+        const char* line = editline().el_gets(el_, &count);
         if (interrupted_ || (!line && count == 0)) {
             // The cursor still stands on the edited line; leave it.
             std::fputc('\n', stdout);
@@ -166,7 +202,7 @@ public:
     void add_history(const std::string& line) override {
         if (line.empty()) return;
         HistEvent event;
-        history(history_, &event, H_ENTER, line.c_str());
+        editline().history(history_, &event, H_ENTER, line.c_str());
     }
 
 private:
@@ -174,7 +210,7 @@ private:
 
     static TerminalLineEditor* self(EditLine* el) {
         void* data = nullptr;
-        el_get(el, EL_CLIENTDATA, &data);
+        editline().el_get(el, EL_CLIENTDATA, &data);
         return static_cast<TerminalLineEditor*>(data);
     }
     static char* prompt_of(EditLine* el) { return self(el)->prompt_.data(); }

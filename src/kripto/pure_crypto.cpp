@@ -2,11 +2,6 @@
 // text forms, the checks before it and the error texts are ours.
 #include "kripto/pure_crypto.hpp"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
-#include <openssl/sha.h>
 #include <unicode/uchar.h>
 
 #include <memory>
@@ -14,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/crypto_library.hpp"
 #include "base/utf8.hpp"
 
 namespace tarvo::kripto {
@@ -60,13 +56,14 @@ using PKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 
 template <size_t N>
 std::array<uint8_t, N> digest_pieces(const EVP_MD* md, std::initializer_list<ByteView> pieces) {
-    MdCtx ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) library_failure("digest init");
+    MdCtx ctx(crypto_library().EVP_MD_CTX_new(), crypto_library().EVP_MD_CTX_free);
+    if (!ctx || crypto_library().EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) library_failure("digest init");
     for (ByteView p : pieces)
-        if (EVP_DigestUpdate(ctx.get(), p.data(), p.size()) != 1) library_failure("digest update");
+        if (crypto_library().EVP_DigestUpdate(ctx.get(), p.data(), p.size()) != 1) library_failure("digest update");
     std::array<uint8_t, N> out{};
     unsigned int len = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), out.data(), &len) != 1 || len != N) library_failure("digest final");
+    if (crypto_library().EVP_DigestFinal_ex(ctx.get(), out.data(), &len) != 1 || len != N)
+        library_failure("digest final");
     return out;
 }
 
@@ -75,10 +72,11 @@ std::array<uint8_t, N> digest_pieces(const EVP_MD* md, std::initializer_list<Byt
 // false when it does not authenticate.
 bool aead(const EVP_CIPHER* cipher, bool encrypt, const Key32& key, const Nonce12& nonce, ByteView in, Bytes& out,
           Tag16& tag) {
-    CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr, encrypt ? 1 : 0) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) != 1 ||
-        EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data(), -1) != 1)
+    const CryptoLibrary& ssl = crypto_library();
+    CipherCtx ctx(ssl.EVP_CIPHER_CTX_new(), ssl.EVP_CIPHER_CTX_free);
+    if (!ctx || ssl.EVP_CipherInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr, encrypt ? 1 : 0) != 1 ||
+        ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) != 1 ||
+        ssl.EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data(), -1) != 1)
         library_failure("cipher init");
     out.assign(in.size(), 0);
     int len = 0;
@@ -87,21 +85,22 @@ bool aead(const EVP_CIPHER* cipher, bool encrypt, const Key32& key, const Nonce1
     constexpr size_t kSlice = size_t{1} << 30;
     while (done < in.size()) {
         const size_t n = std::min(kSlice, in.size() - done);
-        if (EVP_CipherUpdate(ctx.get(), out.data() + done, &len, in.data() + done, static_cast<int>(n)) != 1)
+        if (ssl.EVP_CipherUpdate(ctx.get(), out.data() + done, &len, in.data() + done, static_cast<int>(n)) != 1)
             return false;
         done += static_cast<size_t>(len);
     }
-    if (!encrypt && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_SET_TAG, 16, tag.data()) != 1)
+    if (!encrypt && ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_SET_TAG, 16, tag.data()) != 1)
         library_failure("cipher tag");
     uint8_t tail[16];
-    if (EVP_CipherFinal_ex(ctx.get(), tail, &len) != 1) return false;
-    if (encrypt && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_GET_TAG, 16, tag.data()) != 1)
+    if (ssl.EVP_CipherFinal_ex(ctx.get(), tail, &len) != 1) return false;
+    if (encrypt && ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_GET_TAG, 16, tag.data()) != 1)
         library_failure("cipher tag");
     return true;
 }
 
 PKey ed25519_private(const PureEd25519::Seed& seed) {
-    PKey key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed.data(), seed.size()), EVP_PKEY_free);
+    PKey key(crypto_library().EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed.data(), seed.size()),
+             crypto_library().EVP_PKEY_free);
     if (!key) library_failure("ed25519 key");
     return key;
 }
@@ -162,13 +161,13 @@ std::string hex_encode_lower(ByteView bytes) {
 
 std::array<uint8_t, 32> sha256(ByteView bytes) {
     std::array<uint8_t, 32> out{};
-    SHA256(bytes.data(), bytes.size(), out.data());
+    crypto_library().SHA256(bytes.data(), bytes.size(), out.data());
     return out;
 }
 
 std::array<uint8_t, 64> sha512(ByteView bytes) {
     std::array<uint8_t, 64> out{};
-    SHA512(bytes.data(), bytes.size(), out.data());
+    crypto_library().SHA512(bytes.data(), bytes.size(), out.data());
     return out;
 }
 
@@ -179,23 +178,23 @@ std::array<uint8_t, 32> hmac_sha256(ByteView key, ByteView message) {
     unsigned int len = 0;
     static constexpr uint8_t kEmpty = 0;
     // The library refuses a null key pointer even for an empty key.
-    if (!HMAC(EVP_sha256(), key.empty() ? &kEmpty : key.data(), static_cast<int>(key.size()), message.data(),
-              message.size(), out.data(), &len))
+    if (!crypto_library().HMAC(crypto_library().EVP_sha256(), key.empty() ? &kEmpty : key.data(),
+                               static_cast<int>(key.size()), message.data(), message.size(), out.data(), &len))
         library_failure("hmac");
     return out;
 }
 
 std::array<uint8_t, 32> sha3_256(std::initializer_list<ByteView> pieces) {
-    return digest_pieces<32>(EVP_sha3_256(), pieces);
+    return digest_pieces<32>(crypto_library().EVP_sha3_256(), pieces);
 }
 
 std::array<uint8_t, 64> sha3_512(std::initializer_list<ByteView> pieces) {
-    return digest_pieces<64>(EVP_sha3_512(), pieces);
+    return digest_pieces<64>(crypto_library().EVP_sha3_512(), pieces);
 }
 
 Sealed chacha20_poly1305_encrypt(const Key32& key, const Nonce12& nonce, ByteView plaintext) {
     Sealed sealed{};
-    if (!aead(EVP_chacha20_poly1305(), true, key, nonce, plaintext, sealed.ciphertext, sealed.tag))
+    if (!aead(crypto_library().EVP_chacha20_poly1305(), true, key, nonce, plaintext, sealed.ciphertext, sealed.tag))
         library_failure("chacha20-poly1305");
     return sealed;
 }
@@ -204,7 +203,7 @@ Result<Bytes, std::string> chacha20_poly1305_decrypt(const Key32& key, const Non
                                                      const Tag16& tag) {
     Bytes plain;
     Tag16 given = tag;
-    if (!aead(EVP_chacha20_poly1305(), false, key, nonce, ciphertext, plain, given)) {
+    if (!aead(crypto_library().EVP_chacha20_poly1305(), false, key, nonce, ciphertext, plain, given)) {
         return Err(std::string("Verifikasi tag otentikasi gagal! Data rusak atau dimanipulasi"));
     }
     return plain;
@@ -212,7 +211,8 @@ Result<Bytes, std::string> chacha20_poly1305_decrypt(const Key32& key, const Non
 
 std::optional<Sealed> aes256_gcm_encrypt(const Key32& key, const Nonce12& nonce, ByteView plaintext) {
     Sealed sealed{};
-    if (!aead(EVP_aes_256_gcm(), true, key, nonce, plaintext, sealed.ciphertext, sealed.tag)) return std::nullopt;
+    if (!aead(crypto_library().EVP_aes_256_gcm(), true, key, nonce, plaintext, sealed.ciphertext, sealed.tag))
+        return std::nullopt;
     return sealed;
 }
 
@@ -220,7 +220,7 @@ std::optional<Bytes> aes256_gcm_decrypt(const Key32& key, const Nonce12& nonce, 
                                         const Tag16& tag) {
     Bytes plain;
     Tag16 given = tag;
-    if (!aead(EVP_aes_256_gcm(), false, key, nonce, ciphertext, plain, given)) return std::nullopt;
+    if (!aead(crypto_library().EVP_aes_256_gcm(), false, key, nonce, ciphertext, plain, given)) return std::nullopt;
     return plain;
 }
 
@@ -228,18 +228,19 @@ PureEd25519::PublicKey PureEd25519::public_key(const Seed& seed) {
     PKey key = ed25519_private(seed);
     PublicKey out{};
     size_t len = out.size();
-    if (EVP_PKEY_get_raw_public_key(key.get(), out.data(), &len) != 1 || len != out.size())
+    if (crypto_library().EVP_PKEY_get_raw_public_key(key.get(), out.data(), &len) != 1 || len != out.size())
         library_failure("ed25519 public key");
     return out;
 }
 
 PureEd25519::Signature PureEd25519::sign(const Seed& seed, ByteView message) {
     PKey key = ed25519_private(seed);
-    MdCtx ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    MdCtx ctx(crypto_library().EVP_MD_CTX_new(), crypto_library().EVP_MD_CTX_free);
     Signature out{};
     size_t len = out.size();
-    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
-        EVP_DigestSign(ctx.get(), out.data(), &len, message.data(), message.size()) != 1 || len != out.size())
+    if (!ctx || crypto_library().EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
+        crypto_library().EVP_DigestSign(ctx.get(), out.data(), &len, message.data(), message.size()) != 1 ||
+        len != out.size())
         library_failure("ed25519 sign");
     return out;
 }
@@ -249,11 +250,14 @@ bool PureEd25519::verify(const PublicKey& key, ByteView message, const Signature
     bool all_zero = true;
     for (uint8_t b : signature) all_zero = all_zero && b == 0;
     if (all_zero) return false;
-    PKey pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()), EVP_PKEY_free);
+    PKey pkey(crypto_library().EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()),
+              crypto_library().EVP_PKEY_free);
     if (!pkey) return false;
-    MdCtx ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
-    return EVP_DigestVerify(ctx.get(), signature.data(), signature.size(), message.data(), message.size()) == 1;
+    MdCtx ctx(crypto_library().EVP_MD_CTX_new(), crypto_library().EVP_MD_CTX_free);
+    if (!ctx || crypto_library().EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
+        return false;
+    return crypto_library().EVP_DigestVerify(ctx.get(), signature.data(), signature.size(), message.data(),
+                                             message.size()) == 1;
 }
 
 bool ed25519_verify_hex(std::string_view public_key_hex, std::string_view message, std::string_view signature_hex) {
@@ -270,13 +274,13 @@ bool ed25519_verify_hex(std::string_view public_key_hex, std::string_view messag
 
 Bytes random_bytes(size_t n) {
     Bytes out(n);
-    if (n > 0 && RAND_bytes(out.data(), static_cast<int>(n)) != 1) library_failure("random bytes");
+    if (n > 0 && crypto_library().RAND_bytes(out.data(), static_cast<int>(n)) != 1) library_failure("random bytes");
     return out;
 }
 
 bool constant_time_equal(ByteView a, ByteView b) {
     if (a.size() != b.size()) return false;
-    return a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+    return a.empty() || crypto_library().CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 }  // namespace tarvo::kripto

@@ -15,6 +15,8 @@
 //   Writing    a refusal or timeout answer goes out, then it lingers
 //   Lingering  the write side is shut; input is read and dropped until the
 //              peer closes, `max_drain` bytes came or the idle timeout passed
+// A session's Outlet is released (writes through it fail from then on) before
+// a connection is refused, drained or closed, and its session ends first.
 // The server's lock guards the table of connections, the timer's entries and
 // the listener's state; each connection's own lock guards whether a thread
 // holds it and its deadline (taken after the server's lock when both are
@@ -62,29 +64,62 @@ constexpr size_t kReadChunk = 64 * 1024;
 // Reads per event, so that one fast sender does not keep its thread for ever.
 constexpr int kReadsPerEvent = 16;
 
-}  // namespace
-
-bool Connection::write(std::string_view bytes) {
+// Writes all of `bytes`, waiting up to `timeout` whenever the peer has read
+// nothing; false when it is gone or that wait ran out.
+bool send_within(int fd, std::string_view bytes, std::chrono::milliseconds timeout) {
     size_t sent = 0;
-    while (!failed_ && sent < bytes.size()) {
-        const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n >= 0) {
             sent += static_cast<size_t>(n);
             continue;
         }
         if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            failed_ = true;
-            break;
-        }
-        pollfd p{fd_, POLLOUT, 0};
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        pollfd p{fd, POLLOUT, 0};
         int ready;
         do {
-            ready = ::poll(&p, 1, static_cast<int>(write_timeout_.count()));
+            ready = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(timeout.count(), INT32_MAX)));
         } while (ready < 0 && errno == EINTR);
-        if (ready <= 0) failed_ = true;
+        if (ready <= 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Connection::write(std::string_view bytes) {
+    if (failed_) return false;
+    const bool sent = *outlet_ ? (*outlet_)->write(bytes) : send_within(fd_, bytes, write_timeout_);
+    failed_ = !sent;
+    return sent;
+}
+
+std::shared_ptr<Outlet> Connection::outlet() {
+    if (!*outlet_) *outlet_ = std::shared_ptr<Outlet>(new Outlet(fd_, write_timeout_, failed_));
+    return *outlet_;
+}
+
+bool Outlet::write(std::string_view bytes) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (fd_ < 0 || failed_) return false;
+    if (!send_within(fd_, bytes, write_timeout_)) {
+        failed_ = true;
+        // The peer may hold part of these bytes, so nothing can follow them:
+        // the connection ends, and the thread that reads it sees the end.
+        ::shutdown(fd_, SHUT_RDWR);
     }
     return !failed_;
+}
+
+void Outlet::write_now(std::string_view bytes) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (fd_ >= 0 && !failed_) (void)::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+void Outlet::release() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    fd_ = -1;
 }
 
 struct Server::State {
@@ -112,6 +147,9 @@ struct Server::State {
         std::string output;  // Writing: what is left to send
         size_t drained = 0;
         std::unique_ptr<Session> session;
+        // Taken by the session (Connection::outlet); released before the
+        // server writes on its own or closes the socket.
+        std::shared_ptr<Outlet> outlet;
         bool registered = false;
         // Guarded by `mu`; read or changed by threads other than the holder
         // only under the server's lock as well, so that a connection is never
@@ -241,8 +279,31 @@ struct Server::State {
             on_readable(c);
     }
 
-    void close_conn(Conn& c) {
+    // A deadline `wait` from now; none for kNoTimeout.
+    static Clock::time_point after(std::chrono::milliseconds wait) {
+        return wait == kNoTimeout ? Clock::time_point::max() : Clock::now() + wait;
+    }
+
+    static void retire_outlet(Conn& c) {
+        if (!c.outlet) return;
+        c.outlet->release();
+        c.outlet.reset();
+    }
+
+    // Ends the session, releases the outlet and closes the socket.
+    static void end_connection(Conn& c) {
+        // Wakes a write through the outlet that waits for the peer, so that
+        // releasing the outlet does not wait out its timeout.
+        if (c.outlet) ::shutdown(c.fd, SHUT_RDWR);
+        c.session.reset();
+        retire_outlet(c);
         ::close(c.fd);
+    }
+
+    void close_conn(Conn& c) {
+        // Ended outside the server's lock: a session may take locks of its
+        // own as it goes.
+        end_connection(c);
         const uint64_t key = c.key;
         std::lock_guard<std::mutex> guard(lock);
         if (c.entry != Clock::time_point::max()) deadlines.erase({c.entry, key});
@@ -260,11 +321,15 @@ struct Server::State {
     // --- the states ---------------------------------------------------------------
 
     void linger(Conn& c) {
+        // The session ends before the peer sees the end, so that what it
+        // stood for (a relay's list of peers) no longer counts the connection
+        // by then.
+        c.session.reset();
+        retire_outlet(c);
         ::shutdown(c.fd, SHUT_WR);
         c.phase = Phase::Lingering;
         c.drained = 0;
         c.input.clear();
-        c.session.reset();
         park(c, EPOLLIN, Clock::now() + limits.idle_timeout);
     }
 
@@ -278,16 +343,17 @@ struct Server::State {
                 return close_conn(c);
             }
             c.output.erase(0, static_cast<size_t>(n));
-            set_deadline(c, Clock::now() + limits.request_timeout);
+            set_deadline(c, Clock::now() + *limits.write_timeout);
         }
         linger(c);
     }
 
     void refuse(Conn& c, std::string reply) {
         if (reply.empty()) return close_conn(c);
+        retire_outlet(c);
         c.phase = Phase::Writing;
         c.output = std::move(reply);
-        set_deadline(c, Clock::now() + limits.request_timeout);
+        set_deadline(c, Clock::now() + *limits.write_timeout);
         send_some(c);
     }
 
@@ -299,7 +365,7 @@ struct Server::State {
         // The deadline is left as it is: while the connection is held, the
         // timer only marks it, and the next deadline set clears the mark.
         bool keep_open = false;
-        Connection connection(c.fd, c.peer, limits.request_timeout);
+        Connection connection(c.fd, c.peer, *limits.write_timeout, &c.outlet);
         try {
             keep_open = c.session->serve(connection) && !connection.failed();
         } catch (...) {
@@ -318,7 +384,7 @@ struct Server::State {
         c.fresh = false;
         c.idle = c.input.empty();
         if (c.idle) {
-            park(c, EPOLLIN, Clock::now() + limits.idle_timeout);
+            park(c, EPOLLIN, after(c.session->idle_timeout().value_or(limits.idle_timeout)));
             return false;
         }
         // A pipelined message already arrived behind the last one.
@@ -338,8 +404,12 @@ struct Server::State {
                         close_conn(c);
                         return false;
                     }
-                    if (!f.interim.empty())
-                        (void)::send(c.fd, f.interim.data(), f.interim.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                    if (!f.interim.empty()) {
+                        if (c.outlet)
+                            c.outlet->write_now(f.interim);
+                        else
+                            (void)::send(c.fd, f.interim.data(), f.interim.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                    }
                     // The first bytes after an idle spell start the message's clock;
                     // once its head is in, every read that brings more renews it.
                     if (f.head_complete || (c.idle && !c.input.empty())) {
@@ -550,7 +620,7 @@ struct Server::State {
             others.swap(threads);
         }
         for (pthread_t t : others) pthread_join(t, nullptr);
-        for (auto& [key, c] : conns) ::close(c->fd);
+        for (auto& [key, c] : conns) end_connection(*c);
         conns.clear();
         deadlines.clear();
     }
@@ -567,6 +637,7 @@ Result<std::unique_ptr<Server>, std::string> Server::bind(uint16_t port, ServerL
     if (state->limits.max_connections == 0) state->limits.max_connections = 1;
     // Two at least: one answers while one waits for events.
     state->limits.max_workers = std::max<size_t>(state->limits.max_workers, 2);
+    state->limits.write_timeout = state->limits.write_timeout.value_or(state->limits.request_timeout);
     auto system_error = [] { return std::string(std::strerror(errno)); };
 
     sockaddr_in socket_address{};

@@ -10,10 +10,14 @@
 // What one peer may cost is bounded: a message must be complete within
 // `request_timeout` of its first byte (a fresh connection's clock starts at
 // accept, so a silent peer is answered too), an idle connection is closed
-// after `idle_timeout`, a peer that stops reading an answer is dropped after
-// `request_timeout`, the number of open connections is capped (accepting
+// after `idle_timeout` (unless its session says otherwise), a peer that stops
+// reading what is written to it is dropped after `write_timeout`, the number of open connections is capped (accepting
 // pauses at the cap) and the size of a message is the session's to cap.
 // Listeners bind 127.0.0.1 unless an address is given.
+//
+// A session that must write outside its answers (a relay that passes one
+// peer's message on to the others) takes its connection's Outlet: a handle
+// that any thread may write through for as long as the connection stays open.
 #pragma once
 
 #include <chrono>
@@ -21,6 +25,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,10 +34,16 @@
 
 namespace tarvo::net {
 
+// A timeout that never comes (Session::idle_timeout).
+inline constexpr std::chrono::milliseconds kNoTimeout = std::chrono::milliseconds::max();
+
 struct ServerLimits {
     size_t max_connections = 1024;
     std::chrono::milliseconds request_timeout{10'000};
     std::chrono::milliseconds idle_timeout{5'000};
+    // How long a peer may read nothing of what is written to it; unset: the
+    // request timeout.
+    std::optional<std::chrono::milliseconds> write_timeout;
     // Threads are started as answers keep them busy and stay for later ones.
     size_t max_workers = 64;
     size_t worker_stack_bytes = 8 * 1024 * 1024;
@@ -41,11 +53,48 @@ struct ServerLimits {
     size_t max_drain = 1024 * 1024;
 };
 
+// A connection's write side as a handle that outlives one answer.  Any
+// thread may write through it; each write goes out whole, never interleaved
+// with another write through it or with the session's own answers.  Once the
+// server has let the connection go (closed it, or started a refusal or its
+// drain), or once a write has failed, every write fails at once and touches
+// no socket.  A failed write also ends the connection: the server closes it as
+// if the peer had left, and its session goes with it.
+class Outlet {
+public:
+    Outlet(const Outlet&) = delete;
+    Outlet& operator=(const Outlet&) = delete;
+    // Writes all of `bytes`, waiting while the peer reads; false when the
+    // connection is gone or the peer has read nothing for the write timeout.
+    bool write(std::string_view bytes);
+
+private:
+    friend class Connection;
+    friend class Server;
+    Outlet(int fd, std::chrono::milliseconds write_timeout, bool failed) noexcept
+        : fd_(fd), write_timeout_(write_timeout), failed_(failed) {}
+    // By the server: sends what the socket takes now, without waiting.
+    void write_now(std::string_view bytes);
+    // By the server, before it writes on its own or closes the socket; waits
+    // for a write in progress.
+    void release();
+
+    std::mutex mutex_;
+    int fd_;  // -1 once released
+    std::chrono::milliseconds write_timeout_;
+    bool failed_;
+};
+
 // The connection as a session sees it while it answers one message.
 class Connection {
 public:
-    Connection(int fd, std::string peer, std::chrono::milliseconds write_timeout) noexcept
-        : fd_(fd), peer_(std::move(peer)), write_timeout_(write_timeout) {}
+    // `outlet` is where the connection keeps its Outlet once one is taken;
+    // without one the Connection keeps it itself.
+    Connection(int fd, std::string peer, std::chrono::milliseconds write_timeout,
+               std::shared_ptr<Outlet>* outlet = nullptr) noexcept
+        : fd_(fd), peer_(std::move(peer)), write_timeout_(write_timeout), outlet_(outlet ? outlet : &own_outlet_) {}
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
     // Writes all of `bytes`, waiting while the peer reads; false once the peer
     // is gone or has read nothing for the write timeout (later writes then
     // fail at once).
@@ -53,12 +102,18 @@ public:
     // The peer's address without its port ("127.0.0.1").
     const std::string& peer_address() const noexcept { return peer_; }
     bool failed() const noexcept { return failed_; }
+    // The handle for writing to this connection from other threads, now and
+    // after this answer; the same one every time it is asked for.  From then
+    // on this Connection's own writes go through it too.
+    std::shared_ptr<Outlet> outlet();
 
 private:
     int fd_;
     std::string peer_;
     std::chrono::milliseconds write_timeout_;
     bool failed_ = false;
+    std::shared_ptr<Outlet>* outlet_;
+    std::shared_ptr<Outlet> own_outlet_;
 };
 
 // What the server does with the bytes a connection has sent so far.
@@ -99,6 +154,11 @@ public:
     // nothing more (an HTTP client's "Connection: close").  Then, with no
     // input left unread, the socket closes at once instead of lingering.
     virtual bool peer_is_done() const { return false; }
+    // After serve() kept the connection open: how long it may stay silent
+    // before the next message; unset: the server's idle timeout, kNoTimeout:
+    // for as long as the peer stays (a WebSocket client may say nothing for
+    // hours and still expect what others send).
+    virtual std::optional<std::chrono::milliseconds> idle_timeout() const { return std::nullopt; }
 };
 
 using SessionFactory = std::function<std::unique_ptr<Session>()>;

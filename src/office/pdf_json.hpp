@@ -1,24 +1,28 @@
-// The JSON form in which PDF documents travel between their makers: objects
-// keyed by field name in field order; a variant without data as its name
-// ("A4"), any other variant as an object with the variant name as its one key
-// ({"Custom": [w, h]}, {"Text": {...}}).
+// The JSON form in which PDF documents travel between their makers: records
+// as objects keyed by field name in field order (or positional arrays when
+// read), the elements as {"Text": {...}}, the page size as "A4" or
+// {"Custom": [w, h]}, lengths as the exact value of their float.
 #pragma once
 
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
-
-#include "base/result.hpp"
 #include "office/pdf_model.hpp"
+#include "office/records/record_codec.hpp"
 
 namespace tarvo::office {
 
-// Lengths are written as the shortest decimal of their float; NaN and the
-// infinities as null.
-nlohmann::ordered_json pdf_document_to_json(const PdfDocument& doc);
+ReadResult<PdfDocument> pdf_document_from_json_value(const RecordJson& json);
+ReadResult<PdfPage> pdf_page_from_json_value(const RecordJson& json);
+ReadResult<PdfBookmark> pdf_bookmark_from_json_value(const RecordJson& json);
+ReadResult<PdfLinkAnnotation> pdf_link_annotation_from_json_value(const RecordJson& json);
+ReadResult<PdfElement> pdf_element_deserialize(const RecordJson& json);
+ReadResult<PageSize> page_size_deserialize(const RecordJson& json);
 
-// An absent "watermark_text" reads as absent; every other field must be
-// there.  The error names the record that could not be read.
-Result<PdfDocument, std::string> pdf_document_from_json(const nlohmann::ordered_json& json);
+RecordJson pdf_document_serialize(const PdfDocument& doc);
+RecordJson pdf_page_serialize(const PdfPage& page);
+RecordJson pdf_bookmark_serialize(const PdfBookmark& bookmark);
+RecordJson pdf_link_annotation_serialize(const PdfLinkAnnotation& link);
+RecordJson pdf_element_serialize(const PdfElement& element);
+RecordJson page_size_serialize(const PageSize& size);
 
 }  // namespace tarvo::office

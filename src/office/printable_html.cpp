@@ -216,14 +216,17 @@ WebFontSettings web_font_settings() {
             .file_origin = print_env("TARVO_WEBFONT_ORIGIN", kPrintDefaultFontOrigin)};
 }
 
-std::string docx_render_printable_html(const DocxDocument& doc) {
+std::string web_font_links() {
     const WebFontSettings fonts = web_font_settings();
-    std::string out = "<!DOCTYPE html><html><head><meta charset='utf-8'>";
-    out += "<link rel='preconnect' href='" + fonts.base_url + "'>";
-    out += "<link rel='preconnect' href='" + fonts.file_origin + "' crossorigin>";
-    out += "<link href='" + fonts.base_url +
+    return "<link rel='preconnect' href='" + fonts.base_url + "'>" + "<link rel='preconnect' href='" +
+           fonts.file_origin + "' crossorigin>" + "<link href='" + fonts.base_url +
            "/css2?family=Amiri:ital,wght@0,400;0,700;1,400&family=Scheherazade+New:wght@400;700&display=swap' "
            "rel='stylesheet'>";
+}
+
+std::string docx_render_printable_html(const DocxDocument& doc) {
+    std::string out = "<!DOCTYPE html><html><head><meta charset='utf-8'>";
+    out += web_font_links();
     out += "<title>" + docx_xml_escape(doc.title) + "</title>";
     print_style_block(out);
     out += "<button class='btn-print' onclick='window.print()'>\U0001F5A8\uFE0F Cetak Dokumen / Simpan PDF</button>";

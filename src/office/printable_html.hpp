@@ -17,6 +17,9 @@ struct WebFontSettings {
     std::string file_origin;
 };
 WebFontSettings web_font_settings();
+// The preconnect and stylesheet links of the Arabic-script fonts (Amiri,
+// Scheherazade New) from the service of `web_font_settings`.
+std::string web_font_links();
 
 std::string docx_render_printable_html(const DocxDocument& doc);
 

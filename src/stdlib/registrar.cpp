@@ -36,6 +36,7 @@ extern const ModuleDef kHttpModule;  // web/http: client builtins and ServerHttp
 extern const ModuleDef kReactiveModule;  // web/reactive: register_reactive_builtins, the reactive components
 extern const ModuleDef kBroadcastModule;  // web/broadcast: register_broadcast_builtins, the studio builtins
 extern const ModuleDef kWeb3Module;  // stdlib/web3
+extern const ModuleDef kOfficeModule;  // office/builtins
 extern const ModuleDef kWebEnterpriseModule;  // stdlib/web_enterprise
 
 EvalResult placeholder_builtin(CallContext& cx, std::span<const Value>) { return Value::nihil(); }
@@ -133,6 +134,7 @@ constexpr const ModuleDef* kModules[] = {
     &kWorldClockModule,   // 26
     &kZovizavavModule,    // 28: the database builtins of the waves step
     &kWeb3Module,         // 31
+    &kOfficeModule,       // 33
     &kNetworkingModule,   // 39
     &kWebEnterpriseModule,  // 41
     &kDesktopNativeModule,  // 42

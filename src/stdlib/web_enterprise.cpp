@@ -10,8 +10,8 @@
 #include <unordered_map>
 
 #include <fmt/format.h>
-#include <openssl/rand.h>
 
+#include "base/crypto_library.hpp"
 #include "base/markup_escape.hpp"
 #include "base/unicode_case.hpp"
 #include "runtime/module_def.hpp"
@@ -31,7 +31,7 @@ double count_or_three(const Value& v) { return v.is_list() ? static_cast<double>
 // fewer would let a token or nonce be guessed.
 std::string random_hex() {
     unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) std::abort();
+    if (crypto_library().RAND_bytes(bytes, sizeof bytes) != 1) std::abort();
     std::string out;
     for (unsigned char b : bytes) out += fmt::format("{:02x}", b);
     return out;

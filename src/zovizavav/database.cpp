@@ -18,6 +18,8 @@ Result<std::shared_ptr<Database>, std::string> db_open(const std::string& path) 
     db->storage = storage.release_value();
     db->wal = wal.release_value();
     db->engine = db_load_catalog(db->storage, db->wal);
+    db->fulltext = std::make_shared<FullTextState>();
+    db->fulltext->index = fulltext_index_new();
     return db;
 }
 

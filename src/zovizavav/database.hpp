@@ -10,6 +10,7 @@
 
 #include "base/result.hpp"
 #include "zovizavav/exec/engine.hpp"
+#include "zovizavav/fulltext.hpp"
 
 namespace tarvo::db {
 
@@ -18,6 +19,7 @@ struct Database {
     std::shared_ptr<PageFile> storage;
     std::shared_ptr<WalManager> wal;
     std::shared_ptr<QueryEngine> engine;
+    std::shared_ptr<FullTextState> fulltext;  // built after the catalog, never changed
 };
 
 struct DbStatus {

@@ -113,27 +113,35 @@ int report_reader_error(const args::ParseError& error) {
     return exit.status;
 }
 
-args::Command cli_command_table(args::Command top) {
+namespace {
+
+// `detailed` says which entries get their group, nested commands and
+// arguments; the others carry only their name and about text.
+template <class Detailed>
+args::Command command_table(args::Command top, const Detailed& detailed) {
     for (const CliEntry& e : cli_entries()) {
-        const CliEntry& primary = cli_primary_entry(e.kind);
         args::Command sub{std::string(e.name)};
-        if (!primary.args.empty() || primary.nested) {
-            args::ArgGroup group{cli_variant_name(e.name), {}};
-            for (const auto& a : primary.args) group.members.emplace_back(a.id);
-            sub.add_group(std::move(group));
+        if (detailed(e.name)) {
+            const CliEntry& primary = cli_primary_entry(e.kind);
+            if (!primary.args.empty() || primary.nested) {
+                args::ArgGroup group{cli_variant_name(e.name), {}};
+                for (const auto& a : primary.args) group.members.emplace_back(a.id);
+                sub.add_group(std::move(group));
+            }
+            if (primary.nested) args::add_nested(sub, *primary.nested);
+            for (const auto& a : primary.args) sub.add_arg(a);
         }
-        if (primary.nested) args::add_nested(sub, *primary.nested);
-        for (const auto& a : primary.args) sub.add_arg(a);
         sub.about = std::string(e.about);
         top.add_subcommand(std::move(sub));
     }
     return top;
 }
 
-args::Command cli_definition() {
+template <class Detailed>
+args::Command definition(const Detailed& detailed) {
     args::Command top{"tarvo"};
     top.add_group(args::ArgGroup{"Cli", {"berkas", "profil"}});
-    top = cli_command_table(std::move(top));
+    top = command_table(std::move(top), detailed);
     top.add_arg(args::ArgSpec{"berkas", args::ArgKind::Positional, 0, "BERKAS", false, {}, args::ValueType::Path,
                               "Path berkas skrip Tarvo (.trv) yang ingin langsung dijalankan"});
     top.add_arg(args::ArgSpec{"profil", args::ArgKind::Option, 0, "PROFIL", false, {}, args::ValueType::Text,
@@ -142,6 +150,18 @@ args::Command cli_definition() {
     top.about = "Interpreter dan Kompiler Bahasa Pemrograman Tarvo-Lang";
     top.help_subcommand = true;
     return top;
+}
+
+bool every_entry(std::string_view) { return true; }
+
+}  // namespace
+
+args::Command cli_command_table(args::Command top) { return command_table(std::move(top), every_entry); }
+
+args::Command cli_definition() { return definition(every_entry); }
+
+args::Command cli_definition_for(std::span<const std::string> args) {
+    return definition([args](std::string_view name) { return std::find(args.begin(), args.end(), name) != args.end(); });
 }
 
 Result<CliCommand, args::ParseError> cli_command_from_matches(args::Matches& top) {

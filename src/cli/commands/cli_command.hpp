@@ -123,6 +123,12 @@ constexpr std::string_view kTarvoVersion = "0.1.0";
 args::Command cli_definition();
 // Adds the 116 entries, each with its group, nested commands, arguments and about.
 args::Command cli_command_table(args::Command top);
+// The definition as the parser needs it for `args` (the whole command line):
+// the parser chooses a subcommand only by its exact name, so an entry named
+// by no word of `args` carries just its name and about text (all that the
+// top-level help and the near-name tips show) and start-up builds no more
+// than this command line can reach.
+args::Command cli_definition_for(std::span<const std::string> args);
 
 // The reading step's errors, in the argument parser's words; a reader of a
 // nested table reports one with `report_reader_error` (usage text on stderr,

@@ -5,13 +5,18 @@
 // never drift apart.
 #include "cli/client/desktop.hpp"
 #include "cli/client/hsm.hpp"
+#include "cli/commands/base_command.hpp"
 #include "cli/commands/broadcast.hpp"
 #include "cli/commands/cli_command.hpp"
 #include "cli/commands/dev_tools.hpp"
+#include "cli/commands/docdb.hpp"
 #include "cli/commands/front_end_tables.hpp"
 #include "cli/commands/handlers.hpp"
+#include "cli/commands/store.hpp"
 #include "cli/frontier/pqc.hpp"
+#include "cli/solutions/drive.hpp"
 #include "cli/solutions/web3.hpp"
+#include "cli/solutions/workspace.hpp"
 
 namespace tarvo {
 
@@ -172,7 +177,7 @@ constexpr CliEntry kEntries[] = {
            "Manajemen, Eksekusi, dan Kompilasi Aplikasi Desktop Native (Windows, macOS, Linux)",
            kDesktopSubcommands, kNoArgs, nullptr, handle_desktop),
     family(K::Base, "base", "Mesin Basis Data Mandiri ZovizAvav (B+Tree, WAL, MVCC & SQL Dwibahasa)",
-           kBaseSubcommands),
+           kBaseSubcommands, kNoArgs, nullptr, handle_base),
     family(K::Bayar, "bayar", "TarvoPay - Gerbang Pembayaran Finansial (QRIS, SNAP BI, ISO 8583, Kartu & FDS)",
            kPaymentSubcommands),
     alias(K::Payment, "payment", "Alias Bayar: payment", K::Bayar),
@@ -187,9 +192,9 @@ constexpr CliEntry kEntries[] = {
            kOfficeSubcommands),
     alias(K::Dokumen, "dokumen", "Alias Office: dokumen", K::Office),
     family(K::Drive, "drive", "TarvoDrive - Penyimpanan Berkas Cloud Raverazad Terenkripsi AES-256",
-           kDriveSubcommands),
+           kDriveSubcommands, kNoArgs, nullptr, handle_drive),
     family(K::Workspace, "workspace", "Tarvo Workspace - Platform Kolaborasi Enterprise Terintegrasi",
-           kWorkspaceSubcommands),
+           kWorkspaceSubcommands, kNoArgs, nullptr, handle_workspace),
     family(K::Smartcity, "smartcity",
            "Tarvo SmartCity - Intelijen Geospasial, ISPU, Rekayasa Lalu Lintas & Mikrogrid EBT",
            kSmartcitySubcommands),
@@ -197,10 +202,10 @@ constexpr CliEntry kEntries[] = {
     // 53 to 84: data stores, security, profiler and debug adapter, packages, self-hosting,
     // services, cloud, containers, exams, advertising, documentation.
     family(K::Store, "store", "TarvoStore - Mesin Penyimpanan Objek Berkinerja Tinggi (Kompatibel S3 & MinIO)",
-           kStoreSubcommands),
+           kStoreSubcommands, kNoArgs, nullptr, handle_store),
     alias(K::Minio, "minio", "Alias Store: minio / s3", K::Store),
     family(K::Docdb, "docdb", "TarvoDocDB - Basis Data Dokumen NoSQL Skala Industri (Kompatibel MongoDB)",
-           kDocdbSubcommands),
+           kDocdbSubcommands, kNoArgs, nullptr, handle_docdb),
     alias(K::Mongo, "mongo", "Alias Docdb: mongo / nosql", K::Docdb),
     family(K::Security, "security", "Audit Keamanan Kode Sumber, Pendeteksian Rahasia, SQLi, dan XSS",
            kSecuritySubcommands, kArgsSecurity, security_subcommand_exists),

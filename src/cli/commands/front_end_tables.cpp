@@ -15,9 +15,6 @@ constexpr CommandSpec kMobile[] = {undeclared("inisialisasi"), undeclared("new")
                                    undeclared("dev"),          undeclared("jalankan"), undeclared("run"),
                                    undeclared("bangun"),       undeclared("build"), undeclared("periksa"),
                                    undeclared("check")};
-constexpr CommandSpec kBase[] = {undeclared("inisialisasi"), undeclared("init"),  undeclared("mulai"),
-                                 undeclared("start"),        undeclared("sql"),   undeclared("kueri"),
-                                 undeclared("query"),        undeclared("periksa"), undeclared("status")};
 constexpr CommandSpec kPayment[] = {undeclared("qris"),           undeclared("validasi-qris"), undeclared("urai-qris"),
                                     undeclared("validasi-kartu"), undeclared("mask-kartu"),    undeclared("fee-split"),
                                     undeclared("status")};
@@ -29,15 +26,8 @@ constexpr CommandSpec kOffice[] = {
     undeclared("tte-docx"),     undeclared("sensor-pdp"),     undeclared("hitung-rumus"), undeclared("buat-pdf"),
     undeclared("buat-tex"),     undeclared("markdown"),       undeclared("md-pdf"),    undeclared("kompilasi-docs"),
     undeclared("baca-pdf"),     undeclared("batch-cetak"),    undeclared("status")};
-constexpr CommandSpec kDrive[] = {undeclared("inisialisasi"), undeclared("explorer"), undeclared("status")};
-constexpr CommandSpec kWorkspace[] = {undeclared("dasbor"), undeclared("collab"), undeclared("dev"),
-                                      undeclared("status")};
 constexpr CommandSpec kSmartcity[] = {undeclared("ispu"), undeclared("jarak"), undeclared("lalin"),
                                       undeclared("energi"), undeclared("status")};
-constexpr CommandSpec kStore[] = {undeclared("buat-bucket"), undeclared("daftar-bucket"), undeclared("unggah"),
-                                  undeclared("unduh"),       undeclared("presign"),       undeclared("status")};
-constexpr CommandSpec kDocdb[] = {undeclared("sisip"), undeclared("cari"), undeclared("agregasi"),
-                                  undeclared("status")};
 constexpr CommandSpec kSecurity[] = {undeclared("scan"), undeclared("secrets"), undeclared("install-hook")};
 constexpr CommandSpec kTpkg[] = {
     undeclared("init"),   undeclared("new"),     undeclared("add"),       undeclared("publish"),
@@ -81,16 +71,11 @@ constexpr bool kOptional = false;
 }  // namespace
 
 const args::NestedSpec kMobileSubcommands{kRequired, kMobile};
-const args::NestedSpec kBaseSubcommands{kRequired, kBase};
 const args::NestedSpec kPaymentSubcommands{kRequired, kPayment};
 const args::NestedSpec kGame3dSubcommands{kRequired, kGame3d};
 const args::NestedSpec kHealthSubcommands{kRequired, kHealth};
 const args::NestedSpec kOfficeSubcommands{kRequired, kOffice};
-const args::NestedSpec kDriveSubcommands{kRequired, kDrive};
-const args::NestedSpec kWorkspaceSubcommands{kRequired, kWorkspace};
 const args::NestedSpec kSmartcitySubcommands{kRequired, kSmartcity};
-const args::NestedSpec kStoreSubcommands{kRequired, kStore};
-const args::NestedSpec kDocdbSubcommands{kRequired, kDocdb};
 const args::NestedSpec kSecuritySubcommands{kOptional, kSecurity};
 const args::NestedSpec kTpkgSubcommands{kRequired, kTpkg};
 const args::NestedSpec kCloudSubcommands{kRequired, kCloud};

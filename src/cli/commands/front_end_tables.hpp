@@ -11,16 +11,11 @@
 namespace tarvo {
 
 extern const args::NestedSpec kMobileSubcommands;
-extern const args::NestedSpec kBaseSubcommands;
 extern const args::NestedSpec kPaymentSubcommands;
 extern const args::NestedSpec kGame3dSubcommands;
 extern const args::NestedSpec kHealthSubcommands;
 extern const args::NestedSpec kOfficeSubcommands;
-extern const args::NestedSpec kDriveSubcommands;
-extern const args::NestedSpec kWorkspaceSubcommands;
 extern const args::NestedSpec kSmartcitySubcommands;
-extern const args::NestedSpec kStoreSubcommands;
-extern const args::NestedSpec kDocdbSubcommands;
 extern const args::NestedSpec kSecuritySubcommands;
 extern const args::NestedSpec kTpkgSubcommands;
 extern const args::NestedSpec kCloudSubcommands;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/colour.hpp"
+#include "cli/solutions/status_screen.hpp"
 #include "kripto/pure_crypto.hpp"
 #include "web3/crypto.hpp"
 
@@ -25,11 +26,7 @@ constexpr args::CommandSpec kWeb3Commands[] = {
 
 constexpr TextStyle kDigest{Colour::BrightYellow, true};
 constexpr TextStyle kAddress{Colour::BrightGreen, true};
-constexpr TextStyle kRule{Colour::BrightBlue};
-constexpr TextStyle kTitle{Colour::BrightCyan, true};
-constexpr TextStyle kValue{Colour::BrightGreen, true};
-
-constexpr std::string_view kStatusRows[][2] = {
+constexpr StatusRow kStatusRows[] = {
     {"  Keccak-256 Hash Engine   : ", "AKTIF (Ethereum Standard)"},
     {"  EIP-55 Mixed-Case Address: ", "AKTIF (Checksum Verification)"},
     {"  Solidity ABI En/Decoder  : ", "AKTIF (ERC-20/721/1155 Ready)"},
@@ -49,15 +46,6 @@ void checksum(const Web3Checksum& c, std::FILE* out, std::FILE* err) {
     }
     fmt::print(out, "🏷️  EIP-55 Address: {}\n",
                paint_for(out, web3::web3_checksum_address(address.value()), kAddress));
-}
-
-void status(std::FILE* out) {
-    const std::string rule(60, '=');
-    fmt::print(out, "{}\n", paint_for(out, rule, kRule));
-    fmt::print(out, "{}\n", paint_for(out, "  ⛓️  STATUS TARVOWEB3 & SMART CONTRACTS ENGINE", kTitle));
-    fmt::print(out, "{}\n", paint_for(out, rule, kRule));
-    for (const auto& row : kStatusRows) fmt::print(out, "{}{}\n", row[0], paint_for(out, row[1], kValue));
-    fmt::print(out, "{}\n", paint_for(out, rule + "\n", kRule));
 }
 
 }  // namespace
@@ -82,7 +70,7 @@ void web3_command(const Web3Command& command, std::FILE* out, std::FILE* err) {
     else if (const auto* c = std::get_if<Web3Checksum>(&command))
         checksum(*c, out, err);
     else
-        status(out);
+        print_status_screen(out, "  ⛓️  STATUS TARVOWEB3 & SMART CONTRACTS ENGINE", kStatusRows);
 }
 
 int handle_web3(const CliCommand& command, const Cli&) {

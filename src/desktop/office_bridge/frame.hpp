@@ -91,6 +91,12 @@ Result<OJson, std::string> office_cmd_sistem_buat_folder(const OJson& payload);
 Result<OJson, std::string> office_cmd_sistem_pilih_folder_os(const OJson& payload);
 Result<OJson, std::string> office_cmd_craft_periksa_lumora(const OJson& payload);
 Result<OJson, std::string> office_cmd_craft_luncurkan_lumora(const OJson& payload);
+Result<OJson, std::string> office_cmd_deck_buat_presentasi(const OJson& payload);
+Result<OJson, std::string> office_cmd_deck_simpan_pptx(const OJson& payload);
+Result<OJson, std::string> office_cmd_impress_compile_dsl(const OJson& payload);
+Result<OJson, std::string> office_cmd_impress_import_markdown(const OJson& payload);
+Result<OJson, std::string> office_cmd_impress_export_dsl(const OJson& payload);
+Result<OJson, std::string> office_cmd_impress_render_slide_svg(const OJson& payload);
 
 // The browser's sort of folder names: stable, by full Unicode lower case.
 void sort_folder_names(std::vector<std::string>& names);

@@ -1,14 +1,12 @@
 #include "desktop/runtime/server.hpp"
 
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
-
 #include <array>
 #include <fstream>
 #include <sstream>
 
 #include <fmt/format.h>
 
+#include "base/crypto_library.hpp"
 #include "desktop/office_bridge/spawn.hpp"
 #include "desktop/project_files.hpp"
 #include "desktop/runtime/ipc.hpp"
@@ -57,7 +55,7 @@ DesktopError runtime_error(std::string detail) { return {DesktopError::Kind::Run
 
 std::string session_token() {
     std::array<unsigned char, 32> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) return {};
+    if (crypto_library().RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) return {};
     std::string hex;
     for (unsigned char b : bytes) hex += fmt::format("{:02x}", b);
     return hex;
@@ -115,7 +113,8 @@ struct Site {
     }
     bool token_matches(std::string_view head) const {
         auto sent = desktop_header(head, "X-Tarvo-Token");
-        return sent && sent->size() == token.size() && CRYPTO_memcmp(sent->data(), token.data(), token.size()) == 0;
+        return sent && sent->size() == token.size() &&
+               crypto_library().CRYPTO_memcmp(sent->data(), token.data(), token.size()) == 0;
     }
 
     http::HttpResponse ipc(const http::HttpRequest& request) const {

@@ -5,14 +5,9 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -32,7 +27,7 @@ namespace {
 
 using OrderedJson = nlohmann::ordered_json;
 constexpr auto kHeadTimeout = std::chrono::seconds(10);
-constexpr timeval kSendTimeout{5, 0};
+constexpr auto kSendTimeout = std::chrono::seconds(5);
 
 std::string dump(const OrderedJson& json) {
     return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -167,141 +162,24 @@ std::string authority(std::string_view text, bool is_origin) {
     return out;
 }
 
-// A byte of the socket, or the reason it could not come.
-enum class HeadStatus { Complete, Failed };
-
-HeadStatus read_head(int fd, std::string& input, size_t& head_end) {
-    const auto deadline = std::chrono::steady_clock::now() + kHeadTimeout;
-    char buffer[kBroadcastMaxHead];
-    while (true) {
-        for (std::string_view blank : {"\r\n\r\n", "\n\n"}) {
-            const auto at = input.find(blank);
-            if (at != std::string::npos) {
-                head_end = at + blank.size();
-                return HeadStatus::Complete;
-            }
-        }
-        if (input.size() >= kBroadcastMaxHead) {
-            head_end = kBroadcastMaxHead;
-            return HeadStatus::Complete;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
-        if (left.count() <= 0) return HeadStatus::Failed;
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return HeadStatus::Failed;
-        const ssize_t n = ::recv(fd, buffer, kBroadcastMaxHead - input.size(), 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return HeadStatus::Failed;
-        if (n == 0) {
-            if (input.empty()) return HeadStatus::Failed;
-            head_end = input.size();
-            return HeadStatus::Complete;
-        }
-        input.append(buffer, static_cast<size_t>(n));
-    }
+net::ServerLimits broadcast_limits() {
+    net::ServerLimits limits;
+    limits.max_connections = kBroadcastMaxConnections;
+    limits.request_timeout = kHeadTimeout;
+    limits.write_timeout = kSendTimeout;
+    return limits;
 }
 
-void send_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
+Result<std::unique_ptr<net::Server>, std::string> bind_broadcast(const BroadcastServerState& state) {
+    auto bound = net::Server::bind(state.port, broadcast_limits(), state.bind_address);
+    if (!bound.is_ok())
+        return Err(fmt::format("Gagal mengikat antarmuka jaringan '{}:{}': {}", state.bind_address, state.port,
+                               bound.error()));
+    return bound;
 }
 
-void handle_connection(BroadcastShared& shared, int fd) {
-    std::string input;
-    size_t head_end = 0;
-    if (read_head(fd, input, head_end) == HeadStatus::Failed) return;
-    BroadcastRequest request;
-    if (!parse_broadcast_request(utf8_lossy(std::string_view(input).substr(0, head_end)), request)) return;
-    if (!broadcast_is_upgrade(request)) {
-        send_all(fd, broadcast_http_answer(shared, request));
-        ::shutdown(fd, SHUT_WR);
-        return;
-    }
-    if (broadcast_is_cross_site(request)) {
-        send_all(fd, kBroadcastForbidden);
-        return;
-    }
-    const std::string* key = request.header("sec-websocket-key");
-    if (!key) return;
-    send_all(fd, fmt::format("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                             "Sec-WebSocket-Accept: {}\r\n\r\n",
-                             ws_accept_key(*key)));
-    broadcast_session_run(shared, fd, input.substr(head_end));
-}
-
-// Counts open connections; the accept loop waits at the cap.
-struct ConnectionSlots {
-    std::mutex mutex;
-    std::condition_variable freed;
-    size_t open = 0;
-
-    void acquire() {
-        std::unique_lock<std::mutex> lock(mutex);
-        freed.wait(lock, [&] { return open < kBroadcastMaxConnections; });
-        ++open;
-    }
-    void release() {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            --open;
-        }
-        freed.notify_one();
-    }
-};
-
-int bind_listener(const std::string& address, uint16_t port, std::string& error) {
-    const std::string listen = fmt::format("{}:{}", address, port);
-    auto fail = [&](int fd) {
-        error = fmt::format("Gagal mengikat antarmuka jaringan '{}': {}", listen, std::strerror(errno));
-        if (fd >= 0) ::close(fd);
-        return -1;
-    };
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    if (::inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) {
-        errno = EADDRNOTAVAIL;
-        return fail(-1);
-    }
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return fail(-1);
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return fail(fd);
-    if (::listen(fd, 128) != 0) return fail(fd);
-    return fd;
-}
-
-void accept_loop(std::shared_ptr<BroadcastShared> shared, int listener) {
-    auto slots = std::make_shared<ConnectionSlots>();
-    while (true) {
-        slots->acquire();
-        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            slots->release();
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let connections close
-            continue;
-        }
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &kSendTimeout, sizeof kSendTimeout);
-        try {
-            std::thread([shared, slots, fd] {
-                handle_connection(*shared, fd);
-                ::close(fd);
-                slots->release();
-            }).detach();
-        } catch (const std::system_error&) {
-            ::close(fd);
-            slots->release();
-        }
-    }
+net::SessionFactory broadcast_sessions(const BroadcastServerState& state) {
+    return [shared = state.shared] { return broadcast_session(shared); };
 }
 
 bool is_loopback(const std::string& address) { return address.starts_with("127.") || address == "localhost"; }
@@ -325,24 +203,6 @@ std::string repeat(std::string_view piece, size_t times) {
 }
 
 }  // namespace
-
-BroadcastClient::~BroadcastClient() { ::close(fd_); }
-
-bool BroadcastClient::write(std::string_view frame) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    while (!failed_ && !frame.empty()) {
-        const ssize_t n = ::send(fd_, frame.data(), frame.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failed_ = true;
-            // Ends the client's own read loop as well: the socket is shared.
-            ::shutdown(fd_, SHUT_RDWR);
-            break;
-        }
-        frame.remove_prefix(static_cast<size_t>(n));
-    }
-    return !failed_;
-}
 
 const std::string_view kBroadcastForbidden =
     "HTTP/1.1 403 FORBIDDEN\r\nContent-Type: text/plain\r\nContent-Length: 31\r\n\r\nPermintaan lintas situs ditolak";
@@ -430,7 +290,7 @@ std::string broadcast_tally_message(const TallyState& tally) {
 
 void broadcast_to_clients(BroadcastShared& shared, std::string_view frame) {
     std::lock_guard<std::mutex> clients(shared.clients_mutex);
-    std::erase_if(shared.clients, [&](const std::shared_ptr<BroadcastClient>& client) { return !client->write(frame); });
+    std::erase_if(shared.clients, [&](const std::shared_ptr<net::Outlet>& client) { return !client->write(frame); });
 }
 
 std::string load_broadcast_asset(const BroadcastAsset& asset) {
@@ -542,27 +402,28 @@ std::string broadcast_banner(uint16_t port, const std::string& host, bool loopba
 }
 
 std::string broadcast_server_launch(BroadcastServerState& state, bool open_browser, std::FILE* out) {
-    std::string error;
-    const int listener = bind_listener(state.bind_address, state.port, error);
-    if (listener < 0) return error;
+    auto bound = bind_broadcast(state);
+    if (!bound.is_ok()) return bound.release_error();
+    std::unique_ptr<net::Server> server = bound.release_value();
     const bool loopback = is_loopback(state.bind_address);
     const std::string banner =
         broadcast_banner(state.port, loopback ? "127.0.0.1" : state.local_ip, loopback, colour_enabled(out));
     std::fwrite(banner.data(), 1, banner.size(), out);
     std::fflush(out);
     if (open_browser) open_in_browser(fmt::format("http://localhost:{}", state.port));
-    accept_loop(state.shared, listener);
+    server->run(broadcast_sessions(state));
     return {};
 }
 
 uint16_t broadcast_server_start_background(BroadcastServerState& state, std::string& error) {
-    const int listener = bind_listener(state.bind_address, state.port, error);
-    if (listener < 0) return 0;
-    sockaddr_in addr{};
-    socklen_t length = sizeof addr;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length);
-    state.port = ntohs(addr.sin_port);
-    std::thread(accept_loop, state.shared, listener).detach();
+    auto bound = bind_broadcast(state);
+    if (!bound.is_ok()) {
+        error = bound.release_error();
+        return 0;
+    }
+    state.server = bound.release_value();
+    state.port = state.server->port();
+    state.server->start(broadcast_sessions(state));
     return state.port;
 }
 

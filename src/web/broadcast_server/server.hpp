@@ -1,16 +1,16 @@
 // The broadcast signalling server: the OB-van launcher that serves the crew's
 // pages, holds the tally (program and preview source) and relays WebSocket
 // messages between the connected browsers, so a console cut reaches every
-// camera phone.  It reads and writes HTTP itself.
+// camera phone.  It reads and writes HTTP itself, on the connection core.
 //
-// It runs one thread per connection: a signalling client's thread blocks on
-// its reads for as long as the browser stays, and any other thread writes
-// broadcasts to it through its own write handle.
+// A signalling client holds no thread while it is silent; a broadcast reaches
+// it from whichever thread relays it, through the client's outlet.
 //
 // Limits: 127.0.0.1 unless a bind address is given, at most
 // `kBroadcastMaxConnections` open connections (accepting waits at the cap), a
 // request head within 8,192 bytes and 10 s, a message within 64 KiB, and a
-// client that takes more than 5 s to accept a frame is dropped.
+// client that takes more than 5 s to accept a frame is dropped.  A signalling
+// client may stay silent for as long as it likes.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "net/server.hpp"
 
 namespace tarvo {
 
@@ -32,29 +34,12 @@ struct TallyState {
     std::string preview = "cam_a_close";
 };
 
-// One signalling client as broadcasters see it: a socket handle of its own
-// and the lock that keeps its frames whole.
-class BroadcastClient {
-public:
-    explicit BroadcastClient(int fd) noexcept : fd_(fd) {}
-    ~BroadcastClient();
-    BroadcastClient(const BroadcastClient&) = delete;
-    BroadcastClient& operator=(const BroadcastClient&) = delete;
-    // The whole frame or nothing more: false once a write has failed or timed
-    // out, and every later write fails at once.
-    bool write(std::string_view frame);
-
-private:
-    std::mutex mutex_;
-    int fd_;
-    bool failed_ = false;
-};
-
 struct BroadcastShared {
     std::mutex tally_mutex;  // taken before clients_mutex when both are held
     TallyState tally;
     std::mutex clients_mutex;
-    std::vector<std::shared_ptr<BroadcastClient>> clients;  // in joining order
+    // Signalling clients in joining order; an outlet keeps each frame whole.
+    std::vector<std::shared_ptr<net::Outlet>> clients;
 };
 
 struct BroadcastServerState {
@@ -62,6 +47,9 @@ struct BroadcastServerState {
     std::string local_ip;
     uint16_t port = 0;
     std::shared_ptr<BroadcastShared> shared = std::make_shared<BroadcastShared>();
+    // Serving in the background (broadcast_server_start_background) until
+    // the state goes.
+    std::unique_ptr<net::Server> server;
 };
 
 BroadcastServerState broadcast_server_new(std::string bind_address, uint16_t port);
@@ -81,7 +69,8 @@ std::string broadcast_banner(uint16_t port, const std::string& network_host, boo
 std::string broadcast_server_launch(BroadcastServerState& state, bool open_browser, std::FILE* out);
 
 // Listens on `port` (0: one the system chooses) and serves on a thread of its
-// own; for tests.  Returns the bound port, or 0 with `error` set.
+// own until `state` goes; for tests.  Returns the bound port, or 0 with
+// `error` set.
 uint16_t broadcast_server_start_background(BroadcastServerState& state, std::string& error);
 
 // --- The pieces, exposed for tests ---

@@ -1,12 +1,16 @@
-// One signalling client: RFC 6455 frames read off the stream (every frame of
-// a read, a frame split across reads, a message in fragments) and the message
-// loop that answers, relays and updates the tally.
+// One connection of the broadcast server on the connection core: a request
+// head, answered; an upgrade makes it a signalling client whose RFC 6455
+// frames are read off the stream (every frame of a read, a frame split across
+// reads, a message in fragments) and answered, relayed or used to switch the
+// tally.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "net/server.hpp"
 #include "web/broadcast_server/server.hpp"
 
 namespace tarvo {
@@ -16,27 +20,30 @@ struct WsEvent {
     std::string payload;  // unmasked; a whole message for Text and Binary
 };
 
+// What the frame at the start of the input gave.
+struct WsFrameRead {
+    size_t consumed = 0;           // the whole frame's length; 0 while it is incomplete
+    bool header_complete = false;  // an incomplete frame's header has arrived
+    std::optional<WsEvent> event;  // what the frame completes (TooBig consumes nothing)
+};
+
 // Frames in, messages out.  Fragments of a data message are joined; control
 // frames may come between them.  A message or frame above `max_message` bytes
-// gives TooBig (the stream is then no longer read).
+// gives TooBig.
 class WsMessageReader {
 public:
     explicit WsMessageReader(size_t max_message = kBroadcastMaxMessage) : max_(max_message) {}
-    void feed(const char* data, size_t size) { buffer_.append(data, size); }
-    // The next complete event, or nothing until more bytes come.
-    std::optional<WsEvent> next();
+    // Reads the frame at the start of `input`; a fragment that leaves its
+    // message open, or a frame this server ignores, is consumed with no event.
+    WsFrameRead read(std::string_view input);
 
 private:
     size_t max_;
-    std::string buffer_;
     std::string message_;
     bool in_message_ = false;
     bool message_binary_ = false;
 };
 
-// Runs the signalling connection after the 101 answer: greets, joins the
-// client list, then reads until the peer closes or fails.  `pending` is what
-// followed the request head in the same read.
-void broadcast_session_run(BroadcastShared& shared, int fd, const std::string& pending);
+std::unique_ptr<net::Session> broadcast_session(std::shared_ptr<BroadcastShared> shared);
 
 }  // namespace tarvo

@@ -1,10 +1,10 @@
 #include "web/http/curl_library.hpp"
 
-#include <dlfcn.h>
-
 #include <mutex>
 
 #include <fmt/format.h>
+
+#include "base/shared_library.hpp"
 
 namespace tarvo::http {
 
@@ -20,22 +20,15 @@ struct Loaded {
 
 Loaded load() {
     Loaded out;
-    // Never closed: libcurl keeps global state for the life of the process.
-    void* handle = dlopen(kCurlSoname, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        out.error = fmt::format("pustaka HTTP {} tidak dapat dimuat: {}", kCurlSoname, why ? why : "tidak ditemukan");
+#define TARVO_CURL_SLOT(name) SharedFunction{"curl_" #name, reinterpret_cast<void**>(&out.api.name)},
+    const SharedFunction functions[] = {TARVO_CURL_FUNCTIONS(TARVO_CURL_SLOT)};
+#undef TARVO_CURL_SLOT
+    if (auto error = open_shared_library(kCurlSoname, functions)) {
+        out.error = error->function ? fmt::format("pustaka HTTP {} tidak memuat fungsi {} (versi terlalu lama?)",
+                                                  kCurlSoname, error->function)
+                                    : fmt::format("pustaka HTTP {} tidak dapat dimuat: {}", kCurlSoname, error->reason);
         return out;
     }
-#define TARVO_CURL_RESOLVE(name)                                                                               \
-    out.api.name = reinterpret_cast<decltype(out.api.name)>(dlsym(handle, "curl_" #name));                     \
-    if (!out.api.name) {                                                                                       \
-        out.error = fmt::format("pustaka HTTP {} tidak memuat fungsi curl_" #name " (versi terlalu lama?)", \
-                                kCurlSoname);                                                                  \
-        return out;                                                                                            \
-    }
-    TARVO_CURL_FUNCTIONS(TARVO_CURL_RESOLVE)
-#undef TARVO_CURL_RESOLVE
     if (out.api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         out.error = fmt::format("pustaka HTTP {} gagal dimulai", kCurlSoname);
         return out;

@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
+#include "base/crypto_library.hpp"
 #include "base/markup_escape.hpp"
 
 namespace tarvo {
@@ -53,8 +53,9 @@ std::string devtools_panel(const ReactiveComponent& c, uint64_t version, size_t 
 
 std::string base64_encode(std::string_view bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const int n = crypto_library().EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), in,
+                                                   static_cast<int>(bytes.size()));
     out.resize(static_cast<size_t>(n));
     return out;
 }

@@ -3,11 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
-
+#include "base/crypto_library.hpp"
 #include "web/reactive/component.hpp"
 
 namespace tarvo {
@@ -41,7 +37,7 @@ const std::vector<unsigned char>& signing_key() {
         if (k.empty()) {
             k.resize(kMinKeyBytes);
             // Without a sound key no token can be trusted.
-            if (RAND_bytes(k.data(), static_cast<int>(k.size())) != 1) std::abort();
+            if (crypto_library().RAND_bytes(k.data(), static_cast<int>(k.size())) != 1) std::abort();
         }
         return k;
     }();
@@ -57,8 +53,9 @@ std::string reactive_sign_token(std::string_view cid, const JsonValue& state) {
     const auto& key = signing_key();
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
-         message.size(), mac, &length);
+    const CryptoLibrary& ssl = crypto_library();
+    ssl.HMAC(ssl.EVP_sha256(), key.data(), static_cast<int>(key.size()),
+             reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac, &length);
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(2 * length);
@@ -71,7 +68,8 @@ std::string reactive_sign_token(std::string_view cid, const JsonValue& state) {
 
 bool reactive_verify_token(const ReactiveComponent& component, std::string_view token) {
     const std::string& expected = component.mount_token;
-    return token.size() == expected.size() && CRYPTO_memcmp(token.data(), expected.data(), expected.size()) == 0;
+    return token.size() == expected.size() &&
+           crypto_library().CRYPTO_memcmp(token.data(), expected.data(), expected.size()) == 0;
 }
 
 }  // namespace tarvo

@@ -4,10 +4,7 @@
 #include <array>
 #include <cstdlib>
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-#include <openssl/sha.h>
-
+#include "base/crypto_library.hpp"
 #include "stdlib/json_pure.hpp"
 
 namespace tarvo {
@@ -41,7 +38,7 @@ std::string ws_encode_frame(uint8_t opcode, std::string_view payload, bool maske
     std::array<unsigned char, 4> key;
     // The system's random source failing leaves no sound key to send; a
     // predictable one would defeat the masking's purpose.
-    if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) std::abort();
+    if (crypto_library().RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) std::abort();
     frame.append(reinterpret_cast<const char*>(key.data()), key.size());
     for (size_t i = 0; i < payload.size(); ++i)
         frame += static_cast<char>(static_cast<unsigned char>(payload[i]) ^ key[i % 4]);
@@ -52,10 +49,10 @@ std::string ws_accept_key(std::string_view client_key) {
     std::string keyed(trim_pure_white_space(client_key));
     keyed += kWsGuid;
     unsigned char digest[SHA_DIGEST_LENGTH];
-    SHA1(reinterpret_cast<const unsigned char*>(keyed.data()), keyed.size(), digest);
+    crypto_library().SHA1(reinterpret_cast<const unsigned char*>(keyed.data()), keyed.size(), digest);
     // Base64 of 20 bytes: 28 characters and the terminating zero.
     char encoded[29];
-    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded), digest, SHA_DIGEST_LENGTH);
+    crypto_library().EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded), digest, SHA_DIGEST_LENGTH);
     return std::string(encoded, 28);
 }
 

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "zovizavav/cache/cache.hpp"
+#include "zovizavav/columnar/columnar.hpp"
 #include "zovizavav/sql/ast.hpp"
 #include "zovizavav/storage/btree.hpp"
 #include "zovizavav/storage/cdc.hpp"
@@ -122,6 +124,11 @@ struct QueryEngine {
     // The catalog chain's last page; writers of the catalog hold catalog_lock.
     std::mutex catalog_lock;
     uint32_t catalog_tail = 0;
+
+    // The key-value cache, shared with the database's RESP server; memory only.
+    CacheEngine cache = cache_engine_new();
+    // Columnar tables, memory only.
+    ColumnarStore columnar = columnar_store_new();
 
     std::shared_ptr<TableData> table(const std::string& upper_name);
 };

@@ -109,6 +109,7 @@ QueryResult exec_statement(QueryEngine& engine, SqlStatement stmt, uint64_t txn_
     if (auto* s = std::get_if<CreateMaterializedView>(&stmt.v)) return exec_create_materialized_view(cx, *s);
     if (auto* s = std::get_if<RefreshMaterializedView>(&stmt.v)) return exec_refresh_materialized_view(cx, *s);
     if (auto* s = std::get_if<DropMaterializedView>(&stmt.v)) return exec_drop_materialized_view(cx, *s);
+    if (std::optional<QueryResult> r = exec_side_store_statement(engine, stmt)) return std::move(*r);
     return not_in_build(statement_kind_name(stmt));
 }
 

@@ -47,6 +47,10 @@ QueryResult exec_create_materialized_view(ExecContext& cx, CreateMaterializedVie
 QueryResult exec_refresh_materialized_view(ExecContext& cx, RefreshMaterializedView& s);
 QueryResult exec_drop_materialized_view(ExecContext& cx, DropMaterializedView& s);
 
+// The cache commands and the columnar statements (side_stores.cpp); none for
+// any other statement.
+std::optional<QueryResult> exec_side_store_statement(QueryEngine& engine, const SqlStatement& stmt);
+
 // "Pernyataan '{kind}' belum tersedia pada build ini."
 QueryResult not_in_build(std::string_view kind);
 // The title of a projection or RETURNING item: a column's name, an alias,

@@ -51,7 +51,10 @@ constexpr const char* kStatementNames[] = {
     "RollbackTransaction", "Union", "Intersect", "Except", "With", "CreateView", "CreateIndex",
     "AlterTableAddColumn", "AlterTableDropColumn", "AlterTableRenameColumn", "AlterTableChangeType", "ShowTables",
     "ShowColumns", "ExplainStatement", "AnalyzeTable", "Savepoint", "RollbackToSavepoint", "ReleaseSavepoint",
-    "CreateMaterializedView", "RefreshMaterializedView", "DropMaterializedView", "CreateColumnarTable"};
+    "CreateMaterializedView", "RefreshMaterializedView", "DropMaterializedView", "CreateColumnarTable",
+    "InsertColumnar", "ColumnarAggregation", "CacheSet", "CacheGet", "CacheDel", "CacheExpire", "CacheTtl",
+    "CacheIncr", "CacheHSet", "CacheHGet", "CacheHGetAll", "CacheLPush", "CacheRPush", "CacheLPop", "CacheRPop",
+    "CacheLRange", "CacheSAdd", "CacheSMembers", "CacheSRem", "CacheZAdd", "CacheZRange", "CachePublish"};
 static_assert(std::size(kStatementNames) == std::variant_size_v<StatementVariant>);
 
 const char* binary_op_name(SqlBinaryOp op) {
@@ -139,6 +142,47 @@ public:
             out += ')';
         });
         close();
+    }
+    // The field types of the side-store statements.
+    void any(const std::string& s) { str(s); }
+    void any(bool b) { boolean(b); }
+    void any(int64_t n) { out += std::to_string(n); }
+    void any(uint64_t n) { out += std::to_string(n); }
+    void any(double x) { out += float_debug_text(x); }
+    void any(const DbValue& v) { value(v); }
+    void any(const ColumnarAggregateItem& a) {
+        out += '(';
+        str(a.function);
+        out += ", ";
+        str(a.column);
+        out += ", ";
+        opt_str(a.alias);
+        out += ')';
+    }
+    template <class A, class B>
+    void any(const std::pair<A, B>& p) {
+        out += '(';
+        any(p.first);
+        out += ", ";
+        any(p.second);
+        out += ')';
+    }
+    void any(const std::tuple<std::string, std::string, DbValue>& t) {
+        out += '(';
+        str(std::get<0>(t));
+        out += ", ";
+        str(std::get<1>(t));
+        out += ", ";
+        value(std::get<2>(t));
+        out += ')';
+    }
+    template <class T>
+    void any(const std::vector<T>& v) {
+        list(v, [&](const T& x) { any(x); });
+    }
+    template <class T>
+    void any(const std::optional<T>& o) {
+        optional(o, [&](const T& x) { any(x); });
     }
     void exprs(const std::vector<SqlExpr>& v) {
         list(v, [&](const SqlExpr& e) { expr(e); });
@@ -485,6 +529,13 @@ void Debug::stmt(const SqlStatement& s) {
                 field("engine"), str(st.engine);
                 field("order_by"), str_list(st.order_by);
                 field("if_not_exists"), boolean(st.if_not_exists);
+                close();
+            } else if constexpr (requires { st.each_field([](const char*, const auto&) {}); }) {
+                open(name);
+                st.each_field([&](const char* f, const auto& v) {
+                    field(f);
+                    any(v);
+                });
                 close();
             }
         },

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "zovizavav/sql/ast_side_stores.hpp"
 #include "zovizavav/storage/values.hpp"
 
 namespace tarvo::db {
@@ -209,7 +210,10 @@ using StatementVariant =
                  Intersect, Except, With, CreateView, CreateIndex, AlterTableAddColumn, AlterTableDropColumn,
                  AlterTableRenameColumn, AlterTableChangeType, ShowTables, ShowColumns, ExplainStatement,
                  AnalyzeTable, Savepoint, RollbackToSavepoint, ReleaseSavepoint, CreateMaterializedView,
-                 RefreshMaterializedView, DropMaterializedView, CreateColumnarTable>;
+                 RefreshMaterializedView, DropMaterializedView, CreateColumnarTable, InsertColumnar,
+                 ColumnarAggregation, CacheSet, CacheGet, CacheDel, CacheExpire, CacheTtl, CacheIncr, CacheHSet,
+                 CacheHGet, CacheHGetAll, CacheLPush, CacheRPush, CacheLPop, CacheRPop, CacheLRange, CacheSAdd,
+                 CacheSMembers, CacheSRem, CacheZAdd, CacheZRange, CachePublish>;
 
 struct SqlStatement {
     StatementVariant v;

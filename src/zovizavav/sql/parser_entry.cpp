@@ -17,39 +17,10 @@ Nest::Nest(ParserState& st) : st_(st) {
 
 namespace {
 
-// The cache commands' words and the statement kinds they name; those kinds
-// are not part of this build.
-struct CommandWord {
-    std::string_view word;
-    const char* kind;
-};
-constexpr CommandWord kCommandWords[] = {
-    {"GET", "CacheGet"},        {"GET_CACHE", "CacheGet"},        {"AMBIL_CACHE", "CacheGet"},
-    {"SET_CACHE", "CacheSet"},  {"ATUR_CACHE", "CacheSet"},       {"DEL", "CacheDel"},
-    {"HAPUS_CACHE", "CacheDel"}, {"DELETE_CACHE", "CacheDel"},    {"EXPIRE", "CacheExpire"},
-    {"KADALUWARSA", "CacheExpire"}, {"TTL", "CacheTtl"},          {"SISA_WAKTU", "CacheTtl"},
-    {"INCR", "CacheIncr"},      {"INCRBY", "CacheIncr"},          {"TAMBAH_SATU", "CacheIncr"},
-    {"TAMBAH_NILAI", "CacheIncr"}, {"HSET", "CacheHSet"},         {"ATUR_HASH", "CacheHSet"},
-    {"HGET", "CacheHGet"},      {"AMBIL_HASH", "CacheHGet"},      {"HGETALL", "CacheHGetAll"},
-    {"AMBIL_SEMUA_HASH", "CacheHGetAll"}, {"LPUSH", "CacheLPush"}, {"DORONG_KIRI", "CacheLPush"},
-    {"RPUSH", "CacheRPush"},    {"DORONG_KANAN", "CacheRPush"},   {"LPOP", "CacheLPop"},
-    {"TARIK_KIRI", "CacheLPop"}, {"RPOP", "CacheRPop"},           {"TARIK_KANAN", "CacheRPop"},
-    {"LRANGE", "CacheLRange"},  {"RENTANG_LIST", "CacheLRange"},  {"SADD", "CacheSAdd"},
-    {"TAMBAH_SET", "CacheSAdd"}, {"SMEMBERS", "CacheSMembers"},   {"ANGGOTA_SET", "CacheSMembers"},
-    {"SREM", "CacheSRem"},      {"HAPUS_SET", "CacheSRem"},       {"ZADD", "CacheZAdd"},
-    {"TAMBAH_ZSET", "CacheZAdd"}, {"ZRANGE", "CacheZRange"},      {"RENTANG_ZSET", "CacheZRange"},
-    {"PUBLISH", "CachePublish"}, {"SIARKAN", "CachePublish"},
-};
-
-ErrValue<std::string> not_in_build(const char* kind) {
-    return Err(fmt::format("Pernyataan '{}' belum tersedia pada build ini.", kind));
-}
-
 PResult parse_command_word(ParserState& st) {
     const std::string& text = peek(st)->text;
+    if (std::optional<PResult> cache = parse_cache_command(st)) return std::move(*cache);
     std::string up = upper(text);
-    for (const CommandWord& c : kCommandWords)
-        if (up == c.word) return not_in_build(c.kind);
     if (up == "SEGAR_TAMPILAN") return parse_refresh_materialized_view(st);
     if (up == "CREATE_MATERIALIZED_VIEW" || up == "BUAT_VIEW_MATERIALISASI" || up == "BUAT_TAMPILAN_MATERIALISASI")
         return parse_create_materialized_view(st);
@@ -107,7 +78,7 @@ Result<SqlStatement, std::string> sql_parse_statement(ParserState& st) {
         case Tok::Savepoint: return parse_savepoint(st);
         case Tok::Release: return parse_release_savepoint(st);
         case Tok::Show: return parse_show(st);
-        case Tok::Set: return not_in_build("CacheSet");
+        case Tok::Set: return sql_parse_cache_set(st);
         case Tok::Begin: return ++st.pos, SqlStatement{BeginTransaction{}};
         case Tok::Commit: return ++st.pos, SqlStatement{CommitTransaction{}};
         case Tok::Rollback:

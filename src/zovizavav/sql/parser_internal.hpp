@@ -74,6 +74,13 @@ PResult parse_savepoint(ParserState& st);
 PResult parse_release_savepoint(ParserState& st);
 PResult parse_show(ParserState& st);
 
+// The cache commands (parser_cache.cpp): the argument reader, SET (also
+// entered on the `Set` token), and the parser of a command word when the
+// identifier under the cursor is one.
+SResult sql_read_cache_arg(ParserState& st);
+PResult sql_parse_cache_set(ParserState& st);
+std::optional<PResult> parse_cache_command(ParserState& st);
+
 // The literal text of a DEFAULT value: its display text, or "NULL".
 std::string default_text(const SqlExpr& e);
 

@@ -4,6 +4,7 @@ behind it and live reload; each server is stopped by its pid."""
 import http.client
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -150,6 +151,25 @@ def check_engine(app):
            "awalan asing")
 
 
+def check_decks(app):
+    token = app.token()
+    expect(data(app.ipc("deck.buat_presentasi", {}, token)) ==
+           {"sukses": True, "judul": "Presentasi Baru", "total_slide": 1}, "deck.buat_presentasi")
+    saved = data(app.ipc("deck.simpan_pptx", {}, token))
+    expect(list(saved) == ["sukses", "nama_berkas", "total_slide", "ukuran_bytes", "sha256"]
+           and saved["nama_berkas"] == "Presentasi.pptx" and saved["total_slide"] == 1
+           and isinstance(saved["ukuran_bytes"], int) and re.fullmatch(r"[0-9a-f]{64}", saved["sha256"]),
+           f"deck.simpan_pptx {saved}")
+    for metode, argumen, message in [
+            ("impress.render_slide_svg", {"slide_index": 1}, "Gagal me-render SVG slide: Slide indeks 1 tidak ditemukan"),
+            ("impress.compile_dsl", {}, "Parameter 'code' atau 'file_path' harus disediakan"),
+            ("impress.import_markdown", {}, "Parameter 'markdown' harus disediakan")]:
+        expect(galat(app.ipc(metode, argumen, token)) == message, metode)
+    exported = data(app.ipc("impress.export_dsl", {}, token))["tarvo_dsl"]
+    expect(exported == 'presentasi {\n    judul: "Presentasi_Tarvo",\n    penulis: "Tarvo Raverazad Presentation '
+                       'Engine",\n    tema: "theme-executive-navy",\n    rasio: "16:9",\n\n}\n', exported)
+
+
 def check_folders(work, app):
     tree = os.path.join(work, "pohon")
     for name in ["beta", "Alpha", ".git", "$Recycle.Bin", "SYSTEM Volume information", "alpha2"]:
@@ -274,6 +294,7 @@ def main():
         try:
             check_page_and_guards(work, app)
             check_engine(app)
+            check_decks(app)
             check_folders(work, app)
             check_lumora(work, app)
         finally:

@@ -14,9 +14,14 @@
 //   office_probe md-docx MD OUT            the Markdown file as a document, as DOCX
 //   office_probe md-print MD OUT           the same document as a printable HTML page
 //   office_probe crdt BASE POS_A TEXT_A POS_B TEXT_B   prints the convergence report
+//   office_probe record TYPE < JSON        the record read and written back, or the failure on stderr (1)
+//   office_probe collab-new ROOM DOC CLIENT USER   prints the new collaboration session
+//   office_probe latex-new TITLE AUTHOR    prints the new LaTeX document
 //   office_probe doc-html | doc-md-html [TITLE] | calc-json | calc-svg INDEX | calc-xlsx OUT |
 //                deck-json | deck-md-json [TITLE] | pdfdsl-json
 //                the editor languages' views of the text on stdin; a failure on stderr, exit 1
+//   office_probe pptx OUT | deck-viewer OUT   the deck record on stdin (JSON) as a PPTX package or viewer page
+//   office_probe deck-dsl | deck-svg INDEX     the slide language on stdin as canonical text or one slide's SVG
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -30,29 +35,41 @@
 
 #include "base/file_io.hpp"
 #include "office/crdt.hpp"
+#include "office/crdt_json.hpp"
 #include "office/diagram/er.hpp"
 #include "office/diagram/flowchart.hpp"
 #include "office/diagram/gantt.hpp"
 #include "office/diagram/pie.hpp"
 #include "office/diagram/sequence.hpp"
 #include "office/diagram/state.hpp"
+#include "office/document_json.hpp"
 #include "office/calc_dsl/calc_chart.hpp"
 #include "office/calc_dsl/calc_convert.hpp"
 #include "office/docx.hpp"
 #include "office/dsl/doc_dsl_html.hpp"
 #include "office/dsl/doc_dsl_markdown.hpp"
+#include "office/impress_dsl/impress_svg.hpp"
 #include "office/impress_dsl/impress_views.hpp"
+#include "office/impress_dsl/impress_writer.hpp"
+#include "office/pptx/pptx_writer.hpp"
+#include "office/pptx/slide_viewer.hpp"
 #include "office/pdf_dsl/pdf_dsl_json.hpp"
 #include "office/formula.hpp"
 #include "office/markdown.hpp"
 #include "office/markdown_to_document.hpp"
 #include "office/pdf_extract.hpp"
+#include "office/pdf_json.hpp"
 #include "office/pdf_table.hpp"
 #include "office/pdf_writer.hpp"
 #include "office/document_pdf.hpp"
 #include "office/printable_html.hpp"
 #include "office/qrcode.hpp"
+#include "office/records/collab_records.hpp"
+#include "office/records/drive_records.hpp"
+#include "office/records/latex_records.hpp"
+#include "office/records/presentation_records.hpp"
 #include "office/sheet.hpp"
+#include "office/sheet_json.hpp"
 #include "office/xlsx.hpp"
 #include "office/zip.hpp"
 
@@ -405,6 +422,134 @@ int diagram_probe(const std::vector<std::string>& args) {
     return 2;
 }
 
+// Reads the record from the JSON and writes it back; the failure's text in
+// `error` otherwise.
+template <auto Read, auto Write>
+RecordJson record_round_trip(const RecordJson& in, std::string& error) {
+    auto value = Read(in);
+    if (!value) {
+        error = value.release_error();
+        return nullptr;
+    }
+    return Write(value.value());
+}
+
+template <typename E>
+constexpr auto enum_round_trip = record_round_trip<&records::Codec<E>::read, &records::Codec<E>::write>;
+
+struct RecordType {
+    std::string_view name;
+    RecordJson (*round_trip)(const RecordJson&, std::string&);
+};
+
+constexpr RecordType kRecordTypes[] = {
+    {"DocxDocument", record_round_trip<docx_document_from_json_value, docx_document_serialize>},
+    {"DocxElement", record_round_trip<docx_element_from_json_value, docx_element_serialize>},
+    {"TextRun", record_round_trip<text_run_from_json_value, text_run_serialize>},
+    {"TextStyle", record_round_trip<text_style_from_json_value, text_style_serialize>},
+    {"ColumnAlignment", enum_round_trip<ColumnAlignment>},
+    {"DigitalSignature", record_round_trip<digital_signature_from_json_value, digital_signature_serialize>},
+    {"DocumentWatermark", record_round_trip<document_watermark_from_json_value, document_watermark_serialize>},
+    {"PdfDocument", record_round_trip<pdf_document_from_json_value, pdf_document_serialize>},
+    {"PdfPage", record_round_trip<pdf_page_from_json_value, pdf_page_serialize>},
+    {"PdfElement", record_round_trip<pdf_element_deserialize, pdf_element_serialize>},
+    {"PageSize", record_round_trip<page_size_deserialize, page_size_serialize>},
+    {"PdfBookmark", record_round_trip<pdf_bookmark_from_json_value, pdf_bookmark_serialize>},
+    {"PdfLinkAnnotation", record_round_trip<pdf_link_annotation_from_json_value, pdf_link_annotation_serialize>},
+    {"TarvoWorkspace", record_round_trip<workspace_from_json_value, workspace_serialize>},
+    {"TarvoDrive", record_round_trip<drive_from_json_value, drive_serialize>},
+    {"DriveFile", record_round_trip<drive_file_from_json_value, drive_file_serialize>},
+    {"DriveRole", enum_round_trip<DriveRole>},
+    {"CollabSession", record_round_trip<collab_session_from_json_value, collab_session_serialize>},
+    {"CollabUser", record_round_trip<collab_user_from_json_value, collab_user_serialize>},
+    {"DocumentReviewSession",
+     record_round_trip<document_review_session_from_json_value, document_review_session_serialize>},
+    {"TrackChange", record_round_trip<track_change_from_json_value, track_change_serialize>},
+    {"ThreadedComment", record_round_trip<threaded_comment_from_json_value, threaded_comment_serialize>},
+    {"ChangeType", enum_round_trip<ChangeType>},
+    {"TextCrdt", record_round_trip<text_crdt_from_json_value, text_crdt_serialize>},
+    {"LogicalClock", record_round_trip<logical_clock_from_json_value, logical_clock_serialize>},
+    {"FractionalIndex", record_round_trip<fractional_index_from_json_value, fractional_index_serialize>},
+    {"CrdtChar", record_round_trip<crdt_char_from_json_value, crdt_char_serialize>},
+    {"PptxPresentation", record_round_trip<pptx_presentation_from_json_value, pptx_presentation_write>},
+    {"PptxSlide", record_round_trip<pptx_slide_from_json_value, pptx_slide_write>},
+    {"MetricKpiCard", record_round_trip<metric_kpi_card_from_json_value, metric_kpi_card_write>},
+    {"SlideLayout", enum_round_trip<SlideLayout>},
+    {"SlideTheme", enum_round_trip<SlideTheme>},
+    {"XlsxWorkbook", record_round_trip<xlsx_workbook_from_json_value, xlsx_workbook_serialize>},
+    {"Worksheet", record_round_trip<worksheet_from_json_value, worksheet_serialize>},
+    {"CellFormat", record_round_trip<cell_format_from_json_value, cell_format_serialize>},
+    {"CellValue", record_round_trip<cell_value_from_json_value, cell_value_serialize>},
+    {"LatexDocument", record_round_trip<latex_document_from_json_value, latex_document_serialize>},
+    {"LatexElement", record_round_trip<latex_element_deserialize, latex_element_serialize>},
+};
+
+void print_json(const RecordJson& json) {
+    fmt::print("{}\n", json.dump(-1, ' ', false, RecordJson::error_handler_t::replace));
+}
+
+int record_probe(const std::string& type) {
+    for (const RecordType& t : kRecordTypes) {
+        if (t.name != type) continue;
+        const std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+        RecordJson in = RecordJson::parse(text, nullptr, false);
+        if (in.is_discarded()) return fail("masukan bukan JSON yang sah");
+        std::string error;
+        const RecordJson out = t.round_trip(in, error);
+        if (!error.empty()) return fail(error);
+        print_json(out);
+        return 0;
+    }
+    return fail("jenis rekaman tidak dikenal: " + type);
+}
+
+// The record verbs; -1 when the verb is none of them.
+int record_verbs(const std::vector<std::string>& args) {
+    const std::string& verb = args[0];
+    if (verb == "record" && args.size() == 2) return record_probe(args[1]);
+    if (verb == "collab-new" && args.size() == 5) {
+        print_json(collab_session_serialize(collab_session_new(args[1], args[2], args[3], args[4])));
+        return 0;
+    }
+    if (verb == "latex-new" && args.size() == 3) {
+        print_json(latex_document_serialize(latex_document_new(args[1], args[2])));
+        return 0;
+    }
+    return -1;
+}
+
+// The deck record read from stdin and written by `render` to the file.
+int deck_file(std::string (*render)(const PptxPresentation&), const std::string& out) {
+    const RecordJson in = RecordJson::parse(read_stdin(), nullptr, false);
+    if (in.is_discarded()) return fail("masukan bukan JSON yang sah");
+    const auto deck = pptx_presentation_from_json_value(in);
+    if (!deck) return fail(deck.error());
+    int err = 0;
+    if (!write_file_bytes(out, render(deck.value()), err)) return fail(out + ": " + os_error_text(err));
+    return 0;
+}
+
+// The presentation verbs; -1 when the verb is none of them.
+int presentation_verbs(const std::vector<std::string>& args) {
+    const std::string& verb = args[0];
+    if (verb == "pptx" && args.size() == 2) return deck_file(pptx_write_package, args[1]);
+    if (verb == "deck-viewer" && args.size() == 2) return deck_file(deck_render_html_viewer, args[1]);
+    if (verb == "deck-dsl" && args.size() == 1) {
+        fmt::print("{}", deck_to_slide_dsl(impress_parse_dsl(read_stdin())));
+        return 0;
+    }
+    if (verb == "deck-svg" && args.size() == 2) {
+        uint64_t index = 0;
+        const auto [end, ec] = std::from_chars(args[1].data(), args[1].data() + args[1].size(), index);
+        if (ec != std::errc{} || end != args[1].data() + args[1].size()) return fail("INDEKS harus bilangan bulat");
+        const auto svg = slide_render_svg(impress_parse_dsl(read_stdin()), index);
+        if (!svg) return fail(svg.error());
+        fmt::print("{}", svg.value());
+        return 0;
+    }
+    return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -424,10 +569,14 @@ int main(int argc, char** argv) {
     if (!args.empty()) {
         if (const int rc = sheet_and_zip_verbs(args); rc >= 0) return rc;
         if (const int rc = markdown_and_crdt_verbs(args); rc >= 0) return rc;
+        if (const int rc = record_verbs(args); rc >= 0) return rc;
         if (const int rc = editor_language_verbs(args); rc >= 0) return rc;
+        if (const int rc = presentation_verbs(args); rc >= 0) return rc;
     }
     return fail("pemakaian: office_probe pdf-new JUDUL KELUAR | pdf-text JUDUL TEKS KELUAR | pdf-table KELUAR | "
                 "qr DATA KELUAR | pdf-extract BERKAS | formula RUMUS CSV | csv-xlsx JUDUL CSV KELUAR | "
                 "zip-pack KELUAR NAMA... | zip-list BERKAS | md-html MD | md-docx MD KELUAR | md-print MD KELUAR | md-pdf MD KELUAR | "
-                "crdt DASAR POS_A TEKS_A POS_B TEKS_B");
+                "crdt DASAR POS_A TEKS_A POS_B TEKS_B | record JENIS < JSON | "
+                "collab-new RUANG DOKUMEN KLIEN PENGGUNA | latex-new JUDUL PENULIS | pptx KELUAR < JSON | "
+                "deck-viewer KELUAR < JSON | deck-dsl < DSL | deck-svg INDEKS < DSL");
 }

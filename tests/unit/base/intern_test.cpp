@@ -26,3 +26,15 @@ TEST(Intern, SameNameSameSymbolAcrossThreads) {
     for (Symbol s : seen) EXPECT_EQ(s, seen[0]);
     EXPECT_EQ(symbol_name(seen[0]), "n4999");
 }
+
+TEST(Intern, NamesReadBackAcrossChunkBoundaries) {
+    // Enough names to fill several of the growing chunks, whichever ids the
+    // process has handed out before.
+    std::vector<std::pair<std::string, Symbol>> names;
+    for (int k = 0; k < 20000; ++k) {
+        std::string name = "batas_" + std::to_string(k);
+        names.emplace_back(name, intern(name));
+    }
+    for (const auto& [name, sym] : names) ASSERT_EQ(symbol_name(sym), name);
+    EXPECT_EQ(symbol_name(symbol_count()), "");
+}

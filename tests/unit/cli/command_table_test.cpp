@@ -7,9 +7,14 @@
 #include <set>
 #include <sstream>
 
+#include "cli/commands/base_command.hpp"
 #include "cli/commands/broadcast.hpp"
 #include "cli/commands/cli_command.hpp"
+#include "cli/commands/docdb.hpp"
+#include "cli/commands/store.hpp"
+#include "cli/solutions/drive.hpp"
 #include "cli/solutions/web3.hpp"
+#include "cli/solutions/workspace.hpp"
 #include "cli/commands/dev_tools.hpp"
 #include "cli/client/desktop.hpp"
 #include "cli/client/hsm.hpp"
@@ -34,9 +39,10 @@ std::vector<std::string> argv_of(const std::vector<std::string>& words) {
     return argv;
 }
 
+// Parsed as the driver parses: against the definition built for the line.
 Result<Cli, std::string> parse(const std::vector<std::string>& words) {
     auto argv = argv_of(words);
-    auto m = args::parse_command_line(cli_definition(), argv);
+    auto m = args::parse_command_line(cli_definition_for(argv), argv);
     if (m.is_err()) return Err(m.error().text);
     auto cli = cli_from_matches(m.release_value());
     if (cli.is_err()) return Err(cli.error().message);
@@ -45,7 +51,7 @@ Result<Cli, std::string> parse(const std::vector<std::string>& words) {
 
 args::Exit parse_exit(const std::vector<std::string>& words) {
     auto argv = argv_of(words);
-    auto m = args::parse_command_line(cli_definition(), argv);
+    auto m = args::parse_command_line(cli_definition_for(argv), argv);
     if (m.is_ok()) return args::Exit{"(parsed)", -1};
     return m.release_error();
 }
@@ -139,10 +145,10 @@ const std::vector<ParseCase> kCases = {
     {{"drive", "inisialisasi"}, K::Drive, {}, "inisialisasi"},
     {{"workspace", "dev"}, K::Workspace, {}, "dev"},
     {{"smartcity", "jarak"}, K::Smartcity, {}, "jarak"},
-    {{"store", "presign"}, K::Store, {}, "presign"},
-    {{"minio", "presign"}, K::Minio, {}, "presign"},
-    {{"docdb", "cari"}, K::Docdb, {}, "cari"},
-    {{"mongo", "cari"}, K::Mongo, {}, "cari"},
+    {{"store", "presign", "foto", "a.png"}, K::Store, {}, "presign"},
+    {{"minio", "status"}, K::Minio, {}, "status"},
+    {{"docdb", "cari", "pengguna"}, K::Docdb, {}, "cari"},
+    {{"mongo", "status"}, K::Mongo, {}, "status"},
     {{"security"}, K::Security, {{"target", kAbsent}}},
     {{"security", "sumber"}, K::Security, {{"target", P("sumber")}}},
     {{"security", "scan"}, K::Security, {{"target", kAbsent}}, "scan"},
@@ -298,6 +304,9 @@ TEST(CommandTable, OnlyBuiltSubsystemsHaveHandlers) {
         {K::Kemas, handle_bundle},      {K::Ui, handle_ui},
         {K::Desktop, handle_desktop},   {K::Web3, handle_web3},
         {K::Broadcast, handle_broadcast}, {K::Studio, handle_studio},
+        {K::Store, handle_store},       {K::Docdb, handle_docdb},
+        {K::Drive, handle_drive},       {K::Workspace, handle_workspace},
+        {K::Base, handle_base},
     };
     for (const auto& e : cli_entries()) {
         CliHandler expected = nullptr;
@@ -461,6 +470,24 @@ TEST(CommandTable, RequiredNestedCommandGivenAlonePrintsHelpAsError) {
         auto cli = parse({name});
         ASSERT_TRUE(cli.is_ok()) << name;
         EXPECT_FALSE(cli.value().command->nested.has_value()) << name;
+    }
+}
+
+TEST(CommandTable, TheLinesOwnDefinitionAnswersAsTheWholeOne) {
+    const std::vector<std::vector<std::string>> lines = {
+        {}, {"--help"}, {"help"}, {"help", "jit"}, {"help", "broadcast", "run"}, {"jit", "--help"}, {"mcr", "-h"},
+        {"a.trv", "b.trv"}, {"help", "jitt"}, {"kuantum", "vq"}, {"broadcast", "run", "--port", "70000"}, {"-V"},
+    };
+    const args::Command whole = cli_definition();
+    for (const auto& words : lines) {
+        SCOPED_TRACE(join(words));
+        const auto argv = argv_of(words);
+        auto expected = args::parse_command_line(whole, argv);
+        auto got = args::parse_command_line(cli_definition_for(argv), argv);
+        ASSERT_EQ(got.is_ok(), expected.is_ok());
+        if (expected.is_ok()) continue;
+        EXPECT_EQ(got.error().status, expected.error().status);
+        EXPECT_EQ(got.error().text, expected.error().text);
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "net/server.hpp"
 #include "loopback_client.hpp"
+#include "session_server.hpp"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -36,23 +37,7 @@ class LineSession final : public net::Session {
 public:
     explicit LineSession(Rendezvous* meeting) : meeting_(meeting) {}
 
-    net::Framing frame(std::string_view input, bool at_eof) override {
-        net::Framing f;
-        const size_t lf = input.find('\n');
-        if (lf == std::string_view::npos) {
-            if (input.size() > 16) {
-                f.kind = net::Framing::Kind::Refuse;
-                f.reply = "terlalu panjang\n";
-            } else if (at_eof) {
-                f.kind = net::Framing::Kind::Close;
-            }
-            return f;
-        }
-        line_ = std::string(input.substr(0, lf));
-        f.kind = net::Framing::Kind::Ready;
-        f.consumed = lf + 1;
-        return f;
-    }
+    net::Framing frame(std::string_view input, bool at_eof) override { return frame_line(input, at_eof, line_, 16); }
 
     bool serve(net::Connection& c) override {
         if (line_ == "tutup") {
@@ -78,18 +63,7 @@ private:
     std::string line_;
 };
 
-struct LineServer {
-    Rendezvous meeting;
-    std::unique_ptr<net::Server> server;
-
-    explicit LineServer(net::ServerLimits limits = {}) {
-        auto bound = net::Server::bind(0, limits);
-        EXPECT_TRUE(bound.is_ok()) << bound.error();
-        server = bound.release_value();
-        server->start([this] { return std::make_unique<LineSession>(&meeting); });
-    }
-    uint16_t port() const { return server->port(); }
-};
+using LineServer = SessionServer<Rendezvous, LineSession>;
 
 }  // namespace
 

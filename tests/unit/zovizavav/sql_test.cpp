@@ -138,7 +138,7 @@ TEST(SqlParser, Statements) {
         {"SELECT 1 UNION", "error: Kueri SQL kosong"},
         {"(SELECT 1)", "error: Pernyataan SQL tidak didukung di awal kueri: LeftParen"},
         {"foo bar", "error: Pernyataan SQL/Perintah tidak didukung di awal kueri: foo"},
-        {"hget sesi nama", "error: Pernyataan 'CacheHGet' belum tersedia pada build ini."},
+        {"hget sesi nama", "CacheHGet { key: \"sesi\", field: \"nama\" }"},
         {"ROLLBACK TO 'sp1'", "error: Diharapkan nama titik simpan setelah ROLLBACK TO"},
         {"SELECT", "error: Kueri SELECT tidak lengkap, diharapkan DARI / FROM"},
         {"SELECT a FROM 5", "error: Diharapkan nama tabel setelah klausul DARI / FROM"},

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "../../net/loopback_client.hpp"
 #include "web/broadcast_server/server.hpp"
 #include "web/broadcast_server/session.hpp"
 #include "web/ws/frame.hpp"
@@ -174,95 +175,135 @@ std::string client_frame(uint8_t first, std::string_view payload) {
     return frame;
 }
 
+// Every event `reader` gives for `input`; what it leaves stays in `input`.
+std::vector<WsEvent> events(WsMessageReader& reader, std::string& input) {
+    std::vector<WsEvent> out;
+    while (true) {
+        WsFrameRead read = reader.read(input);
+        if (read.event) out.push_back(*read.event);
+        if (read.consumed == 0) return out;
+        input.erase(0, read.consumed);
+    }
+}
+
+std::vector<std::string> payloads(const std::vector<WsEvent>& list) {
+    std::vector<std::string> out;
+    for (const WsEvent& e : list) out.push_back(e.payload);
+    return out;
+}
+
 TEST(WsMessageReaderTest, FramesAcrossAndWithinReads) {
     WsMessageReader reader;
-    const std::string two = ws_encode_frame(kWsText, "one", true) + ws_encode_frame(kWsText, "two");
-    reader.feed(two.data(), two.size());
-    EXPECT_EQ(reader.next()->payload, "one");
-    EXPECT_EQ(reader.next()->payload, "two");
-    EXPECT_FALSE(reader.next());
+    std::string input = ws_encode_frame(kWsText, "one", true) + ws_encode_frame(kWsText, "two");
+    EXPECT_EQ(payloads(events(reader, input)), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(input, "");
 
+    // Byte by byte: nothing until the last; the header is known after 8 bytes
+    // (two, an extended length of two, the mask).
     const std::string big = ws_encode_frame(kWsText, std::string(300, 'z'), true);
-    for (char byte : big) {
-        EXPECT_FALSE(reader.next());
-        reader.feed(&byte, 1);
+    for (size_t n = 0; n < big.size(); ++n) {
+        const WsFrameRead read = reader.read(std::string_view(big).substr(0, n));
+        ASSERT_EQ(read.consumed, 0u);
+        ASSERT_FALSE(read.event);
+        ASSERT_EQ(read.header_complete, n >= 8) << n;
     }
-    EXPECT_EQ(reader.next()->payload, std::string(300, 'z'));
+    const WsFrameRead whole = reader.read(big);
+    EXPECT_EQ(whole.consumed, big.size());
+    EXPECT_EQ(whole.event->payload, std::string(300, 'z'));
 
     // A fragmented message with a ping between its pieces.
-    const std::string pieces = client_frame(0x01, "frag") + client_frame(0x89, "abc") + client_frame(0x00, "men") +
-                               client_frame(0x80, "ted");
-    reader.feed(pieces.data(), pieces.size());
-    auto ping = reader.next();
-    EXPECT_EQ(ping->kind, WsEvent::Kind::Ping);
-    EXPECT_EQ(ping->payload, "abc");
-    auto text = reader.next();
-    EXPECT_EQ(text->kind, WsEvent::Kind::Text);
-    EXPECT_EQ(text->payload, "fragmented");
+    input = client_frame(0x01, "frag") + client_frame(0x89, "abc") + client_frame(0x00, "men") + client_frame(0x80, "ted");
+    const std::vector<WsEvent> got = events(reader, input);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].kind, WsEvent::Kind::Ping);
+    EXPECT_EQ(got[0].payload, "abc");
+    EXPECT_EQ(got[1].kind, WsEvent::Kind::Text);
+    EXPECT_EQ(got[1].payload, "fragmented");
 }
 
 TEST(WsMessageReaderTest, CapsMessagesAndFragmentSums) {
     WsMessageReader reader(10);
     const std::string big = ws_encode_frame(kWsText, std::string(11, 'a'), true);
-    reader.feed(big.data(), 4);  // the length alone is enough to refuse it
-    EXPECT_EQ(reader.next()->kind, WsEvent::Kind::TooBig);
+    // The length alone is enough to refuse it.
+    EXPECT_EQ(reader.read(std::string_view(big).substr(0, 4)).event->kind, WsEvent::Kind::TooBig);
     WsMessageReader pieces(10);
-    const std::string parts = client_frame(0x01, "123456") + client_frame(0x80, "78901");
-    pieces.feed(parts.data(), parts.size());
-    EXPECT_EQ(pieces.next()->kind, WsEvent::Kind::TooBig);
+    std::string parts = client_frame(0x01, "123456") + client_frame(0x80, "78901");
+    const std::vector<WsEvent> got = events(pieces, parts);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, WsEvent::Kind::TooBig);
 }
 
-// A connected pair: the server side runs a session, the test speaks as the client.
-struct SessionPair {
-    int client = -1;
-    int server = -1;
-    SessionPair() {
-        int fds[2];
-        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-        client = fds[0];
-        server = fds[1];
+// A signalling client of a server serving in the background.
+struct SignalClient {
+    int fd;
+    std::string head;
+    explicit SignalClient(uint16_t port) : fd(test::loopback_connect(port)) {
+        EXPECT_TRUE(test::send_all(fd, "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n"));
+        while (!head.ends_with("\r\n\r\n")) {
+            const std::string byte = test::read_exactly(fd, 1);
+            if (byte.empty()) break;
+            head += byte;
+        }
     }
-    ~SessionPair() {
-        ::close(client);
-        ::close(server);
-    }
-    void send(std::string_view bytes) const { ASSERT_EQ(::write(client, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-    // The next server frame's payload (frames from the server are small and unmasked).
+    ~SignalClient() { ::close(fd); }
+    void send(std::string_view bytes) const { EXPECT_TRUE(test::send_all(fd, bytes)); }
+    // The next server frame, its first byte and payload (frames from the
+    // server here are small and unmasked).
     std::string frame() const {
-        unsigned char head[2];
-        EXPECT_EQ(::recv(client, head, 2, MSG_WAITALL), 2);
-        std::string payload(head[1] & 0x7F, '\0');
-        if (!payload.empty()) EXPECT_EQ(::recv(client, payload.data(), payload.size(), MSG_WAITALL), ssize_t(payload.size()));
-        return std::string(1, char(head[0])) + payload;
+        const std::string head = test::read_exactly(fd, 2);
+        if (head.size() < 2) return {};
+        return head.substr(0, 1) + test::read_exactly(fd, static_cast<uint8_t>(head[1]) & 0x7F);
     }
 };
 
+size_t client_count(BroadcastShared& shared) {
+    std::lock_guard<std::mutex> lock(shared.clients_mutex);
+    return shared.clients.size();
+}
+
 TEST(BroadcastSessionTest, GreetsAnswersRelaysAndLeaves) {
-    BroadcastShared shared;
-    SessionPair a;
-    std::thread loop([&] { broadcast_session_run(shared, a.server, ""); });
+    BroadcastServerState state = broadcast_server_new("127.0.0.1", 0);
+    std::string error;
+    const uint16_t port = broadcast_server_start_background(state, error);
+    ASSERT_NE(port, 0) << error;
+    BroadcastShared& shared = *state.shared;
+    SignalClient a(port);
+    EXPECT_TRUE(a.head.starts_with("HTTP/1.1 101 Switching Protocols\r\n")) << a.head;
     auto greeting = nlohmann::json::parse(a.frame().substr(1));
     EXPECT_EQ(greeting["type"], "TALLY_UPDATE");
     EXPECT_EQ(greeting["program"], "cam_a_wide");
+    SignalClient b(port);
+    b.frame();
 
-    a.send(ws_encode_frame(kWsText, R"({"type":"TALLY_UPDATE","program":"cam_b_wide","preview":"cam_a_close"})", true));
-    EXPECT_EQ(a.frame(), "\x81" + std::string(R"({"type":"TALLY_UPDATE","program":"cam_b_wide","preview":"cam_a_close"})"));
+    // Relayed to every client, the sender too; the tally follows.
+    const std::string update = R"({"type":"TALLY_UPDATE","program":"cam_b_wide","preview":"cam_a_close"})";
+    a.send(ws_encode_frame(kWsText, update, true));
+    EXPECT_EQ(a.frame(), "\x81" + update);
+    EXPECT_EQ(b.frame(), "\x81" + update);
     a.send(ws_encode_frame(kWsText, R"({"type":"TALLY_UPDATE","program":"x","preview":3})", true));
     a.frame();
+    b.frame();
+    // Invalid text and binary go nowhere; the asker alone gets the tally.
     a.send(ws_encode_frame(kWsText, "\xff", true) + ws_encode_frame(kWsBinary, "b", true) +
            ws_encode_frame(kWsText, R"({"type":"REQUEST_INITIAL_TALLY"})", true));
     EXPECT_EQ(nlohmann::json::parse(a.frame().substr(1))["program"], "cam_b_wide");
     a.send(ws_encode_frame(kWsPing, "abc", true));
     EXPECT_EQ(a.frame(), "\x8A" "abc");
-    {
-        std::lock_guard<std::mutex> lock(shared.clients_mutex);
-        EXPECT_EQ(shared.clients.size(), 1u);
-    }
+    b.send(ws_encode_frame(kWsText, "halo", true));
+    EXPECT_EQ(b.frame(), "\x81" "halo");
+    EXPECT_EQ(a.frame(), "\x81" "halo");
+    EXPECT_EQ(client_count(shared), 2u);
+
+    // By the time the client sees the end, it has left the list.
     a.send(ws_encode_frame(kWsClose, "\x03\xe8", true));
     EXPECT_EQ(a.frame(), "\x88\x03\xe8");
-    loop.join();
-    EXPECT_TRUE(shared.clients.empty());
-    EXPECT_EQ(shared.tally.program, "cam_b_wide");
+    EXPECT_EQ(test::read_until_closed(a.fd), "");
+    EXPECT_EQ(client_count(shared), 1u);
+    {
+        std::lock_guard<std::mutex> lock(shared.tally_mutex);
+        EXPECT_EQ(shared.tally.program, "cam_b_wide");
+    }
 }
 
 TEST(BroadcastBannerTest, LoopbackBannerRowsAndWarning) {

@@ -1,0 +1,31 @@
+// The office suite module, its builtins in the order the language registers
+// them (the collaboration, drive and workspace builtins are rows 29 to 38).
+#include "office/builtins/collab_drive_builtins.hpp"
+#include "runtime/module_def.hpp"
+
+namespace tarvo {
+
+namespace {
+
+constexpr BuiltinRow kOfficeBuiltins[] = {
+    {"tarvodrive_buat", 1, office::builtin_tarvodrive_buat},
+    {"tarvodrive_unggah", 3, office::builtin_tarvodrive_unggah},
+    {"tarvoworkspace_buat", 2, office::builtin_tarvoworkspace_buat},
+    {"tarvoworkspace_render_dashboard", 1, office::builtin_tarvoworkspace_render_dashboard},
+    {"crdt_teks_buat", 1, office::builtin_crdt_teks_buat},
+    {"crdt_teks_sisip", 3, office::builtin_crdt_teks_sisip},
+    {"crdt_teks_hapus", 3, office::builtin_crdt_teks_hapus},
+    {"crdt_teks_baca", 1, office::builtin_crdt_teks_baca},
+    {"crdt_sesi_buat", 3, office::builtin_crdt_sesi_buat},
+    {"crdt_sesi_render_html", 1, office::builtin_crdt_sesi_render_html},
+};
+
+}  // namespace
+
+extern const ModuleDef kOfficeModule;
+constexpr ModuleDef kOfficeModule{
+    .name = "office",
+    .builtins = kOfficeBuiltins,
+};
+
+}  // namespace tarvo

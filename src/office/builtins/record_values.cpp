@@ -1,0 +1,28 @@
+// The argument and result conventions of the office builtins.
+#include "office/builtins/record_values.hpp"
+
+#include "runtime/numeric.hpp"
+#include "stdlib/json_convert.hpp"
+
+namespace tarvo::office {
+
+std::string text_argument(std::span<const Value> args, size_t index, std::string_view fallback) {
+    if (index < args.size() && args[index].is_text()) return args[index].as_text();
+    return std::string(fallback);
+}
+
+uint64_t count_argument(std::span<const Value> args, size_t index, uint64_t fallback) {
+    if (index < args.size() && args[index].is_number()) return to_address(args[index].as_number());
+    return fallback;
+}
+
+std::optional<RecordJson> argument_json(const CallContext& cx, std::span<const Value> args, size_t index) {
+    if (index >= args.size()) return std::nullopt;
+    auto json = value_to_json(args[index], cx.span);
+    if (!json) return std::nullopt;
+    return RecordJson(json.value());
+}
+
+Value record_value(const RecordJson& json) { return json_to_value(nlohmann::json(json)); }
+
+}  // namespace tarvo::office

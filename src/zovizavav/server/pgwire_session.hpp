@@ -1,0 +1,45 @@
+// One PostgreSQL-wire connection on the connection core: the startup
+// handshake (with SCRAM-SHA-256 when a password is set), the simple Query and
+// the extended protocol with named statements and portals; and the server
+// that listens for such connections.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+#include "net/server.hpp"
+#include "zovizavav/database.hpp"
+#include "zovizavav/server/server_settings.hpp"
+#include "zovizavav/server/session_threads.hpp"
+
+namespace tarvo::db {
+
+// A value bound to a portal: absent for NULL.
+struct PgParameter {
+    bool is_null = false;
+    std::string bytes;
+};
+
+// The portal's query text with its placeholders $1, $2, ... replaced by the
+// literals of `values` (outside quoted texts and comments only); `all_null`
+// puts NULL for every placeholder (to learn a statement's columns).
+std::string pgwire_substitute(std::string_view text, const std::vector<PgParameter>& values,
+                              const std::vector<int16_t>& formats, const std::vector<int32_t>& types,
+                              bool all_null = false);
+
+net::SessionFactory pgwire_sessions(std::shared_ptr<Database> db, const ServerSettings& settings);
+
+// Binds the listener (the error is the system's text) without serving yet;
+// each connection is served on a thread of its own.
+Result<std::unique_ptr<SessionThreads>, std::string> pgwire_bind(uint16_t port, const ServerSettings& settings);
+
+// Binds, prints the start-up line and serves for ever; returns only the bind
+// error.
+Result<Unit, std::string> db_serve_pgwire(std::shared_ptr<Database> db, uint16_t port,
+                                          const ServerSettings& settings);
+
+}  // namespace tarvo::db
