@@ -12,6 +12,7 @@
 #include "studio/git.hpp"
 #include "studio/language.hpp"
 #include "studio/modules.hpp"
+#include "studio/page.hpp"
 #include "studio/repl.hpp"
 #include "studio/run.hpp"
 
@@ -29,6 +30,8 @@ Overloaded(F...) -> Overloaded<F...>;
 std::string compile_targets_reply() { return compile_targets_json(); }
 
 constexpr StudioRoute kStudioRoutes[] = {
+    {"GET", "/", StudioOwnHandler{studio_page}},
+    {"GET", "/index.html", StudioOwnHandler{studio_page}},
     {"POST", "/api/run", StudioBodyHandler{studio_api_run}},
     {"POST", "/api/run/stream", StudioStreamHandler{studio_api_run_stream}},
     {"POST", "/api/check", StudioBodyHandler{studio_api_check}},

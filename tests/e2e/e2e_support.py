@@ -20,3 +20,13 @@ def need(*tools):
     if missing:
         print(f"dilewati: {', '.join(missing)} tidak terpasang")
         sys.exit(SKIP)
+
+
+def need_browser():
+    """The path of the installed chromium; skips the check without one."""
+    for name in ("chromium", "chromium-browser"):
+        path = shutil.which(name)
+        if path:
+            return path
+    print("dilewati: chromium tidak terpasang")
+    sys.exit(SKIP)

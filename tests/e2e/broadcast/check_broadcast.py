@@ -12,7 +12,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-from e2e_support import SKIP, Failure, expect, need  # noqa: E402
+from e2e_support import Failure, expect, need, need_browser  # noqa: E402
 
 TARVO = os.path.abspath(sys.argv[1])
 KEY = "dGhlIHNhbXBsZSBub25jZQ=="
@@ -293,15 +293,6 @@ def check_cli(cwd):
         proc.wait()
 
 
-def browser():
-    for name in ("chromium", "chromium-browser"):
-        for folder in os.environ.get("PATH", "").split(os.pathsep):
-            if os.access(os.path.join(folder, name), os.X_OK):
-                return os.path.join(folder, name)
-    print("dilewati: chromium tidak terpasang")
-    sys.exit(SKIP)
-
-
 def dump_dom(chromium, url, profile):
     run = subprocess.run([chromium, "--headless", "--no-sandbox", "--disable-gpu", f"--user-data-dir={profile}",
                           "--virtual-time-budget=5000", "--dump-dom", url], capture_output=True, text=True, timeout=90)
@@ -309,7 +300,7 @@ def dump_dom(chromium, url, profile):
 
 
 def check_browser(cwd):
-    chromium = browser()
+    chromium = need_browser()
     with Launcher(cwd) as srv:
         p = srv.port
         base = f"http://127.0.0.1:{p}"

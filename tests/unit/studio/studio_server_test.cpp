@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <set>
+#include <vector>
 
 #include "compiler/compile_targets.hpp"
+#include "studio/page.hpp"
 #include "studio/routes.hpp"
 #include "studio/server.hpp"
 #include "web/http/router.hpp"
@@ -75,19 +76,21 @@ TEST(StudioGuard, TokensAreFreshSixtyFourHexDigits) {
 }
 
 TEST(StudioRoutes, MatchExactlyTheirMethodAndPathAndPassTheirArguments) {
-    const std::set<std::string> expected = {
-        "POST /api/run", "POST /api/run/stream", "POST /api/check", "POST /api/playground/eval",
-        "GET /api/rate/status", "POST /api/workspace/set", "GET /api/compile/targets",
-        "POST /api/compile/native", "POST /api/compile/rust", "POST /api/compile/llvm", "POST /api/compile/wasm",
-        "POST /api/compile/wgsl", "POST /api/compile/ebpf", "POST /api/repl/eval", "POST /api/repl/reset",
-        "GET /api/repl/vars", "POST /api/format", "POST /api/debug/breakpoints", "POST /api/debug/step",
-        "POST /api/debug/snapshot", "GET /api/contoh", "POST /api/file/simpan", "POST /api/file/baca",
-        "POST /api/file/hapus", "GET /api/file/list", "POST /api/search", "POST /api/folder/buat",
-        "GET /api/snippets", "GET /api/dashboard", "POST /api/git/status", "POST /api/git/commit",
-        "POST /api/git/log", "POST /api/proyek/init", "POST /api/cargo/test", "GET /api/modul",
-        "POST /api/doc/generate", "POST /api/ai/autocomplete"};
-    std::set<std::string> seen;
-    for (const StudioRoute& r : studio_route_table()) seen.insert(std::string(r.method) + " " + std::string(r.path));
+    // Every route, in the order they are registered.
+    const std::vector<std::string> expected = {
+        "GET /", "GET /index.html", "POST /api/run", "POST /api/run/stream", "POST /api/check",
+        "POST /api/playground/eval", "GET /api/contoh", "GET /api/rate/status", "POST /api/file/simpan",
+        "POST /api/file/baca", "POST /api/file/hapus", "GET /api/file/list", "POST /api/search",
+        "POST /api/folder/buat", "POST /api/workspace/set", "GET /api/modul", "GET /api/snippets",
+        "GET /api/dashboard", "POST /api/git/status", "POST /api/git/commit", "POST /api/git/log",
+        "POST /api/proyek/init", "GET /api/compile/targets", "POST /api/compile/native", "POST /api/compile/rust",
+        "POST /api/compile/llvm", "POST /api/compile/wasm", "POST /api/compile/wgsl", "POST /api/compile/ebpf",
+        "POST /api/cargo/test", "POST /api/repl/eval", "POST /api/repl/reset", "GET /api/repl/vars",
+        "POST /api/format", "POST /api/doc/generate", "POST /api/debug/breakpoints", "POST /api/debug/step",
+        "POST /api/debug/snapshot", "POST /api/ai/autocomplete"};
+    ASSERT_EQ(expected.size(), 39u);
+    std::vector<std::string> seen;
+    for (const StudioRoute& r : studio_route_table()) seen.push_back(std::string(r.method) + " " + std::string(r.path));
     EXPECT_EQ(seen, expected);
 
     http::Router router;
@@ -112,6 +115,10 @@ TEST(StudioRoutes, MatchExactlyTheirMethodAndPathAndPassTheirArguments) {
         EXPECT_EQ(reply["target"], target);
         EXPECT_EQ(reply["sukses"], false);
     }
+    const auto page = std::get<http::Html>(answer("GET", "/", "")).body;
+    EXPECT_EQ(page, kStudioPage);
+    EXPECT_EQ(std::get<http::Html>(answer("GET", "/index.html", "x")).body, page);
+    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>"));
     EXPECT_FALSE(std::holds_alternative<http::Json>(answer("GET", "/api/run", "")));
     EXPECT_FALSE(std::holds_alternative<http::Json>(answer("POST", "/api/repl/vars", "")));
 }
