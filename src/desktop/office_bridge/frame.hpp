@@ -97,6 +97,9 @@ Result<OJson, std::string> office_cmd_impress_compile_dsl(const OJson& payload);
 Result<OJson, std::string> office_cmd_impress_import_markdown(const OJson& payload);
 Result<OJson, std::string> office_cmd_impress_export_dsl(const OJson& payload);
 Result<OJson, std::string> office_cmd_impress_render_slide_svg(const OJson& payload);
+Result<OJson, std::string> office_cmd_pdf_export_dsl(const OJson& payload);
+Result<OJson, std::string> office_cmd_pdf_render_svg_page(const OJson& payload);
+Result<OJson, std::string> office_cmd_pdf_gabung_dokumen(const OJson& payload);
 
 // The browser's sort of folder names: stable, by full Unicode lower case.
 void sort_folder_names(std::vector<std::string>& names);
