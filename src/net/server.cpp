@@ -25,6 +25,7 @@
 // the connection's real deadline.  Neither lock is held while a session
 // frames or answers.
 #include "net/server.hpp"
+#include "net/thread_per_connection.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -54,9 +55,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Accepting fails while the process is out of descriptors; the listener stays
-// readable then, so it is left out for this long instead of spinning.
-constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 constexpr uint64_t kListenerKey = 0;
 constexpr uint64_t kStopKey = 1;
 constexpr uint64_t kTimerKey = 2;
@@ -121,6 +119,8 @@ void Outlet::release() {
     std::lock_guard<std::mutex> guard(mutex_);
     fd_ = -1;
 }
+
+void detail::release_outlet(Outlet& outlet) { outlet.release(); }
 
 struct Server::State {
     ServerLimits limits;
@@ -529,13 +529,15 @@ struct Server::State {
             fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
         } while (fd < 0 && (errno == EINTR || errno == ECONNABORTED));
         if (fd < 0) {
+            const int error = errno;
+            if (error != EAGAIN && error != EWOULDBLOCK) detail::report_accept_failure(limits, error);
             std::lock_guard<std::mutex> guard(lock);
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (error == EAGAIN || error == EWOULDBLOCK) {
                 arm(listener, kListenerKey, EPOLLIN, EPOLL_CTL_MOD);
             } else {
                 // Out of descriptors or memory: wait for connections to end.
                 accepting = false;
-                accept_paused_until = Clock::now() + kAcceptPause;
+                accept_paused_until = Clock::now() + detail::kAcceptPause;
                 rearm_timer_locked();
             }
             return;
@@ -605,6 +607,8 @@ struct Server::State {
     }
 
     void run() {
+        if (limits.thread_per_connection)
+            return detail::serve_thread_per_connection(listener, stop_signal, limits, sessions);
         {
             std::lock_guard<std::mutex> guard(lock);
             accepting = true;
@@ -657,10 +661,12 @@ Result<std::unique_ptr<Server>, std::string> Server::bind(uint16_t port, ServerL
         return Err(system_error());
     state->port = ntohs(socket_address.sin_port);
 
-    state->epoll = ::epoll_create1(EPOLL_CLOEXEC);
     state->stop_signal = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (state->stop_signal < 0) return Err(system_error());
+    if (limits.thread_per_connection) return std::unique_ptr<Server>(new Server(std::move(state)));
+    state->epoll = ::epoll_create1(EPOLL_CLOEXEC);
     state->timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-    if (state->epoll < 0 || state->stop_signal < 0 || state->timer < 0) return Err(system_error());
+    if (state->epoll < 0 || state->timer < 0) return Err(system_error());
     // The stop signal is level-triggered and never read: it wakes every thread.
     epoll_event ev{};
     ev.events = EPOLLIN;

@@ -13,7 +13,9 @@
 // after `idle_timeout` (unless its session says otherwise), a peer that stops
 // reading what is written to it is dropped after `write_timeout`, the number of open connections is capped (accepting
 // pauses at the cap) and the size of a message is the session's to cap.
-// Listeners bind 127.0.0.1 unless an address is given.
+// Listeners bind 127.0.0.1 unless an address is given.  A server may instead
+// give each connection a thread of its own (ServerLimits::thread_per_connection)
+// under the same limits.
 //
 // A session that must write outside its answers (a relay that passes one
 // peer's message on to the others) takes its connection's Outlet: a handle
@@ -51,6 +53,17 @@ struct ServerLimits {
     // with unread input makes the kernel reset the connection, and the peer
     // may then lose the answer.
     size_t max_drain = 1024 * 1024;
+    // Each connection on a thread of its own, with blocking reads and writes,
+    // instead of the shared pool: two system calls per request against the
+    // pool's four and its hand-offs, and a peer that stops reading holds only
+    // its own thread.  For protocols of short requests and answers (a
+    // database's wire protocol, a cache).  Every limit above holds, except that
+    // a connection beyond the cap is closed at once and `max_workers` has no
+    // say (a connection is a thread).
+    bool thread_per_connection = false;
+    // When accepting fails (out of descriptors or memory): the start of a line
+    // written to standard error with the system's text after it; empty: none.
+    std::string accept_failure;
 };
 
 // A connection's write side as a handle that outlives one answer.  Any
@@ -60,6 +73,11 @@ struct ServerLimits {
 // drain), or once a write has failed, every write fails at once and touches
 // no socket.  A failed write also ends the connection: the server closes it as
 // if the peer had left, and its session goes with it.
+class Outlet;
+namespace detail {
+void release_outlet(Outlet& outlet);
+}
+
 class Outlet {
 public:
     Outlet(const Outlet&) = delete;
@@ -71,6 +89,7 @@ public:
 private:
     friend class Connection;
     friend class Server;
+    friend void detail::release_outlet(Outlet& outlet);
     Outlet(int fd, std::chrono::milliseconds write_timeout, bool failed) noexcept
         : fd_(fd), write_timeout_(write_timeout), failed_(failed) {}
     // By the server: sends what the socket takes now, without waiting.

@@ -8,11 +8,11 @@
 #include <set>
 
 #include "base/utf8.hpp"
-#include "web/broadcast_server/session.hpp"
 #include "web/cloud/edge.hpp"
 #include "web/reactive/live.hpp"
 #include "web/reactive/token.hpp"
 #include "web/ws/frame.hpp"
+#include "web/ws/message_reader.hpp"
 
 namespace tarvo::cloud {
 
@@ -21,7 +21,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr char kCloseProtocolError[] = {'\x03', '\xEA'};  // 1002
-constexpr char kCloseTooBig[] = {'\x03', '\xF1'};         // 1009
 constexpr char kCloseNormal[] = {'\x03', '\xE8'};         // 1000
 
 constexpr std::string_view kMissingKey = "HTTP/1.1 400 Bad Request\r\n\r\nMissing Sec-WebSocket-Key";
@@ -191,20 +190,8 @@ private:
             f.reply = ws_encode_frame(kWsClose, std::string_view(kCloseProtocolError, 2));
             return f;
         }
-        WsFrameRead read = reader_.read(input);
-        if (read.event && read.event->kind == WsEvent::Kind::TooBig) {
-            keep_alive_ = false;
-            f.kind = net::Framing::Kind::Refuse;
-            f.reply = ws_encode_frame(kWsClose, std::string_view(kCloseTooBig, 2));
-            return f;
-        }
-        if (read.consumed == 0) {
-            f.head_complete = read.header_complete;
-            return f;
-        }
-        event_ = std::move(read.event);
-        f.kind = net::Framing::Kind::Ready;
-        f.consumed = read.consumed;
+        f = reader_.frame(input, event_);
+        if (f.kind == net::Framing::Kind::Refuse) keep_alive_ = false;
         return f;
     }
 

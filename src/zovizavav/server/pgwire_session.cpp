@@ -467,9 +467,10 @@ net::SessionFactory pgwire_sessions(std::shared_ptr<Database> db, const ServerSe
     };
 }
 
-Result<std::unique_ptr<SessionThreads>, std::string> pgwire_bind(uint16_t port, const ServerSettings& settings) {
-    return SessionThreads::bind(port, server_limits(settings), settings.bind_address,
-                                "⚠️ [ZovizAvav Connection Error] ");
+Result<std::unique_ptr<net::Server>, std::string> pgwire_bind(uint16_t port, const ServerSettings& settings) {
+    net::ServerLimits limits = server_limits(settings);
+    limits.accept_failure = "⚠️ [ZovizAvav Connection Error] ";
+    return net::Server::bind(port, limits, settings.bind_address);
 }
 
 Result<Unit, std::string> db_serve_pgwire(std::shared_ptr<Database> db, uint16_t port,

@@ -14,7 +14,6 @@
 #include "net/server.hpp"
 #include "zovizavav/database.hpp"
 #include "zovizavav/server/server_settings.hpp"
-#include "zovizavav/server/session_threads.hpp"
 
 namespace tarvo::db {
 
@@ -35,7 +34,7 @@ net::SessionFactory pgwire_sessions(std::shared_ptr<Database> db, const ServerSe
 
 // Binds the listener (the error is the system's text) without serving yet;
 // each connection is served on a thread of its own.
-Result<std::unique_ptr<SessionThreads>, std::string> pgwire_bind(uint16_t port, const ServerSettings& settings);
+Result<std::unique_ptr<net::Server>, std::string> pgwire_bind(uint16_t port, const ServerSettings& settings);
 
 // Binds, prints the start-up line and serves for ever; returns only the bind
 // error.

@@ -257,9 +257,10 @@ net::SessionFactory resp_sessions(CacheEngine engine, const ServerSettings& sett
     };
 }
 
-Result<std::unique_ptr<SessionThreads>, std::string> resp_bind(uint16_t port, const ServerSettings& settings) {
-    return SessionThreads::bind(port, server_limits(settings), settings.bind_address,
-                                "⚠️ [ZovizAvav Redis Connection Error] ");
+Result<std::unique_ptr<net::Server>, std::string> resp_bind(uint16_t port, const ServerSettings& settings) {
+    net::ServerLimits limits = server_limits(settings);
+    limits.accept_failure = "⚠️ [ZovizAvav Redis Connection Error] ";
+    return net::Server::bind(port, limits, settings.bind_address);
 }
 
 Result<Unit, std::string> db_serve_resp(CacheEngine engine, uint16_t port, const ServerSettings& settings) {

@@ -14,7 +14,6 @@
 #include "net/server.hpp"
 #include "zovizavav/cache/cache.hpp"
 #include "zovizavav/server/server_settings.hpp"
-#include "zovizavav/server/session_threads.hpp"
 
 namespace tarvo::db {
 
@@ -27,7 +26,7 @@ std::string resp_execute_command(const CacheEngine& engine, const std::vector<st
 net::SessionFactory resp_sessions(CacheEngine engine, const ServerSettings& settings);
 // Each connection on a thread of its own: a cache command never waits, and a
 // thread per client answers with the fewest system calls.
-Result<std::unique_ptr<SessionThreads>, std::string> resp_bind(uint16_t port, const ServerSettings& settings);
+Result<std::unique_ptr<net::Server>, std::string> resp_bind(uint16_t port, const ServerSettings& settings);
 
 // Binds, prints the start-up line and serves for ever; returns only the bind
 // error.

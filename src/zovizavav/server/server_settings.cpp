@@ -38,6 +38,9 @@ net::ServerLimits server_limits(const ServerSettings& settings) {
     limits.max_connections = settings.max_connections + kRefusalRoom;
     limits.request_timeout = std::chrono::seconds(60);
     limits.idle_timeout = std::chrono::hours(24);
+    // Short requests and answers: a thread each is faster than the shared
+    // pool, and a client that stops reading holds only its own thread.
+    limits.thread_per_connection = true;
     return limits;
 }
 

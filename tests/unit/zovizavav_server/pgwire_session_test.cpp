@@ -42,7 +42,7 @@ protected:
     }
 
     std::shared_ptr<Database> db_;
-    std::unique_ptr<SessionThreads> server_;
+    std::unique_ptr<net::Server> server_;
 };
 
 TEST_F(PgwireSession, StartupHandshake) {

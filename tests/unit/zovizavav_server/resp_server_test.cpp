@@ -89,7 +89,7 @@ protected:
     }
 
     CacheEngine engine_ = cache_engine_new();
-    std::unique_ptr<SessionThreads> server_;
+    std::unique_ptr<net::Server> server_;
 };
 
 TEST_F(RespServer, Framing) {

@@ -1,10 +1,10 @@
-// One thread per connection under the limits: a silent or slow peer is
+// A thread per connection under the limits: a silent or slow peer is
 // answered by the session's timeout reply, an idle one is closed, the cap
 // closes connections beyond it, and pipelined messages are answered in order.
 #include <gtest/gtest.h>
 
-#include "../net/loopback_client.hpp"
-#include "zovizavav/server/session_threads.hpp"
+#include "loopback_client.hpp"
+#include "net/server.hpp"
 
 using namespace tarvo;
 using namespace std::chrono_literals;
@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Lines, each echoed; "tutup" closes.
-class EchoLines final : public net::Session {
+class EchoEachLine final : public net::Session {
 public:
     net::Framing frame(std::string_view input, bool at_eof) override {
         net::Framing f;
@@ -33,22 +33,23 @@ private:
     std::string line_;
 };
 
-class SessionThreadsTest : public ::testing::Test {
+class ThreadPerConnectionTest : public ::testing::Test {
 protected:
     void TearDown() override {
         if (server_) server_->stop();
     }
     uint16_t serve(net::ServerLimits limits) {
-        auto bound = db::SessionThreads::bind(0, limits, "127.0.0.1");
+        limits.thread_per_connection = true;
+        auto bound = net::Server::bind(0, limits, "127.0.0.1");
         EXPECT_TRUE(bound.is_ok());
         server_ = bound.release_value();
-        server_->start([] { return std::make_unique<EchoLines>(); });
+        server_->start([] { return std::make_unique<EchoEachLine>(); });
         return server_->port();
     }
-    std::unique_ptr<db::SessionThreads> server_;
+    std::unique_ptr<net::Server> server_;
 };
 
-TEST_F(SessionThreadsTest, DeadlinesAndCap) {
+TEST_F(ThreadPerConnectionTest, DeadlinesAndCap) {
     net::ServerLimits limits;
     limits.request_timeout = 200ms;
     limits.idle_timeout = 200ms;
