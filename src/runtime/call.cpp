@@ -48,7 +48,9 @@ uintptr_t CallDepthGuard::find_stack_floor() {
     return t_stack_floor;
 }
 
-ErrValue<ControlFlow> CallDepthGuard::refusal(Span span) { return runtime_err(kRecursionTooDeepMessage, span); }
+ErrValue<ControlFlow> CallDepthGuard::refusal(Span span) {
+    return runtime_err(CancellableRun::requested() ? kRunCancelledMessage : kRecursionTooDeepMessage, span);
+}
 
 // --- keyword arguments ------------------------------------------------------------
 

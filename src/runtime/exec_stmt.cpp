@@ -388,8 +388,11 @@ enum class LoopStep { Next, Stop };
 
 // Handles the outcome of one body run: a value becomes the loop's value,
 // Lanjut goes on, Berhenti stops; anything else leaves the loop (returned
-// through `exit`).
-inline Result<LoopStep, ControlFlow> loop_outcome(EvalResult&& r, Value& loop_value) {
+// through `exit`).  Every loop's back-edge passes here, so this is where a
+// run asked to stop (CancellableRun) ends its loops.
+inline Result<LoopStep, ControlFlow> loop_outcome(EvalResult&& r, Value& loop_value, Span span) {
+    if (CancellableRun::requested()) [[unlikely]]
+        return runtime_err(kRunCancelledMessage, span);
     if (r.is_ok()) {
         loop_value = r.release_value();
         return LoopStep::Next;
@@ -433,7 +436,7 @@ private:
     Value loop_value;
     const LoopBody body(*s.body, loop_value);
     while (TRY(condition_holds(interp, *s.condition))) {
-        if (TRY(loop_outcome(body.run(interp), loop_value)) == LoopStep::Stop) break;
+        if (TRY(loop_outcome(body.run(interp), loop_value, stmt.span)) == LoopStep::Stop) break;
     }
     return loop_value;
 }
@@ -443,7 +446,7 @@ private:
     Value loop_value;
     const LoopBody body(*s.body, loop_value);
     for (;;) {
-        if (TRY(loop_outcome(body.run(interp), loop_value)) == LoopStep::Stop) break;
+        if (TRY(loop_outcome(body.run(interp), loop_value, stmt.span)) == LoopStep::Stop) break;
     }
     return loop_value;
 }
@@ -598,7 +601,7 @@ constexpr int kBodyLookBudget = 256;
     const LoopBody body(*s.body, loop_value);
     auto run_one = [&](Value item) -> Result<LoopStep, ControlFlow> {
         loop_scope.define(s.var_symbol, std::move(item), false);
-        return loop_outcome(body.run(interp), loop_value);
+        return loop_outcome(body.run(interp), loop_value, stmt.span);
     };
     if (is_range) {
         const bool up = range_start <= range_end;

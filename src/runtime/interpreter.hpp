@@ -30,6 +30,7 @@
 #include "lang/ast.hpp"
 #include "lang/span.hpp"
 #include "runtime/borrow_checker.hpp"
+#include "runtime/cancellation.hpp"
 #include "runtime/control_flow.hpp"
 #include "runtime/environment.hpp"
 #include "runtime/value.hpp"
@@ -170,7 +171,8 @@ inline constexpr int kMaxCallDepth = 8000;
 
 // Counts one level of calls into language code on this thread; refuses (with
 // kRecursionTooDeepMessage) past kMaxCallDepth or when the thread's stack is
-// nearly used up.  Builtins that call back into language code on a fresh
+// nearly used up, and (with kRunCancelledMessage) once the thread's run was
+// asked to stop (CancellableRun), which every call passes through here.  Builtins that call back into language code on a fresh
 // interpreter use it too, so the bound holds across interpreters.
 class CallDepthGuard {
 public:
@@ -182,8 +184,9 @@ public:
         char probe;
         // Until this thread's floor is known it is the highest address, so
         // that the first call takes the slow road, which finds it.
-        entered_ = t_depth < kMaxCallDepth && (reinterpret_cast<uintptr_t>(&probe) >= t_stack_floor ||
-                                               reinterpret_cast<uintptr_t>(&probe) >= find_stack_floor());
+        entered_ = t_depth < kMaxCallDepth && !CancellableRun::requested() &&
+                   (reinterpret_cast<uintptr_t>(&probe) >= t_stack_floor ||
+                    reinterpret_cast<uintptr_t>(&probe) >= find_stack_floor());
         if (entered_) ++t_depth;
     }
     CallDepthGuard(const CallDepthGuard&) = delete;
@@ -193,7 +196,8 @@ public:
     }
 
     bool entered() const noexcept { return entered_; }
-    // The failure of a call that found no room (kRecursionTooDeepMessage).
+    // The failure of a call that was refused: kRunCancelledMessage or
+    // kRecursionTooDeepMessage.
     static ErrValue<ControlFlow> refusal(Span span);
 
     // The levels counted on this thread.  A language thread continues the

@@ -27,6 +27,8 @@ struct StreamRun {
     std::string source;
     std::optional<OutputSender> sender;
     std::string final_event;
+    // Requested when the browser has gone: nobody reads the run any more.
+    RunCancellation cancellation;
 };
 
 std::string stream_final(const EvalResult& result) {
@@ -48,6 +50,7 @@ void stream_worker(void* raw) {
     }
     set_output_sink(sender);
     {
+        const CancellableRun cancellable(run->cancellation);
         Interpreter interp = create_interpreter();
         run->final_event = stream_final(run_program(interp, program.value().statements));
     }
@@ -86,10 +89,18 @@ void studio_api_run_stream(std::string_view body, net::Connection& connection) {
         delete handed;
         return;
     }
-    (void)connection.write(kStudioStreamHead);
-    while (std::optional<std::string> text = receiver.receive())
-        (void)connection.write("data: " + studio_reply({{"t", "baris"}, {"isi", std::move(*text)}}) + "\n\n");
-    (void)connection.write("data: " + run->final_event + "\n\n");
+    // The channel is drained to its end either way: the worker's last sender
+    // goes only when its run has ended.
+    bool reader_present = connection.write(kStudioStreamHead);
+    for (;;) {
+        if (!reader_present) run->cancellation.request();
+        std::optional<std::string> text = receiver.receive();
+        if (!text) break;
+        if (reader_present)
+            reader_present =
+                connection.write("data: " + studio_reply({{"t", "baris"}, {"isi", std::move(*text)}}) + "\n\n");
+    }
+    if (reader_present) (void)connection.write("data: " + run->final_event + "\n\n");
 }
 
 }  // namespace tarvo

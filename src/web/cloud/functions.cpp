@@ -1,6 +1,7 @@
 // Serverless functions: the source of a deployment's endpoint run as a whole
 // program in a fresh interpreter, on a thread of its own so that a run past
-// its time limit can be answered while it goes on.
+// its time limit can be answered at once; the run is then told to stop, and
+// ends at its next loop back-edge or call.
 #include <fmt/format.h>
 
 #include <chrono>
@@ -28,6 +29,8 @@ struct RunOutcome {
     // Lexer or parser faults (the run never started), and the run's own failure.
     std::optional<std::string> refused;
     std::optional<std::string> failure;
+    // Requested when the connection stops waiting for the run.
+    RunCancellation cancellation;
 };
 
 std::string rfc3339_now() {
@@ -63,6 +66,8 @@ void run(const ServerlessFunction& function, const EdgeRequest& request, const S
         return finish("Parser error pada " + function.file_name + ": " +
                           control_flow_debug_fmt(ControlFlow::from_syntax_error(program.error())),
                       std::nullopt);
+    // Before the interpreter, so that what its end runs can be stopped too.
+    const CancellableRun cancellable(outcome.cancellation);
     Interpreter interp = create_interpreter();
     for (const auto& [name, value] : env) define_variable(*interp.globals, name, Value::text(value), false);
     ValueMap query;
@@ -91,6 +96,7 @@ Result<EdgeResponse, std::string> cloud_run_serverless_function(const Serverless
         const bool done = outcome->finished.wait_for(guard, std::chrono::seconds(function.max_duration_sec),
                                                      [&] { return outcome->done; });
         if (!done) {
+            outcome->cancellation.request();
             failure = control_flow_debug_fmt(ControlFlow::runtime(
                 fmt::format("Batas waktu eksekusi serverless ({} detik) terlampaui", function.max_duration_sec), 0, 0));
         } else if (outcome->refused) {

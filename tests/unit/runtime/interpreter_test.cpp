@@ -196,6 +196,39 @@ TEST(CallDepth, RecursionWithoutEndFailsCleanlyOnASmallerStack) {
     EXPECT_EQ(message, kRecursionTooDeepMessage);
 }
 
+TEST(RunCancellation, AnEndlessRunStopsWhenAnotherThreadCancelsIt) {
+    const struct {
+        const char* name;
+        const char* source;
+    } cases[] = {
+        {"while", "selama benar { }"},
+        {"loop", "ulang { misal x = 1 }"},
+        {"for over a long range", "untuk i dalam 0..1000000000000 { }"},
+        {"a catch around the loop does not keep it going",
+         "selama benar { coba { selama benar { } } tangkap (e) { } }"},
+        {"a callback of a builtin", "petakan([1, 2], fungsi (x) { selama benar { } })"},
+        {"calls in a loop", "fungsi f() { kembalikan 1 }\nselama benar { f() }"},
+    };
+    for (const auto& c : cases) {
+        RunCancellation cancellation;
+        std::string message;
+        double after = 0;
+        std::thread worker([&] {
+            {
+                const CancellableRun cancellable(cancellation);
+                ProgramRun r(c.source);
+                message = r.result.is_ok() ? "tidak gagal" : r.result.error().pesan();
+            }
+            // The request ends with its run: the thread's next run is not stopped.
+            after = ProgramRun("misal n = 0\nselama n < 3 { n += 1 }\nn").number();
+        });
+        cancellation.request();
+        worker.join();
+        EXPECT_EQ(message, kRunCancelledMessage) << c.name;
+        EXPECT_EQ(after, 3) << c.name;
+    }
+}
+
 namespace {
 
 // The holders of the text bound to the global `t`: 1 when no scope kept a

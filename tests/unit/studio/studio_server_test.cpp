@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "compiler/compile_targets.hpp"
 #include "studio/page.hpp"
 #include "studio/routes.hpp"
+#include "studio/run.hpp"
 #include "studio/server.hpp"
 #include "web/http/router.hpp"
 
@@ -121,6 +125,18 @@ TEST(StudioRoutes, MatchExactlyTheirMethodAndPathAndPassTheirArguments) {
     EXPECT_TRUE(page.starts_with("<!DOCTYPE html>"));
     EXPECT_FALSE(std::holds_alternative<http::Json>(answer("GET", "/api/run", "")));
     EXPECT_FALSE(std::holds_alternative<http::Json>(answer("POST", "/api/repl/vars", "")));
+}
+
+TEST(StudioRunStream, AnEndlessRunStopsOnceTheBrowserHasGone) {
+    // The answer returns only when the run has ended: without the stop it
+    // would print into the channel for ever.
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    ::close(fds[1]);
+    net::Connection connection(fds[0], "127.0.0.1", std::chrono::milliseconds(1000));
+    studio_api_run_stream("ulang { cetak(1) }", connection);
+    EXPECT_TRUE(connection.failed());
+    ::close(fds[0]);
 }
 
 }  // namespace
