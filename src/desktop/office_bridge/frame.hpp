@@ -109,6 +109,9 @@ Result<OJson, std::string> office_cmd_dokumen_ekspor_pdf(const OJson& payload);
 Result<OJson, std::string> office_cmd_sistem_simpan_berkas_fisik(const OJson& payload);
 Result<OJson, std::string> office_cmd_dsl_compile_doc(const OJson& payload);
 Result<OJson, std::string> office_cmd_dsl_import_markdown(const OJson& payload);
+Result<OJson, std::string> office_cmd_calc_evaluasi(const OJson& payload);
+Result<OJson, std::string> office_cmd_calc_simpan_xlsx(const OJson& payload);
+Result<OJson, std::string> office_cmd_calc_ekspor_csv(const OJson& payload);
 // Standard alphabet, padding required, the bits after the last symbol zero.
 Result<std::string, std::string> base64_decode_strict(std::string_view text);
 

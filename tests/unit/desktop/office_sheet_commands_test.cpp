@@ -99,5 +99,19 @@ TEST_F(SheetCommands, GenerateChart) {
     EXPECT_TRUE(reply["svg"].get<std::string>().starts_with("<svg"));
 }
 
+TEST_F(SheetCommands, EvaluateSaveAndCsv) {
+    EXPECT_EQ(error("calc.evaluasi", "{}"), "Galat evaluasi rumus '=SUM(0)': Format referensi sel salah: 0");
+    const OJson sum = call("calc.evaluasi", OJson::parse(R"j({"formula":"=SUM(A1:A2)","cells":{"A1":"2","a2":"4","?":"1"}})j"));
+    EXPECT_EQ(sum.dump(), R"j({"sukses":true,"formula":"=SUM(A1:A2)","hasil_display":"6","nilai_numerik":6.0})j");
+    EXPECT_EQ(call("calc.ekspor_csv", OJson::parse(R"({"cells":{"B3":"007"}})")).dump(),
+              R"({"sukses":true,"csv_text":",\n,\n,7\n","baris":3,"kolom":2})");
+    EXPECT_EQ(call("calc.ekspor_csv", OJson::parse(R"({"cells":{"A1":"=1+1","B1":true}})"))["csv_text"], "=1+1,\n");
+    const OJson saved = call("calc.simpan_xlsx", OJson::parse(R"({"sheets":[{"name":"A"},3,{"cells":{"A1":"1"}}]})"));
+    EXPECT_EQ(saved["nama_berkas"], "BukuKerja.xlsx");
+    EXPECT_EQ(saved["total_sheets"], 3);
+    EXPECT_EQ(saved["sha256"].get<std::string>().size(), 64u);
+    EXPECT_TRUE(error("calc.ekspor_csv", "{").starts_with("Payload ekspor CSV tidak valid: "));
+}
+
 }  // namespace
 }  // namespace tarvo::desktop
