@@ -1,11 +1,61 @@
-// The word processor's commands: the counts of a text and its lines laid on
-// a vector PDF page, measured and dropped.
+// The word processor's commands: a new document, the counts of a text, its
+// lines laid on a vector PDF page and paragraphs with equations as a DOCX
+// package; all built in memory, measured and dropped.
 #include "desktop/office_bridge/frame.hpp"
+#include "desktop/office_bridge/plain_paragraph.hpp"
+#include "kripto/pure_crypto.hpp"
+#include "office/docx.hpp"
 #include "office/office_text.hpp"
 #include "office/pdf_model.hpp"
 #include "office/pdf_writer.hpp"
 
 namespace tarvo::desktop {
+
+namespace {
+
+// The text elements of a list member, in order.
+std::vector<std::string> member_texts(const OJson& payload, std::string_view key) {
+    std::vector<std::string> out;
+    if (!payload.is_object()) return out;
+    auto it = payload.find(key);
+    if (it == payload.end() || !it->is_array()) return out;
+    for (const OJson& item : *it)
+        if (item.is_string()) out.push_back(item.get<std::string>());
+    return out;
+}
+
+}  // namespace
+
+Result<OJson, std::string> office_cmd_dokumen_buat_baru(const OJson& payload) {
+    const std::string title = payload_text(payload, "judul").value_or("Dokumen Baru.docx");
+    office::DocxDocument document = office::docx_document_new(title);
+    office::docx_add_heading(document, title, 1);
+    office_add_plain_paragraph(document,
+                               "Dokumen ini dibuat menggunakan VivazErarev Suite Desktop (Format Murni OpenXML).");
+    OJson reply = OJson::object();
+    reply["sukses"] = true;
+    reply["judul"] = title;
+    reply["status"] = "Siap Disunting";
+    reply["total_elemen"] = static_cast<uint64_t>(document.elements.size());
+    return reply;
+}
+
+// Paragraphs first, then the equations, whatever order the page had.
+Result<OJson, std::string> office_cmd_dokumen_simpan_berkas(const OJson& payload) {
+    const std::string name = payload_text(payload, "nama_berkas").value_or("Dokumen.docx");
+    office::DocxDocument document = office::docx_document_new(name);
+    for (const std::string& text : member_texts(payload, "paragraf")) office_add_plain_paragraph(document, text);
+    for (std::string& latex : member_texts(payload, "rumus"))
+        document.elements.emplace_back(office::DocxEquation{std::move(latex), true});
+    const std::string package = office::docx_write_package(document);
+    OJson reply = OJson::object();
+    reply["sukses"] = true;
+    reply["nama_berkas"] = name;
+    reply["ukuran_bytes"] = static_cast<uint64_t>(package.size());
+    reply["total_elemen"] = static_cast<uint64_t>(document.elements.size());
+    reply["sha256"] = kripto::pure_sha256_hex(package);
+    return reply;
+}
 
 Result<OJson, std::string> office_cmd_dokumen_buka_berkas(const OJson& payload) {
     const std::string text = payload_text(payload, "konten_teks").value_or("");

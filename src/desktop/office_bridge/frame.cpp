@@ -14,8 +14,8 @@ constexpr std::string_view kPlain = "Payload tidak valid: ";
 
 // The handler of every command in registration order.
 constexpr std::array<OfficeCommandRow, 42> kOfficeCommands{{
-    {"dokumen.buat_baru", "office_cmd_dokumen_buat_baru", nullptr, Default, "", "judul", "Dokumen Baru.docx"},
-    {"dokumen.simpan_berkas", "office_cmd_dokumen_simpan_berkas", nullptr, Error, kPlain, "", ""},
+    {"dokumen.buat_baru", "office_cmd_dokumen_buat_baru", office_cmd_dokumen_buat_baru, Default, "", "judul", "Dokumen Baru.docx"},
+    {"dokumen.simpan_berkas", "office_cmd_dokumen_simpan_berkas", office_cmd_dokumen_simpan_berkas, Error, kPlain, "", ""},
     {"dokumen.buka_berkas", "office_cmd_dokumen_buka_berkas", office_cmd_dokumen_buka_berkas, Error, kPlain, "", ""},
     {"dokumen.ekspor_pdf", "office_cmd_dokumen_ekspor_pdf", office_cmd_dokumen_ekspor_pdf, Default, "", "judul", "Dokumen.pdf"},
     {"equation.sisipkan", "office_cmd_equation_sisipkan", office_cmd_equation_sisipkan, Error, "Payload equation tidak valid: ", "", ""},

@@ -112,6 +112,8 @@ Result<OJson, std::string> office_cmd_dsl_import_markdown(const OJson& payload);
 Result<OJson, std::string> office_cmd_calc_evaluasi(const OJson& payload);
 Result<OJson, std::string> office_cmd_calc_simpan_xlsx(const OJson& payload);
 Result<OJson, std::string> office_cmd_calc_ekspor_csv(const OJson& payload);
+Result<OJson, std::string> office_cmd_dokumen_buat_baru(const OJson& payload);
+Result<OJson, std::string> office_cmd_dokumen_simpan_berkas(const OJson& payload);
 // Standard alphabet, padding required, the bits after the last symbol zero.
 Result<std::string, std::string> base64_decode_strict(std::string_view text);
 

@@ -32,6 +32,19 @@ TEST(OfficeDocumentCommands, TextCounts) {
     EXPECT_TRUE(dispatch("dokumen.buka_berkas", "").error().starts_with("Payload tidak valid: "));
 }
 
+TEST(OfficeDocumentCommands, NewAndSavedDocuments) {
+    for (std::string_view payload : {"{}", "[]", "", R"({"judul":5})"})
+        EXPECT_EQ(dispatch("dokumen.buat_baru", payload).value(),
+                  R"({"sukses":true,"judul":"Dokumen Baru.docx","status":"Siap Disunting","total_elemen":2})");
+    const OJson saved =
+        OJson::parse(dispatch("dokumen.simpan_berkas", R"({"paragraf":["satu"],"rumus":["x^2",3]})").value());
+    EXPECT_EQ(saved["nama_berkas"], "Dokumen.docx");
+    EXPECT_EQ(saved["total_elemen"], 2);
+    EXPECT_EQ(saved["sha256"].get<std::string>().size(), 64u);
+    EXPECT_EQ(OJson::parse(dispatch("dokumen.simpan_berkas", "{}").value())["total_elemen"], 0);
+    EXPECT_TRUE(dispatch("dokumen.simpan_berkas", "x").error().starts_with("Payload tidak valid: "));
+}
+
 TEST(OfficeDocumentCommands, PdfExport) {
     const OJson plain = OJson::parse(dispatch("dokumen.ekspor_pdf", "bukan json").value());
     EXPECT_EQ(plain["nama_berkas"], "Dokumen.pdf");
