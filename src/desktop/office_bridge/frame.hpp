@@ -100,6 +100,25 @@ Result<OJson, std::string> office_cmd_impress_render_slide_svg(const OJson& payl
 Result<OJson, std::string> office_cmd_pdf_export_dsl(const OJson& payload);
 Result<OJson, std::string> office_cmd_pdf_render_svg_page(const OJson& payload);
 Result<OJson, std::string> office_cmd_pdf_gabung_dokumen(const OJson& payload);
+Result<OJson, std::string> office_cmd_calc_compile_dsl(const OJson& payload);
+Result<OJson, std::string> office_cmd_calc_export_dsl(const OJson& payload);
+Result<OJson, std::string> office_cmd_calc_generate_chart(const OJson& payload);
+Result<OJson, std::string> office_cmd_equation_sisipkan(const OJson& payload);
+Result<OJson, std::string> office_cmd_sistem_status_hsm(const OJson& payload);
+Result<OJson, std::string> office_cmd_crdt_simulasi_konvergensi(const OJson& payload);
+Result<OJson, std::string> office_cmd_openxml_validasi_arsip(const OJson& payload);
+Result<OJson, std::string> office_cmd_dokumen_buka_berkas(const OJson& payload);
+Result<OJson, std::string> office_cmd_dokumen_ekspor_pdf(const OJson& payload);
+Result<OJson, std::string> office_cmd_sistem_simpan_berkas_fisik(const OJson& payload);
+Result<OJson, std::string> office_cmd_dsl_compile_doc(const OJson& payload);
+Result<OJson, std::string> office_cmd_dsl_import_markdown(const OJson& payload);
+Result<OJson, std::string> office_cmd_calc_evaluasi(const OJson& payload);
+Result<OJson, std::string> office_cmd_calc_simpan_xlsx(const OJson& payload);
+Result<OJson, std::string> office_cmd_calc_ekspor_csv(const OJson& payload);
+Result<OJson, std::string> office_cmd_dokumen_buat_baru(const OJson& payload);
+Result<OJson, std::string> office_cmd_dokumen_simpan_berkas(const OJson& payload);
+// Standard alphabet, padding required, the bits after the last symbol zero.
+Result<std::string, std::string> base64_decode_strict(std::string_view text);
 
 // The browser's sort of folder names: stable, by full Unicode lower case.
 void sort_folder_names(std::vector<std::string>& names);

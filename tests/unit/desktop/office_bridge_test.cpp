@@ -111,8 +111,8 @@ TEST(OfficeRouter, RegistersReplacesAndRefusesUnknownNames) {
 
     const auto bridge = office_bridge_build();
     EXPECT_EQ(office_bridge_invoke(*bridge, "engine.list_commands", OJson::object()).value()["total_perintah"], 42);
-    EXPECT_EQ(office_bridge_invoke(*bridge, "dokumen.buat_baru", OJson::object()).error(),
-              "Metode IPC 'dokumen.buat_baru' tidak terdaftar");
+    EXPECT_EQ(office_bridge_invoke(*bridge, "mailmerge.muat_data", OJson::object()).error(),
+              "Metode IPC 'mailmerge.muat_data' tidak terdaftar");
     EXPECT_EQ(office_command_table().size(), 42u);
 }
 

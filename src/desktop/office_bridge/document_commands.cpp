@@ -1,0 +1,96 @@
+// The word processor's commands: a new document, the counts of a text, its
+// lines laid on a vector PDF page and paragraphs with equations as a DOCX
+// package; all built in memory, measured and dropped.
+#include "desktop/office_bridge/frame.hpp"
+#include "desktop/office_bridge/plain_paragraph.hpp"
+#include "kripto/pure_crypto.hpp"
+#include "office/docx.hpp"
+#include "office/office_text.hpp"
+#include "office/pdf_model.hpp"
+#include "office/pdf_writer.hpp"
+
+namespace tarvo::desktop {
+
+namespace {
+
+// The text elements of a list member, in order.
+std::vector<std::string> member_texts(const OJson& payload, std::string_view key) {
+    std::vector<std::string> out;
+    if (!payload.is_object()) return out;
+    auto it = payload.find(key);
+    if (it == payload.end() || !it->is_array()) return out;
+    for (const OJson& item : *it)
+        if (item.is_string()) out.push_back(item.get<std::string>());
+    return out;
+}
+
+}  // namespace
+
+Result<OJson, std::string> office_cmd_dokumen_buat_baru(const OJson& payload) {
+    const std::string title = payload_text(payload, "judul").value_or("Dokumen Baru.docx");
+    office::DocxDocument document = office::docx_document_new(title);
+    office::docx_add_heading(document, title, 1);
+    office_add_plain_paragraph(document,
+                               "Dokumen ini dibuat menggunakan VivazErarev Suite Desktop (Format Murni OpenXML).");
+    OJson reply = OJson::object();
+    reply["sukses"] = true;
+    reply["judul"] = title;
+    reply["status"] = "Siap Disunting";
+    reply["total_elemen"] = static_cast<uint64_t>(document.elements.size());
+    return reply;
+}
+
+// Paragraphs first, then the equations, whatever order the page had.
+Result<OJson, std::string> office_cmd_dokumen_simpan_berkas(const OJson& payload) {
+    const std::string name = payload_text(payload, "nama_berkas").value_or("Dokumen.docx");
+    office::DocxDocument document = office::docx_document_new(name);
+    for (const std::string& text : member_texts(payload, "paragraf")) office_add_plain_paragraph(document, text);
+    for (std::string& latex : member_texts(payload, "rumus"))
+        document.elements.emplace_back(office::DocxEquation{std::move(latex), true});
+    const std::string package = office::docx_write_package(document);
+    OJson reply = OJson::object();
+    reply["sukses"] = true;
+    reply["nama_berkas"] = name;
+    reply["ukuran_bytes"] = static_cast<uint64_t>(package.size());
+    reply["total_elemen"] = static_cast<uint64_t>(document.elements.size());
+    reply["sha256"] = kripto::pure_sha256_hex(package);
+    return reply;
+}
+
+Result<OJson, std::string> office_cmd_dokumen_buka_berkas(const OJson& payload) {
+    const std::string text = payload_text(payload, "konten_teks").value_or("");
+    OJson reply = OJson::object();
+    reply["sukses"] = true;
+    reply["panjang_karakter"] = static_cast<uint64_t>(text.size());
+    reply["total_kata"] = static_cast<uint64_t>(office::split_white_space(text).size());
+    reply["format_terdeteksi"] = "OpenXML / UTF-8 Text";
+    return reply;
+}
+
+// Every line goes on the one page, lines past its foot included.
+Result<OJson, std::string> office_cmd_dokumen_ekspor_pdf(const OJson& payload) {
+    const std::string title = payload_text(payload, "judul").value_or("Dokumen.pdf");
+    office::PdfDocument document = office::pdf_document_new(title);
+    if (payload.is_object()) {
+        auto lines = payload.find("baris_teks");
+        if (lines != payload.end() && lines->is_array()) {
+            float y = 750.0F;
+            for (const OJson& line : *lines) {
+                if (!line.is_string()) continue;
+                office::pdf_page_add_text_default_color(office::pdf_current_page(document).elements,
+                                                        line.get<std::string>(), 50.0F, y, 11.0F, false);
+                y -= 18.0F;
+            }
+        }
+    }
+    const uint64_t length = office::pdf_write_bytes(document).size();
+    OJson reply = OJson::object();
+    reply["sukses"] = true;
+    reply["nama_berkas"] = title;
+    reply["ukuran_pdf_bytes"] = length;
+    reply["halaman"] = static_cast<uint64_t>(document.pages.size());
+    reply["status"] = "PDF Vektor Siap Cetak";
+    return reply;
+}
+
+}  // namespace tarvo::desktop
