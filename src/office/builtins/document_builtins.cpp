@@ -4,9 +4,15 @@
 
 #include <cstdlib>
 
+#include "base/file_io.hpp"
 #include "office/builtins/record_values.hpp"
+#include "office/docx.hpp"
 #include "office/document_json.hpp"
 #include "office/document_operations.hpp"
+#include "office/document_pdf.hpp"
+#include "office/markdown.hpp"
+#include "office/markdown_to_document.hpp"
+#include "office/pdf_writer.hpp"
 #include "office/personal_data.hpp"
 #include "office/records/record_codec.hpp"
 
@@ -28,6 +34,14 @@ bool flag_argument(std::span<const Value> args, size_t index) {
 std::string default_signing_secret() {
     const char* set = std::getenv("TARVO_OFFICE_KUNCI_TTD");
     return set ? std::string(set) : std::string("qolm_brivant");
+}
+
+// The whole content is made before the file is opened, so a failed
+// conversion leaves nothing behind; folders are never created.
+EvalResult save_file(const CallContext& cx, const std::string& path, std::string_view bytes, std::string_view prefix) {
+    int err = 0;
+    if (!write_file_bytes(path, bytes, err)) return runtime_err(std::string(prefix) + os_error_text(err), cx.span);
+    return Value::boolean(true);
 }
 
 }  // namespace
@@ -65,6 +79,33 @@ EvalResult builtin_office_docx_tanda_tangan(CallContext& cx, std::span<const Val
     const DigitalSignature signature = docx_sign_document(doc, text_argument(args, 1, "Penandatangan"),
                                                           text_argument(args, 2, "Pejabat Berwenang"), secret);
     return record_value(digital_signature_serialize(signature));
+}
+
+EvalResult builtin_office_docx_simpan(CallContext& cx, std::span<const Value> args) {
+    return save_file(cx, text_argument(args, 1, "dokumen.docx"), docx_write_package(document_argument(cx, args)),
+                     "Gagal menyimpan DOCX: ");
+}
+
+EvalResult builtin_office_docx_ke_pdf(CallContext& cx, std::span<const Value> args) {
+    return save_file(cx, text_argument(args, 1, "dokumen.pdf"),
+                     pdf_write_bytes(docx_document_to_pdf(document_argument(cx, args))), "Gagal konversi DOCX ke PDF: ");
+}
+
+EvalResult builtin_office_markdown_ke_docx(CallContext& cx, std::span<const Value> args) {
+    const DocxDocument doc = markdown_to_docx_document(markdown_parse_blocks(text_argument(args, 0, "")));
+    return save_file(cx, text_argument(args, 1, "output.docx"), docx_write_package(doc),
+                     "Gagal konversi Markdown ke DOCX: ");
+}
+
+EvalResult builtin_office_markdown_ke_pdf(CallContext& cx, std::span<const Value> args) {
+    const MarkdownDocument markdown = markdown_parse_blocks(text_argument(args, 0, ""));
+    const PdfDocument pdf = flag_argument(args, 2) ? markdown_to_pdf_with_toc(markdown)
+                                                   : docx_document_to_pdf(markdown_to_docx_document(markdown));
+    return save_file(cx, text_argument(args, 1, "output.pdf"), pdf_write_bytes(pdf), "Gagal konversi Markdown ke PDF: ");
+}
+
+EvalResult builtin_office_markdown_ke_html(CallContext&, std::span<const Value> args) {
+    return Value::text(markdown_render_html_page(markdown_parse_blocks(text_argument(args, 0, ""))));
 }
 
 EvalResult builtin_office_sensor_pdp(CallContext&, std::span<const Value> args) {
