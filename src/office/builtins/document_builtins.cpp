@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 
-#include "base/file_io.hpp"
 #include "office/builtins/record_values.hpp"
 #include "office/docx.hpp"
 #include "office/document_json.hpp"
@@ -34,14 +33,6 @@ bool flag_argument(std::span<const Value> args, size_t index) {
 std::string default_signing_secret() {
     const char* set = std::getenv("TARVO_OFFICE_KUNCI_TTD");
     return set ? std::string(set) : std::string("qolm_brivant");
-}
-
-// The whole content is made before the file is opened, so a failed
-// conversion leaves nothing behind; folders are never created.
-EvalResult save_file(const CallContext& cx, const std::string& path, std::string_view bytes, std::string_view prefix) {
-    int err = 0;
-    if (!write_file_bytes(path, bytes, err)) return runtime_err(std::string(prefix) + os_error_text(err), cx.span);
-    return Value::boolean(true);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // them (the collaboration, drive and workspace builtins close the table).
 #include "office/builtins/collab_drive_builtins.hpp"
 #include "office/builtins/document_builtins.hpp"
+#include "office/builtins/pdf_builtins.hpp"
 #include "runtime/module_def.hpp"
 
 namespace tarvo {
@@ -19,6 +20,8 @@ constexpr BuiltinRow kOfficeBuiltins[] = {
     {"office_markdown_ke_docx", 2, office::builtin_office_markdown_ke_docx},
     {"office_markdown_ke_pdf", 3, office::builtin_office_markdown_ke_pdf},
     {"office_sensor_pdp", 1, office::builtin_office_sensor_pdp},
+    {"office_pdf_buat", 1, office::builtin_office_pdf_buat},
+    {"office_pdf_simpan", 2, office::builtin_office_pdf_simpan},
     {"office_markdown_ke_html", 1, office::builtin_office_markdown_ke_html},
     {"tarvodrive_buat", 1, office::builtin_tarvodrive_buat},
     {"tarvodrive_unggah", 3, office::builtin_tarvodrive_unggah},
