@@ -28,9 +28,8 @@ std::string xml_allowed_text(std::string_view text) {
     return out;
 }
 
-std::string package_timestamp() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+std::string rfc3339_utc_timestamp(std::chrono::system_clock::time_point instant) {
+    const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(instant.time_since_epoch()).count();
     const std::time_t seconds = static_cast<std::time_t>(ns / 1'000'000'000);
     const int64_t fraction = ns % 1'000'000'000;
     std::tm utc{};
@@ -42,5 +41,7 @@ std::string package_timestamp() {
     else if (fraction != 0) out += fmt::format(".{:09}", fraction);
     return out + "+00:00";
 }
+
+std::string package_timestamp() { return rfc3339_utc_timestamp(std::chrono::system_clock::now()); }
 
 }  // namespace tarvo::office

@@ -2,6 +2,7 @@
 // text gives a well-formed part.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -24,9 +25,11 @@ constexpr bool xml_char_allowed(char32_t c) {
 // become U+FFFD.
 std::string xml_allowed_text(std::string_view text);
 
-// The current UTC time as in RFC 3339 for a package's core properties, with
-// 3, 6 or 9 fraction digits, the fewest that show the clock exactly, none
-// for a whole second, and the offset "+00:00".
+// A UTC instant as in RFC 3339, with 3, 6 or 9 fraction digits, the fewest
+// that show the clock exactly, none for a whole second, and the offset
+// "+00:00" (never "Z").
+std::string rfc3339_utc_timestamp(std::chrono::system_clock::time_point instant);
+// The current time so, for a package's core properties.
 std::string package_timestamp();
 
 }  // namespace tarvo::office

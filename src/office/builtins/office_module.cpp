@@ -1,6 +1,8 @@
 // The office suite module, its builtins in the order the language registers
-// them (the collaboration, drive and workspace builtins are rows 29 to 38).
+// them (the collaboration, drive and workspace builtins close the table).
 #include "office/builtins/collab_drive_builtins.hpp"
+#include "office/builtins/document_builtins.hpp"
+#include "office/builtins/pdf_builtins.hpp"
 #include "runtime/module_def.hpp"
 
 namespace tarvo {
@@ -8,6 +10,19 @@ namespace tarvo {
 namespace {
 
 constexpr BuiltinRow kOfficeBuiltins[] = {
+    {"office_buat_docx", 1, office::builtin_office_buat_docx},
+    {"office_docx_tambah_paragraf", 5, office::builtin_office_docx_tambah_paragraf},
+    {"office_docx_ekstrak_teks", 1, office::builtin_office_docx_ekstrak_teks},
+    {"office_docx_simpan", 2, office::builtin_office_docx_simpan},
+    {"office_docx_terapkan_template", 2, office::builtin_office_docx_terapkan_template},
+    {"office_docx_tanda_tangan", 4, office::builtin_office_docx_tanda_tangan},
+    {"office_docx_ke_pdf", 2, office::builtin_office_docx_ke_pdf},
+    {"office_markdown_ke_docx", 2, office::builtin_office_markdown_ke_docx},
+    {"office_markdown_ke_pdf", 3, office::builtin_office_markdown_ke_pdf},
+    {"office_sensor_pdp", 1, office::builtin_office_sensor_pdp},
+    {"office_pdf_buat", 1, office::builtin_office_pdf_buat},
+    {"office_pdf_simpan", 2, office::builtin_office_pdf_simpan},
+    {"office_markdown_ke_html", 1, office::builtin_office_markdown_ke_html},
     {"tarvodrive_buat", 1, office::builtin_tarvodrive_buat},
     {"tarvodrive_unggah", 3, office::builtin_tarvodrive_unggah},
     {"tarvoworkspace_buat", 2, office::builtin_tarvoworkspace_buat},

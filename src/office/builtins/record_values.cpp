@@ -1,6 +1,7 @@
 // The argument and result conventions of the office builtins.
 #include "office/builtins/record_values.hpp"
 
+#include "base/file_io.hpp"
 #include "runtime/numeric.hpp"
 #include "stdlib/json_convert.hpp"
 
@@ -21,6 +22,12 @@ std::optional<RecordJson> argument_json(const CallContext& cx, std::span<const V
     auto json = value_to_json(args[index], cx.span);
     if (!json) return std::nullopt;
     return RecordJson(json.value());
+}
+
+EvalResult save_file(const CallContext& cx, const std::string& path, std::string_view bytes, std::string_view prefix) {
+    int err = 0;
+    if (!write_file_bytes(path, bytes, err)) return runtime_err(std::string(prefix) + os_error_text(err), cx.span);
+    return Value::boolean(true);
 }
 
 Value record_value(const RecordJson& json) { return json_to_value(nlohmann::json(json)); }

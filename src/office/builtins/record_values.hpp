@@ -33,6 +33,11 @@ R record_argument(const CallContext& cx, std::span<const Value> args, size_t ind
     return fallback();
 }
 
+// `benar` once the file holds `bytes`; else a failure of `prefix` and the
+// system's reason.  The content is made before the file is opened, so a
+// failed conversion leaves nothing behind; folders are never created.
+EvalResult save_file(const CallContext& cx, const std::string& path, std::string_view bytes, std::string_view prefix);
+
 // A record's JSON form as a new program value.
 Value record_value(const RecordJson& json);
 
