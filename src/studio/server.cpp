@@ -1,14 +1,12 @@
 #include "studio/server.hpp"
 
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
-
 #include <array>
 #include <cstring>
 #include <filesystem>
 
 #include <fmt/format.h>
 
+#include "base/crypto_library.hpp"
 #include "studio/compile.hpp"
 #include "studio/routes.hpp"
 #include "studio/state.hpp"
@@ -67,7 +65,7 @@ int error_number_of(std::string_view message) {
 
 std::string studio_session_token() {
     std::array<unsigned char, 32> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) std::abort();
+    if (crypto_library().RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) std::abort();
     std::string hex;
     for (unsigned char b : bytes) hex += fmt::format("{:02x}", b);
     return hex;
@@ -83,7 +81,7 @@ std::optional<http::HttpResponse> studio_guard(const StudioGuard& guard, const h
     if (request.method == "GET" && (request.path == "/" || request.path == "/index.html")) return std::nullopt;
     const std::vector<std::string_view> tokens = header_values(request.head, "X-Tarvo-Token");
     const bool token_ok = tokens.size() == 1 && tokens[0].size() == guard.token.size() &&
-                          CRYPTO_memcmp(tokens[0].data(), guard.token.data(), guard.token.size()) == 0;
+                          crypto_library().CRYPTO_memcmp(tokens[0].data(), guard.token.data(), guard.token.size()) == 0;
     if (!token_ok) return http::http_error_response(403, kTokenRefused);
     return std::nullopt;
 }

@@ -1,10 +1,9 @@
 // The drive, the workspace and their pages.
 #include "office/drive/drive.hpp"
 
-#include <openssl/sha.h>
-
 #include <fmt/format.h>
 
+#include "base/crypto_library.hpp"
 #include "base/markup_escape.hpp"
 #include "office/drive/page_style.hpp"
 
@@ -38,7 +37,7 @@ const Ending& ending_of(std::string_view name) {
 
 std::string sha256_lower_hex(std::string_view content) {
     unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(content.data()), content.size(), digest);
+    crypto_library().SHA256(reinterpret_cast<const unsigned char*>(content.data()), content.size(), digest);
     std::string out;
     for (unsigned char b : digest) out += fmt::format("{:02x}", b);
     return out;

@@ -1,11 +1,6 @@
 #include "zovizavav/server/scram.hpp"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
-#include <openssl/sha.h>
-
+#include "base/crypto_library.hpp"
 
 namespace tarvo::db {
 
@@ -16,8 +11,9 @@ constexpr size_t kKeyBytes = 32;
 
 std::string base64(std::string_view bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    const int n = crypto_library().EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                                   reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                   static_cast<int>(bytes.size()));
     out.resize(static_cast<size_t>(n));
     return out;
 }
@@ -25,8 +21,9 @@ std::string base64(std::string_view bytes) {
 std::optional<std::string> unbase64(std::string_view text) {
     if (text.size() % 4 != 0) return std::nullopt;
     std::string out(text.size() / 4 * 3, '\0');
-    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    const int n = crypto_library().EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                                   reinterpret_cast<const unsigned char*>(text.data()),
+                                                   static_cast<int>(text.size()));
     if (n < 0) return std::nullopt;
     size_t padding = 0;
     while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
@@ -36,21 +33,23 @@ std::optional<std::string> unbase64(std::string_view text) {
 
 std::optional<std::string> random_bytes(size_t n) {
     std::string out(n, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(n)) != 1) return std::nullopt;
+    if (crypto_library().RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(n)) != 1)
+        return std::nullopt;
     return out;
 }
 
 std::string hmac(std::string_view key, std::string_view data) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
-         data.size(), digest, &length);
+    const CryptoLibrary& ssl = crypto_library();
+    ssl.HMAC(ssl.EVP_sha256(), key.data(), static_cast<int>(key.size()),
+             reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest, &length);
     return std::string(reinterpret_cast<char*>(digest), length);
 }
 
 std::string sha256(std::string_view data) {
     unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest);
+    crypto_library().SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest);
     return std::string(reinterpret_cast<char*>(digest), sizeof digest);
 }
 
@@ -70,7 +69,7 @@ std::optional<std::string_view> attribute(std::string_view message, char name) {
 }  // namespace
 
 bool constant_time_equal(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+    return a.size() == b.size() && crypto_library().CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 std::optional<std::string> ScramExchange::first(std::string_view client_first) {
@@ -105,10 +104,11 @@ std::optional<std::string> ScramExchange::final(std::string_view client_final) {
     if (!proof || proof->size() != kKeyBytes) return std::nullopt;
 
     std::string salted(kKeyBytes, '\0');
-    if (PKCS5_PBKDF2_HMAC(password_.data(), static_cast<int>(password_.size()),
-                          reinterpret_cast<const unsigned char*>(salt_.data()), static_cast<int>(salt_.size()),
-                          kIterations, EVP_sha256(), static_cast<int>(kKeyBytes),
-                          reinterpret_cast<unsigned char*>(salted.data())) != 1)
+    const CryptoLibrary& ssl = crypto_library();
+    if (ssl.PKCS5_PBKDF2_HMAC(password_.data(), static_cast<int>(password_.size()),
+                              reinterpret_cast<const unsigned char*>(salt_.data()), static_cast<int>(salt_.size()),
+                              kIterations, ssl.EVP_sha256(), static_cast<int>(kKeyBytes),
+                              reinterpret_cast<unsigned char*>(salted.data())) != 1)
         return std::nullopt;
     const std::string client_key = hmac(salted, "Client Key");
     const std::string stored_key = sha256(client_key);
