@@ -8,9 +8,9 @@
 #include <cmath>
 #include <string>
 
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "base/invisible_char.hpp"
 #include "lang/ast.hpp"
 #include "lang/ast_fields.hpp"
 
@@ -20,26 +20,6 @@ namespace {
 using namespace ast_fields;
 
 void indent(std::string& out, int level) { out.append(size_t(level) * 4, ' '); }
-
-// Characters written as \u{...}: controls, formats, surrogates, private use,
-// unassigned code points, separators other than the plain space, and the
-// grapheme extenders that would otherwise fuse with the quote before them.
-bool needs_code_escape(UChar32 c) {
-    if (c == ' ') return false;
-    switch (u_charType(c)) {
-        case U_CONTROL_CHAR:
-        case U_FORMAT_CHAR:
-        case U_SURROGATE:
-        case U_PRIVATE_USE_CHAR:
-        case U_UNASSIGNED:
-        case U_LINE_SEPARATOR:
-        case U_PARAGRAPH_SEPARATOR:
-        case U_SPACE_SEPARATOR:
-            return true;
-        default:
-            return u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND);
-    }
-}
 
 void dump_text(std::string& out, const std::string& text) {
     out += '"';

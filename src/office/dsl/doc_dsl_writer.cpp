@@ -2,32 +2,12 @@
 
 #include <charconv>
 
-#include <unicode/uchar.h>
-
+#include "base/invisible_char.hpp"
 #include "base/utf8.hpp"
 
 namespace tarvo::office {
 
 namespace {
-
-// Characters that would be invisible or fuse with the quote before them.
-bool writer_needs_code_escape(char32_t c) {
-    if (c == ' ') return false;
-    const auto cp = static_cast<UChar32>(c);
-    switch (u_charType(cp)) {
-        case U_CONTROL_CHAR:
-        case U_FORMAT_CHAR:
-        case U_SURROGATE:
-        case U_PRIVATE_USE_CHAR:
-        case U_UNASSIGNED:
-        case U_LINE_SEPARATOR:
-        case U_PARAGRAPH_SEPARATOR:
-        case U_SPACE_SEPARATOR:
-            return true;
-        default:
-            return u_hasBinaryProperty(cp, UCHAR_GRAPHEME_EXTEND);
-    }
-}
 
 // Paragraph, equation and footnote texts escape their double quotes only.
 void append_quote_escaped(std::string& out, std::string_view text) {
@@ -112,7 +92,7 @@ void dsl_append_escaped_quoted(std::string& out, std::string_view text) {
             case '\n': out += "\\n"; break;
             case 0: out += "\\0"; break;
             default:
-                if (writer_needs_code_escape(c.code_point)) {
+                if (needs_code_escape(c.code_point)) {
                     char hex[16];
                     const auto end = std::to_chars(hex, hex + sizeof hex, static_cast<uint32_t>(c.code_point), 16).ptr;
                     out += "\\u{";
