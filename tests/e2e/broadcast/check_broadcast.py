@@ -10,6 +10,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 from e2e_support import Failure, expect, need, need_browser  # noqa: E402
@@ -365,10 +366,16 @@ class DevToolsPage:
             if reply.get("id") == self.next_id:
                 return reply["result"]["result"].get("value")
 
-    def wait_for(self, expression, value, rounds=2000):
+    def wait_for(self, expression, value, limit_seconds=60):
         # Each round is a round trip through the page's event loop, so the
-        # page's own messages are handled between them.
-        return any(self.evaluate(expression) == value for _ in range(rounds))
+        # page's own messages are handled between them.  The limit is only a
+        # bound for a page that never gets there: a loaded machine may need
+        # many rounds.
+        deadline = time.monotonic() + limit_seconds
+        while time.monotonic() < deadline:
+            if self.evaluate(expression) == value:
+                return True
+        return False
 
 
 CHECKS = {"http": check_http, "raw": check_raw, "relay": check_relay, "node": check_node, "cli": check_cli,
