@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "../child_process.hpp"
 #include "../tools/tool_folder.hpp"
 #include "desktop/deb_archive.hpp"
 #include "kripto/pure_crypto.hpp"
@@ -56,7 +57,7 @@ Program run_program(std::vector<std::string> args, char** env = environ) {
     return p;
 }
 
-bool on_path(const std::string& tool) { return run_program({"sh", "-c", "command -v \"$0\" >/dev/null", tool}).status == 0; }
+bool on_path(const std::string& tool) { return testing_support::program_on_path(tool); }
 
 unsigned mode_of(const fs::path& p) {
     struct stat st {};

@@ -1,8 +1,7 @@
 // The PPTX package writer and the slide-show page: the parts and shapes each
 // layout gives, the theme colours, escaping and the empty deck.
 #include <gtest/gtest.h>
-
-#include <regex>
+#include <re2/re2.h>
 
 #include "office/ooxml_validate.hpp"
 #include "office/pptx/pptx_writer.hpp"
@@ -24,10 +23,12 @@ std::string part(const std::vector<ZipEntry>& entries, std::string_view name) {
 
 // The shapes of a slide as "id:name" in order.
 std::vector<std::string> shapes_of(const std::string& slide) {
-    static const std::regex shape(R"re(<p:cNvPr id="(\d+)" name="([A-Za-z0-9]+)"/>)re");
+    static const re2::RE2 shape(R"re(<p:cNvPr id="(\d+)" name="([A-Za-z0-9]+)"/>)re");
     std::vector<std::string> out;
-    for (std::sregex_iterator it(slide.begin(), slide.end(), shape), end; it != end; ++it)
-        out.push_back((*it)[1].str() + ":" + (*it)[2].str());
+    re2::StringPiece rest(slide);
+    std::string id;
+    std::string name;
+    while (re2::RE2::FindAndConsume(&rest, shape, &id, &name)) out.push_back(id + ":" + name);
     return out;
 }
 

@@ -16,7 +16,7 @@ namespace {
 class ChangeDifferential : public testing::TempDirTest {};
 
 TEST_F(ChangeDifferential, AgreesWithSqliteAfterEveryChange) {
-    if (system("command -v sqlite3 > /dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 is not installed";
+    if (!testing_support::program_on_path("sqlite3")) GTEST_SKIP() << "sqlite3 is not installed";
     std::mt19937 rng(20261217);
     auto db = db_open(path("c.tvdb")).release_value();
     const std::string create = "CREATE TABLE t (id INTEGER PRIMARY KEY, g TEXT, n INTEGER)";

@@ -67,7 +67,7 @@ std::vector<std::string> sorted_if(std::vector<std::string> rows, bool unordered
 class Differential : public testing::TempDirTest {};
 
 TEST_F(Differential, AgreesWithSqliteOnSharedQueries) {
-    if (system("command -v sqlite3 > /dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 is not installed";
+    if (!testing_support::program_on_path("sqlite3")) GTEST_SKIP() << "sqlite3 is not installed";
     std::mt19937 rng(20240601);
     std::vector<std::string> setup = {"CREATE TABLE a (id INTEGER PRIMARY KEY, g TEXT, n INTEGER, k INTEGER)",
                                       "CREATE TABLE b (id INTEGER PRIMARY KEY, g TEXT, label TEXT)"};
