@@ -2,6 +2,7 @@
 // them (the collaboration, drive and workspace builtins close the table).
 #include "office/builtins/collab_drive_builtins.hpp"
 #include "office/builtins/document_builtins.hpp"
+#include "office/builtins/latex_builtins.hpp"
 #include "office/builtins/pdf_builtins.hpp"
 #include "office/builtins/qr_builtins.hpp"
 #include "runtime/module_def.hpp"
@@ -27,6 +28,8 @@ constexpr BuiltinRow kOfficeBuiltins[] = {
     {"office_pdf_buat", 1, office::builtin_office_pdf_buat},
     {"office_pdf_simpan", 2, office::builtin_office_pdf_simpan},
     {"office_pdf_tambah_teks", 5, office::builtin_office_pdf_tambah_teks},
+    {"office_latex_buat", 2, office::builtin_office_latex_buat},
+    {"office_latex_tambah_persamaan", 2, office::builtin_office_latex_tambah_persamaan},
     {"office_markdown_ke_html", 1, office::builtin_office_markdown_ke_html},
     {"tarvodrive_buat", 1, office::builtin_tarvodrive_buat},
     {"tarvodrive_unggah", 3, office::builtin_tarvodrive_unggah},
