@@ -68,6 +68,7 @@ b["sheets"] = [{"name": "Data", "cells": {"1,1": {"Text": "Kota"}, "1,2": {"Text
 office_xlsx_simpan(b, "{dir}/laporan.xlsx")
 office_xlsx_ke_pdf(b, "{dir}/laporan.pdf")
 office_xlsx_simpan(office_buat_xlsx("Baru"), "{dir}/baru.xlsx")
+office_xlsx_ke_pdf("bukan buku kerja", "{dir}/cadangan.pdf")
 )trv");
     const std::string script =
         "import sys, openpyxl\n"
@@ -90,6 +91,12 @@ office_xlsx_simpan(office_buat_xlsx("Baru"), "{dir}/baru.xlsx")
     for (std::string_view want : {"Laporan Lembar Kerja: Data", "Kota", "Bandung", "50.0%", "true", "=SUM(B2:B2)"})
         EXPECT_NE(first.find(want), std::string::npos) << want << "\n" << first;
     EXPECT_NE(page_text(pdf, 2).find("Laporan Lembar Kerja: Kedua"), std::string::npos);
+
+    // A value that is no workbook prints the fallback workbook.
+    const auto fallback = run_child({"pdfinfo", path("cadangan.pdf")});
+    EXPECT_NE(fallback.out.find("Title:           Workbook\n"), std::string::npos) << fallback.out;
+    EXPECT_NE(fallback.out.find("Author:          Tarvo Office Suite\n"), std::string::npos) << fallback.out;
+    EXPECT_NE(page_text(path("cadangan.pdf"), 1).find("Laporan Lembar Kerja: Sheet1"), std::string::npos);
 }
 
 TEST_F(SavedOfficeFiles, DeckSavesAsPackageAndThreeLandscapeSlides) {
@@ -104,6 +111,7 @@ p["slides"] = p["slides"] + [
 office_pptx_simpan(p, "{dir}/rapat.pptx")
 office_pptx_ke_pdf(p, "{dir}/rapat.pdf")
 office_pptx_ke_pdf("Judul Saja", "{dir}/judul.pdf")
+office_pptx_ke_pdf(42, "{dir}/cadangan.pdf")
 )trv");
     const auto listing = run_child({"/usr/bin/python3", "-c",
                                     "import sys, zipfile\n"
@@ -129,8 +137,16 @@ office_pptx_ke_pdf("Judul Saja", "{dir}/judul.pdf")
         for (std::string_view want : pages[i]) EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
     }
 
-    expect_pdf_checks(path("judul.pdf"));
-    EXPECT_NE(run_child({"pdfinfo", path("judul.pdf")}).out.find("Pages:           1\n"), std::string::npos);
+    // A title alone, and a value that is no deck, give decks without slides.
+    for (const char* name : {"judul.pdf", "cadangan.pdf"}) {
+        expect_pdf_checks(path(name));
+        const std::string about = run_child({"pdfinfo", path(name)}).out;
+        EXPECT_NE(about.find("Pages:           1\n"), std::string::npos) << about;
+        EXPECT_EQ(page_text(path(name), 1).find("Slide"), std::string::npos);
+    }
+    EXPECT_NE(run_child({"pdfinfo", path("judul.pdf")}).out.find("Title:           Judul Saja\n"), std::string::npos);
+    EXPECT_NE(run_child({"pdfinfo", path("cadangan.pdf")}).out.find("Title:           Presentasi\n"),
+              std::string::npos);
 }
 
 }  // namespace
