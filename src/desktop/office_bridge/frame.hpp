@@ -100,6 +100,9 @@ Result<OJson, std::string> office_cmd_impress_render_slide_svg(const OJson& payl
 Result<OJson, std::string> office_cmd_pdf_export_dsl(const OJson& payload);
 Result<OJson, std::string> office_cmd_pdf_render_svg_page(const OJson& payload);
 Result<OJson, std::string> office_cmd_pdf_gabung_dokumen(const OJson& payload);
+Result<OJson, std::string> office_cmd_pdf_sensor_redaksi(const OJson& payload);
+Result<OJson, std::string> office_cmd_pdf_compile_dsl(const OJson& payload);
+Result<OJson, std::string> office_cmd_pdf_tandatangani_pqc(const OJson& payload);
 Result<OJson, std::string> office_cmd_calc_compile_dsl(const OJson& payload);
 Result<OJson, std::string> office_cmd_calc_export_dsl(const OJson& payload);
 Result<OJson, std::string> office_cmd_calc_generate_chart(const OJson& payload);

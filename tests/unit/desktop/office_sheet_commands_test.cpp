@@ -5,31 +5,14 @@
 #include <fstream>
 
 #include "desktop/office_bridge/frame.hpp"
+#include "office_bridge_fixture.hpp"
 
 namespace tarvo::desktop {
 namespace {
 
-class SheetCommands : public ::testing::Test {
-protected:
-    OJson call(std::string_view name, const OJson& payload) {
-        auto reply = office_bridge_invoke(*bridge_, name, payload);
-        EXPECT_TRUE(reply.is_ok()) << name << ": " << (reply.is_ok() ? "" : reply.error());
-        return reply.is_ok() ? std::move(reply).value() : OJson();
-    }
-    std::string error(std::string_view name, std::string_view payload_text) {
-        auto reply = bridge_->router.dispatch(name, payload_text);
-        EXPECT_FALSE(reply.is_ok()) << name << " " << payload_text;
-        return reply.is_ok() ? std::string() : reply.error();
-    }
+using testing_support::keys_of;
 
-    std::unique_ptr<OfficeBridge> bridge_ = office_bridge_build();
-};
-
-std::vector<std::string> keys_of(const OJson& reply) {
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : reply.items()) keys.push_back(key);
-    return keys;
-}
+class SheetCommands : public testing_support::OfficeBridgeCommands {};
 
 TEST_F(SheetCommands, CompileSourcesAndErrors) {
     const OJson empty = call("calc.compile_dsl", OJson{{"code", ""}, {"file_path", "/tidak/ada"}});
