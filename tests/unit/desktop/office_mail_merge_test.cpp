@@ -4,6 +4,7 @@
 
 #include "desktop/office_bridge/frame.hpp"
 #include "desktop/office_bridge/mail_merge.hpp"
+#include "desktop/runtime/ipc.hpp"
 
 namespace tarvo::desktop {
 namespace {
@@ -60,6 +61,10 @@ TEST(OfficeMailMerge, BatchCountsObjectRecords) {
     EXPECT_EQ(mixed.value()["pesan"], "Berhasil memproduksi 2 dokumen mail merge dalam memori.");
     EXPECT_TRUE(merge_call("mailmerge.ekspor_batch", "x").error().starts_with(
         "Payload mailmerge ekspor batch tidak valid: "));
+    // The page reaches the commands through the forwarded prefix.
+    EXPECT_EQ(desktop_ipc_dispatch({"mailmerge.*"}, "mailmerge.ekspor_batch", {{"dataset", {OJson::object()}}}).json(),
+              R"({"sukses":true,"data":{"sukses":true,"total_dokumen_dihasilkan":1,)"
+              R"("pesan":"Berhasil memproduksi 1 dokumen mail merge dalam memori."}})");
 }
 
 TEST(OfficeMailMerge, LettersFillTheirOwnRecord) {
