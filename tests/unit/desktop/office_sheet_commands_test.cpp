@@ -48,6 +48,15 @@ TEST_F(SheetCommands, CompileDrawsCharts) {
     ASSERT_EQ(reply["chart_svgs"].size(), 1u);
     EXPECT_TRUE(reply["chart_svgs"][0].get<std::string>().starts_with("<svg"));
     EXPECT_NE(reply["tarvo_dsl"].get<std::string>().find("        baris([\"Jan\", \"100\"])\n"), std::string::npos);
+
+    // A chart whose data range names no cells is counted but not drawn.
+    const OJson two = call("calc.compile_dsl",
+                           OJson{{"code",
+                                  "lembar(\"S\") {\nbaris(['Jan', '100'])\n}\n"
+                                  "grafik(\nrentang_label: \"A1:A1\",\nrentang_data: \"B1\"\n)\n"
+                                  "grafik(\nrentang_label: \"A1:A1\",\nrentang_data: \"B1:B1\"\n)\n"}});
+    EXPECT_EQ(two["total_grafik"], 2);
+    EXPECT_EQ(two["chart_svgs"].size(), 1u);
 }
 
 TEST_F(SheetCommands, ExportGrid) {
@@ -80,6 +89,12 @@ TEST_F(SheetCommands, GenerateChart) {
     EXPECT_EQ(reply["type"], "donat");
     EXPECT_EQ(reply["title"], "Laba");
     EXPECT_TRUE(reply["svg"].get<std::string>().starts_with("<svg"));
+    // Cells without text read as empty labels and zero values: the default
+    // ranges over no cells draw five flat bars rather than failing.
+    const std::string flat = call("calc.generate_chart", OJson::object())["svg"];
+    EXPECT_NE(flat.find("height=\"2.0\""), std::string::npos);
+    EXPECT_EQ(error("calc.generate_chart", R"({"data_range":"B2"})"),
+              "Gagal menghasilkan grafik SVG: Rentang data atau label kosong untuk grafik");
 }
 
 TEST_F(SheetCommands, EvaluateSaveAndCsv) {
