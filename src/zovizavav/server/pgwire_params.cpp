@@ -290,9 +290,8 @@ std::string pgwire_substitute(std::string_view text, const std::vector<PgParamet
 std::vector<int32_t> pgwire_infer_types(QueryEngine& engine, std::string_view text, std::vector<int32_t> types,
                                         size_t count) {
     if (types.size() < count) types.resize(count, 0);
-    if (std::find(types.begin(), types.begin() + static_cast<ptrdiff_t>(count), 0) ==
-        types.begin() + static_cast<ptrdiff_t>(count))
-        return types;
+    auto unspecified = [](int32_t oid) { return oid == 0 || oid == kOidUnknown; };
+    if (std::none_of(types.begin(), types.begin() + static_cast<ptrdiff_t>(count), unspecified)) return types;
     const std::string marked =
         replace_placeholders(text, count, [](size_t k) { return fmt::format(" {}{} ", kParameterMark, k); });
     auto tokens = sql_tokenize(marked);
@@ -302,7 +301,7 @@ std::vector<int32_t> pgwire_infer_types(QueryEngine& engine, std::string_view te
     const std::map<std::string, int> columns = named_columns(engine, toks);
     for (size_t i = 0; i < toks.size(); ++i) {
         const std::optional<size_t> k = marked_parameter(toks[i]);
-        if (!k || *k >= count || types[*k] != 0) continue;
+        if (!k || *k >= count || !unspecified(types[*k])) continue;
         int affinity = -1;
         const TableSchema* table = nullptr;
         if (i > 0 && (toks[i - 1].kind == Tok::Limit || toks[i - 1].kind == Tok::Offset)) {
@@ -312,7 +311,7 @@ std::vector<int32_t> pgwire_infer_types(QueryEngine& engine, std::string_view te
         } else if (auto inserted = inserted_column(engine, toks, i, table)) {
             if (const std::string* type = declared_type(*table, *inserted)) affinity = sql_type_affinity(*type);
         }
-        types[*k] = oid_of_affinity(affinity);
+        if (const int32_t oid = oid_of_affinity(affinity)) types[*k] = oid;
     }
     return types;
 }

@@ -21,6 +21,8 @@ inline constexpr int32_t kOidInt4 = 23;
 inline constexpr int32_t kOidFloat4 = 700;
 inline constexpr int32_t kOidFloat8 = 701;
 inline constexpr int32_t kOidNumeric = 1700;
+// What some drivers send for a parameter they leave untyped, like 0.
+inline constexpr int32_t kOidUnknown = 705;
 
 // A value bound to a portal: absent for NULL.
 struct PgParameter {
@@ -39,12 +41,12 @@ std::string pgwire_substitute(std::string_view text, const std::vector<PgParamet
                               bool all_null = false);
 
 // `types` (the statement's declared OIDs) widened to `count` parameters, each
-// unspecified one (OID 0) given the type of the table column it meets, as an
+// unspecified one (OID 0 or unknown) given the type of the table column it meets, as an
 // untyped literal takes it: compared with (`col = $1`, `$1 < col`,
 // `col IN ($1, $2)`, `col BETWEEN $1 AND $2`), assigned to (`SET col = $1`) or
 // inserted into (`INSERT INTO t (col) VALUES ($1)`); LIMIT and OFFSET take
 // integers.  Integer columns give int8, floating ones float8, booleans bool;
-// a parameter whose column is unknown or of another type stays 0.
+// a parameter whose column is unknown or of another type keeps its OID.
 std::vector<int32_t> pgwire_infer_types(QueryEngine& engine, std::string_view text, std::vector<int32_t> types,
                                         size_t count);
 

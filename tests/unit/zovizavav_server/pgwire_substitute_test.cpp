@@ -81,7 +81,7 @@ TEST_F(PgwireInferTypes, FromTheColumnsTheyMeet) {
         {"INSERT INTO t (price, id) VALUES ($1, $2)", {}, {701, 20}},
         // Declared types stand; a column two tables give different types, an
         // unknown table and a placeholder beside a quoted '$1' stay unknown.
-        {"SELECT * FROM t WHERE id = $1 AND price = $2", {25, 0}, {25, 701}},
+        {"SELECT * FROM t WHERE id = $1 AND price = $2 AND name = $3", {25, 705, 705}, {25, 701, 705}},
         {"SELECT * FROM t JOIN u ON t.id = u.ref WHERE id = $1 AND ref = $2", {}, {0, 20}},
         {"SELECT * FROM nowhere WHERE id = $1", {}, {0}},
         {"SELECT * FROM t WHERE name = '$1' AND id = $1", {}, {20}},
