@@ -1,5 +1,7 @@
 #include "zovizavav/database.hpp"
 
+#include <variant>
+
 #include <fmt/format.h>
 
 #include "zovizavav/exec/executor.hpp"
@@ -23,12 +25,23 @@ Result<std::shared_ptr<Database>, std::string> db_open(const std::string& path) 
     return db;
 }
 
-QueryResult db_execute_sql(Database& db, std::string_view sql) {
+QueryResult db_execute_sql(Database& db, std::string_view sql) { return db_run_sql(db, sql).result; }
+
+SqlRun db_run_sql(Database& db, std::string_view sql) {
     auto tokens = sql_tokenize(sql);
-    if (!tokens) return QueryResult::error(tokens.release_error());
+    if (!tokens) return {QueryResult::error(tokens.release_error())};
     auto stmt = sql_parse_top(tokens.value());
-    if (!stmt) return QueryResult::error(stmt.release_error());
-    return exec_statement(*db.engine, stmt.release_value(), 1);
+    if (!stmt) return {QueryResult::error(stmt.release_error())};
+    SqlRun run;
+    run.kind = statement_kind_name(stmt.value());
+    run.returning = std::visit(
+        [](const auto& s) {
+            if constexpr (requires { s.returning.has_value(); }) return s.returning.has_value();
+            else return false;
+        },
+        stmt.value().v);
+    run.result = exec_statement(*db.engine, stmt.release_value(), 1);
+    return run;
 }
 
 DbStatus db_status(Database& db) {

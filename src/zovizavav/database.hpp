@@ -32,6 +32,15 @@ struct DbStatus {
 
 Result<std::shared_ptr<Database>, std::string> db_open(const std::string& path);
 QueryResult db_execute_sql(Database& db, std::string_view sql);
+
+// A text's result with what ran, for callers that label results by statement
+// (a wire protocol's command tags).
+struct SqlRun {
+    QueryResult result;
+    const char* kind = "";   // `statement_kind_name`; empty when the text did not parse
+    bool returning = false;  // the statement asked for RETURNING rows
+};
+SqlRun db_run_sql(Database& db, std::string_view sql);
 DbStatus db_status(Database& db);
 Result<Unit, std::string> db_checkpoint(Database& db);
 

@@ -21,6 +21,12 @@ void pg_put_message(std::string& out, char type, std::string_view body) {
     out.append(body);
 }
 
+uint64_t pg_big_endian(std::string_view bytes) {
+    uint64_t v = 0;
+    for (char c : bytes) v = (v << 8) | static_cast<uint8_t>(c);
+    return v;
+}
+
 int16_t PgReader::i16() {
     if (remaining() < 2) {
         pos = body.size();

@@ -23,6 +23,9 @@ void pg_put_i32(std::string& out, int32_t v);
 // A whole message: the type byte, the length that counts itself, the body.
 void pg_put_message(std::string& out, char type, std::string_view body);
 
+// `bytes` (at most 8) read as one big-endian unsigned number.
+uint64_t pg_big_endian(std::string_view bytes);
+
 // Reads from a message body; reads past the end give 0 and leave the cursor at
 // the end, so a short body never reads outside itself.
 struct PgReader {

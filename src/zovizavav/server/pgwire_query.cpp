@@ -97,6 +97,25 @@ std::string outside_quotes(std::string_view key) {
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
+// Clients read a change's count from its tag ("INSERT 0 n", "UPDATE n",
+// "DELETE n") and expect no rows from it unless it asked for RETURNING; the
+// engine answers a change with an "affected" count row.
+PgAnswer engine_answer(SqlRun run) {
+    PgAnswer a{std::move(run.result), {}};
+    if (a.result.kind != QueryResult::Kind::Rows) return a;
+    const std::string_view kind = run.kind;
+    const std::string count = std::to_string(a.result.count);
+    if (starts_with(kind, "Insert")) a.tag = "INSERT 0 " + count;
+    else if (kind == "Update") a.tag = "UPDATE " + count;
+    else if (kind == "Delete") a.tag = "DELETE " + count;
+    else {
+        a.tag = "SELECT " + count;
+        return a;
+    }
+    if (!run.returning) a.result = QueryResult::message(a.tag);
+    return a;
+}
+
 }  // namespace
 
 PgAnswer pgwire_answer_query(Database& db, std::string_view text, PgParameters& parameters) {
@@ -121,9 +140,7 @@ PgAnswer pgwire_answer_query(Database& db, std::string_view text, PgParameters& 
         if (has("PG_BACKEND_PID()")) return rows_answer("pg_backend_pid", DbValue::integer(::getpid()), "SELECT 1");
     }
 
-    PgAnswer a{db_execute_sql(db, text), {}};
-    if (a.result.kind == QueryResult::Kind::Rows) a.tag = "SELECT " + std::to_string(a.result.count);
-    return a;
+    return engine_answer(db_run_sql(db, text));
 }
 
 void pgwire_send_answer(std::string& out, const PgAnswer& answer, const std::vector<int16_t>& formats,

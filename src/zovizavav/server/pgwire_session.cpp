@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <bit>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -30,72 +28,6 @@ constexpr int32_t kAuthSasl = 10;
 constexpr int32_t kAuthSaslContinue = 11;
 constexpr int32_t kAuthSaslFinal = 12;
 constexpr std::string_view kMechanism = "SCRAM-SHA-256";
-
-// Type OIDs whose binary form a parameter is read in.
-constexpr int32_t kOidBool = 16;
-constexpr int32_t kOidInt8 = 20;
-constexpr int32_t kOidInt2 = 21;
-constexpr int32_t kOidInt4 = 23;
-constexpr int32_t kOidFloat4 = 700;
-constexpr int32_t kOidFloat8 = 701;
-
-uint64_t big_endian(std::string_view bytes) {
-    uint64_t v = 0;
-    for (char c : bytes) v = (v << 8) | static_cast<uint8_t>(c);
-    return v;
-}
-
-std::string quoted(std::string_view bytes) {
-    std::string out = "'";
-    for (char c : utf8_lossy(bytes)) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    out += '\'';
-    return out;
-}
-
-// A negative number is bracketed so that a minus before the placeholder does
-// not make a comment of it ("a-$1").
-std::string signed_literal(int64_t v) { return v < 0 ? fmt::format("({})", v) : std::to_string(v); }
-
-std::optional<std::string> float_literal(double v) {
-    if (!std::isfinite(v)) return std::nullopt;
-    const std::string text = float_display_text(v);
-    return v < 0 ? "(" + text + ")" : text;
-}
-
-std::string binary_literal(std::string_view bytes, int32_t type) {
-    const size_t n = bytes.size();
-    switch (type) {
-        case kOidBool:
-            if (n == 1) return bytes[0] ? "TRUE" : "FALSE";
-            break;
-        case kOidInt2:
-            if (n == 2) return signed_literal(static_cast<int16_t>(big_endian(bytes)));
-            break;
-        case kOidInt4:
-            if (n == 4) return signed_literal(static_cast<int32_t>(big_endian(bytes)));
-            break;
-        case kOidInt8:
-            if (n == 8) return signed_literal(static_cast<int64_t>(big_endian(bytes)));
-            break;
-        case kOidFloat4:
-            if (n == 4)
-                if (auto t = float_literal(std::bit_cast<float>(static_cast<uint32_t>(big_endian(bytes))))) return *t;
-            break;
-        case kOidFloat8:
-            if (n == 8)
-                if (auto t = float_literal(std::bit_cast<double>(big_endian(bytes)))) return *t;
-            break;
-        case 0:
-            if (n == 8) return signed_literal(static_cast<int64_t>(big_endian(bytes)));
-            if (n == 4) return signed_literal(static_cast<int32_t>(big_endian(bytes)));
-            break;
-        default: break;
-    }
-    return quoted(bytes);
-}
 
 // The SQL of an error that ends the connection: severity FATAL.
 void send_fatal(std::string& out, std::string_view code, std::string_view message) {
@@ -133,7 +65,7 @@ public:
         const bool startup = phase_ == Phase::Startup || phase_ == Phase::SslFollowUp;
         const size_t head = startup ? 4 : 5;
         if (input.size() < head) return incomplete(input, at_eof);
-        const auto length = static_cast<int32_t>(big_endian(input.substr(head - 4, 4)));
+        const auto length = static_cast<int32_t>(pg_big_endian(input.substr(head - 4, 4)));
         const int32_t minimum = phase_ == Phase::Startup ? 8 : 4;
         if (length < minimum) return framing(K::Close);
         const size_t cap = startup ? kPgMaxStartup : kPgMaxMessage + 4;
@@ -330,8 +262,11 @@ private:
         }
         PgPortal p;
         p.result_formats = read_codes(r);
-        if (auto it = statements_.find(statement_name); it != statements_.end())
-            p.text = pgwire_substitute(it->second.text, values, formats, it->second.types);
+        if (auto it = statements_.find(statement_name); it != statements_.end()) {
+            const PgStatement& s = it->second;
+            p.text = pgwire_substitute(s.text, values, formats,
+                                       pgwire_infer_types(*db_->engine, s.text, s.types, values.size()));
+        }
         portals_.insert_or_assign(std::move(portal_name), std::move(p));
         pg_put_message(out, '2', "");
     }
@@ -418,47 +353,6 @@ private:
 };
 
 }  // namespace
-
-std::string pgwire_substitute(std::string_view text, const std::vector<PgParameter>& values,
-                              const std::vector<int16_t>& formats, const std::vector<int32_t>& types, bool all_null) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const char c = text[i];
-        size_t end = i + 1;
-        if (c == '\'' || c == '"') {
-            while (end < text.size()) {
-                if (text[end] != c) ++end;
-                else if (end + 1 < text.size() && text[end + 1] == c) end += 2;
-                else break;
-            }
-            end = std::min(end + 1, text.size());
-        } else if ((c == '-' || c == '/') && i + 1 < text.size() && text[i + 1] == c) {
-            end = text.find('\n', i);
-            if (end == std::string_view::npos) end = text.size();
-        } else if (c == '$') {
-            while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-            const std::string_view digits = text.substr(i + 1, end - i - 1);
-            size_t n = 0;
-            for (char d : digits) n = std::min<size_t>(n * 10 + static_cast<size_t>(d - '0'), SIZE_MAX / 100);
-            if (!digits.empty() && n >= 1 && (n <= values.size() || all_null)) {
-                const size_t k = n - 1;
-                if (all_null || values[k].is_null) {
-                    out += "NULL";
-                } else {
-                    const int16_t format = pg_format_for(formats, k);
-                    const int32_t type = k < types.size() ? types[k] : 0;
-                    out += format == 1 ? binary_literal(values[k].bytes, type) : quoted(values[k].bytes);
-                }
-                i = end;
-                continue;
-            }
-        }
-        out.append(text.substr(i, end - i));
-        i = end;
-    }
-    return out;
-}
 
 net::SessionFactory pgwire_sessions(std::shared_ptr<Database> db, const ServerSettings& settings) {
     auto open = std::make_shared<std::atomic<size_t>>(0);

@@ -13,22 +13,10 @@
 #include "base/result.hpp"
 #include "net/server.hpp"
 #include "zovizavav/database.hpp"
+#include "zovizavav/server/pgwire_params.hpp"
 #include "zovizavav/server/server_settings.hpp"
 
 namespace tarvo::db {
-
-// A value bound to a portal: absent for NULL.
-struct PgParameter {
-    bool is_null = false;
-    std::string bytes;
-};
-
-// The portal's query text with its placeholders $1, $2, ... replaced by the
-// literals of `values` (outside quoted texts and comments only); `all_null`
-// puts NULL for every placeholder (to learn a statement's columns).
-std::string pgwire_substitute(std::string_view text, const std::vector<PgParameter>& values,
-                              const std::vector<int16_t>& formats, const std::vector<int32_t>& types,
-                              bool all_null = false);
 
 net::SessionFactory pgwire_sessions(std::shared_ptr<Database> db, const ServerSettings& settings);
 

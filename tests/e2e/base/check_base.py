@@ -109,7 +109,11 @@ def check_psql(tmp):
                           ("show search_path", "public"), ("show user", "alice"),
                           ("CREATE TABLE t (id INTEGER, s TEXT)", None),
                           ("INSERT INTO t VALUES (1, 'version()')", None),
-                          ("SELECT s FROM t", "version()")):
+                          ("SELECT s FROM t", "version()"),
+                          ("INSERT INTO t VALUES (2, 'b')", "INSERT 0 1"),
+                          ("UPDATE t SET s = 'c' WHERE id > 0", "UPDATE 2"),
+                          ("DELETE FROM t WHERE id = 2 RETURNING s", "c\nDELETE 1"),
+                          ("DELETE FROM t WHERE id = 3", "DELETE 0")):
             r = s.psql(sql)
             expect(r.returncode == 0, "%s: %s" % (sql, r.stderr))
             if want is not None:
@@ -133,8 +137,9 @@ def check_libpq(tmp):
     with Servers(tmp) as s:
         r = run([probe, "host=127.0.0.1 port=%d user=u dbname=d connect_timeout=10" % s.port], tmp)
         expect(r.returncode == 0, r.stderr)
-        expect(r.stdout.splitlines() == ["text: O'Brien", "float8: 1.5", "quoted: $1",
-                                         "readback: 9 Siti; DROP TABLE orang", "prepared: 9", "prepared: 9",
+        expect(r.stdout.splitlines() == ["text: O'Brien", "float8: 1.5", "quoted: $1", "insert: INSERT 0 1 (1)",
+                                         "readback: 9 Siti; DROP TABLE orang", "untyped insert: INSERT 0 1 (1)",
+                                         "untyped: Budi", "update: UPDATE 1 (1)", "prepared: 9", "prepared: 9",
                                          "error: yes", "after: 1"], r.stdout)
 
 

@@ -1,5 +1,6 @@
 /* A libpq client of the database server: parameters sent apart from the SQL
- * (text and binary), prepared statements run twice.  Prints one line per
+ * (text and binary, typed and not), command tags, prepared statements run
+ * twice.  Prints one line per
  * result; exits 1 on the first failure.  usage: libpq_probe CONNINFO */
 #include <libpq-fe.h>
 #include <stdio.h>
@@ -11,6 +12,13 @@ static PGconn *conn;
 static void fail(const char *what, PGresult *res) {
     fprintf(stderr, "%s: %s\n", what, res ? PQresultErrorMessage(res) : PQerrorMessage(conn));
     exit(1);
+}
+
+/* A statement without rows: its tag and the count libpq reads from it. */
+static void command(const char *label, PGresult *res) {
+    if (PQresultStatus(res) != PGRES_COMMAND_OK) fail(label, res);
+    printf("%s: %s (%s)\n", label, PQcmdStatus(res), PQcmdTuples(res));
+    PQclear(res);
 }
 
 static void print(const char *label, PGresult *res) {
@@ -47,10 +55,17 @@ int main(int argc, char **argv) {
     const Oid row_types[] = {23, 25};
     const int row_lengths[] = {4, 0};
     const int row_formats[] = {1, 0};
-    res = PQexecParams(conn, "INSERT INTO orang VALUES ($1, $2)", 2, row_types, row, row_lengths, row_formats, 0);
-    if (PQresultStatus(res) != PGRES_TUPLES_OK && PQresultStatus(res) != PGRES_COMMAND_OK) fail("insert", res);
-    PQclear(res);
+    command("insert", PQexecParams(conn, "INSERT INTO orang VALUES ($1, $2)", 2, row_types, row, row_lengths,
+                                   row_formats, 0));
     print("readback", PQexecParams(conn, "SELECT id, nama FROM orang", 0, NULL, NULL, NULL, NULL, 1));
+
+    /* Parameters of no stated type, in text: typed by the column they meet. */
+    const char *untyped_row[] = {"10", "Budi"};
+    command("untyped insert", PQexecParams(conn, "INSERT INTO orang VALUES ($1, $2)", 2, NULL, untyped_row, NULL,
+                                           NULL, 0));
+    const char *ten[] = {"10"};
+    print("untyped", PQexecParams(conn, "SELECT nama FROM orang WHERE id = $1", 1, NULL, ten, NULL, NULL, 0));
+    command("update", PQexecParams(conn, "UPDATE orang SET nama = 'Ani' WHERE id = $1", 1, NULL, ten, NULL, NULL, 0));
 
     res = PQprepare(conn, "cari", "SELECT id FROM orang WHERE nama = $1", 1, NULL);
     if (PQresultStatus(res) != PGRES_COMMAND_OK) fail("prepare", res);

@@ -98,6 +98,25 @@ TEST_F(PgwireSession, SimpleQueries) {
     EXPECT_EQ(pg_row(seen[1]), (std::vector<std::string>{"1"}));
     EXPECT_EQ(c->types_until_ready(&seen), "CZ");
     EXPECT_EQ(seen.back().body, "I");
+    // Changes answer with their count in the tag, and with rows only for RETURNING.
+    struct Tagged {
+        const char* sql;
+        const char* types;
+        const char* tag;
+    };
+    for (const Tagged& t : {Tagged{"CREATE TABLE k (id INTEGER, s TEXT)", "CZ", nullptr},
+                            Tagged{"INSERT INTO k VALUES (1, 'a')", "CZ", "INSERT 0 1"},
+                            Tagged{"INSERT INTO k VALUES (2, 'b') RETURNING id", "TDCZ", "INSERT 0 1"},
+                            Tagged{"INSERT INTO k SELECT id, s FROM k", "CZ", "INSERT 0 2"},
+                            Tagged{"UPDATE k SET s = 'c' WHERE id > 1", "CZ", "UPDATE 2"},
+                            Tagged{"DELETE FROM k WHERE id = 99", "CZ", "DELETE 0"},
+                            Tagged{"DELETE FROM k WHERE id = 1 RETURNING s", "TDDCZ", "DELETE 2"},
+                            Tagged{"SELECT id FROM k", "TDDCZ", "SELECT 2"}}) {
+        seen.clear();
+        c->send(pg_msg('Q', cstr(t.sql)));
+        EXPECT_EQ(c->types_until_ready(&seen), t.types) << t.sql;
+        if (t.tag) EXPECT_EQ(seen[seen.size() - 2].body, cstr(t.tag)) << t.sql;
+    }
     seen.clear();
     c->send(pg_msg('Q', cstr("SELEC 1")));
     EXPECT_EQ(c->types_until_ready(&seen), "EZ");
@@ -141,11 +160,30 @@ TEST_F(PgwireSession, ExtendedProtocol) {
     EXPECT_EQ(c->types_until_ready(), "12nCZ");
     c->send(pg_parse("ins", "INSERT INTO t VALUES ($1, $2)", {23, 25}) +
             pg_bind("", "ins", {1, 0}, {std::string("\0\0\0\x07", 4), "x-$2"}) + pg_execute("") + pg_msg('S'));
-    EXPECT_EQ(c->types_until_ready(), "12DCZ");
+    seen.clear();
+    EXPECT_EQ(c->types_until_ready(&seen), "12CZ");
+    EXPECT_EQ(seen[2].body, cstr("INSERT 0 1"));
     seen.clear();
     c->send(pg_msg('Q', cstr("SELECT id, s FROM t")));
     EXPECT_EQ(c->types_until_ready(&seen), "TDCZ");
     EXPECT_EQ(pg_row(seen[1]), (std::vector<std::string>{"7", "x-$2"}));
+
+    // Parameters of no stated type, in text, take the type of the column they
+    // meet: "7" finds the integer 7, and goes into an integer column as one.
+    for (const char* sql : {"SELECT s FROM t WHERE id = $1", "SELECT s FROM t WHERE $1 = id"}) {
+        seen.clear();
+        c->send(pg_parse("", sql) + pg_bind("", "", {}, {"7"}) + pg_msg('D', "P" + cstr("")) + pg_execute("") +
+                pg_msg('S'));
+        EXPECT_EQ(c->types_until_ready(&seen), "12TDCZ") << sql;
+        EXPECT_EQ(pg_row(seen[3]), (std::vector<std::string>{"x-$2"})) << sql;
+    }
+    c->send(pg_parse("", "INSERT INTO t (s, id) VALUES ($1, $2)") + pg_bind("", "", {}, {"8", "8"}) +
+            pg_execute("") + pg_msg('S'));
+    EXPECT_EQ(c->types_until_ready(), "12CZ");
+    seen.clear();
+    c->send(pg_msg('Q', cstr("SELECT s FROM t WHERE id = 8")));
+    EXPECT_EQ(c->types_until_ready(&seen), "TDCZ");
+    EXPECT_EQ(pg_row(seen[1]), (std::vector<std::string>{"8"}));
 
     // Close of names that do not exist still completes.
     c->send(pg_msg('C', "S" + cstr("nope")) + pg_msg('C', "P" + cstr("nope")) + pg_msg('S'));

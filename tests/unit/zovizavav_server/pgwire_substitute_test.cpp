@@ -1,7 +1,9 @@
 // Placeholders replaced by parameter literals: only outside quoted texts and
-// comments, never inside an inserted literal, binary values by their type.
+// comments, never inside an inserted literal, values by their type; the types
+// of unspecified parameters taken from the columns they meet.
 #include <gtest/gtest.h>
 
+#include "../zovizavav/db_fixture.hpp"
 #include "zovizavav/server/pgwire_session.hpp"
 
 using namespace tarvo::db;
@@ -41,12 +43,54 @@ TEST(PgwireSubstitute, Literals) {
         {"SELECT $1, $2", {binary({1}), binary({0, 7})}, {1}, {16, 21}, "SELECT TRUE, 7"},
         {"SELECT $1", {binary({0x41, 0x42})}, {1}, {}, "SELECT 'AB'"},
         {"SELECT $1, $2", {binary({0, 0, 0, 5}), text("5")}, {1, 0}, {}, "SELECT 5, '5'"},
+        // Text: numbers and booleans of those types as they read, the rest quoted.
+        {"SELECT $1, $2, $3", {text(" +7 "), text("-3"), text("7x")}, {}, {23, 20, 21}, "SELECT 7, (-3), '7x'"},
+        {"SELECT $1, $2, $3", {text("2.5"), text("-1e3"), text("NaN")}, {}, {701, 1700, 700},
+         "SELECT 2.5, (-1000), 'NaN'"},
+        {"SELECT $1, $2, $3", {text("t"), text("OFF"), text("maybe")}, {}, {16, 16, 16}, "SELECT TRUE, FALSE, 'maybe'"},
+        {"SELECT $1, $2", {text("1"), text("1")}, {}, {25, 0}, "SELECT '1', '1'"},
     };
     for (const SubstituteCase& c : cases) {
         SCOPED_TRACE(c.sql);
         EXPECT_EQ(pgwire_substitute(c.sql, c.values, c.formats, c.types), c.expected);
     }
     EXPECT_EQ(pgwire_substitute("SELECT $2 WHERE a = $1", {}, {}, {}, true), "SELECT NULL WHERE a = NULL");
+}
+
+class PgwireInferTypes : public tarvo::db::testing::TempDirTest {};
+
+TEST_F(PgwireInferTypes, FromTheColumnsTheyMeet) {
+    auto db = db_open(path("t.tvdb")).release_value();
+    for (const char* sql : {"CREATE TABLE t (id INTEGER, name TEXT, price FLOAT, ok BOOLEAN)",
+                            "CREATE TABLE u (id TEXT, ref INTEGER)"})
+        ASSERT_FALSE(db_execute_sql(*db, sql).is_error()) << sql;
+    struct Case {
+        const char* sql;
+        std::vector<int32_t> declared;
+        std::vector<int32_t> expected;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM t WHERE id = $1 AND $2 < price AND name = $3", {}, {20, 701, 0}},
+        {"SELECT * FROM t WHERE t.id <> $1 OR $2 = t.price", {}, {20, 701}},
+        {"PILIH * DARI t DIMANA ok = $1", {}, {16}},
+        {"SELECT * FROM t WHERE id IN (1, $1, $2) AND price NOT IN ($3) AND id BETWEEN $4 AND $5", {},
+         {20, 20, 701, 20, 20}},
+        {"SELECT * FROM t LIMIT $1 OFFSET $2", {}, {20, 20}},
+        {"UPDATE t SET price = $1, name = $2 WHERE id = $3", {}, {701, 0, 20}},
+        {"INSERT INTO t VALUES ($1, $2, $3, $4), ($5, 'x', 1.5, $6)", {}, {20, 0, 701, 16, 20, 16}},
+        {"INSERT INTO t (price, id) VALUES ($1, $2)", {}, {701, 20}},
+        // Declared types stand; a column two tables give different types, an
+        // unknown table and a placeholder beside a quoted '$1' stay unknown.
+        {"SELECT * FROM t WHERE id = $1 AND price = $2 AND name = $3", {25, 705, 705}, {25, 701, 705}},
+        {"SELECT * FROM t JOIN u ON t.id = u.ref WHERE id = $1 AND ref = $2", {}, {0, 20}},
+        {"SELECT * FROM nowhere WHERE id = $1", {}, {0}},
+        {"SELECT * FROM t WHERE name = '$1' AND id = $1", {}, {20}},
+        {"SELECT * FROM t WHERE id = $1 AND 'unclosed", {}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(pgwire_infer_types(*db->engine, c.sql, c.declared, c.expected.size()), c.expected);
+    }
 }
 
 }  // namespace
