@@ -144,6 +144,7 @@ struct Codec<std::vector<T>> {
     }
     static RecordJson write(const std::vector<T>& values) {
         RecordJson out = RecordJson::array();
+        out.get_ref<RecordJson::array_t&>().reserve(values.size());
         for (const T& value : values) out.push_back(Codec<T>::write(value));
         return out;
     }
@@ -349,8 +350,12 @@ ReadResult<R> read_record(const RecordJson& json, std::string_view name, std::sp
 
 template <typename R>
 RecordJson write_record(const R& record, std::span<const Field<R>> fields) {
+    // A table's names are distinct, so members are appended without the
+    // object's search for an existing key.
     RecordJson out = RecordJson::object();
-    for (const Field<R>& f : fields) out.emplace(f.name, f.write(record));
+    auto& members = out.get_ref<RecordJson::object_t&>();
+    members.reserve(fields.size());
+    for (const Field<R>& f : fields) members.emplace_back(std::string(f.name), f.write(record));
     return out;
 }
 
