@@ -75,6 +75,11 @@ constexpr ArgSpec kHitungRumusArgs[] = {
     option("data", 'd', "DATA", ValueType::Text, default_text("100\n200\n300")),
 };
 constexpr auto kBuatPdfArgs = report_args("Dokumen PDF", "dokumen.pdf");
+constexpr ArgSpec kBuatTexArgs[] = {
+    option("nama", 'n', "NAMA", ValueType::Text, default_text("Makalah Ilmiah")),
+    option("penulis", 'p', "PENULIS", ValueType::Text, default_text("peneliti")),
+    option("output", 'o', "OUTPUT", ValueType::Path, default_text("makalah.html")),
+};
 constexpr ArgSpec kMarkdownArgs[] = {
     positional("berkas", "BERKAS_MD"),
     option("output", 'o', "OUTPUT", ValueType::Path, default_text("output.html")),
@@ -91,6 +96,13 @@ constexpr ArgSpec kBacaPdfArgs[] = {
     positional("berkas", "BERKAS_PDF"),
     option("output", 'o', "OUTPUT", ValueType::Path),
 };
+constexpr ArgSpec kBatchCetakArgs[] = {
+    required_option("template", 't', "BERKAS_TEMPLATE", ValueType::Path),
+    required_option("data", 'd', "BERKAS_CSV", ValueType::Path),
+    option("output", 'o', "OUTPUT", ValueType::Path, default_text("batch_output.zip")),
+    option("format", 'f', "FORMAT", ValueType::Text, default_text("pdf")),
+    option("qr_field", 0, "QR_FIELD", ValueType::Text),
+};
 
 constexpr args::CommandSpec kOfficeCommands[] = {
     {"convert", "Konversi dokumen universal lintas format (.md, .docx -> .pdf, .epub, .docx, .html)", kConvertArgs},
@@ -102,12 +114,15 @@ constexpr args::CommandSpec kOfficeCommands[] = {
     {"hitung-rumus", "Evaluasi rumus spreadsheet kompleks (SUM, AVERAGE, IF, VLOOKUP, CONCAT, PMT)",
      kHitungRumusArgs},
     {"buat-pdf", "Buat dokumen PDF native ISO 32000-1 (%PDF-1.7)", kBuatPdfArgs},
+    {"buat-tex", "Buat dokumen ilmiah LaTeX (.tex / HTML Math Preview)", kBuatTexArgs},
     {"markdown", "Konversi dokumen Markdown GFM ke HTML", kMarkdownArgs},
     {"md-pdf", "Konversi Berkas Markdown (.md) menjadi Berkas PDF Standar ISO 32000-1 (Native Tarvo)", kMdPdfArgs},
     {"kompilasi-docs",
      "Kompilasi Seluruh Berkas Markdown di Direktori ke Format PDF ISO 32000-1 (Batch Native Tarvo)",
      kKompilasiDocsArgs},
     {"baca-pdf", "Ekstraksi teks dari berkas PDF (ISO 32000-1) secara mandiri", kBacaPdfArgs},
+    {"batch-cetak", "Cetak massal dokumen (Mail Merge) dari template Markdown/DOCX dan data CSV ke PDF/DOCX",
+     kBatchCetakArgs},
     {"status", "Status dan kesiapan modul VivazErarev"},
 };
 
@@ -151,11 +166,16 @@ Result<OfficeSubcommand, args::ParseError> office_subcommand_from_matches(const 
     if (name == "hitung-rumus") return OfficeSubcommand{OfficeHitungRumus{TRY(v.text("rumus")), TRY(v.text("data"))}};
     if (name == "buat-pdf")
         return OfficeSubcommand{OfficeBuatPdf{TRY(v.text("nama")), TRY(v.text("output")), v.report_texts()}};
+    if (name == "buat-tex")
+        return OfficeSubcommand{OfficeBuatTex{TRY(v.text("nama")), TRY(v.text("penulis")), TRY(v.text("output"))}};
     if (name == "markdown") return OfficeSubcommand{OfficeMarkdown{TRY(v.text("berkas")), TRY(v.text("output"))}};
     if (name == "md-pdf")
         return OfficeSubcommand{OfficeMdPdf{TRY(v.text("berkas")), v.optional("output"), v.optional("watermark")}};
     if (name == "kompilasi-docs") return OfficeSubcommand{OfficeKompilasiDocs{TRY(v.text("dir"))}};
     if (name == "baca-pdf") return OfficeSubcommand{OfficeBacaPdf{TRY(v.text("berkas")), v.optional("output")}};
+    if (name == "batch-cetak")
+        return OfficeSubcommand{OfficeBatchCetak{TRY(v.text("template")), TRY(v.text("data")), TRY(v.text("output")),
+                                                 TRY(v.text("format")), v.optional("qr_field")}};
     if (name == "status") return OfficeSubcommand{OfficeStatus{}};
     return Err(unrecognized_subcommand(name));
 }
@@ -173,10 +193,12 @@ int office_command(const OfficeSubcommand& command, std::FILE* out, std::FILE* e
             else if constexpr (std::is_same_v<T, OfficeSensorPdp>) return sensor_pdp(c, out, err);
             else if constexpr (std::is_same_v<T, OfficeHitungRumus>) return hitung_rumus(c, out, err);
             else if constexpr (std::is_same_v<T, OfficeBuatPdf>) return buat_pdf(c, out, err);
+            else if constexpr (std::is_same_v<T, OfficeBuatTex>) return buat_tex(c, out, err);
             else if constexpr (std::is_same_v<T, OfficeMarkdown>) return markdown(c, out, err);
             else if constexpr (std::is_same_v<T, OfficeMdPdf>) return md_pdf(c, out, err);
             else if constexpr (std::is_same_v<T, OfficeKompilasiDocs>) return kompilasi_docs(c, out);
             else if constexpr (std::is_same_v<T, OfficeBacaPdf>) return baca_pdf(c, out, err);
+            else if constexpr (std::is_same_v<T, OfficeBatchCetak>) return batch_cetak(c, out, err);
             else {
                 capability_status(out);
                 return 0;

@@ -75,8 +75,8 @@ struct OfficeStatus {};
 
 using OfficeSubcommand =
     std::variant<OfficeConvert, OfficeBuatDocx, OfficeBuatXlsx, OfficeBuatPptx, OfficeTteDocx, OfficeSensorPdp,
-                 OfficeHitungRumus, OfficeBuatPdf, OfficeMarkdown, OfficeMdPdf, OfficeKompilasiDocs,
-                 OfficeBacaPdf, OfficeStatus>;
+                 OfficeHitungRumus, OfficeBuatPdf, OfficeBuatTex, OfficeMarkdown, OfficeMdPdf, OfficeKompilasiDocs,
+                 OfficeBacaPdf, OfficeBatchCetak, OfficeStatus>;
 
 extern const args::NestedSpec kOfficeSubcommands;
 

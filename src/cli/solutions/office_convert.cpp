@@ -15,6 +15,8 @@
 #include "office/markdown_to_document.hpp"
 #include "office/office_files.hpp"
 #include "office/pdf_writer.hpp"
+#include "office/sheet.hpp"
+#include "office/workbook_pdf.hpp"
 
 namespace tarvo::office_cli {
 
@@ -44,6 +46,24 @@ RoadResult markdown_road(const OfficeConvert& c, const std::string& output_exten
     if (output_extension == "html" || output_extension == "htm")
         return Converted{markdown_render_html_page(markdown), "HTML", "HTML5 Semantik Interaktif"};
     return Err("❌ Format keluaran '" + output_extension + "' tidak didukung untuk masukan Markdown.");
+}
+
+RoadResult csv_road(const OfficeConvert& c, const std::string& output_extension) {
+    if (output_extension != "pdf") return Err("❌ Konversi dari CSV ke '" + output_extension + "' belum didukung.");
+    std::string text, error;
+    if (!read_utf8_file(c.input, text, error)) return Err("❌ Gagal membaca berkas CSV: " + error);
+    XlsxWorkbook workbook = xlsx_workbook_new(c.title ? *c.title : "Lembar Kerja");
+    worksheet_import_csv(xlsx_workbook_add_sheet(workbook, "Data Utama"), text);
+    return Converted{pdf_write_bytes(xlsx_workbook_to_pdf(workbook)), "PDF", "PDF Vektor Tabel dari CSV"};
+}
+
+RoadResult choose_road(const OfficeConvert& c, const std::string& input_extension,
+                       const std::string& output_extension) {
+    if (input_extension == "md" || input_extension == "markdown") return markdown_road(c, output_extension);
+    if (input_extension == "csv") return csv_road(c, output_extension);
+    // Word, Excel and PowerPoint files have no reader: they are refused
+    // rather than answered with a made-up document.
+    return Err("❌ Format masukan '" + input_extension + "' belum didukung oleh pipeline konversi.");
 }
 
 void print_banner(const OfficeConvert& c, const std::string& output, std::FILE* out) {
@@ -87,12 +107,7 @@ int convert(const OfficeConvert& c, std::FILE* out, std::FILE* err) {
     print_banner(c, output, out);
     std::fflush(out);
     const auto start = std::chrono::steady_clock::now();
-    // Word, Excel and PowerPoint files have no reader: they are refused
-    // rather than answered with a made-up document.
-    RoadResult road =
-        input_extension == "md" || input_extension == "markdown"
-            ? markdown_road(c, output_extension)
-            : RoadResult(Err("❌ Format masukan '" + input_extension + "' belum didukung oleh pipeline konversi."));
+    RoadResult road = choose_road(c, input_extension, output_extension);
     if (!road.is_ok()) {
         fmt::print(err, "{}\n", road.error());
         return 0;

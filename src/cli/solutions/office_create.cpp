@@ -6,6 +6,7 @@
 
 #include "cli/solutions/office_parts.hpp"
 #include "office/docx.hpp"
+#include "office/latex_preview.hpp"
 #include "office/document_append.hpp"
 #include "office/document_marks.hpp"
 #include "office/document_operations.hpp"
@@ -206,6 +207,20 @@ int buat_pdf(const OfficeBuatPdf& c, std::FILE* out, std::FILE* err) {
     if (!write_whole_file(c.output, bytes, error)) return print_failure(err, "❌ Gagal menulis berkas PDF: " + error);
     print_success(out, fmt::format("✅ Dokumen PDF ISO 32000-1 '{}' berhasil dibuat di {} ({} KB)", c.nama, c.output,
                                    kb_text(bytes.size())));
+    return 0;
+}
+
+int buat_tex(const OfficeBuatTex& c, std::FILE* out, std::FILE* err) {
+    LatexDocument doc = latex_document_new(c.nama, c.penulis);
+    latex_add_section(doc, "Pendahuluan");
+    latex_add_text(doc, "Tarvo-Lang mendukung kompilasi dan perenderan persamaan matematika TeX.");
+    latex_add_equation(doc,
+                       "\\nabla \\times \\mathbf{B} = \\mu_0 \\mathbf{J} + \\mu_0 \\epsilon_0 "
+                       "\\frac{\\partial \\mathbf{E}}{\\partial t}");
+    std::string error;
+    if (!write_whole_file(c.output, latex_render_html_preview(doc, latex_renderer_urls()), error))
+        return print_failure(err, "❌ Gagal menulis berkas LaTeX/HTML: " + error);
+    print_success(out, fmt::format("✅ Makalah LaTeX '{}' berhasil dibuat di {}", c.nama, c.output));
     return 0;
 }
 

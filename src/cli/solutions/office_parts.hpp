@@ -15,6 +15,7 @@ int buat_docx(const OfficeBuatDocx& c, std::FILE* out, std::FILE* err);
 int buat_xlsx(const OfficeBuatXlsx& c, std::FILE* out, std::FILE* err);
 int buat_pptx(const OfficeBuatPptx& c, std::FILE* out, std::FILE* err);
 int buat_pdf(const OfficeBuatPdf& c, std::FILE* out, std::FILE* err);
+int buat_tex(const OfficeBuatTex& c, std::FILE* out, std::FILE* err);
 // Markdown and PDF (office_markdown.cpp).
 int markdown(const OfficeMarkdown& c, std::FILE* out, std::FILE* err);
 int md_pdf(const OfficeMdPdf& c, std::FILE* out, std::FILE* err);
@@ -27,6 +28,7 @@ int hitung_rumus(const OfficeHitungRumus& c, std::FILE* out, std::FILE* err);
 // Conversion (office_convert.cpp), mail merge (office_batch.cpp), status
 // (office_status.cpp).
 int convert(const OfficeConvert& c, std::FILE* out, std::FILE* err);
+int batch_cetak(const OfficeBatchCetak& c, std::FILE* out, std::FILE* err);
 void capability_status(std::FILE* out);
 
 // The success line: bright green and bold.

@@ -12,6 +12,7 @@
 #include "base/file_io.hpp"
 #include "cli/args/parser.hpp"
 #include "cli/solutions/office.hpp"
+#include "office/zip.hpp"
 #include "../child_process.hpp"
 #include "screen_capture.hpp"
 
@@ -133,7 +134,7 @@ protected:
             skipped = program + " is not installed";
             return {};
         }
-        auto r = run_child(argv, {.cwd = dir.string(), .merge_stderr = true});
+        auto r = run_child(argv, {.cwd = dir.string()});
         EXPECT_EQ(r.status, 0) << r.out;
         return r.out;
     }
@@ -444,4 +445,54 @@ TEST(OfficeStatus, PrintsTheSameThirtyLinesAnywhere) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), ""), 6);
     EXPECT_EQ(lines[3], "║     100% Native C++ Murni Tanpa Ketergantungan Eksternal (Zero Third-Party Libraries) ║");
     EXPECT_EQ(lines[26], "   Status       : PRODUKSI (AKTIF)");
+}
+
+TEST_F(OfficeFiles, MailMergePacksOnePdfPerRecordWithItsQrCode) {
+    write("t.md", "# Surat untuk {{nama}}\n\nKode verifikasi: {{kode}}\n");
+    write("d.csv", "nama,kode\nBudi Santoso,TRV-0001\nSari Dewi,TRV-0002\nAni Lestari,TRV-0003\n");
+    const auto s = run(OfficeBatchCetak{path("t.md"), path("d.csv"), path("batch_output.zip"), "pdf", "kode"});
+    EXPECT_EQ(s.code, 0) << s.err;
+    std::string rule;
+    for (int i = 0; i < 86; ++i) rule += "═";
+    const std::string head = "\n╔" + rule + "╗\n║  🖨️  VIVAZERAREV BATCH DOCUMENT ENGINE (MAIL MERGE MASSAL BERDAULAT)" +
+                             std::string(18, ' ') + "║\n╚" + rule + "╝\n";
+    ASSERT_TRUE(s.out.starts_with(head)) << s.out;
+    EXPECT_TRUE(std::regex_match(
+        s.out.substr(head.size()), std::regex("  Template  : .*t\\.md\n  Data CSV  : .*d\\.csv \\(3 records\\)\n"
+                          "  Target    : .*batch_output\\.zip\n  Format    : PDF\n\n✨ Cetak Massal Selesai!\n"
+                          "  Total Dokumen : 3 berkas\n  Kecepatan     : \\d+\\.\\d dok/detik\n"
+                          "  Durasi        : \\d+ ms\n  Ukuran ZIP    : \\d+\\.\\d KB\n\n")))
+        << s.out;
+    auto entries = office::zip_list_entries(contents("batch_output.zip"));
+    ASSERT_TRUE(entries.is_ok()) << entries.error();
+    ASSERT_EQ(entries.value().size(), 3u);
+    const char* names[] = {"Budi Santoso", "Sari Dewi", "Ani Lestari"};
+    for (size_t i = 0; i < 3; ++i) {
+        const office::ZipEntry& entry = entries.value()[i];
+        const std::string kode = "TRV-000" + std::to_string(i + 1);
+        ASSERT_EQ(entry.path, "dokumen_000" + std::to_string(i + 1) + ".pdf");
+        write(entry.path, entry.bytes);
+        EXPECT_NE(tool({"pdftotext", path(entry.path), "-"}).find(std::string("Surat untuk ") + names[i]),
+                  std::string::npos);
+        tool({"pdftoppm", "-r", "150", "-png", "-singlefile", path(entry.path), path("halaman")});
+        const std::string decoded = tool({"zbarimg", "-q", "--raw", path("halaman.png")});
+        SKIP_WITHOUT_TOOL();
+        EXPECT_EQ(decoded, kode + "\n");
+    }
+}
+
+TEST_F(OfficeFiles, CsvConvertsToATablePdfAndLatexToItsPreview) {
+    write("tabel.csv", "Produk,Harga\nBeras,75000\n");
+    const auto pdf = run(OfficeConvert{path("tabel.csv"), std::nullopt, "Daftar Harga", std::nullopt, false});
+    EXPECT_NE(pdf.out.find("  Format    : PDF Vektor Tabel dari CSV\n"), std::string::npos) << pdf.err;
+    EXPECT_TRUE(contents("tabel.pdf").starts_with("%PDF-"));
+    const auto xlsx = run(OfficeConvert{path("tabel.csv"), path("tabel.xlsx"), std::nullopt, std::nullopt, false});
+    EXPECT_EQ(xlsx.err, "❌ Konversi dari CSV ke 'xlsx' belum didukung.\n");
+    EXPECT_FALSE(fs::exists(dir / "tabel.xlsx"));
+
+    const auto tex = run(OfficeBuatTex{"Makalah", "Sari", path("m.tex")});
+    EXPECT_EQ(tex.out, "✅ Makalah LaTeX 'Makalah' berhasil dibuat di " + path("m.tex") + "\n");
+    EXPECT_NE(contents("m.tex").find("\\nabla \\times \\mathbf{B}"), std::string::npos);
+    EXPECT_EQ(run(OfficeBuatTex{"x", "y", path("no/m.html")}).err,
+              "❌ Gagal menulis berkas LaTeX/HTML: No such file or directory\n");
 }
