@@ -496,3 +496,30 @@ TEST_F(OfficeFiles, CsvConvertsToATablePdfAndLatexToItsPreview) {
     EXPECT_EQ(run(OfficeBuatTex{"x", "y", path("no/m.html")}).err,
               "❌ Gagal menulis berkas LaTeX/HTML: No such file or directory\n");
 }
+
+TEST_F(OfficeFiles, PackagesHoldWellFormedXmlParts) {
+    ASSERT_EQ(run(OfficeBuatDocx{"Dokumen <Baru> & Co", path("d.docx"), "RAHASIA"}).code, 0);
+    ASSERT_EQ(run(OfficeBuatXlsx{"Laporan & Co", path("l.xlsx")}).code, 0);
+    ASSERT_EQ(run(OfficeBuatPptx{"Dek <1>", path("p.pptx"), {}}).code, 0);
+    for (const char* package : {"d.docx", "l.xlsx", "p.pptx"}) {
+        auto entries = office::zip_list_entries(contents(package));
+        ASSERT_TRUE(entries.is_ok()) << package;
+        for (const office::ZipEntry& entry : entries.value()) {
+            if (!entry.path.ends_with(".xml") && !entry.path.ends_with(".rels")) continue;
+            write("part.xml", entry.bytes);
+            tool({"xmllint", "--noout", path("part.xml")});
+            SKIP_WITHOUT_TOOL();
+        }
+    }
+}
+
+TEST_F(OfficeFiles, BookWithATableOfContentsMarkerCompilesWithIt) {
+    write("buku.md", "# Buku Panduan\n\n[TOC]\n\n## Bab Satu\n\nisi satu\n\n## Bab Dua\n\nisi dua\n");
+    ASSERT_EQ(run(OfficeMdPdf{path("buku.md"), std::nullopt, std::nullopt}).code, 0);
+    tool({"qpdf", "--check", path("buku.pdf")});
+    const std::string text = tool({"pdftotext", "-layout", path("buku.pdf"), "-"});
+    SKIP_WITHOUT_TOOL();
+    EXPECT_NE(text.find("DAFTAR ISI"), std::string::npos) << text;
+    EXPECT_LT(text.find("DAFTAR ISI"), text.find("isi satu"));
+    EXPECT_NE(text.find("Bab Dua"), std::string::npos);
+}
