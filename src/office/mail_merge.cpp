@@ -93,8 +93,8 @@ BatchPrintResult mail_merge_batch_print(std::string_view template_text, const st
     result.zip_bytes = zip_write_stored(zip);
     result.elapsed_ms = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-    result.documents_per_second =
-        static_cast<double>(result.document_count) / (static_cast<double>(std::max<uint64_t>(result.elapsed_ms, 1)) / 1000.0);
+    result.documents_per_second = static_cast<double>(result.document_count) /
+                                  (static_cast<double>(std::max<uint64_t>(result.elapsed_ms, 1)) / 1000.0);
     return result;
 }
 

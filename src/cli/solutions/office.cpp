@@ -27,8 +27,7 @@ constexpr ArgSpec option(std::string_view id, char short_form, std::string_view 
                          args::DefaultValue def = {}, std::string_view help = {}) {
     return ArgSpec{id, ArgKind::Option, short_form, value_name, false, def, type, help};
 }
-constexpr ArgSpec required_option(std::string_view id, char short_form, std::string_view value_name,
-                                  ValueType type) {
+constexpr ArgSpec required_option(std::string_view id, char short_form, std::string_view value_name, ValueType type) {
     return ArgSpec{id, ArgKind::Option, short_form, value_name, true, {}, type};
 }
 
@@ -111,14 +110,12 @@ constexpr args::CommandSpec kOfficeCommands[] = {
     {"buat-pptx", "Buat tayangan slide PowerPoint (.pptx biner OpenXML asli / .html Web Slideshow)", kBuatPptxArgs},
     {"tte-docx", "Tanda Tangan Elektronik (TTE) & Segel Kriptografi Dokumen", kTteDocxArgs},
     {"sensor-pdp", "Sensor / Redaksi Otomatis Data Sensitif Pribadi (Kepatuhan UU PDP No. 27/2022)", kSensorPdpArgs},
-    {"hitung-rumus", "Evaluasi rumus spreadsheet kompleks (SUM, AVERAGE, IF, VLOOKUP, CONCAT, PMT)",
-     kHitungRumusArgs},
+    {"hitung-rumus", "Evaluasi rumus spreadsheet kompleks (SUM, AVERAGE, IF, VLOOKUP, CONCAT, PMT)", kHitungRumusArgs},
     {"buat-pdf", "Buat dokumen PDF native ISO 32000-1 (%PDF-1.7)", kBuatPdfArgs},
     {"buat-tex", "Buat dokumen ilmiah LaTeX (.tex / HTML Math Preview)", kBuatTexArgs},
     {"markdown", "Konversi dokumen Markdown GFM ke HTML", kMarkdownArgs},
     {"md-pdf", "Konversi Berkas Markdown (.md) menjadi Berkas PDF Standar ISO 32000-1 (Native Tarvo)", kMdPdfArgs},
-    {"kompilasi-docs",
-     "Kompilasi Seluruh Berkas Markdown di Direktori ke Format PDF ISO 32000-1 (Batch Native Tarvo)",
+    {"kompilasi-docs", "Kompilasi Seluruh Berkas Markdown di Direktori ke Format PDF ISO 32000-1 (Batch Native Tarvo)",
      kKompilasiDocsArgs},
     {"baca-pdf", "Ekstraksi teks dari berkas PDF (ISO 32000-1) secara mandiri", kBacaPdfArgs},
     {"batch-cetak", "Cetak massal dokumen (Mail Merge) dari template Markdown/DOCX dan data CSV ke PDF/DOCX",
@@ -148,20 +145,20 @@ const args::NestedSpec kOfficeSubcommands{true, kOfficeCommands};
 Result<OfficeSubcommand, args::ParseError> office_subcommand_from_matches(const NestedCommand& nested) {
     const Values v{nested.matches};
     const std::string& name = nested.name;
-    if (name.empty()) return Err(args::ParseError{args::ErrorKind::MissingSubcommand,
-                                                  "a subcommand is required but one was not provided"});
+    if (name.empty())
+        return Err(
+            args::ParseError{args::ErrorKind::MissingSubcommand, "a subcommand is required but one was not provided"});
     if (name == "convert")
-        return OfficeSubcommand{
-            OfficeConvert{TRY(v.text("input")), v.optional("output"), v.optional("title"), v.optional("author"),
-                          v.flag("toc")}};
+        return OfficeSubcommand{OfficeConvert{TRY(v.text("input")), v.optional("output"), v.optional("title"),
+                                              v.optional("author"), v.flag("toc")}};
     if (name == "buat-docx")
         return OfficeSubcommand{OfficeBuatDocx{TRY(v.text("nama")), TRY(v.text("output")), v.optional("watermark")}};
     if (name == "buat-xlsx") return OfficeSubcommand{OfficeBuatXlsx{TRY(v.text("nama")), TRY(v.text("output"))}};
     if (name == "buat-pptx")
         return OfficeSubcommand{OfficeBuatPptx{TRY(v.text("nama")), TRY(v.text("output")), v.report_texts()}};
     if (name == "tte-docx")
-        return OfficeSubcommand{OfficeTteDocx{TRY(v.text("berkas")), TRY(v.text("penandatangan")),
-                                              TRY(v.text("peran")), v.optional("kunci"), TRY(v.text("output"))}};
+        return OfficeSubcommand{OfficeTteDocx{TRY(v.text("berkas")), TRY(v.text("penandatangan")), TRY(v.text("peran")),
+                                              v.optional("kunci"), TRY(v.text("output"))}};
     if (name == "sensor-pdp") return OfficeSubcommand{OfficeSensorPdp{TRY(v.text("berkas")), TRY(v.text("output"))}};
     if (name == "hitung-rumus") return OfficeSubcommand{OfficeHitungRumus{TRY(v.text("rumus")), TRY(v.text("data"))}};
     if (name == "buat-pdf")
@@ -185,20 +182,34 @@ int office_command(const OfficeSubcommand& command, std::FILE* out, std::FILE* e
     return std::visit(
         [&](const auto& c) -> int {
             using T = std::decay_t<decltype(c)>;
-            if constexpr (std::is_same_v<T, OfficeConvert>) return convert(c, out, err);
-            else if constexpr (std::is_same_v<T, OfficeBuatDocx>) return buat_docx(c, out, err);
-            else if constexpr (std::is_same_v<T, OfficeBuatXlsx>) return buat_xlsx(c, out, err);
-            else if constexpr (std::is_same_v<T, OfficeBuatPptx>) return buat_pptx(c, out, err);
-            else if constexpr (std::is_same_v<T, OfficeTteDocx>) return tte_docx(c, out, err);
-            else if constexpr (std::is_same_v<T, OfficeSensorPdp>) return sensor_pdp(c, out, err);
-            else if constexpr (std::is_same_v<T, OfficeHitungRumus>) return hitung_rumus(c, out, err);
-            else if constexpr (std::is_same_v<T, OfficeBuatPdf>) return buat_pdf(c, out, err);
-            else if constexpr (std::is_same_v<T, OfficeBuatTex>) return buat_tex(c, out, err);
-            else if constexpr (std::is_same_v<T, OfficeMarkdown>) return markdown(c, out, err);
-            else if constexpr (std::is_same_v<T, OfficeMdPdf>) return md_pdf(c, out, err);
-            else if constexpr (std::is_same_v<T, OfficeKompilasiDocs>) return kompilasi_docs(c, out);
-            else if constexpr (std::is_same_v<T, OfficeBacaPdf>) return baca_pdf(c, out, err);
-            else if constexpr (std::is_same_v<T, OfficeBatchCetak>) return batch_cetak(c, out, err);
+            if constexpr (std::is_same_v<T, OfficeConvert>)
+                return convert(c, out, err);
+            else if constexpr (std::is_same_v<T, OfficeBuatDocx>)
+                return buat_docx(c, out, err);
+            else if constexpr (std::is_same_v<T, OfficeBuatXlsx>)
+                return buat_xlsx(c, out, err);
+            else if constexpr (std::is_same_v<T, OfficeBuatPptx>)
+                return buat_pptx(c, out, err);
+            else if constexpr (std::is_same_v<T, OfficeTteDocx>)
+                return tte_docx(c, out, err);
+            else if constexpr (std::is_same_v<T, OfficeSensorPdp>)
+                return sensor_pdp(c, out, err);
+            else if constexpr (std::is_same_v<T, OfficeHitungRumus>)
+                return hitung_rumus(c, out, err);
+            else if constexpr (std::is_same_v<T, OfficeBuatPdf>)
+                return buat_pdf(c, out, err);
+            else if constexpr (std::is_same_v<T, OfficeBuatTex>)
+                return buat_tex(c, out, err);
+            else if constexpr (std::is_same_v<T, OfficeMarkdown>)
+                return markdown(c, out, err);
+            else if constexpr (std::is_same_v<T, OfficeMdPdf>)
+                return md_pdf(c, out, err);
+            else if constexpr (std::is_same_v<T, OfficeKompilasiDocs>)
+                return kompilasi_docs(c, out);
+            else if constexpr (std::is_same_v<T, OfficeBacaPdf>)
+                return baca_pdf(c, out, err);
+            else if constexpr (std::is_same_v<T, OfficeBatchCetak>)
+                return batch_cetak(c, out, err);
             else {
                 capability_status(out);
                 return 0;

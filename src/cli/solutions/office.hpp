@@ -73,10 +73,9 @@ struct OfficeBatchCetak {
 };
 struct OfficeStatus {};
 
-using OfficeSubcommand =
-    std::variant<OfficeConvert, OfficeBuatDocx, OfficeBuatXlsx, OfficeBuatPptx, OfficeTteDocx, OfficeSensorPdp,
-                 OfficeHitungRumus, OfficeBuatPdf, OfficeBuatTex, OfficeMarkdown, OfficeMdPdf, OfficeKompilasiDocs,
-                 OfficeBacaPdf, OfficeBatchCetak, OfficeStatus>;
+using OfficeSubcommand = std::variant<OfficeConvert, OfficeBuatDocx, OfficeBuatXlsx, OfficeBuatPptx, OfficeTteDocx,
+                                      OfficeSensorPdp, OfficeHitungRumus, OfficeBuatPdf, OfficeBuatTex, OfficeMarkdown,
+                                      OfficeMdPdf, OfficeKompilasiDocs, OfficeBacaPdf, OfficeBatchCetak, OfficeStatus>;
 
 extern const args::NestedSpec kOfficeSubcommands;
 

@@ -30,8 +30,8 @@ int batch_cetak(const OfficeBatchCetak& c, std::FILE* out, std::FILE* err) {
     fmt::print(out, "\n{}\n", paint_for(out, frame_rule("╔", "╗", 88), kFrame));
     fmt::print(out, "{}\n",
                paint_for(out,
-                         "║  🖨️  VIVAZERAREV BATCH DOCUMENT ENGINE (MAIL MERGE MASSAL BERDAULAT)" + std::string(18, ' ') +
-                             "║",
+                         "║  🖨️  VIVAZERAREV BATCH DOCUMENT ENGINE (MAIL MERGE MASSAL BERDAULAT)" +
+                             std::string(18, ' ') + "║",
                          {Colour::BrightWhite, true}));
     fmt::print(out, "{}\n", paint_for(out, frame_rule("╚", "╝", 88), kFrame));
     fmt::print(out, "  Template  : {}\n", paint_for(out, c.template_path, kPath));

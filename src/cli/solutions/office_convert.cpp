@@ -69,10 +69,10 @@ RoadResult choose_road(const OfficeConvert& c, const std::string& input_extensio
 void print_banner(const OfficeConvert& c, const std::string& output, std::FILE* out) {
     constexpr tarvo::TextStyle kFrame{Colour::BrightCyan, true};
     fmt::print(out, "\n{}\n", paint_for(out, frame_rule("╔", "╗", 88), kFrame));
-    fmt::print(out, "{}\n",
-               paint_for(out,
-                         pad_to("║  📄  VIVAZERAREV PIPELINE: KONVERSI DOKUMEN BERDAULAT (100% NATIVE C++)", 87, "║"),
-                         {Colour::BrightWhite, true}));
+    fmt::print(
+        out, "{}\n",
+        paint_for(out, pad_to("║  📄  VIVAZERAREV PIPELINE: KONVERSI DOKUMEN BERDAULAT (100% NATIVE C++)", 87, "║"),
+                  {Colour::BrightWhite, true}));
     fmt::print(out, "{}\n", paint_for(out, frame_rule("╚", "╝", 88), kFrame));
     fmt::print(out, "  Sumber    : {}\n", paint_for(out, c.input, {Colour::BrightYellow}));
     fmt::print(out, "  Target    : {}\n", paint_for(out, output, tarvo::TextStyle{Colour::BrightGreen, true}));
@@ -84,10 +84,12 @@ void print_banner(const OfficeConvert& c, const std::string& output, std::FILE* 
 void print_conversion_success(std::FILE* out, const std::string& output, size_t size, std::string_view label,
                               std::chrono::steady_clock::duration elapsed) {
     const double ms = std::chrono::duration<double, std::milli>(elapsed).count();
-    fmt::print(out, "\n{}\n", paint_for(out, "✨ Konversi Dokumen Berhasil Diselesaikan!", tarvo::TextStyle{Colour::BrightGreen, true}));
+    fmt::print(
+        out, "\n{}\n",
+        paint_for(out, "✨ Konversi Dokumen Berhasil Diselesaikan!", tarvo::TextStyle{Colour::BrightGreen, true}));
     fmt::print(out, "  Format    : {}\n", paint_for(out, label, {Colour::BrightCyan}));
-    fmt::print(out, "  Ukuran    : {} bytes ({:.2f} KB)\n", paint_for(out, std::to_string(size), {Colour::BrightYellow}),
-               static_cast<double>(size) / 1024.0);
+    fmt::print(out, "  Ukuran    : {} bytes ({:.2f} KB)\n",
+               paint_for(out, std::to_string(size), {Colour::BrightYellow}), static_cast<double>(size) / 1024.0);
     fmt::print(out, "  Durasi    : {:.2f} ms\n", ms);
     fmt::print(out, "  Lokasi    : {}\n\n", paint_for(out, output, {Colour::BrightWhite, true}));
 }

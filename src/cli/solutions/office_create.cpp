@@ -79,8 +79,8 @@ int buat_docx(const OfficeBuatDocx& c, std::FILE* out, std::FILE* err) {
                               false, 11, std::nullopt);
     docx_add_bullet_item(doc, "Kinerja tinggi & kompatibel 100% dengan Microsoft Word (ECMA-376 OpenXML).");
     docx_add_bullet_item(doc, "Dukungan tabel multi-kolom, gaya font, dan template mail-merge dinamis.");
-    docx_add_callout(doc, "KEDAULATAN DIGITAL", "Dokumen ini diproses 100% lokal tanpa ketergantungan API pihak ketiga.",
-                     "#0284c7");
+    docx_add_callout(doc, "KEDAULATAN DIGITAL",
+                     "Dokumen ini diproses 100% lokal tanpa ketergantungan API pihak ketiga.", "#0284c7");
     if (c.watermark) docx_set_watermark(doc, *c.watermark, "#dc2626", 0.15f);
     std::string error;
     if (path_extension(c.output) == "docx") {
@@ -136,8 +136,8 @@ int buat_pptx(const OfficeBuatPptx& c, std::FILE* out, std::FILE* err) {
                                     {{"Uji Mutu QA Automated", "100% PASS", "0 Cacat Kritis", true},
                                      {"Kepatuhan UU PDP No. 27/2022", "LEVEL A", "Segel Kripto ZErI", true},
                                      {"Runtime Latency Overhead", "< 2.5 ms", "Proses Native Tarvo", true}}));
-    pptx_presentation_add_slide(deck, pptx_slide_bullets("Capaian Fitur & Deliverables Utama",
-                                                         {"P1: " + t.p1, "P2: " + t.p2, "P3: " + t.p3}));
+    pptx_presentation_add_slide(
+        deck, pptx_slide_bullets("Capaian Fitur & Deliverables Utama", {"P1: " + t.p1, "P2: " + t.p2, "P3: " + t.p3}));
     pptx_presentation_add_slide(
         deck, pptx_slide_bullets("Arsitektur Sistem & Kedaulatan Data",
                                  {"Zero Cloud Dependency: Seluruh proses berjalan di bare-metal / on-premise lokal",
@@ -171,9 +171,9 @@ int buat_pdf(const OfficeBuatPdf& c, std::FILE* out, std::FILE* err) {
                           "Inisiatif sektor '" + pdf_replace_symbols_with_tags(t.kategori) +
                               "' telah menyelesaikan verifikasi 10 AI Agent.",
                           50, 708, 9, false, kBody);
-        pdf_page_add_text(page,
-                          "Seluruh kriteria penerimaan (Acceptance Criteria) berstatus APPROVED dan lolos uji mutu 100%.",
-                          50, 694, 9, false, kBody);
+        pdf_page_add_text(
+            page, "Seluruh kriteria penerimaan (Acceptance Criteria) berstatus APPROVED dan lolos uji mutu 100%.", 50,
+            694, 9, false, kBody);
         pdf_page_add_text(page, "2. MATRIKS SPESIFIKASI & ALOKASI SISTEM", 50, 672, 10.5f, true, kSection);
     }
     const float y1 = pdf_add_table_default_alignment(

@@ -120,8 +120,8 @@ int kompilasi_docs(const OfficeKompilasiDocs& c, std::FILE* out) {
     if (const auto projects = sorted_listing(c.dir, list_subfolders))
         for (const fs::path& project : *projects) written += compile_project(project, out);
     print_rule(out);
-    print_success(out, fmt::format("✅ Kompilasi Selesai: {} berkas PDF resmi diterbitkan 100% Native Tarvo-Lang!",
-                                   written));
+    print_success(out,
+                  fmt::format("✅ Kompilasi Selesai: {} berkas PDF resmi diterbitkan 100% Native Tarvo-Lang!", written));
     print_rule(out, "\n");
     return 0;
 }

@@ -56,17 +56,17 @@ int tte_docx(const OfficeTteDocx& c, std::FILE* out, std::FILE* err) {
     docx_add_paragraph(
         doc, "Dengan ini menyatakan bahwa seluruh berkas portofolio dan audit sistem telah diverifikasi secara sah.");
     // The seal covers the named file through its digest.
-    docx_add_paragraph(doc, fmt::format("Berkas: {} (SHA-256 {})",
-                                        utf8_lossy(std::filesystem::path(c.berkas).filename().string()),
-                                        kripto::pure_sha256_hex(source)));
+    docx_add_paragraph(
+        doc, fmt::format("Berkas: {} (SHA-256 {})", utf8_lossy(std::filesystem::path(c.berkas).filename().string()),
+                         kripto::pure_sha256_hex(source)));
     const DigitalSignature signature =
         docx_sign_document(doc, c.penandatangan, c.peran, c.kunci ? *c.kunci : document_signing_key());
     std::string error;
     if (!write_whole_file(c.output, docx_render_printable_html(doc), error))
         return print_failure(err, "❌ Gagal menyimpan dokumen bertanda tangan: " + error);
     print_success(out, "🛡️ DOKUMEN BERHASIL DITANDATANGANI SECARA ELEKTRONIK (TTE)");
-    fmt::print(out, "  Penandatangan : {} ({})\n",
-               paint_for(out, signature.signer_name, {Colour::BrightCyan, true}), signature.signer_role);
+    fmt::print(out, "  Penandatangan : {} ({})\n", paint_for(out, signature.signer_name, {Colour::BrightCyan, true}),
+               signature.signer_role);
     fmt::print(out, "  Segel Digital : {}\n", paint_for(out, signature.signature_hex, {Colour::BrightYellow}));
     fmt::print(out, "  Tersimpan di  : {}\n", c.output);
     return 0;

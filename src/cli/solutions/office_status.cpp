@@ -38,8 +38,7 @@ void capability_status(std::FILE* out) {
     constexpr tarvo::TextStyle kFrame{Colour::BrightCyan, true};
     fmt::print(out, "\n{}\n", paint_for(out, frame_rule("╔", "╗", 88), kFrame));
     fmt::print(out, "{}\n",
-               paint_for(out,
-                         pad_to("║  📊  VIVAZERAREV ENTERPRISE SUITE: STATUS KAPABILITAS MESIN DOKUMEN", 88, "║"),
+               paint_for(out, pad_to("║  📊  VIVAZERAREV ENTERPRISE SUITE: STATUS KAPABILITAS MESIN DOKUMEN", 88, "║"),
                          {Colour::BrightWhite, true}));
     fmt::print(out, "{}\n",
                paint_for(out,
@@ -50,7 +49,8 @@ void capability_status(std::FILE* out) {
     fmt::print(out, "{}\n", paint_for(out, frame_rule("╚", "╝", 88), kFrame));
     for (const CapabilitySection& section : kSections) {
         fmt::print(out, "\n{}\n", paint_for(out, section.heading, {Colour::BrightYellow, true}));
-        fmt::print(out, "   Status       : {}\n", paint_for(out, "PRODUKSI (AKTIF)", tarvo::TextStyle{Colour::BrightGreen, true}));
+        fmt::print(out, "   Status       : {}\n",
+                   paint_for(out, "PRODUKSI (AKTIF)", tarvo::TextStyle{Colour::BrightGreen, true}));
         for (std::string_view line : section.lines) fmt::print(out, "{}\n", line);
     }
     fmt::print(out, "\n");

@@ -66,13 +66,15 @@ TEST(OfficeCommandLine, ReadsEveryNestedCommandUnderBothParents) {
         EXPECT_EQ(tte.peran, "Direktur Utama");
         EXPECT_FALSE(tte.kunci);
         EXPECT_EQ(tte.output, "dokumen_signed.html");
-        EXPECT_EQ(std::get<OfficeSensorPdp>(office_read({parent, "sensor-pdp", "a.txt"})).output, "dokumen_redacted.txt");
+        EXPECT_EQ(std::get<OfficeSensorPdp>(office_read({parent, "sensor-pdp", "a.txt"})).output,
+                  "dokumen_redacted.txt");
         const auto rumus = std::get<OfficeHitungRumus>(office_read({parent, "hitung-rumus", "-r", "=SUM(A1:A3)"}));
         EXPECT_EQ(rumus.data, "100\n200\n300");
         EXPECT_EQ(std::get<OfficeBuatPdf>(office_read({parent, "buat-pdf"})).nama, "Dokumen PDF");
         EXPECT_EQ(std::get<OfficeMarkdown>(office_read({parent, "markdown", "a.md"})).output, "output.html");
         EXPECT_FALSE(std::get<OfficeMdPdf>(office_read({parent, "md-pdf", "catatan.md"})).output);
-        EXPECT_EQ(std::get<OfficeKompilasiDocs>(office_read({parent, "kompilasi-docs"})).dir, "./agen_kantor_digital/proyek");
+        EXPECT_EQ(std::get<OfficeKompilasiDocs>(office_read({parent, "kompilasi-docs"})).dir,
+                  "./agen_kantor_digital/proyek");
         EXPECT_FALSE(std::get<OfficeBacaPdf>(office_read({parent, "baca-pdf", "a.pdf"})).output);
         EXPECT_TRUE(std::holds_alternative<OfficeStatus>(office_read({parent, "status"})));
     }
@@ -80,12 +82,8 @@ TEST(OfficeCommandLine, ReadsEveryNestedCommandUnderBothParents) {
 
 TEST(OfficeCommandLine, ParserRefusesIncompleteOrMisspelledLines) {
     const std::vector<std::vector<std::string>> refused = {
-        {"office", "convert"},
-        {"office", "convert", "a.md", "--toc=yes"},
-        {"office", "hitung-rumus", "=SUM(A1)"},
-        {"office", "tte-docx"},
-        {"office", "buat-pptx", "-k", "x"},
-        {"dokumen", "md-pdf", ""},
+        {"office", "convert"},  {"office", "convert", "a.md", "--toc=yes"}, {"office", "hitung-rumus", "=SUM(A1)"},
+        {"office", "tte-docx"}, {"office", "buat-pptx", "-k", "x"},         {"dokumen", "md-pdf", ""},
         {"dokumen", "cetak"},
     };
     for (const auto& words : refused) EXPECT_FALSE(office_words(words).is_ok()) << words.back();
@@ -150,8 +148,8 @@ protected:
     mutable std::string skipped;
 };
 
-#define SKIP_WITHOUT_TOOL()                        \
-    do {                                           \
+#define SKIP_WITHOUT_TOOL()                            \
+    do {                                               \
         if (!skipped.empty()) GTEST_SKIP() << skipped; \
     } while (0)
 
@@ -175,8 +173,9 @@ TEST_F(OfficeFiles, CreationCommandsWriteTheirFormatsOrFailWithTheSystemsError) 
     auto deck = run(OfficeBuatPptx{"Presentasi", path("deck"), {}});
     EXPECT_EQ(deck.code, 0) << deck.err;
     EXPECT_TRUE(contents("deck").starts_with("PK"));
-    EXPECT_NE(contents("deck.html").find("Kategori: Enterprise Raverazad Systems • Lead: agen_orkestrator (Lead AI "
-                                         "Specialist)"),
+    EXPECT_NE(contents("deck.html")
+                  .find("Kategori: Enterprise Raverazad Systems • Lead: agen_orkestrator (Lead AI "
+                        "Specialist)"),
               std::string::npos);
     EXPECT_EQ(run(OfficeBuatPptx{"Presentasi", path("tayang.html"), {}}).code, 0);
     EXPECT_TRUE(contents("tayang.html").starts_with("<!DOCTYPE")) << "the viewer replaces the package";
@@ -325,8 +324,8 @@ TEST_F(OfficeFiles, DocumentationFoldersCompileIntoPdfsAndOneBookPerProject) {
                          "  [✓] Native PDF: a.pdf\n"
                          "  [✓] Native PDF: b.pdf\n"
                          "  [👑] Native Master Book PDF: 00_BUKU_DOKUMEN_LENGKAP.pdf\n" +
-                         rule + "✅ Kompilasi Selesai: 4 berkas PDF resmi diterbitkan 100% Native Tarvo-Lang!\n" +
-                         rule + "\n");
+                         rule + "✅ Kompilasi Selesai: 4 berkas PDF resmi diterbitkan 100% Native Tarvo-Lang!\n" + rule +
+                         "\n");
     EXPECT_FALSE(fs::exists(dir / "proyek/beta/docs/C.pdf"));
     EXPECT_FALSE(fs::exists(dir / "proyek/beta/docs/sub/d.pdf"));
     const std::string book = contents("proyek/beta/docs/00_BUKU_DOKUMEN_LENGKAP.pdf");
@@ -436,7 +435,8 @@ TEST_F(OfficeFiles, ConversionTakesTheRoadOfTheExtensions) {
 }
 
 TEST(OfficeStatus, PrintsTheSameThirtyLinesAnywhere) {
-    const auto s = capture_screen([](std::FILE* out, std::FILE* err) { return office_command(OfficeStatus{}, out, err); });
+    const auto s =
+        capture_screen([](std::FILE* out, std::FILE* err) { return office_command(OfficeStatus{}, out, err); });
     EXPECT_EQ(s.code, 0);
     std::vector<std::string> lines;
     std::istringstream in(s.out);
@@ -454,14 +454,16 @@ TEST_F(OfficeFiles, MailMergePacksOnePdfPerRecordWithItsQrCode) {
     EXPECT_EQ(s.code, 0) << s.err;
     std::string rule;
     for (int i = 0; i < 86; ++i) rule += "═";
-    const std::string head = "\n╔" + rule + "╗\n║  🖨️  VIVAZERAREV BATCH DOCUMENT ENGINE (MAIL MERGE MASSAL BERDAULAT)" +
+    const std::string head = "\n╔" + rule +
+                             "╗\n║  🖨️  VIVAZERAREV BATCH DOCUMENT ENGINE (MAIL MERGE MASSAL BERDAULAT)" +
                              std::string(18, ' ') + "║\n╚" + rule + "╝\n";
     ASSERT_TRUE(s.out.starts_with(head)) << s.out;
-    EXPECT_TRUE(std::regex_match(
-        s.out.substr(head.size()), std::regex("  Template  : .*t\\.md\n  Data CSV  : .*d\\.csv \\(3 records\\)\n"
-                          "  Target    : .*batch_output\\.zip\n  Format    : PDF\n\n✨ Cetak Massal Selesai!\n"
-                          "  Total Dokumen : 3 berkas\n  Kecepatan     : \\d+\\.\\d dok/detik\n"
-                          "  Durasi        : \\d+ ms\n  Ukuran ZIP    : \\d+\\.\\d KB\n\n")))
+    EXPECT_TRUE(
+        std::regex_match(s.out.substr(head.size()),
+                         std::regex("  Template  : .*t\\.md\n  Data CSV  : .*d\\.csv \\(3 records\\)\n"
+                                    "  Target    : .*batch_output\\.zip\n  Format    : PDF\n\n✨ Cetak Massal Selesai!\n"
+                                    "  Total Dokumen : 3 berkas\n  Kecepatan     : \\d+\\.\\d dok/detik\n"
+                                    "  Durasi        : \\d+ ms\n  Ukuran ZIP    : \\d+\\.\\d KB\n\n")))
         << s.out;
     auto entries = office::zip_list_entries(contents("batch_output.zip"));
     ASSERT_TRUE(entries.is_ok()) << entries.error();
