@@ -101,17 +101,16 @@ struct SlidePainter {
     }
 
     void layout(const PptxSlide& slide) {
-        if (slide.layout == SlideLayout::TitleSlide) return title_slide(slide);
-        content_header(slide);
         switch (slide.layout) {
-        case SlideLayout::TwoColumns: two_columns(slide); break;
+        case SlideLayout::TitleSlide: return title_slide(slide);
+        case SlideLayout::TwoColumns: content_header(slide); return two_columns(slide);
         case SlideLayout::KpiDashboard:
+            content_header(slide);
             if (slide.kpi_metrics && !slide.kpi_metrics->empty()) kpi_cards(*slide.kpi_metrics);
-            break;
+            return;
         case SlideLayout::TitleAndContent:
         case SlideLayout::SectionHeader:
-        case SlideLayout::Blank:
-        case SlideLayout::TitleSlide: bullet_list(slide.bullets, 70, 90, 460, 12, 11); break;
+        case SlideLayout::Blank: content_header(slide); return bullet_list(slide.bullets, 70, 90, 460, 12, 11);
         }
     }
 };

@@ -2,16 +2,12 @@
 
 #include <string>
 
-#include "office/document_append.hpp"
+#include "office/document_operations.hpp"
 
 namespace tarvo::office {
 
-void docx_add_paragraph(DocxDocument& doc, std::string_view text) {
-    docx_add_paragraph_runs(doc, {TextRun{std::string(text), TextStyle{}}});
-}
-
 void docx_add_bullet_item(DocxDocument& doc, std::string_view text) {
-    doc.elements.emplace_back(DocxBulletItem{{TextRun{std::string(text), TextStyle{}}}, 0});
+    doc.elements.emplace_back(DocxBulletItem{{docx_default_run(std::string(text))}, 0});
 }
 
 void docx_set_watermark(DocxDocument& doc, std::string_view text, std::string_view color_hex, float opacity) {

@@ -1,6 +1,6 @@
 // The document additions of the office command that the appends of
-// document_append.hpp do not cover: a plain paragraph, a plain bullet item
-// and the watermark.
+// document_append.hpp and document_operations.hpp do not cover: a plain
+// bullet item and the watermark.
 #pragma once
 
 #include <string_view>
@@ -9,9 +9,7 @@
 
 namespace tarvo::office {
 
-// One default-styled run, left-aligned.
-void docx_add_paragraph(DocxDocument& doc, std::string_view text);
-// One default-styled run at indent level 0.
+// One default run at indent level 0.
 void docx_add_bullet_item(DocxDocument& doc, std::string_view text);
 // Replaces any earlier watermark: 48 pt, rotated by -45 degrees, confidential.
 void docx_set_watermark(DocxDocument& doc, std::string_view text, std::string_view color_hex, float opacity);

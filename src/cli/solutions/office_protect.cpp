@@ -10,7 +10,6 @@
 #include "cli/solutions/office_parts.hpp"
 #include "kripto/pure_crypto.hpp"
 #include "office/document_append.hpp"
-#include "office/document_marks.hpp"
 #include "office/document_operations.hpp"
 #include "office/formula.hpp"
 #include "office/personal_data.hpp"

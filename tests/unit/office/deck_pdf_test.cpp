@@ -15,20 +15,20 @@ constexpr PdfRgb kDarkBackground = {0.06f, 0.09f, 0.15f};
 constexpr PdfRgb kDarkAccent = {0.22f, 0.65f, 0.95f};
 constexpr PdfRgb kDarkPanel = {0.11f, 0.16f, 0.25f};
 
-const PdfText& text_at(const PdfPage& page, size_t index) { return std::get<PdfText>(page.elements.at(index)); }
-const PdfRectangle& rect_at(const PdfPage& page, size_t index) {
+const PdfText& slide_text_at(const PdfPage& page, size_t index) { return std::get<PdfText>(page.elements.at(index)); }
+const PdfRectangle& slide_rect_at(const PdfPage& page, size_t index) {
     return std::get<PdfRectangle>(page.elements.at(index));
 }
 
-std::vector<const PdfText*> texts_of(const PdfPage& page) {
+std::vector<const PdfText*> slide_texts(const PdfPage& page) {
     std::vector<const PdfText*> out;
     for (const PdfElement& e : page.elements)
         if (const auto* t = std::get_if<PdfText>(&e)) out.push_back(t);
     return out;
 }
 
-const PdfText* find_text(const PdfPage& page, std::string_view text) {
-    for (const PdfText* t : texts_of(page))
+const PdfText* slide_text_named(const PdfPage& page, std::string_view text) {
+    for (const PdfText* t : slide_texts(page))
         if (t->text == text) return t;
     return nullptr;
 }
@@ -40,7 +40,7 @@ PdfDocument one_slide(PptxSlide slide, SlideTheme theme = SlideTheme::DarkModern
     return pptx_to_pdf(deck);
 }
 
-MetricKpiCard metric(std::string label, bool positive) { return {std::move(label), "12", "naik", positive}; }
+MetricKpiCard deck_metric(std::string label, bool positive) { return {std::move(label), "12", "naik", positive}; }
 
 TEST(DeckPdf, EmptyDeckKeepsOneEmptyLandscapePage) {
     const PdfDocument doc = pptx_to_pdf(pptx_presentation_new("Kosong"));
@@ -62,22 +62,22 @@ TEST(DeckPdf, EverySlideGetsBackgroundBarAndNumberedFooter) {
     ASSERT_EQ(doc.pages.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
         const PdfPage& page = doc.pages[i];
-        const PdfRectangle& background = rect_at(page, 0);
+        const PdfRectangle& background = slide_rect_at(page, 0);
         EXPECT_TRUE(background.fill);
         EXPECT_EQ(background.w, 842.0f);
         EXPECT_EQ(background.h, 595.0f);
         EXPECT_EQ(background.color_rgb, kDarkBackground);
-        const PdfRectangle& bar = rect_at(page, 1);
+        const PdfRectangle& bar = slide_rect_at(page, 1);
         EXPECT_EQ(bar.y, 589.0f);
         EXPECT_EQ(bar.h, 6.0f);
         EXPECT_EQ(bar.color_rgb, kDarkAccent);
         const size_t n = page.elements.size();
-        const PdfText& title = text_at(page, n - 2);
+        const PdfText& title = slide_text_at(page, n - 2);
         EXPECT_EQ(title.text, "Rapat");
         EXPECT_EQ(title.x, 60.0f);
         EXPECT_EQ(title.font_size, 8.0f);
         EXPECT_FALSE(title.bold);
-        const PdfText& number = text_at(page, n - 1);
+        const PdfText& number = slide_text_at(page, n - 1);
         EXPECT_EQ(number.text, "Slide " + std::to_string(i + 1) + " dari 3");
         EXPECT_EQ(number.x, 702.0f);
         EXPECT_EQ(number.y, 30.0f);
@@ -88,7 +88,7 @@ TEST(DeckPdf, EverySlideGetsBackgroundBarAndNumberedFooter) {
 
 TEST(DeckPdf, TitleSlideCentresButNeverLeftOfTheMargin) {
     const PdfPage short_title = one_slide(pptx_slide_title("Hai", "Sub")).pages[0];
-    const PdfText& title = text_at(short_title, 2);
+    const PdfText& title = slide_text_at(short_title, 2);
     EXPECT_EQ(title.text, "Hai");
     EXPECT_EQ(title.font_size, 28.0f);
     EXPECT_EQ(title.y, 320.0f);
@@ -97,7 +97,7 @@ TEST(DeckPdf, TitleSlideCentresButNeverLeftOfTheMargin) {
     EXPECT_EQ(rule.x1, 301.0f);
     EXPECT_EQ(rule.x2, 541.0f);
     EXPECT_EQ(rule.width, 2.0f);
-    const PdfText& subtitle = text_at(short_title, 4);
+    const PdfText& subtitle = slide_text_at(short_title, 4);
     EXPECT_EQ(subtitle.text, "Sub");
     EXPECT_EQ(subtitle.y, 265.0f);
     EXPECT_FALSE(subtitle.bold);
@@ -108,9 +108,9 @@ TEST(DeckPdf, TitleSlideCentresButNeverLeftOfTheMargin) {
     wide.bullets = {"tidak digambar"};
     const PdfPage page = one_slide(wide).pages[0];
     ASSERT_GT(pdf_measure_text_width(wide.title, 28, true, false), 722.0f);
-    EXPECT_EQ(text_at(page, 2).x, 60.0f);
+    EXPECT_EQ(slide_text_at(page, 2).x, 60.0f);
     EXPECT_EQ(page.elements.size(), 6u);  // background, bar, title, rule, two footer texts
-    EXPECT_EQ(find_text(page, "tidak digambar"), nullptr);
+    EXPECT_EQ(slide_text_named(page, "tidak digambar"), nullptr);
 }
 
 TEST(DeckPdf, KpiCardsAreCappedAt200PointsWide) {
@@ -127,13 +127,13 @@ TEST(DeckPdf, KpiCardsAreCappedAt200PointsWide) {
     };
     for (const Case& c : cases) {
         std::vector<MetricKpiCard> cards;
-        for (size_t j = 0; j < c.cards; ++j) cards.push_back(metric("L" + std::to_string(j), j % 2 == 0));
+        for (size_t j = 0; j < c.cards; ++j) cards.push_back(deck_metric("L" + std::to_string(j), j % 2 == 0));
         const PdfPage page = one_slide(pptx_slide_new_custom("KPI", cards)).pages[0];
         // background, bar, header title and rule, then five elements per card
         for (size_t j = 0; j < c.cards; ++j) {
             const size_t at = 4 + 5 * j;
-            const PdfRectangle& fill = rect_at(page, at);
-            const PdfRectangle& outline = rect_at(page, at + 1);
+            const PdfRectangle& fill = slide_rect_at(page, at);
+            const PdfRectangle& outline = slide_rect_at(page, at + 1);
             EXPECT_EQ(fill.x, c.lefts[j]) << c.cards << " kartu, kartu " << j;
             EXPECT_EQ(fill.w, c.width) << c.cards;
             EXPECT_EQ(fill.y, 330.0f);
@@ -143,10 +143,10 @@ TEST(DeckPdf, KpiCardsAreCappedAt200PointsWide) {
             EXPECT_FALSE(outline.fill);
             EXPECT_EQ(outline.x, fill.x);
             EXPECT_EQ(outline.color_rgb, (PdfRgb{0.25f, 0.40f, 0.60f}));
-            EXPECT_EQ(text_at(page, at + 2).x, c.lefts[j] + 16);
-            EXPECT_EQ(text_at(page, at + 2).font_size, 8.5f);
-            EXPECT_EQ(text_at(page, at + 3).y, 392.0f);
-            EXPECT_EQ(text_at(page, at + 4).color_rgb,
+            EXPECT_EQ(slide_text_at(page, at + 2).x, c.lefts[j] + 16);
+            EXPECT_EQ(slide_text_at(page, at + 2).font_size, 8.5f);
+            EXPECT_EQ(slide_text_at(page, at + 3).y, 392.0f);
+            EXPECT_EQ(slide_text_at(page, at + 4).color_rgb,
                       j % 2 == 0 ? (PdfRgb{0.20f, 0.85f, 0.45f}) : (PdfRgb{0.90f, 0.30f, 0.30f}));
         }
     }
@@ -156,22 +156,22 @@ TEST(DeckPdf, KpiCardsAreCappedAt200PointsWide) {
     without.kpi_metrics.reset();
     const PdfPage bare = one_slide(without).pages[0];
     ASSERT_EQ(bare.elements.size(), 6u);  // background, bar, title, rule, footer
-    EXPECT_EQ(text_at(bare, 2).text, "Tanpa");
-    EXPECT_EQ(text_at(bare, 2).y, 520.0f);
+    EXPECT_EQ(slide_text_at(bare, 2).text, "Tanpa");
+    EXPECT_EQ(slide_text_at(bare, 2).y, 520.0f);
     EXPECT_EQ(std::get<PdfLine>(bare.elements.at(3)).x2, 782.0f);
 }
 
 TEST(DeckPdf, TwoColumnsDrawBothPanelsEvenWithoutARightColumn) {
     PptxSlide slide = pptx_slide_two_columns("Dua", {"kiri 1", "kiri 2"}, {"kanan"});
     const PdfPage page = one_slide(slide).pages[0];
-    EXPECT_EQ(rect_at(page, 4).x, 60.0f);
-    EXPECT_EQ(rect_at(page, 4).w, 346.0f);
-    EXPECT_EQ(rect_at(page, 5).color_rgb, (PdfRgb{0.20f, 0.30f, 0.45f}));
-    EXPECT_EQ(find_text(page, "kiri 2")->x, 92.0f);
-    EXPECT_EQ(find_text(page, "kiri 2")->y, 412.0f);
-    EXPECT_EQ(find_text(page, "kiri 2")->font_size, 10.0f);
-    EXPECT_EQ(find_text(page, "kanan")->x, 468.0f);
-    EXPECT_EQ(find_text(page, "kanan")->y, 440.0f);
+    EXPECT_EQ(slide_rect_at(page, 4).x, 60.0f);
+    EXPECT_EQ(slide_rect_at(page, 4).w, 346.0f);
+    EXPECT_EQ(slide_rect_at(page, 5).color_rgb, (PdfRgb{0.20f, 0.30f, 0.45f}));
+    EXPECT_EQ(slide_text_named(page, "kiri 2")->x, 92.0f);
+    EXPECT_EQ(slide_text_named(page, "kiri 2")->y, 412.0f);
+    EXPECT_EQ(slide_text_named(page, "kiri 2")->font_size, 10.0f);
+    EXPECT_EQ(slide_text_named(page, "kanan")->x, 468.0f);
+    EXPECT_EQ(slide_text_named(page, "kanan")->y, 440.0f);
 
     slide.right_bullets.reset();
     const PdfPage left_only = one_slide(slide).pages[0];
@@ -179,7 +179,7 @@ TEST(DeckPdf, TwoColumnsDrawBothPanelsEvenWithoutARightColumn) {
     for (const PdfElement& e : left_only.elements)
         if (const auto* r = std::get_if<PdfRectangle>(&e); r && r->h == 380) ++panels;
     EXPECT_EQ(panels, 4u);
-    EXPECT_EQ(find_text(left_only, "kanan"), nullptr);
+    EXPECT_EQ(slide_text_named(left_only, "kanan"), nullptr);
 }
 
 TEST(DeckPdf, BulletsRunDownWithoutClippingOrPaging) {
@@ -191,11 +191,11 @@ TEST(DeckPdf, BulletsRunDownWithoutClippingOrPaging) {
         const PdfDocument doc = one_slide(slide);
         ASSERT_EQ(doc.pages.size(), 1u);
         const PdfPage& page = doc.pages[0];
-        EXPECT_EQ(find_text(page, "poin 0")->y, 460.0f);
-        EXPECT_EQ(find_text(page, "poin 0")->x, 90.0f);
-        EXPECT_EQ(find_text(page, "poin 14")->y, 68.0f);
-        EXPECT_EQ(find_text(page, "poin 19")->y, -72.0f);
-        const PdfText* marker = find_text(page, "\u2022");
+        EXPECT_EQ(slide_text_named(page, "poin 0")->y, 460.0f);
+        EXPECT_EQ(slide_text_named(page, "poin 0")->x, 90.0f);
+        EXPECT_EQ(slide_text_named(page, "poin 14")->y, 68.0f);
+        EXPECT_EQ(slide_text_named(page, "poin 19")->y, -72.0f);
+        const PdfText* marker = slide_text_named(page, "\u2022");
         ASSERT_NE(marker, nullptr);
         EXPECT_EQ(marker->x, 70.0f);
         EXPECT_EQ(marker->font_size, 12.0f);
@@ -204,7 +204,7 @@ TEST(DeckPdf, BulletsRunDownWithoutClippingOrPaging) {
 }
 
 TEST(DeckPdf, ThemesChangeOnlyTheThemeColours) {
-    PptxSlide slide = pptx_slide_new_custom("KPI", {metric("a", true), metric("b", false)});
+    PptxSlide slide = pptx_slide_new_custom("KPI", {deck_metric("a", true), deck_metric("b", false)});
     const PdfPage dark = one_slide(slide, SlideTheme::DarkModern).pages[0];
     const PdfPage gold = one_slide(slide, SlideTheme::RaverazadGold).pages[0];
     ASSERT_EQ(dark.elements.size(), gold.elements.size());

@@ -10,20 +10,20 @@
 namespace tarvo::office {
 namespace {
 
-std::vector<std::string> texts_of(const PdfPage& page) {
+std::vector<std::string> report_texts(const PdfPage& page) {
     std::vector<std::string> out;
     for (const PdfElement& e : page.elements)
         if (const auto* t = std::get_if<PdfText>(&e)) out.push_back(t->text);
     return out;
 }
 
-bool has_text(const PdfPage& page, std::string_view text) {
-    for (const std::string& t : texts_of(page))
+bool report_has_text(const PdfPage& page, std::string_view text) {
+    for (const std::string& t : report_texts(page))
         if (t == text) return true;
     return false;
 }
 
-CellFormat percentage() {
+CellFormat percent_format() {
     CellFormat f;
     f.percentage = true;
     return f;
@@ -68,7 +68,7 @@ TEST(WorkbookPdf, CellTextsFormatsOnlyBelowTheHeader) {
     XlsxWorkbook workbook = xlsx_workbook_new("Buku");
     Worksheet& sheet = workbook.sheets[0];
     worksheet_set_cell(sheet, 1, 1, cell_number(1.234));
-    worksheet_set_format(sheet, 1, 1, percentage());
+    worksheet_set_format(sheet, 1, 1, percent_format());
     worksheet_set_cell(sheet, 1, 2, cell_text("Kepala"));
     worksheet_set_cell(sheet, 2, 1, cell_number(2.0));
     worksheet_set_cell(sheet, 2, 2, cell_number(2.5));
@@ -76,15 +76,15 @@ TEST(WorkbookPdf, CellTextsFormatsOnlyBelowTheHeader) {
     worksheet_set_cell(sheet, 3, 2, cell_formula("SUM(A1:A3)"));
     worksheet_set_cell(sheet, 4, 1, cell_bool(true));
     worksheet_set_cell(sheet, 4, 2, cell_number(0.25));
-    worksheet_set_format(sheet, 4, 2, percentage());
-    worksheet_set_format(sheet, 5, 1, percentage());  // a format without a cell prints nothing
+    worksheet_set_format(sheet, 4, 2, percent_format());
+    worksheet_set_format(sheet, 5, 1, percent_format());  // a format without a cell prints nothing
     worksheet_set_cell(sheet, 5, 2, cell_number(1.005));
     const PdfDocument doc = xlsx_workbook_to_pdf(workbook);
     ASSERT_EQ(doc.pages.size(), 1u);
     const PdfPage& page = doc.pages[0];
     for (std::string_view want : {"1.23", "Kepala", "2", "2.50", "-0.50", "=SUM(A1:A3)", "true", "25.0%", "1.00"})
-        EXPECT_TRUE(has_text(page, want)) << want;
-    EXPECT_FALSE(has_text(page, "123.4%"));
+        EXPECT_TRUE(report_has_text(page, want)) << want;
+    EXPECT_FALSE(report_has_text(page, "123.4%"));
     // The table starts 32 points under the top line.
     float highest = 0;
     for (const PdfElement& e : page.elements)
@@ -99,13 +99,13 @@ TEST(WorkbookPdf, EverySheetStartsOnAPageAfterThePreviousTable) {
     worksheet_set_cell(workbook.sheets[1], 1, 1, cell_text("Hanya kepala"));
     const PdfDocument doc = xlsx_workbook_to_pdf(workbook);
     ASSERT_GE(doc.pages.size(), 3u);
-    EXPECT_EQ(texts_of(doc.pages[0]).front(), "Laporan Lembar Kerja: Sheet1");
-    EXPECT_TRUE(has_text(doc.pages[doc.pages.size() - 2], "120"));
+    EXPECT_EQ(report_texts(doc.pages[0]).front(), "Laporan Lembar Kerja: Sheet1");
+    EXPECT_TRUE(report_has_text(doc.pages[doc.pages.size() - 2], "120"));
     const PdfPage& last = doc.pages.back();
-    EXPECT_EQ(texts_of(last).front(), "Laporan Lembar Kerja: Kedua");
-    EXPECT_TRUE(has_text(last, "Hanya kepala"));
+    EXPECT_EQ(report_texts(last).front(), "Laporan Lembar Kerja: Kedua");
+    EXPECT_TRUE(report_has_text(last, "Hanya kepala"));
     for (size_t i = 1; i + 1 < doc.pages.size(); ++i)
-        EXPECT_FALSE(has_text(doc.pages[i], "Laporan Lembar Kerja: Kedua")) << i;
+        EXPECT_FALSE(report_has_text(doc.pages[i], "Laporan Lembar Kerja: Kedua")) << i;
 }
 
 }  // namespace
