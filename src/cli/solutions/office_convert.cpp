@@ -11,6 +11,7 @@
 #include "cli/solutions/office_parts.hpp"
 #include "office/docx.hpp"
 #include "office/document_pdf.hpp"
+#include "office/epub.hpp"
 #include "office/markdown.hpp"
 #include "office/markdown_to_document.hpp"
 #include "office/office_files.hpp"
@@ -40,6 +41,9 @@ RoadResult markdown_road(const OfficeConvert& c, const std::string& output_exten
     if (output_extension == "pdf")
         return Converted{pdf_write_bytes(c.toc ? markdown_to_pdf_with_toc(markdown) : markdown_to_pdf(markdown)), "PDF",
                          "PDF Vektor Asli (ISO 32000-1)"};
+    if (output_extension == "epub")
+        return Converted{epub_write_package(epub_build_from_markdown(markdown, c.title, c.author)), "EPUB",
+                         "Buku Digital EPUB 3.2 (IDPF OCF)"};
     if (output_extension == "docx")
         return Converted{docx_write_package(markdown_to_docx_document(markdown)), "DOCX",
                          "Microsoft Word Document (ECMA-376)"};

@@ -3,6 +3,7 @@
 #include "office/builtins/collab_drive_builtins.hpp"
 #include "office/builtins/deck_builtins.hpp"
 #include "office/builtins/document_builtins.hpp"
+#include "office/builtins/epub_builtins.hpp"
 #include "office/builtins/latex_builtins.hpp"
 #include "office/builtins/pdf_builtins.hpp"
 #include "office/builtins/qr_builtins.hpp"
@@ -31,6 +32,7 @@ constexpr BuiltinRow kOfficeBuiltins[] = {
     {"office_markdown_ke_docx", 2, office::builtin_office_markdown_ke_docx},
     {"office_markdown_ke_pdf", 3, office::builtin_office_markdown_ke_pdf},
     {"office_pptx_ke_pdf", 2, office::builtin_office_pptx_ke_pdf},
+    {"office_buat_epub", 4, office::builtin_office_buat_epub},
     {"office_buat_qrcode_svg", 1, office::builtin_office_buat_qrcode_svg},
     {"office_buat_qrcode_pdf", 2, office::builtin_office_buat_qrcode_pdf},
     {"office_pdf_ekstrak_teks", 1, office::builtin_office_pdf_ekstrak_teks},

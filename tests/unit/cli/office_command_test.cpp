@@ -395,6 +395,11 @@ TEST_F(OfficeFiles, ConversionTakesTheRoadOfTheExtensions) {
               std::string::npos);
     EXPECT_TRUE(std::regex_search(pdf.out, std::regex("  Durasi    : \\d+\\.\\d\\d ms\n")));
 
+    const auto epub = run(OfficeConvert{path("Laporan.MD"), path("l.epub"), "Buku Laporan", "Sari", false});
+    EXPECT_NE(epub.out.find("  Format    : Buku Digital EPUB 3.2 (IDPF OCF)\n"), std::string::npos) << epub.err;
+    auto book = office::zip_list_entries(contents("l.epub"));
+    ASSERT_TRUE(book.is_ok());
+    EXPECT_EQ(office::zip_entry_text(book.value(), "mimetype"), "application/epub+zip");
     const auto docx = run(OfficeConvert{path("Laporan.MD"), path("l.docx"), std::nullopt, std::nullopt, false});
     EXPECT_NE(docx.out.find("Microsoft Word Document (ECMA-376)"), std::string::npos);
     EXPECT_TRUE(contents("l.docx").starts_with("PK"));
