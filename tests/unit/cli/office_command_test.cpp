@@ -240,6 +240,10 @@ TEST_F(OfficeFiles, ReportPdfPassesTheCheckerAndCarriesItsSeal) {
     // FNV-1a 64 of "Dokumen PDF".
     EXPECT_NE(text.find("ZErI-SHA256-71be54d1953891ee"), std::string::npos) << text;
     EXPECT_NE(text.find("Otentikasi Argon2id & Session Guard Mandiri"), std::string::npos);
+    // The seal of the empty name is the hash's offset basis; the lead option reaches table and seal.
+    ASSERT_EQ(run(OfficeBuatPdf{"", path("kosong.pdf"), {.lead = "Sari"}}).code, 0);
+    const std::string empty = tool({"pdftotext", "-layout", path("kosong.pdf"), "-"});
+    EXPECT_NE(empty.find("ZErI-SHA256-cbf29ce484222325 | Lead: Sari"), std::string::npos) << empty;
 }
 
 TEST_F(OfficeFiles, FormulasEvaluateOverTheTypedTable) {
