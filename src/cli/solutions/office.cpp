@@ -228,7 +228,7 @@ int handle_office(const CliCommand& command, const Cli&) {
 namespace office_cli {
 
 void print_success(std::FILE* out, std::string_view line) {
-    fmt::print(out, "{}\n", paint_for(out, line, TextStyle{Colour::BrightGreen, true}));
+    fmt::print(out, "{}\n", paint_for(out, line, tarvo::TextStyle{Colour::BrightGreen, true}));
 }
 
 int print_failure(std::FILE* err, std::string_view line) {

@@ -25,8 +25,8 @@ int batch_cetak(const OfficeBatchCetak& c, std::FILE* out, std::FILE* err) {
     if (!read_utf8_file(c.template_path, template_text, error))
         return print_failure(err, "❌ Gagal membaca berkas template " + c.template_path + ": " + error);
 
-    constexpr TextStyle kFrame{Colour::BrightCyan, true};
-    constexpr TextStyle kPath{Colour::BrightYellow};
+    constexpr tarvo::TextStyle kFrame{Colour::BrightCyan, true};
+    constexpr tarvo::TextStyle kPath{Colour::BrightYellow};
     fmt::print(out, "\n{}\n", paint_for(out, frame_rule("╔", "╗", 88), kFrame));
     fmt::print(out, "{}\n",
                paint_for(out,
