@@ -16,6 +16,7 @@
 #include "cli/commands/store.hpp"
 #include "cli/frontier/pqc.hpp"
 #include "cli/solutions/drive.hpp"
+#include "cli/solutions/office.hpp"
 #include "cli/solutions/web3.hpp"
 #include "cli/solutions/workspace.hpp"
 
@@ -190,7 +191,7 @@ constexpr CliEntry kEntries[] = {
            kHealthSubcommands),
     alias(K::Fhir, "fhir", "Alias Health: fhir", K::Health),
     family(K::Office, "office", "VivazErarev - Pemrosesan Dokumen DOCX, Spreadsheet XLSX, dan Slide PPTX",
-           kOfficeSubcommands),
+           kOfficeSubcommands, kNoArgs, nullptr, handle_office),
     alias(K::Dokumen, "dokumen", "Alias Office: dokumen", K::Office),
     family(K::Drive, "drive", "TarvoDrive - Penyimpanan Berkas Cloud Raverazad Terenkripsi AES-256",
            kDriveSubcommands, kNoArgs, nullptr, handle_drive),

@@ -21,11 +21,6 @@ constexpr CommandSpec kPayment[] = {undeclared("qris"),           undeclared("va
 constexpr CommandSpec kGame3d[] = {undeclared("buat"), undeclared("primitif"), undeclared("status")};
 constexpr CommandSpec kHealth[] = {undeclared("icd"), undeclared("status"), undeclared("fhir"), undeclared("dicom"),
                                    undeclared("genom")};
-constexpr CommandSpec kOffice[] = {
-    undeclared("convert"),      undeclared("buat-docx"),      undeclared("buat-xlsx"), undeclared("buat-pptx"),
-    undeclared("tte-docx"),     undeclared("sensor-pdp"),     undeclared("hitung-rumus"), undeclared("buat-pdf"),
-    undeclared("buat-tex"),     undeclared("markdown"),       undeclared("md-pdf"),    undeclared("kompilasi-docs"),
-    undeclared("baca-pdf"),     undeclared("batch-cetak"),    undeclared("status")};
 constexpr CommandSpec kSmartcity[] = {undeclared("ispu"), undeclared("jarak"), undeclared("lalin"),
                                       undeclared("energi"), undeclared("status")};
 constexpr CommandSpec kSecurity[] = {undeclared("scan"), undeclared("secrets"), undeclared("install-hook")};
@@ -70,7 +65,6 @@ const args::NestedSpec kMobileSubcommands{kRequired, kMobile};
 const args::NestedSpec kPaymentSubcommands{kRequired, kPayment};
 const args::NestedSpec kGame3dSubcommands{kRequired, kGame3d};
 const args::NestedSpec kHealthSubcommands{kRequired, kHealth};
-const args::NestedSpec kOfficeSubcommands{kRequired, kOffice};
 const args::NestedSpec kSmartcitySubcommands{kRequired, kSmartcity};
 const args::NestedSpec kSecuritySubcommands{kOptional, kSecurity};
 const args::NestedSpec kTpkgSubcommands{kRequired, kTpkg};

@@ -14,7 +14,6 @@ extern const args::NestedSpec kMobileSubcommands;
 extern const args::NestedSpec kPaymentSubcommands;
 extern const args::NestedSpec kGame3dSubcommands;
 extern const args::NestedSpec kHealthSubcommands;
-extern const args::NestedSpec kOfficeSubcommands;
 extern const args::NestedSpec kSmartcitySubcommands;
 extern const args::NestedSpec kSecuritySubcommands;
 extern const args::NestedSpec kTpkgSubcommands;

@@ -20,6 +20,7 @@
 #include "cli/client/desktop.hpp"
 #include "cli/client/hsm.hpp"
 #include "cli/commands/handlers.hpp"
+#include "cli/solutions/office.hpp"
 #include "cli/frontier/pqc.hpp"
 
 using namespace tarvo;
@@ -141,7 +142,7 @@ const std::vector<ParseCase> kCases = {
     {{"web3", "keccak", "abc"}, K::Web3, {}, "keccak"},
     {{"health", "fhir"}, K::Health, {}, "fhir"},
     {{"fhir", "fhir"}, K::Fhir, {}, "fhir"},
-    {{"office", "convert"}, K::Office, {}, "convert"},
+    {{"office", "convert", "a.md"}, K::Office, {}, "convert"},
     {{"dokumen", "status"}, K::Dokumen, {}, "status"},
     {{"drive", "inisialisasi"}, K::Drive, {}, "inisialisasi"},
     {{"workspace", "dev"}, K::Workspace, {}, "dev"},
@@ -308,7 +309,7 @@ TEST(CommandTable, OnlyBuiltSubsystemsHaveHandlers) {
         {K::Store, handle_store},       {K::Docdb, handle_docdb},
         {K::Web, handle_cloud},         {K::Deploy, handle_deploy},
         {K::Drive, handle_drive},       {K::Workspace, handle_workspace},
-        {K::Base, handle_base},
+        {K::Base, handle_base},         {K::Office, handle_office},
     };
     for (const auto& e : cli_entries()) {
         CliHandler expected = nullptr;
