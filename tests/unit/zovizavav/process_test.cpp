@@ -302,6 +302,10 @@ selama i < 100000 {{
         while (noted < target && fgets(line, sizeof line, out)) ++noted;
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
+        // The writer may have run ahead of the reader before the kill landed:
+        // the notes still in the pipe are acknowledged statements too.
+        int64_t ahead = 0;
+        while (fgets(line, sizeof line, out)) ++ahead;
         fclose(out);
         ASSERT_EQ(noted, target) << "the writer stopped on its own";
 
@@ -312,7 +316,10 @@ selama i < 100000 {{
             for (const auto& row : db_execute_sql(*db.value(), "SELECT id, v FROM t").rows)
                 got[row[0].as_int()] = row[1].as_int();
         }
-        int64_t acknowledged = applied + noted;
+        // Every statement changes the table, so the file matches exactly one
+        // prefix of the writer's statements: at least the acknowledged ones,
+        // at most one more, whole.
+        int64_t acknowledged = applied + noted + ahead;
         for (int64_t s = 0; s < acknowledged; ++s) apply_statement(model, s);
         if (got != model) {
             apply_statement(model, acknowledged);
