@@ -124,6 +124,8 @@ TEST(VmRun, DeepRecursionEndsWithAnErrorAndTailCallsCountAsCalls) {
 TEST(VmRun, CombinedInstructionsMeanWhatTheirPartsMean) {
     // `Move; LoadConst; Add` and `Move; LoadConst; Lt` run as groups when their
     // values are numbers, one by one otherwise; a jump may land inside a group.
+    // A group whose temporaries (R3, R4 below) nothing else names leaves them
+    // unwritten: a temporary named again, or R0 (the run's result), is written.
     const std::vector<VmValue> pool = {VmValue::integer(2), VmValue::string("x"), VmValue::floating(0.5)};
     struct Case {
         const char* name;
@@ -148,6 +150,22 @@ TEST(VmRun, CombinedInstructionsMeanWhatTheirPartsMean) {
          {op(OpCode::LoadConst, 0, 0), op(OpCode::Jump, 0, 0, 0, 1), op(OpCode::Move, 0, 5), op(OpCode::LoadConst, 1, 2),
           op(OpCode::Lt, 2, 0, 1), op(OpCode::Return, 2)},
          "Bool(false)", 5},
+        {"unread temporaries, over a text in the destination",
+         {op(OpCode::LoadConst, 2, 1), op(OpCode::LoadConst, 5, 0), op(OpCode::Move, 3, 5), op(OpCode::LoadConst, 4, 0),
+          op(OpCode::Sub, 2, 3, 4), op(OpCode::Return, 2)},
+         "Int(0)", 6},
+        {"unread temporaries, a float operand",
+         {op(OpCode::LoadConst, 5, 2), op(OpCode::Move, 3, 5), op(OpCode::LoadConst, 4, 0), op(OpCode::Gte, 2, 3, 4),
+          op(OpCode::Return, 2)},
+         "Bool(false)", 5},
+        {"a temporary read again",
+         {op(OpCode::LoadConst, 5, 0), op(OpCode::Move, 3, 5), op(OpCode::LoadConst, 4, 0), op(OpCode::Add, 2, 3, 4),
+          op(OpCode::Add, 6, 2, 3), op(OpCode::Return, 6)},
+         "Int(6)", 6},
+        {"the result register as a temporary",
+         {op(OpCode::LoadConst, 5, 0), op(OpCode::Move, 0, 5), op(OpCode::LoadConst, 4, 0), op(OpCode::Mul, 2, 0, 4),
+          op(OpCode::Halt)},
+         "Int(2)", 5},
     };
     for (const Case& c : cases) {
         Vm vm = machine({chunk(c.code, pool)});
