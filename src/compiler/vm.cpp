@@ -89,7 +89,17 @@ constexpr OpCode kGrouped[] = {
 // + the position of OP in kGrouped.  The temporaries are never read, so they
 // are not written; the constant is kept in the Move's `wide`.
 constexpr uint8_t kBareGroupThen = kGroupThen + std::size(kGrouped);
-static_assert(kBareGroupThen + std::size(kGrouped) <= 256);
+// A bare group of a comparison followed by a JumpIfFalse on its result, which
+// nothing else names either, also decides the jump without writing the result:
+// kBareBranchThen + the position of the comparison in this list.
+#define TARVO_BRANCHED(X) X(Eq, ==) X(Lt, <) X(Lte, <=) X(Gt, >) X(Gte, >=)
+constexpr uint8_t kBareBranchThen = kBareGroupThen + std::size(kGrouped);
+constexpr OpCode kBranched[] = {
+#define TARVO_BRANCHED_OPCODE(name, op) OpCode::name,
+    TARVO_BRANCHED(TARVO_BRANCHED_OPCODE)
+#undef TARVO_BRANCHED_OPCODE
+};
+static_assert(kBareBranchThen + std::size(kBranched) <= 256);
 
 // The group opcode for the Move at `at`, or nothing.
 std::optional<uint8_t> grouped(const Chunk& chunk, size_t at) {
@@ -160,6 +170,19 @@ bool bare_group(const Chunk& chunk, const ChunkUses& uses, size_t at) {
            !uses.landed[at + 1] && !uses.landed[at + 2] && chunk.constants[load.const_index()].is_int();
 }
 
+// The bare branch opcode for the bare group at `at`, or nothing.
+std::optional<uint8_t> bare_branch(const Chunk& chunk, const ChunkUses& uses, size_t at) {
+    if (at + 3 >= chunk.code.size()) return std::nullopt;
+    const Instruction& op = chunk.code[at + 2];
+    const Instruction& jump = chunk.code[at + 3];
+    if (jump.opcode != static_cast<uint8_t>(OpCode::JumpIfFalse) || jump.a != op.a || op.a == 0 ||
+        uses.names[op.a] != 2 || uses.landed[at + 3])
+        return std::nullopt;
+    for (size_t i = 0; i < std::size(kBranched); ++i)
+        if (op.opcode == static_cast<uint8_t>(kBranched[i])) return static_cast<uint8_t>(kBareBranchThen + i);
+    return std::nullopt;
+}
+
 // The fused opcode of `op` followed by `next`, or `op` itself.
 uint8_t fused_arithmetic(uint8_t op, uint8_t next) {
     for (size_t i = 0; i < std::size(kFusedArithmetic); ++i) {
@@ -198,7 +221,8 @@ void prepare(Vm& vm) {
                 ins.opcode = static_cast<uint8_t>(kLoadThen + next);
             else if (std::optional<uint8_t> group = grouped(chunk, at)) {
                 if (bare_group(chunk, uses, at)) {
-                    ins.opcode = static_cast<uint8_t>(*group - kGroupThen + kBareGroupThen);
+                    const std::optional<uint8_t> branch = bare_branch(chunk, uses, at);
+                    ins.opcode = branch ? *branch : static_cast<uint8_t>(*group - kGroupThen + kBareGroupThen);
                     ins.wide = static_cast<uint64_t>(chunk.constants[p.code[at + 1].const_index()].as_int());
                 } else {
                     ins.opcode = *group;
@@ -411,8 +435,11 @@ struct RunState {
 #define TARVO_BARE_GROUP_LABEL(name) &&bare_group_##name,
         TARVO_GROUPED(TARVO_BARE_GROUP_LABEL)
 #undef TARVO_BARE_GROUP_LABEL
+#define TARVO_BARE_BRANCH_LABEL(name, op) &&bare_branch_##name,
+        TARVO_BRANCHED(TARVO_BARE_BRANCH_LABEL)
+#undef TARVO_BARE_BRANCH_LABEL
     };
-    static_assert(std::size(kHandlers) == kBareGroupThen + std::size(kGrouped));
+    static_assert(std::size(kHandlers) == kBareBranchThen + std::size(kBranched));
 #define NEXT()                       \
     do {                             \
         in = ip++;                   \
@@ -572,6 +599,21 @@ op_Move:
     TARVO_BARE_GROUP(Gt, true, d.set_bool(x > y))
     TARVO_BARE_GROUP(Gte, true, d.set_bool(x >= y))
 #undef TARVO_BARE_GROUP
+// A bare branch counts four instructions and goes on as the JumpIfFalse would.
+#define TARVO_BARE_BRANCH(name, op)                                                  \
+    bare_branch_##name : {                                                           \
+        const VmValue& v = R[in->b];                                                 \
+        if (v.is_int()) [[likely]] {                                                 \
+            const bool holds = v.as_int() op static_cast<int64_t>(in->wide);         \
+            in = ip + 2;                                                             \
+            ip += 3;                                                                 \
+            if (holds) NEXT();                                                       \
+            goto op_Jump;                                                            \
+        }                                                                            \
+        goto op_Move;                                                                \
+    }
+    TARVO_BRANCHED(TARVO_BARE_BRANCH)
+#undef TARVO_BARE_BRANCH
 #undef TARVO_GROUP
 #undef TARVO_GROUP_RANGE
 #undef TARVO_PLAIN

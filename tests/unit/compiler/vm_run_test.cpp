@@ -174,6 +174,22 @@ TEST(VmRun, CombinedInstructionsMeanWhatTheirPartsMean) {
     }
 }
 
+TEST(VmRun, ComparisonsDecideTheirJumpAsTheirPartsWould) {
+    // `Move; LoadConst; Lt; JumpIfFalse` on registers nothing else names is
+    // decided in one step for Ints, one by one otherwise.
+    const std::vector<VmValue> pool = {VmValue::integer(0), VmValue::integer(3), VmValue::integer(1),
+                                       VmValue::floating(0.5)};
+    for (const auto& [start, expected] : {std::pair{0, "Int(3)"}, std::pair{3, "Float(3.5)"}}) {
+        Vm vm = machine({chunk({op(OpCode::LoadConst, 1, static_cast<uint8_t>(start)), op(OpCode::Move, 3, 1),
+                                op(OpCode::LoadConst, 4, 1), op(OpCode::Lt, 5, 3, 4), op(OpCode::JumpIfFalse, 5, 0, 0, 3),
+                                op(OpCode::LoadConst, 6, 2), op(OpCode::Add, 1, 1, 6), op(OpCode::Jump, 0, 0, 0, -7),
+                                op(OpCode::Return, 1)},
+                               pool)});
+        EXPECT_EQ(run(vm), expected);
+        EXPECT_EQ(vm.executed_instructions, 27u) << expected;
+    }
+}
+
 // A loop whose backward jump is taken `times` times.
 Chunk counting_loop(int64_t times) {
     return chunk({op(OpCode::LoadConst, 0, 0), op(OpCode::LoadConst, 1, 1), op(OpCode::LoadConst, 2, 2),
