@@ -1,5 +1,6 @@
 #include "office/document_operations.hpp"
 
+#include "office/document_append.hpp"
 #include "office/document_signature.hpp"
 
 namespace tarvo::office {
@@ -16,14 +17,25 @@ void fill_runs(std::vector<TextRun>& runs, const TemplateMap& values) {
 
 }  // namespace
 
+TextRun docx_default_run(std::string text) {
+    TextRun run{.text = std::move(text), .style = {}};
+    run.style.font_size_pt = 11.0F;
+    run.style.font_family = "Calibri";
+    return run;
+}
+
+void docx_add_paragraph(DocxDocument& doc, std::string_view text) {
+    docx_add_paragraph_runs(doc, {docx_default_run(std::string(text))});
+}
+
 void docx_add_styled_paragraph(DocxDocument& doc, std::string_view text, bool bold, bool italic, float font_size_pt,
                                std::optional<std::string> color_hex) {
-    TextRun run{.text = std::string(text), .style = {}};
+    TextRun run = docx_default_run(std::string(text));
     run.style.bold = bold;
     run.style.italic = italic;
     run.style.font_size_pt = font_size_pt;
     run.style.color_hex = std::move(color_hex);
-    doc.elements.emplace_back(DocxParagraph{.runs = {std::move(run)}, .align = "left", .is_rtl = false});
+    docx_add_paragraph_runs(doc, {std::move(run)});
 }
 
 std::string docx_to_plain_text(const DocxDocument& doc) {

@@ -16,8 +16,12 @@ namespace tarvo::office {
 // Placeholder keys and their values, in the order they are applied.
 using TemplateMap = std::vector<std::pair<std::string, std::string>>;
 
-// A left-aligned paragraph of one run with the given style; no colour leaves
-// the run's colour unset.
+// The run that plain appended text gets: Calibri 11, no emphasis, no colour.
+TextRun docx_default_run(std::string text);
+// A left-aligned paragraph of one default run.
+void docx_add_paragraph(DocxDocument& doc, std::string_view text);
+// A left-aligned paragraph of one default run with the given emphasis, size
+// and colour; no colour leaves the run's colour unset.
 void docx_add_styled_paragraph(DocxDocument& doc, std::string_view text, bool bold, bool italic, float font_size_pt,
                                std::optional<std::string> color_hex);
 

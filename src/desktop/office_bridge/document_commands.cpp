@@ -2,8 +2,9 @@
 // lines laid on a vector PDF page and paragraphs with equations as a DOCX
 // package; all built in memory, measured and dropped.
 #include "desktop/office_bridge/frame.hpp"
-#include "desktop/office_bridge/plain_paragraph.hpp"
 #include "kripto/pure_crypto.hpp"
+#include "office/document_append.hpp"
+#include "office/document_operations.hpp"
 #include "office/docx.hpp"
 #include "office/office_text.hpp"
 #include "office/pdf_model.hpp"
@@ -30,7 +31,7 @@ Result<OJson, std::string> office_cmd_dokumen_buat_baru(const OJson& payload) {
     const std::string title = payload_text(payload, "judul").value_or("Dokumen Baru.docx");
     office::DocxDocument document = office::docx_document_new(title);
     office::docx_add_heading(document, title, 1);
-    office_add_plain_paragraph(document,
+    office::docx_add_paragraph(document,
                                "Dokumen ini dibuat menggunakan VivazErarev Suite Desktop (Format Murni OpenXML).");
     OJson reply = OJson::object();
     reply["sukses"] = true;
@@ -44,7 +45,7 @@ Result<OJson, std::string> office_cmd_dokumen_buat_baru(const OJson& payload) {
 Result<OJson, std::string> office_cmd_dokumen_simpan_berkas(const OJson& payload) {
     const std::string name = payload_text(payload, "nama_berkas").value_or("Dokumen.docx");
     office::DocxDocument document = office::docx_document_new(name);
-    for (const std::string& text : member_texts(payload, "paragraf")) office_add_plain_paragraph(document, text);
+    for (const std::string& text : member_texts(payload, "paragraf")) office::docx_add_paragraph(document, text);
     for (std::string& latex : member_texts(payload, "rumus"))
         document.elements.emplace_back(office::DocxEquation{std::move(latex), true});
     const std::string package = office::docx_write_package(document);

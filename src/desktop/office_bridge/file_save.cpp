@@ -14,9 +14,9 @@
 #include "base/utf8.hpp"
 #include "desktop/office_bridge/file_save.hpp"
 #include "desktop/office_bridge/frame.hpp"
-#include "desktop/office_bridge/plain_paragraph.hpp"
 #include "desktop/office_bridge/spawn.hpp"
 #include "kripto/pure_crypto.hpp"
+#include "office/document_operations.hpp"
 #include "office/docx.hpp"
 #include "office/office_text.hpp"
 #include "office/pdf_model.hpp"
@@ -72,7 +72,7 @@ std::string body_text(const std::string& content, std::string_view fallback) {
 std::string docx_bytes(const std::string& title, const std::string& content) {
     office::DocxDocument document = office::docx_document_new(title);
     for (const std::string& line : save_body_lines(body_text(content, "Dokumen Resmi VivazErarev Desktop Suite"), 0))
-        office_add_plain_paragraph(document, line);
+        office::docx_add_paragraph(document, line);
     return office::docx_write_package(document);
 }
 

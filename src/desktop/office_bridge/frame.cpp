@@ -19,13 +19,13 @@ constexpr std::array<OfficeCommandRow, 42> kOfficeCommands{{
     {"dokumen.buka_berkas", "office_cmd_dokumen_buka_berkas", office_cmd_dokumen_buka_berkas, Error, kPlain, "", ""},
     {"dokumen.ekspor_pdf", "office_cmd_dokumen_ekspor_pdf", office_cmd_dokumen_ekspor_pdf, Default, "", "judul", "Dokumen.pdf"},
     {"equation.sisipkan", "office_cmd_equation_sisipkan", office_cmd_equation_sisipkan, Error, "Payload equation tidak valid: ", "", ""},
-    {"mailmerge.muat_data", "office_cmd_mailmerge_muat_data", nullptr, Error,
+    {"mailmerge.muat_data", "office_cmd_mailmerge_muat_data", office_cmd_mailmerge_muat_data, Error,
      "Payload mailmerge muat data tidak valid: ", "", ""},
-    {"mailmerge.ekspor_batch", "office_cmd_mailmerge_ekspor_batch", nullptr, Error,
+    {"mailmerge.ekspor_batch", "office_cmd_mailmerge_ekspor_batch", office_cmd_mailmerge_ekspor_batch, Error,
      "Payload mailmerge ekspor batch tidak valid: ", "", ""},
-    {"dokumen.tanda_tangani_pqc", "office_cmd_dokumen_tanda_tangani_pqc", nullptr, Default, "", "payload_teks",
+    {"dokumen.tanda_tangani_pqc", "office_cmd_dokumen_tanda_tangani_pqc", office_cmd_dokumen_tanda_tangani_pqc, Default, "", "payload_teks",
      "TarvoDocumentPayload"},
-    {"dokumen.verifikasi_pqc", "office_cmd_dokumen_verifikasi_pqc", nullptr, Error,
+    {"dokumen.verifikasi_pqc", "office_cmd_dokumen_verifikasi_pqc", office_cmd_dokumen_verifikasi_pqc, Error,
      "Payload verifikasi PQC tidak valid: ", "", ""},
     {"sistem.status_hsm", "office_cmd_sistem_status_hsm", office_cmd_sistem_status_hsm, NotRead, "", "", ""},
     {"calc.evaluasi", "office_cmd_calc_evaluasi", office_cmd_calc_evaluasi, Error, "Payload evaluasi rumus tidak valid: ", "", ""},
@@ -34,7 +34,7 @@ constexpr std::array<OfficeCommandRow, 42> kOfficeCommands{{
     {"deck.buat_presentasi", "office_cmd_deck_buat_presentasi", office_cmd_deck_buat_presentasi, Default, "", "judul", "Presentasi Eksekutif"},
     {"deck.simpan_pptx", "office_cmd_deck_simpan_pptx", office_cmd_deck_simpan_pptx, Error, "Payload simpan pptx tidak valid: ", "", ""},
     {"pdf.gabung_dokumen", "office_cmd_pdf_gabung_dokumen", office_cmd_pdf_gabung_dokumen, Error, "Payload gabung PDF tidak valid: ", "", ""},
-    {"pdf.sensor_redaksi", "office_cmd_pdf_sensor_redaksi", nullptr, Error, "Payload sensor redaksi tidak valid: ", "",
+    {"pdf.sensor_redaksi", "office_cmd_pdf_sensor_redaksi", office_cmd_pdf_sensor_redaksi, Error, "Payload sensor redaksi tidak valid: ", "",
      ""},
     {"craft.periksa_lumora", "office_cmd_craft_periksa_lumora", office_cmd_craft_periksa_lumora, NotRead, "", "", ""},
     {"craft.luncurkan_lumora", "office_cmd_craft_luncurkan_lumora", office_cmd_craft_luncurkan_lumora, Error,
@@ -58,13 +58,13 @@ constexpr std::array<OfficeCommandRow, 42> kOfficeCommands{{
     {"impress.import_markdown", "office_cmd_impress_import_markdown", office_cmd_impress_import_markdown, Error, kPlain, "", ""},
     {"impress.export_dsl", "office_cmd_impress_export_dsl", office_cmd_impress_export_dsl, Error, kPlain, "", ""},
     {"impress.render_slide_svg", "office_cmd_impress_render_slide_svg", office_cmd_impress_render_slide_svg, Error, kPlain, "", ""},
-    {"pdf.compile_dsl", "office_cmd_pdf_compile_dsl", nullptr, Error, kPlain, "", ""},
+    {"pdf.compile_dsl", "office_cmd_pdf_compile_dsl", office_cmd_pdf_compile_dsl, Error, kPlain, "", ""},
     {"pdf.export_dsl", "office_cmd_pdf_export_dsl", office_cmd_pdf_export_dsl, Error, kPlain, "", ""},
-    {"pdf.tandatangani_pqc", "office_cmd_pdf_tandatangani_pqc", nullptr, Error, kPlain, "", ""},
+    {"pdf.tandatangani_pqc", "office_cmd_pdf_tandatangani_pqc", office_cmd_pdf_tandatangani_pqc, Error, kPlain, "", ""},
     {"pdf.render_svg_page", "office_cmd_pdf_render_svg_page", office_cmd_pdf_render_svg_page, Error, kPlain, "", ""},
-    {"dokumen.tanda_tangani_batch_pqc", "office_cmd_dokumen_tanda_tangani_batch_pqc", nullptr, Error,
+    {"dokumen.tanda_tangani_batch_pqc", "office_cmd_dokumen_tanda_tangani_batch_pqc", office_cmd_dokumen_tanda_tangani_batch_pqc, Error,
      "Payload batch PQC tidak valid: ", "", ""},
-    {"dokumen.verifikasi_batch_pqc", "office_cmd_dokumen_verifikasi_batch_pqc", nullptr, Error,
+    {"dokumen.verifikasi_batch_pqc", "office_cmd_dokumen_verifikasi_batch_pqc", office_cmd_dokumen_verifikasi_batch_pqc, Error,
      "Payload verifikasi batch PQC tidak valid: ", "", ""},
     {"crdt.simulasi_konvergensi", "office_cmd_crdt_simulasi_konvergensi", office_cmd_crdt_simulasi_konvergensi, Default, "", "", ""},
     {"openxml.validasi_arsip", "office_cmd_openxml_validasi_arsip", office_cmd_openxml_validasi_arsip, Error,
@@ -114,6 +114,24 @@ std::optional<uint64_t> payload_count(const OJson& payload, std::string_view key
     auto it = payload.find(key);
     if (it == payload.end() || !it->is_number_unsigned()) return std::nullopt;
     return it->get<uint64_t>();
+}
+
+namespace {
+
+const OJson* payload_member_of_kind(const OJson& payload, std::string_view key, OJson::value_t kind) {
+    if (!payload.is_object()) return nullptr;
+    auto it = payload.find(key);
+    return it != payload.end() && it->type() == kind ? &*it : nullptr;
+}
+
+}  // namespace
+
+const OJson* payload_array(const OJson& payload, std::string_view key) {
+    return payload_member_of_kind(payload, key, OJson::value_t::array);
+}
+
+const OJson* payload_object(const OJson& payload, std::string_view key) {
+    return payload_member_of_kind(payload, key, OJson::value_t::object);
 }
 
 void OfficeIpcRouter::register_command(std::string name, OfficeCommandHandler handler) {

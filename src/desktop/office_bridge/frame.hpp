@@ -55,6 +55,9 @@ Result<std::string, std::string> office_frame_call(const OfficeCommandRow& row, 
 std::optional<std::string> payload_text(const OJson& payload, std::string_view key);
 std::optional<bool> payload_flag(const OJson& payload, std::string_view key);
 std::optional<uint64_t> payload_count(const OJson& payload, std::string_view key);
+// The member when it is an array (an object), else null.
+const OJson* payload_array(const OJson& payload, std::string_view key);
+const OJson* payload_object(const OJson& payload, std::string_view key);
 
 using OfficeCommandHandler = std::shared_ptr<const std::function<Result<std::string, std::string>(std::string_view)>>;
 
@@ -100,6 +103,9 @@ Result<OJson, std::string> office_cmd_impress_render_slide_svg(const OJson& payl
 Result<OJson, std::string> office_cmd_pdf_export_dsl(const OJson& payload);
 Result<OJson, std::string> office_cmd_pdf_render_svg_page(const OJson& payload);
 Result<OJson, std::string> office_cmd_pdf_gabung_dokumen(const OJson& payload);
+Result<OJson, std::string> office_cmd_pdf_sensor_redaksi(const OJson& payload);
+Result<OJson, std::string> office_cmd_pdf_compile_dsl(const OJson& payload);
+Result<OJson, std::string> office_cmd_pdf_tandatangani_pqc(const OJson& payload);
 Result<OJson, std::string> office_cmd_calc_compile_dsl(const OJson& payload);
 Result<OJson, std::string> office_cmd_calc_export_dsl(const OJson& payload);
 Result<OJson, std::string> office_cmd_calc_generate_chart(const OJson& payload);
@@ -117,6 +123,12 @@ Result<OJson, std::string> office_cmd_calc_simpan_xlsx(const OJson& payload);
 Result<OJson, std::string> office_cmd_calc_ekspor_csv(const OJson& payload);
 Result<OJson, std::string> office_cmd_dokumen_buat_baru(const OJson& payload);
 Result<OJson, std::string> office_cmd_dokumen_simpan_berkas(const OJson& payload);
+Result<OJson, std::string> office_cmd_mailmerge_muat_data(const OJson& payload);
+Result<OJson, std::string> office_cmd_mailmerge_ekspor_batch(const OJson& payload);
+Result<OJson, std::string> office_cmd_dokumen_tanda_tangani_pqc(const OJson& payload);
+Result<OJson, std::string> office_cmd_dokumen_verifikasi_pqc(const OJson& payload);
+Result<OJson, std::string> office_cmd_dokumen_tanda_tangani_batch_pqc(const OJson& payload);
+Result<OJson, std::string> office_cmd_dokumen_verifikasi_batch_pqc(const OJson& payload);
 // Standard alphabet, padding required, the bits after the last symbol zero.
 Result<std::string, std::string> base64_decode_strict(std::string_view text);
 

@@ -6,7 +6,7 @@
 
 #include "base/unicode_case.hpp"
 #include "desktop/office_bridge/frame.hpp"
-#include "desktop/office_bridge/plain_paragraph.hpp"
+#include "office/document_operations.hpp"
 #include "office/docx.hpp"
 #include "office/ooxml_validate.hpp"
 #include "office/pptx/pptx_writer.hpp"
@@ -31,7 +31,7 @@ std::string sample_package(std::string_view kind) {
     if (kind == "xlsx") return office::xlsx_write_package(office::xlsx_workbook_new("Buku Kerja Validasi.xlsx"));
     if (kind == "pptx") return office::pptx_write_package(office::pptx_presentation_new("Presentasi Validasi.pptx"));
     office::DocxDocument document = office::docx_document_new("Dokumen Validasi.docx");
-    office_add_plain_paragraph(document, "Uji Kepatuhan ISO/IEC 29500 Murni VivazErarev.");
+    office::docx_add_paragraph(document, "Uji Kepatuhan ISO/IEC 29500 Murni VivazErarev.");
     return office::docx_write_package(document);
 }
 

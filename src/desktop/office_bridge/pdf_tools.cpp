@@ -1,8 +1,10 @@
-// The editor's PDF tools: several documents composed into one measured PDF.
+// The editor's PDF tools: several documents composed into one measured PDF,
+// and personal data masked in a text.
 #include "desktop/office_bridge/frame.hpp"
 #include "kripto/pure_crypto.hpp"
 #include "office/pdf_model.hpp"
 #include "office/pdf_writer.hpp"
+#include "office/personal_data.hpp"
 
 namespace tarvo::desktop {
 
@@ -36,6 +38,18 @@ Result<OJson, std::string> office_cmd_pdf_gabung_dokumen(const OJson& payload) {
     reply["total_halaman"] = entries;
     reply["ukuran_pdf_bytes"] = static_cast<uint64_t>(bytes.size());
     reply["sha256"] = kripto::pure_sha256_hex(bytes);
+    return reply;
+}
+
+Result<OJson, std::string> office_cmd_pdf_sensor_redaksi(const OJson& payload) {
+    std::string text = payload_text(payload, "teks").value_or("");
+    std::string masked = office::mask_personal_data(text);
+    OJson reply = OJson::object();
+    reply["sukses"] = true;
+    reply["sensor_aktif"] = masked != text;
+    reply["teks_asli"] = std::move(text);
+    reply["teks_tersensor"] = std::move(masked);
+    reply["regulasi"] = "UU Perlindungan Data Pribadi No. 27/2022";
     return reply;
 }
 

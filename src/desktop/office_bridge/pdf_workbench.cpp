@@ -1,9 +1,19 @@
-// The PDF workbench's commands: the editor's document JSON written back as
-// PDF-language text, and one page drawn as SVG.
+// The PDF workbench's commands: PDF-language text compiled to the editor's
+// JSON, canonical text, a preview and a measured PDF; the editor's JSON
+// written back as text; a document signed; one page drawn as SVG.
+#include <cstdlib>
+
+#include "base/utf8.hpp"
 #include "desktop/office_bridge/frame.hpp"
+#include "desktop/office_bridge/source_text.hpp"
+#include "kripto/pure_crypto.hpp"
 #include "office/pdf_dsl/pdf_dsl.hpp"
+#include "office/pdf_dsl/pdf_dsl_json.hpp"
 #include "office/pdf_dsl/pdf_dsl_writer.hpp"
+#include "office/pdf_dsl/pdf_official.hpp"
+#include "office/pdf_dsl/pdf_signature.hpp"
 #include "office/pdf_dsl/pdf_svg.hpp"
+#include "office/pdf_writer.hpp"
 
 namespace tarvo::desktop {
 
@@ -61,7 +71,58 @@ PdfDslPage page_from_json(const OJson& payload, const OJson& entry, uint64_t pos
     return page;
 }
 
+// The signer named when the editor names none: the setting
+// TARVO_OFFICE_PDF_SIGNER, or "Pejabat".
+std::string default_pdf_signer() {
+    const char* set = std::getenv("TARVO_OFFICE_PDF_SIGNER");
+    return set != nullptr && utf8_is_valid(set) ? std::string(set) : std::string("Pejabat");
+}
+
 }  // namespace
+
+Result<OJson, std::string> office_cmd_pdf_compile_dsl(const OJson& payload) {
+    const std::string source = TRY(office_payload_source(payload, "Gagal membaca berkas DSL PDF: "));
+    PdfDslDocument document = TRY(office::pdf_dsl_parse(source));
+    const bool apply_pdp = payload_flag(payload, "apply_pdp").value_or(false);
+    const uint64_t censored = apply_pdp ? office::pdf_redact_pdp(document) : 0;
+    const std::string bytes = office::pdf_write_bytes(office::pdf_document_render_signed(document));
+    auto preview = office::pdf_page_render_svg(document, 0);
+    OJson reply = OJson::object();
+    reply["sukses"] = true;
+    reply["judul"] = document.title;
+    reply["total_halaman"] = static_cast<uint64_t>(document.pages.size());
+    reply["pages_json"] = office::pdf_dsl_document_to_json_value(document);
+    reply["pdf_bytes_len"] = static_cast<uint64_t>(bytes.size());
+    reply["sha256"] = kripto::pure_sha256_hex(bytes);
+    reply["tarvo_dsl"] = office::pdf_dsl_document_to_text(document);
+    reply["preview_svg"] = preview.is_ok() ? OJson(std::move(preview).value()) : OJson(nullptr);
+    reply["sensor_pdp_diterapkan"] = apply_pdp;
+    reply["total_item_disensor"] = censored;
+    return reply;
+}
+
+Result<OJson, std::string> office_cmd_pdf_tandatangani_pqc(const OJson& payload) {
+    const auto given_signer = payload_text(payload, "signer");
+    const std::string signer = given_signer ? *given_signer : default_pdf_signer();
+    const std::string role = payload_text(payload, "role").value_or("Kepala Pusat Kriptografi DAVE");
+    PdfDslDocument document;
+    if (const auto code = payload_text(payload, "code")) document = TRY(office::pdf_dsl_parse(*code));
+    else document = office::pdf_official_document_new(payload_text(payload, "title").value_or("Dokumen Resmi Berdaulat"));
+    const office::PqcSignatureMeta meta = office::pdf_pqc_signature_block(document, signer, role);
+    const std::string bytes = office::pdf_write_bytes(office::pdf_document_render_signed(document));
+    OJson reply = OJson::object();
+    reply["sukses"] = true;
+    reply["judul"] = document.title;
+    reply["penandatangan"] = signer;
+    reply["peran"] = role;
+    reply["algoritma"] = meta.algorithm;
+    reply["waktu"] = meta.timestamp;
+    reply["signature_hex"] = meta.signature_hex;
+    reply["document_digest"] = meta.document_digest_sha256;
+    reply["pdf_bytes_len"] = static_cast<uint64_t>(bytes.size());
+    reply["total_halaman"] = static_cast<uint64_t>(document.pages.size());
+    return reply;
+}
 
 Result<OJson, std::string> office_cmd_pdf_export_dsl(const OJson& payload) {
     const std::string title = payload_text(payload, "title").value_or("Dokumen_TarvoPDF");

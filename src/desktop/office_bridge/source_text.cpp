@@ -1,6 +1,8 @@
 #include "desktop/office_bridge/source_text.hpp"
 
 #include "base/file_io.hpp"
+#include "base/utf8.hpp"
+#include "desktop/office_bridge/spawn.hpp"
 
 namespace tarvo::desktop {
 
@@ -9,8 +11,10 @@ Result<std::string, std::string> office_payload_source(const OJson& payload, std
     const auto path = payload_text(payload, "file_path");
     if (!path) return Err(std::string("Parameter 'code' atau 'file_path' harus disediakan"));
     std::string text;
-    std::string error;
-    if (!read_utf8_file(*path, text, error)) return Err(std::string(read_error_prefix) + error);
+    int err = 0;
+    if (!read_file_bytes(*path, text, err, kMaxTextFileBytes))
+        return Err(std::string(read_error_prefix) + os_error_text(err));
+    if (!utf8_is_valid(text)) return Err(std::string(read_error_prefix) + "isi berkas bukan teks UTF-8 yang valid");
     return text;
 }
 

@@ -10,7 +10,8 @@
 namespace tarvo::desktop {
 
 // Errors: "Parameter 'code' atau 'file_path' harus disediakan", or
-// `read_error_prefix` followed by the reader's message.
+// `read_error_prefix` followed by the system's message and " (os error N)"
+// (or the note that the bytes are not UTF-8).
 Result<std::string, std::string> office_payload_source(const OJson& payload, std::string_view read_error_prefix);
 
 }  // namespace tarvo::desktop

@@ -3,18 +3,11 @@
 #include <algorithm>
 
 #include "office/document_append.hpp"
+#include "office/document_operations.hpp"
 
 namespace tarvo::office {
 
 namespace {
-
-TextRun docx_run_of(std::string text) {
-    TextRun run;
-    run.text = std::move(text);
-    run.style.font_size_pt = 11.0F;
-    run.style.font_family = "Calibri";
-    return run;
-}
 
 struct DocxElementMapper {
     DocxDocument& out;
@@ -23,7 +16,7 @@ struct DocxElementMapper {
     void operator()(const DocDslParagraph& paragraph) const {
         DocxParagraph mapped;
         for (const DocDslRun& source : paragraph.runs) {
-            TextRun run = docx_run_of(source.text);
+            TextRun run = docx_default_run(source.text);
             run.style.bold = source.bold;
             run.style.italic = source.italic;
             run.style.underline = source.underline;
@@ -52,12 +45,12 @@ struct DocxElementMapper {
     void operator()(const DocDslPageBreak&) const { out.elements.emplace_back(DocxPageBreak{}); }
     void operator()(const DocDslDivider&) const { out.elements.emplace_back(DocxDivider{}); }
     void operator()(const DocDslBulletList& list) const {
-        for (const std::string& item : list.items) out.elements.emplace_back(DocxBulletItem{{docx_run_of(item)}, 0});
+        for (const std::string& item : list.items) out.elements.emplace_back(DocxBulletItem{{docx_default_run(item)}, 0});
     }
     void operator()(const DocDslNumberedList& list) const {
         uint64_t number = 0;
         for (const std::string& item : list.items)
-            out.elements.emplace_back(DocxNumberedItem{++number, {docx_run_of(item)}, 0});
+            out.elements.emplace_back(DocxNumberedItem{++number, {docx_default_run(item)}, 0});
     }
 };
 

@@ -18,15 +18,17 @@ struct StampKindRow {
     PdfStampKindTag tag;
     std::array<std::string_view, 3> texts;  // "" pads the shorter rows
     std::string_view label;
-    std::string_view colour;
+    std::string_view colour;  // in the preview
+    PdfRgb pdf_colour;
 };
 
 constexpr std::array<StampKindRow, 5> kStampKinds{{
-    {PdfStampKindTag::Approved, {"APPROVED", "DISETUJUI", ""}, "APPROVED", "#15803d"},
-    {PdfStampKindTag::Confidential, {"RAHASIA", "CONFIDENTIAL", "SANGAT RAHASIA"}, "CONFIDENTIAL", "#dc2626"},
-    {PdfStampKindTag::Valid, {"VALID", "TERVERIFIKASI", ""}, "VALID", "#15803d"},
-    {PdfStampKindTag::Final, {"FINAL", "RESMI", ""}, "FINAL", "#1d4ed8"},
-    {PdfStampKindTag::Rejected, {"REJECTED", "DITOLAK", ""}, "REJECTED", "#dc2626"},
+    {PdfStampKindTag::Approved, {"APPROVED", "DISETUJUI", ""}, "APPROVED", "#15803d", {0.08f, 0.55f, 0.24f}},
+    {PdfStampKindTag::Confidential, {"RAHASIA", "CONFIDENTIAL", "SANGAT RAHASIA"}, "CONFIDENTIAL", "#dc2626",
+     {0.82f, 0.15f, 0.15f}},
+    {PdfStampKindTag::Valid, {"VALID", "TERVERIFIKASI", ""}, "VALID", "#15803d", {0.08f, 0.55f, 0.24f}},
+    {PdfStampKindTag::Final, {"FINAL", "RESMI", ""}, "FINAL", "#1d4ed8", {0.12f, 0.32f, 0.68f}},
+    {PdfStampKindTag::Rejected, {"REJECTED", "DITOLAK", ""}, "REJECTED", "#dc2626", {0.82f, 0.15f, 0.15f}},
 }};
 
 const StampKindRow* stamp_row(PdfStampKindTag tag) {
@@ -119,6 +121,11 @@ std::string pdf_stamp_kind_label(const PdfStampKind& kind) {
 std::string_view pdf_stamp_kind_svg_colour(const PdfStampKind& kind) {
     const StampKindRow* row = stamp_row(kind.tag);
     return row ? row->colour : std::string_view("#7c3aed");
+}
+
+PdfRgb pdf_stamp_kind_pdf_colour(const PdfStampKind& kind) {
+    const StampKindRow* row = stamp_row(kind.tag);
+    return row ? row->pdf_colour : PdfRgb{0.45f, 0.2f, 0.65f};
 }
 
 std::string pdf_svg_xml_escape(std::string_view text) {

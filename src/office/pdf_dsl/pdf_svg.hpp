@@ -9,6 +9,7 @@
 
 #include "base/result.hpp"
 #include "office/pdf_dsl/pdf_dsl.hpp"
+#include "office/pdf_text.hpp"
 
 namespace tarvo::office {
 
@@ -24,6 +25,8 @@ PdfStampKind pdf_stamp_kind_from_text(std::string_view text);
 std::string pdf_stamp_kind_label(const PdfStampKind& kind);
 // "#rrggbb" of the kind in the preview.
 std::string_view pdf_stamp_kind_svg_colour(const PdfStampKind& kind);
+// Its colour in the PDF.
+PdfRgb pdf_stamp_kind_pdf_colour(const PdfStampKind& kind);
 
 std::string pdf_svg_xml_escape(std::string_view text);
 

@@ -128,16 +128,19 @@ QR_PAYLOADS = [
 
 
 def check_qr(probe, tmp):
-    need("pdftoppm", "zbarimg")
+    need("pdftoppm", "rsvg-convert", "zbarimg")
     sizes = [len(p.encode()) for p, _ in QR_PAYLOADS]
     expect(sizes == [11, 26, 27, 62, 84, 106], f"panjang muatan uji {sizes}")
     for n, (payload, shown) in enumerate(QR_PAYLOADS):
-        pdf = tmp / f"qr{n}.pdf"
-        printed = text_of([probe, "qr", payload, pdf]).strip()
-        expect(printed == shown, f"{len(payload.encode())} byte: {printed!r}, bukan {shown!r}")
+        pdf, svg = tmp / f"qr{n}.pdf", tmp / f"qr{n}.svg"
+        for verb, out in (("qr", pdf), ("qr-svg", svg)):
+            printed = text_of([probe, verb, payload, out]).strip()
+            expect(printed == shown, f"{verb} {len(payload.encode())} byte: {printed!r}, bukan {shown!r}")
         run(["pdftoppm", "-r", "150", "-png", "-singlefile", pdf, tmp / f"qr{n}"])
-        decoded = run(["zbarimg", "-q", "--raw", "-Sbinary", tmp / f"qr{n}.png"]).stdout
-        expect(decoded.removesuffix(b"\n") == payload.encode(), f"zbarimg membaca {decoded!r}")
+        run(["rsvg-convert", "-o", tmp / f"qr{n}-svg.png", svg])
+        for png in (f"qr{n}.png", f"qr{n}-svg.png"):
+            decoded = run(["zbarimg", "-q", "--raw", "-Sbinary", tmp / png]).stdout
+            expect(decoded.removesuffix(b"\n") == payload.encode(), f"{png}: zbarimg membaca {decoded!r}")
     proc = run([probe, "qr", "x" * 107, tmp / "besar.pdf"], ok=False)
     expect(proc.returncode == 1 and proc.stderr.decode() ==
            "Panjang data (107 byte) melebihi kapasitas maksimum QR Code Versi 6\n", f"107 byte: {proc.stderr!r}")

@@ -4,7 +4,7 @@
 //   office_probe pdf-new TITLE OUT
 //   office_probe pdf-text TITLE TEXT OUT
 //   office_probe pdf-table OUT
-//   office_probe qr DATA OUT          prints "{version} {size}"
+//   office_probe qr | qr-svg DATA OUT prints "{version} {size}"; the symbol drawn in a PDF or an SVG image
 //   office_probe pdf-extract FILE     prints the text
 //   office_probe formula FORMULA CSVTEXT   prints the value over a sheet of the CSV text
 //   office_probe csv-xlsx TITLE CSVFILE OUT
@@ -63,6 +63,7 @@
 #include "office/pdf_writer.hpp"
 #include "office/document_pdf.hpp"
 #include "office/printable_html.hpp"
+#include "office/qr_render.hpp"
 #include "office/qrcode.hpp"
 #include "office/records/collab_records.hpp"
 #include "office/records/drive_records.hpp"
@@ -102,21 +103,22 @@ int table_document(const std::string& out) {
     return write_pdf(doc, out);
 }
 
-// One filled 4-point square per dark module, the symbol's top-left corner at
-// (100, 700) of an otherwise empty A4 page.
-int qr_document(const std::string& data, const std::string& out) {
+// The symbol as the office suite draws it: on an A4 page with its top-left
+// corner at (50, 700) and a side of 200 points, or as an SVG image of 4
+// units per module behind a quiet zone of 2.
+int qr_document(const std::string& data, const std::string& out, bool svg) {
     auto symbol = qr_encode_bytes(data);
     if (!symbol) return fail(symbol.error());
     const QrSymbol& qr = symbol.value();
+    fmt::print("{} {}\n", qr.version, qr.size);
+    if (svg) {
+        int err = 0;
+        if (!write_file_bytes(out, qr_render_svg(qr, 4, 2), err)) return fail(out + ": " + os_error_text(err));
+        return 0;
+    }
     PdfDocument doc = pdf_document_new("QR");
     doc.enable_auto_header_footer = false;
-    auto& elements = pdf_current_page(doc).elements;
-    for (uint32_t r = 0; r < qr.size; ++r)
-        for (uint32_t c = 0; c < qr.size; ++c)
-            if (qr.modules[r][c])
-                pdf_page_add_rect(elements, 100.0f + 4.0f * static_cast<float>(c),
-                                  700.0f - 4.0f * static_cast<float>(r + 1), 4, 4, true, {0, 0, 0});
-    fmt::print("{} {}\n", qr.version, qr.size);
+    qr_draw_on_pdf(qr, doc, 50, 700, 200);
     return write_pdf(doc, out);
 }
 
@@ -564,7 +566,7 @@ int main(int argc, char** argv) {
         return write_pdf(doc, args[3]);
     }
     if (verb == "pdf-table" && args.size() == 2) return table_document(args[1]);
-    if (verb == "qr" && args.size() == 3) return qr_document(args[1], args[2]);
+    if ((verb == "qr" || verb == "qr-svg") && args.size() == 3) return qr_document(args[1], args[2], verb == "qr-svg");
     if (verb == "pdf-extract" && args.size() == 2) return extract(args[1]);
     if (!args.empty()) {
         if (const int rc = sheet_and_zip_verbs(args); rc >= 0) return rc;
@@ -574,7 +576,7 @@ int main(int argc, char** argv) {
         if (const int rc = presentation_verbs(args); rc >= 0) return rc;
     }
     return fail("pemakaian: office_probe pdf-new JUDUL KELUAR | pdf-text JUDUL TEKS KELUAR | pdf-table KELUAR | "
-                "qr DATA KELUAR | pdf-extract BERKAS | formula RUMUS CSV | csv-xlsx JUDUL CSV KELUAR | "
+                "qr DATA KELUAR | qr-svg DATA KELUAR | pdf-extract BERKAS | formula RUMUS CSV | csv-xlsx JUDUL CSV KELUAR | "
                 "zip-pack KELUAR NAMA... | zip-list BERKAS | md-html MD | md-docx MD KELUAR | md-print MD KELUAR | md-pdf MD KELUAR | "
                 "crdt DASAR POS_A TEKS_A POS_B TEKS_B | record JENIS < JSON | "
                 "collab-new RUANG DOKUMEN KLIEN PENGGUNA | latex-new JUDUL PENULIS | pptx KELUAR < JSON | "

@@ -111,8 +111,12 @@ TEST(OfficeRouter, RegistersReplacesAndRefusesUnknownNames) {
 
     const auto bridge = office_bridge_build();
     EXPECT_EQ(office_bridge_invoke(*bridge, "engine.list_commands", OJson::object()).value()["total_perintah"], 42);
-    EXPECT_EQ(office_bridge_invoke(*bridge, "mailmerge.muat_data", OJson::object()).error(),
-              "Metode IPC 'mailmerge.muat_data' tidak terdaftar");
+    // Commands this build lacks are listed but answered as unknown.
+    for (const OfficeCommandRow& row : office_command_table()) {
+        if (row.work != nullptr) continue;
+        EXPECT_EQ(office_bridge_invoke(*bridge, row.name, OJson::object()).error(),
+                  "Metode IPC '" + std::string(row.name) + "' tidak terdaftar");
+    }
     EXPECT_EQ(office_command_table().size(), 42u);
 }
 

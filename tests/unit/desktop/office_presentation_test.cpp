@@ -8,29 +8,18 @@
 #include "desktop/office_bridge/deck_assembly.hpp"
 #include "desktop/office_bridge/frame.hpp"
 #include "kripto/pure_crypto.hpp"
+#include "office_bridge_fixture.hpp"
 
 namespace tarvo::desktop {
 namespace {
+
+using testing_support::keys_of;
 
 using office::ImpressDeck;
 using office::SlideLayout;
 using office::SlideTheme;
 
-class PresentationCommands : public ::testing::Test {
-protected:
-    OJson call(std::string_view name, const OJson& payload) {
-        auto reply = office_bridge_invoke(*bridge_, name, payload);
-        EXPECT_TRUE(reply.is_ok()) << name << ": " << (reply.is_ok() ? "" : reply.error());
-        return reply.is_ok() ? std::move(reply).value() : OJson();
-    }
-    std::string error(std::string_view name, std::string_view payload_text) {
-        auto reply = bridge_->router.dispatch(name, payload_text);
-        EXPECT_FALSE(reply.is_ok()) << name << " " << payload_text;
-        return reply.is_ok() ? std::string() : reply.error();
-    }
-
-    std::unique_ptr<OfficeBridge> bridge_ = office_bridge_build();
-};
+class PresentationCommands : public testing_support::OfficeBridgeCommands {};
 
 TEST_F(PresentationCommands, DeckCommands) {
     EXPECT_EQ(call("deck.buat_presentasi", OJson::object()).dump(),
@@ -41,9 +30,8 @@ TEST_F(PresentationCommands, DeckCommands) {
     EXPECT_EQ(call("deck.buat_presentasi", slides).dump(), R"({"sukses":true,"judul":"Presentasi Baru","total_slide":3})");
 
     const OJson saved = call("deck.simpan_pptx", OJson::object());
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : saved.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"sukses", "nama_berkas", "total_slide", "ukuran_bytes", "sha256"}));
+    EXPECT_EQ(keys_of(saved),
+              (std::vector<std::string>{"sukses", "nama_berkas", "total_slide", "ukuran_bytes", "sha256"}));
     EXPECT_EQ(saved["nama_berkas"], "Presentasi.pptx");
     EXPECT_EQ(saved["total_slide"], 1);
     EXPECT_GT(saved["ukuran_bytes"].get<uint64_t>(), 3000u);
@@ -76,10 +64,8 @@ TEST_F(PresentationCommands, CompileAndExport) {
     std::ofstream(path) << "presentasi {\n    judul: \"Dari Berkas\",\n    slide_konten(\n        judul: \"S\",\n"
                            "        poin: [\"a\"]\n    )\n}\n";
     const OJson from_file = call("impress.compile_dsl", {{"code", 5}, {"file_path", path}});
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : from_file.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"sukses", "judul", "total_slide", "slides_json", "pptx_bytes_len",
-                                              "tarvo_dsl", "preview_svg"}));
+    EXPECT_EQ(keys_of(from_file), (std::vector<std::string>{"sukses", "judul", "total_slide", "slides_json",
+                                                            "pptx_bytes_len", "tarvo_dsl", "preview_svg"}));
     EXPECT_EQ(from_file["judul"], "Dari Berkas");
     EXPECT_EQ(from_file["total_slide"], 1);
     EXPECT_TRUE(from_file["slides_json"].is_object());

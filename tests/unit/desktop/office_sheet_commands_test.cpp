@@ -5,31 +5,14 @@
 #include <fstream>
 
 #include "desktop/office_bridge/frame.hpp"
+#include "office_bridge_fixture.hpp"
 
 namespace tarvo::desktop {
 namespace {
 
-class SheetCommands : public ::testing::Test {
-protected:
-    OJson call(std::string_view name, const OJson& payload) {
-        auto reply = office_bridge_invoke(*bridge_, name, payload);
-        EXPECT_TRUE(reply.is_ok()) << name << ": " << (reply.is_ok() ? "" : reply.error());
-        return reply.is_ok() ? std::move(reply).value() : OJson();
-    }
-    std::string error(std::string_view name, std::string_view payload_text) {
-        auto reply = bridge_->router.dispatch(name, payload_text);
-        EXPECT_FALSE(reply.is_ok()) << name << " " << payload_text;
-        return reply.is_ok() ? std::string() : reply.error();
-    }
+using testing_support::keys_of;
 
-    std::unique_ptr<OfficeBridge> bridge_ = office_bridge_build();
-};
-
-std::vector<std::string> keys_of(const OJson& reply) {
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : reply.items()) keys.push_back(key);
-    return keys;
-}
+class SheetCommands : public testing_support::OfficeBridgeCommands {};
 
 TEST_F(SheetCommands, CompileSourcesAndErrors) {
     const OJson empty = call("calc.compile_dsl", OJson{{"code", ""}, {"file_path", "/tidak/ada"}});
@@ -65,6 +48,15 @@ TEST_F(SheetCommands, CompileDrawsCharts) {
     ASSERT_EQ(reply["chart_svgs"].size(), 1u);
     EXPECT_TRUE(reply["chart_svgs"][0].get<std::string>().starts_with("<svg"));
     EXPECT_NE(reply["tarvo_dsl"].get<std::string>().find("        baris([\"Jan\", \"100\"])\n"), std::string::npos);
+
+    // A chart whose data range names no cells is counted but not drawn.
+    const OJson two = call("calc.compile_dsl",
+                           OJson{{"code",
+                                  "lembar(\"S\") {\nbaris(['Jan', '100'])\n}\n"
+                                  "grafik(\nrentang_label: \"A1:A1\",\nrentang_data: \"B1\"\n)\n"
+                                  "grafik(\nrentang_label: \"A1:A1\",\nrentang_data: \"B1:B1\"\n)\n"}});
+    EXPECT_EQ(two["total_grafik"], 2);
+    EXPECT_EQ(two["chart_svgs"].size(), 1u);
 }
 
 TEST_F(SheetCommands, ExportGrid) {
@@ -97,6 +89,12 @@ TEST_F(SheetCommands, GenerateChart) {
     EXPECT_EQ(reply["type"], "donat");
     EXPECT_EQ(reply["title"], "Laba");
     EXPECT_TRUE(reply["svg"].get<std::string>().starts_with("<svg"));
+    // Cells without text read as empty labels and zero values: the default
+    // ranges over no cells draw five flat bars rather than failing.
+    const std::string flat = call("calc.generate_chart", OJson::object())["svg"];
+    EXPECT_NE(flat.find("height=\"2.0\""), std::string::npos);
+    EXPECT_EQ(error("calc.generate_chart", R"({"data_range":"B2"})"),
+              "Gagal menghasilkan grafik SVG: Rentang data atau label kosong untuk grafik");
 }
 
 TEST_F(SheetCommands, EvaluateSaveAndCsv) {
