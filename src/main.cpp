@@ -4,7 +4,9 @@
 // its stack may grow that far, otherwise on a thread of its own, "tarvo-main".
 #include <pthread.h>
 #include <signal.h>
+#include <sys/auxv.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/stack_guard.hpp"
 #include "cli/driver.hpp"
 #include "stdlib/registrar.hpp"
 
@@ -54,10 +57,22 @@ void* main_thread(void* raw) {
 bool own_stack_suffices() {
     rlimit limit{};
     if (getrlimit(RLIMIT_STACK, &limit) != 0) return false;
-    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kMainStackBytes) return true;
-    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < kMainStackBytes) return false;
-    limit.rlim_cur = kMainStackBytes;
-    return setrlimit(RLIMIT_STACK, &limit) == 0;
+    if (limit.rlim_cur == RLIM_INFINITY) return true;
+    if (limit.rlim_cur < kMainStackBytes) {
+        if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < kMainStackBytes) return false;
+        limit.rlim_cur = kMainStackBytes;
+        if (setrlimit(RLIMIT_STACK, &limit) != 0) return false;
+    }
+    // The bound the system would give (the stack's end less the limit), without
+    // its reading of /proc/self/maps: the kernel puts the executable's name at
+    // the very end, one pointer below it.
+    if (const auto* name = reinterpret_cast<const char*>(getauxval(AT_EXECFN))) {
+        const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(name) + std::strlen(name) + 1 + sizeof(void*) + page - 1) &
+                              ~(page - 1);
+        if (limit.rlim_cur < end) tarvo::stack_set_low_bound(end - static_cast<uintptr_t>(limit.rlim_cur));
+    }
+    return true;
 }
 
 }  // namespace
