@@ -10,9 +10,11 @@ namespace tarvo {
 
 namespace {
 
-// The lowest usable address of this thread's stack; 1 when it is unknown.
+// The lowest usable address of this thread's stack; 0 until asked or given, 1
+// when it is unknown.
+thread_local uintptr_t low = 0;
+
 uintptr_t stack_low_bound() noexcept {
-    thread_local uintptr_t low = 0;
     if (low != 0) return low;
     low = 1;
     pthread_attr_t attr;
@@ -26,6 +28,8 @@ uintptr_t stack_low_bound() noexcept {
 }
 
 }  // namespace
+
+void stack_set_low_bound(uintptr_t bound) noexcept { low = bound; }
 
 bool stack_nearly_exhausted(size_t reserve) noexcept {
     uintptr_t low = stack_low_bound();

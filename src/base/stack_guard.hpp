@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace tarvo {
 
@@ -15,5 +16,10 @@ inline constexpr size_t kStackReserveBytes = 256 * 1024;
 // The thread's stack bounds are read once per thread; where they cannot be
 // read, this answers false and callers rely on their depth bounds alone.
 bool stack_nearly_exhausted(size_t reserve = kStackReserveBytes) noexcept;
+
+// Gives the running thread's lowest usable stack address where the caller
+// knows it: the process's own thread, whose bounds the system would read from
+// a file under /proc on the first question.
+void stack_set_low_bound(uintptr_t low) noexcept;
 
 }  // namespace tarvo

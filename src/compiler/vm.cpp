@@ -5,6 +5,7 @@
 #include "compiler/vm.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include <fmt/format.h>
 
@@ -83,7 +84,22 @@ constexpr OpCode kGrouped[] = {
     TARVO_GROUPED(TARVO_GROUPED_OPCODE)
 #undef TARVO_GROUPED_OPCODE
 };
-static_assert(kGroupThen + std::size(kGrouped) <= 256);
+// A group whose constant is an Int and whose two temporaries nothing else
+// names (the compiler's usual case) computes the result alone: kBareGroupThen
+// + the position of OP in kGrouped.  The temporaries are never read, so they
+// are not written; the constant is kept in the Move's `wide`.
+constexpr uint8_t kBareGroupThen = kGroupThen + std::size(kGrouped);
+// A bare group of a comparison followed by a JumpIfFalse on its result, which
+// nothing else names either, also decides the jump without writing the result:
+// kBareBranchThen + the position of the comparison in this list.
+#define TARVO_BRANCHED(X) X(Eq, ==) X(Lt, <) X(Lte, <=) X(Gt, >) X(Gte, >=)
+constexpr uint8_t kBareBranchThen = kBareGroupThen + std::size(kGrouped);
+constexpr OpCode kBranched[] = {
+#define TARVO_BRANCHED_OPCODE(name, op) OpCode::name,
+    TARVO_BRANCHED(TARVO_BRANCHED_OPCODE)
+#undef TARVO_BRANCHED_OPCODE
+};
+static_assert(kBareBranchThen + std::size(kBranched) <= 256);
 
 // The group opcode for the Move at `at`, or nothing.
 std::optional<uint8_t> grouped(const Chunk& chunk, size_t at) {
@@ -97,6 +113,73 @@ std::optional<uint8_t> grouped(const Chunk& chunk, size_t at) {
         return std::nullopt;
     for (size_t i = 0; i < std::size(kGrouped); ++i)
         if (op.opcode == static_cast<uint8_t>(kGrouped[i])) return static_cast<uint8_t>(kGroupThen + i);
+    return std::nullopt;
+}
+
+// What a chunk's code says about its registers and jumps: how often each
+// register is named (call arguments included), which instructions a jump
+// may land on, and whether a guard may copy the registers out.
+struct ChunkUses {
+    std::array<uint32_t, 256> names{};
+    std::vector<uint8_t> landed;
+    bool guarded = false;
+};
+
+ChunkUses chunk_uses(const Chunk& chunk) {
+    ChunkUses uses;
+    const size_t size = chunk.code.size();
+    uses.landed.assign(size, 0);
+    for (size_t at = 0; at < size; ++at) {
+        const Instruction& ins = chunk.code[at];
+        const uint8_t fields = opcode_register_fields(ins.opcode);
+        if (fields & kRegA) ++uses.names[ins.a];
+        if (fields & kRegB) ++uses.names[ins.b];
+        if (fields & kRegC) ++uses.names[ins.c];
+        if (fields & kRegCall) {
+            const bool tail = ins.opcode == static_cast<uint8_t>(OpCode::TailCall);
+            const uint8_t first = tail ? ins.a : ins.b;
+            const uint32_t count = tail ? ins.b : ins.c;
+            for (uint32_t i = 0; i < count; ++i) ++uses.names[static_cast<uint8_t>(first + i)];
+        }
+        switch (static_cast<OpCode>(ins.opcode)) {
+            case OpCode::Jump:
+            case OpCode::JumpIfTrue:
+            case OpCode::JumpIfFalse: {
+                // As the loop computes it; targets outside the code end the chunk.
+                const int64_t target = static_cast<int32_t>(static_cast<uint32_t>(at + 1) + ins.imm);
+                if (target >= 0 && static_cast<uint64_t>(target) < size) uses.landed[static_cast<size_t>(target)] = 1;
+                break;
+            }
+            case OpCode::OsrEntry:
+                if (ins.wide < size) uses.landed[ins.wide] = 1;
+                break;
+            case OpCode::GuardType: uses.guarded = true; break;
+            default: break;
+        }
+    }
+    return uses;
+}
+
+// Whether the group at `at` (see grouped) may run as a bare group: the
+// temporaries are named only by the group (and are not R0, the run's
+// result), no jump lands inside it, and the constant is an Int.
+bool bare_group(const Chunk& chunk, const ChunkUses& uses, size_t at) {
+    const Instruction& move = chunk.code[at];
+    const Instruction& load = chunk.code[at + 1];
+    return !uses.guarded && move.a != 0 && load.a != 0 && uses.names[move.a] == 2 && uses.names[load.a] == 2 &&
+           !uses.landed[at + 1] && !uses.landed[at + 2] && chunk.constants[load.const_index()].is_int();
+}
+
+// The bare branch opcode for the bare group at `at`, or nothing.
+std::optional<uint8_t> bare_branch(const Chunk& chunk, const ChunkUses& uses, size_t at) {
+    if (at + 3 >= chunk.code.size()) return std::nullopt;
+    const Instruction& op = chunk.code[at + 2];
+    const Instruction& jump = chunk.code[at + 3];
+    if (jump.opcode != static_cast<uint8_t>(OpCode::JumpIfFalse) || jump.a != op.a || op.a == 0 ||
+        uses.names[op.a] != 2 || uses.landed[at + 3])
+        return std::nullopt;
+    for (size_t i = 0; i < std::size(kBranched); ++i)
+        if (op.opcode == static_cast<uint8_t>(kBranched[i])) return static_cast<uint8_t>(kBareBranchThen + i);
     return std::nullopt;
 }
 
@@ -117,7 +200,10 @@ void prepare(Vm& vm) {
     for (size_t i = 0; i < vm.chunks.size(); ++i) {
         const Chunk& chunk = vm.chunks[i];
         PreparedChunk& p = vm.prepared[i];
+        const ChunkUses uses = chunk_uses(chunk);
         p.window = scanned_window(chunk);
+        p.pool = chunk.constants.data();
+        p.index = i;
         p.code = chunk.code;
         // Backwards, so that each instruction knows what the next became.
         for (size_t at = p.code.size(); at-- > 0;) {
@@ -133,8 +219,15 @@ void prepare(Vm& vm) {
                 ins.opcode = kMissingConstant;
             else if (ins.opcode == static_cast<uint8_t>(OpCode::LoadConst) && next < kOpCodeCount)
                 ins.opcode = static_cast<uint8_t>(kLoadThen + next);
-            else if (std::optional<uint8_t> group = grouped(chunk, at))
-                ins.opcode = *group;
+            else if (std::optional<uint8_t> group = grouped(chunk, at)) {
+                if (bare_group(chunk, uses, at)) {
+                    const std::optional<uint8_t> branch = bare_branch(chunk, uses, at);
+                    ins.opcode = branch ? *branch : static_cast<uint8_t>(*group - kGroupThen + kBareGroupThen);
+                    ins.wide = static_cast<uint64_t>(chunk.constants[p.code[at + 1].const_index()].as_int());
+                } else {
+                    ins.opcode = *group;
+                }
+            }
             else if (ins.opcode == static_cast<uint8_t>(OpCode::Move) && next < kOpCodeCount)
                 ins.opcode = static_cast<uint8_t>(kMoveThen + next);
             else ins.opcode = fused_arithmetic(ins.opcode, next);
@@ -247,12 +340,12 @@ struct RunState {
     size_t depth = 0;  // calls into language code the interpreter would count
 };
 
-[[gnu::always_inline]] inline void enter_chunk(Vm& vm, RunState& st, size_t index) {
-    st.chunk = index;
-    st.prep = &vm.prepared[index];
-    st.code = st.prep->code.data();
-    st.code_size = st.prep->code.size() - 1;
-    st.pool = vm.chunks[index].constants.data();
+[[gnu::always_inline]] inline void enter_chunk(RunState& st, PreparedChunk& chunk) {
+    st.chunk = chunk.index;
+    st.prep = &chunk;
+    st.code = chunk.code.data();
+    st.code_size = chunk.code.size() - 1;
+    st.pool = chunk.pool;
 }
 
 // Makes room for a window of `size` registers at `start`; gives the running
@@ -262,18 +355,16 @@ struct RunState {
     return vm.registers.data() + vm.window;
 }
 
-// Leaves the running call, giving `v` (a register of the call's own window,
-// which the caller's registers never overlap) to the caller's destination;
-// gives the caller's instruction pointer.
-[[gnu::always_inline]] inline const Instruction* leave_call(Vm& vm, RunState& st, const VmValue& v) {
-    const CallFrame& frame = vm.frames.back();
+// Leaves the running call of `frame`, giving `v` (a register of the call's
+// own window, which the caller's registers never overlap) to the caller's
+// destination; gives the caller's instruction pointer.
+[[gnu::always_inline]] inline const Instruction* leave_call(Vm& vm, RunState& st, const CallFrame& frame,
+                                                            const VmValue& v) {
     vm.window = frame.window;
-    enter_chunk(vm, st, frame.chunk_index);
+    enter_chunk(st, *frame.caller);
     st.depth = frame.depth;
-    vm.registers[vm.window + frame.dest_register].copy_from(v);
-    const Instruction* next = st.code + frame.return_pc;
-    vm.frames.pop_back();
-    return next;
+    vm.registers[frame.window + frame.dest_register].copy_from(v);
+    return frame.return_ip;
 }
 
 [[gnu::always_inline]] inline void count_backward_jump(Vm& vm, RunState& st, uint64_t target) {
@@ -298,7 +389,6 @@ struct RunState {
 // handler (each then predicts its own successor), which GCC's merging of
 // identical tails would undo.
 [[gnu::optimize("O3", "no-crossjumping", "no-gcse")]] Result<VmValue, std::string> vm_run(Vm& vm, size_t entry) {
-    vm.frames.clear();
     vm.window = 0;
     prepare(vm);
     if (vm.registers.empty()) vm.registers.resize(256);
@@ -307,7 +397,8 @@ struct RunState {
     uint64_t executed = vm.executed_instructions;
     const size_t chunk_count = vm.chunks.size();
     RunState st;
-    enter_chunk(vm, st, entry);
+    enter_chunk(st, vm.prepared[entry]);
+    PreparedChunk* const prepared = vm.prepared.data();
     const Instruction* ip = st.code;
     // Instructions run in a straight line are counted from the distance the
     // instruction pointer moved: `block` is where the line began, and every
@@ -317,7 +408,12 @@ struct RunState {
     // The running instruction, read where it lies (a copy would be written to
     // the stack by bytes and read back by words).
     const Instruction* in = nullptr;
-    vm.frames.reserve(64);
+    // The frames of the calls in progress are vm.frames[0, fp - frames); the
+    // storage grows when full (calls nest at most kVmMaxCallDepth deep).
+    if (vm.frames.size() < 64) vm.frames.resize(64);
+    CallFrame* frames = vm.frames.data();
+    CallFrame* fp = frames;
+    CallFrame* frames_end = frames + vm.frames.size();
 
     static const void* const kHandlers[] = {
 #define TARVO_OPCODE_LABEL(name, regs, text) &&op_##name,
@@ -336,8 +432,14 @@ struct RunState {
 #define TARVO_GROUP_LABEL(name) &&group_##name,
         TARVO_GROUPED(TARVO_GROUP_LABEL)
 #undef TARVO_GROUP_LABEL
+#define TARVO_BARE_GROUP_LABEL(name) &&bare_group_##name,
+        TARVO_GROUPED(TARVO_BARE_GROUP_LABEL)
+#undef TARVO_BARE_GROUP_LABEL
+#define TARVO_BARE_BRANCH_LABEL(name, op) &&bare_branch_##name,
+        TARVO_BRANCHED(TARVO_BARE_BRANCH_LABEL)
+#undef TARVO_BARE_BRANCH_LABEL
     };
-    static_assert(std::size(kHandlers) == kGroupThen + std::size(kGrouped));
+    static_assert(std::size(kHandlers) == kBareBranchThen + std::size(kBranched));
 #define NEXT()                       \
     do {                             \
         in = ip++;                   \
@@ -373,8 +475,8 @@ op_EndOfChunk:
     // The closing instruction is no instruction of the chunk.
     SYNC();
     --executed;
-    if (vm.frames.empty()) FINISH(R[0]);
-    ip = leave_call(vm, st, VmValue());  // Nil
+    if (fp == frames) FINISH(R[0]);
+    ip = leave_call(vm, st, *--fp, VmValue());  // Nil
     block = ip;
     R = vm.registers.data() + vm.window;
     NEXT();
@@ -471,6 +573,47 @@ op_Move:
     TARVO_GROUP(Lte, true, R[op->a].set_bool(x <= y))
     TARVO_GROUP(Gt, true, R[op->a].set_bool(x > y))
     TARVO_GROUP(Gte, true, R[op->a].set_bool(x >= y))
+// A bare group writes only OP's register and counts three instructions; any
+// other case runs them one by one from the Move (which then writes the
+// temporaries, unread either way).
+#define TARVO_BARE_GROUP(name, test, store)                       \
+    bare_group_##name : {                                         \
+        const VmValue& v = R[in->b];                              \
+        const int64_t y = static_cast<int64_t>(in->wide);         \
+        [[maybe_unused]] int64_t r;                               \
+        if (v.is_int() && (test)) [[likely]] {                    \
+            [[maybe_unused]] const int64_t x = v.as_int();        \
+            VmValue& d = R[ip[1].a];                              \
+            store;                                                \
+            ip += 2;                                              \
+            NEXT();                                               \
+        }                                                         \
+        goto op_Move;                                             \
+    }
+    TARVO_BARE_GROUP(Add, !__builtin_add_overflow(v.as_int(), y, &r) && TARVO_GROUP_RANGE, d.set_int(r))
+    TARVO_BARE_GROUP(Sub, !__builtin_sub_overflow(v.as_int(), y, &r) && TARVO_GROUP_RANGE, d.set_int(r))
+    TARVO_BARE_GROUP(Mul, !__builtin_mul_overflow(v.as_int(), y, &r) && TARVO_GROUP_RANGE, d.set_int(r))
+    TARVO_BARE_GROUP(Eq, true, d.set_bool(x == y))
+    TARVO_BARE_GROUP(Lt, true, d.set_bool(x < y))
+    TARVO_BARE_GROUP(Lte, true, d.set_bool(x <= y))
+    TARVO_BARE_GROUP(Gt, true, d.set_bool(x > y))
+    TARVO_BARE_GROUP(Gte, true, d.set_bool(x >= y))
+#undef TARVO_BARE_GROUP
+// A bare branch counts four instructions and goes on as the JumpIfFalse would.
+#define TARVO_BARE_BRANCH(name, op)                                                  \
+    bare_branch_##name : {                                                           \
+        const VmValue& v = R[in->b];                                                 \
+        if (v.is_int()) [[likely]] {                                                 \
+            const bool holds = v.as_int() op static_cast<int64_t>(in->wide);         \
+            in = ip + 2;                                                             \
+            ip += 3;                                                                 \
+            if (holds) NEXT();                                                       \
+            goto op_Jump;                                                            \
+        }                                                                            \
+        goto op_Move;                                                                \
+    }
+    TARVO_BRANCHED(TARVO_BARE_BRANCH)
+#undef TARVO_BARE_BRANCH
 #undef TARVO_GROUP
 #undef TARVO_GROUP_RANGE
 #undef TARVO_PLAIN
@@ -518,10 +661,18 @@ op_Call: {
     const uint64_t return_pc = PC();
     const uint32_t kind = in->c > 0 ? static_cast<uint32_t>(R[in->b].tag()) : 0;
     record_call(vm, st.prep->sites[return_pc - 1], st.chunk, return_pc, kind, callee);
-    vm.frames.push_back(CallFrame{st.chunk, return_pc, in->a, vm.window, st.depth});
+    if (fp == frames_end) [[unlikely]] {
+        const size_t used = static_cast<size_t>(fp - frames);
+        vm.frames.resize(used * 2);
+        frames = vm.frames.data();
+        fp = frames + used;
+        frames_end = frames + vm.frames.size();
+    }
+    *fp++ = CallFrame{st.prep, ip, vm.window, st.depth, in->a};
     const size_t caller = vm.window;
     const size_t window = caller + st.prep->window;
-    reserve_window(vm, window, vm.prepared[callee].window);
+    PreparedChunk& target = prepared[callee];
+    reserve_window(vm, window, target.window);
     const VmValue* from = vm.registers.data() + caller;
     R = vm.registers.data() + window;
     if (in->c == 1) [[likely]] {
@@ -531,7 +682,7 @@ op_Call: {
     }
     vm.window = window;
     ++st.depth;
-    enter_chunk(vm, st, callee);
+    enter_chunk(st, target);
     SYNC();
     ip = st.code;
     block = ip;
@@ -546,9 +697,9 @@ op_TailCall: {
     std::vector<VmValue> args;
     args.reserve(in->b);
     for (uint32_t i = 0; i < in->b; ++i) args.push_back(R[static_cast<uint8_t>(in->a + i)]);
-    R = reserve_window(vm, vm.window, vm.prepared[callee].window);
+    R = reserve_window(vm, vm.window, prepared[callee].window);
     for (uint32_t i = 0; i < in->b; ++i) R[i] = std::move(args[i]);
-    enter_chunk(vm, st, callee);
+    enter_chunk(st, prepared[callee]);
     SYNC();
     ip = st.code;
     block = ip;
@@ -605,9 +756,9 @@ op_MapNew:
     R[in->a] = VmValue::map();
     NEXT();
 op_Return: {
-    if (vm.frames.empty()) FINISH(R[in->a]);
+    if (fp == frames) FINISH(R[in->a]);
     SYNC();
-    ip = leave_call(vm, st, R[in->a]);
+    ip = leave_call(vm, st, *--fp, R[in->a]);
     block = ip;
     R = vm.registers.data() + vm.window;
     NEXT();

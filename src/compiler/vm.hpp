@@ -55,12 +55,16 @@ struct DeoptRecord {
     uint64_t pc = 0;
 };
 
+struct PreparedChunk;
+
+// What a return needs of its caller, kept on the frame so that going back
+// reads no table.
 struct CallFrame {
-    uint64_t chunk_index = 0;
-    uint64_t return_pc = 0;
-    uint64_t dest_register = 0;
+    PreparedChunk* caller = nullptr;
+    const Instruction* return_ip = nullptr;  // in the caller's prepared code
     size_t window = 0;  // where the caller's window starts on the register stack
     size_t depth = 0;   // the caller's call depth
+    uint8_t dest_register = 0;
 };
 
 using NativeFn = std::shared_ptr<const std::function<Result<VmValue, std::string>(std::vector<VmValue>)>>;
@@ -81,6 +85,8 @@ struct PreparedChunk {
     std::vector<uint32_t> back_jumps;      // counts by target index (0..code size)
     std::vector<uint8_t> promoted;         // whether the loop at that target is promoted
     std::vector<CallSiteCache*> sites;     // the cache of each Call, once looked up
+    const VmValue* pool = nullptr;         // the chunk's constants
+    size_t index = 0;                      // the chunk's own index
 };
 
 struct Vm {
@@ -96,6 +102,7 @@ struct Vm {
     std::map<std::pair<uint64_t, uint64_t>, JitTier> promoted_loops;
     uint32_t promotion_threshold = 25;
     std::vector<Chunk> chunks;
+    // Room for the frames of the calls in progress (the loop keeps the count).
     std::vector<CallFrame> frames;
     std::vector<DeoptRecord> deopt_log;
     uint32_t osr_entries = 0;

@@ -124,6 +124,8 @@ TEST(VmRun, DeepRecursionEndsWithAnErrorAndTailCallsCountAsCalls) {
 TEST(VmRun, CombinedInstructionsMeanWhatTheirPartsMean) {
     // `Move; LoadConst; Add` and `Move; LoadConst; Lt` run as groups when their
     // values are numbers, one by one otherwise; a jump may land inside a group.
+    // A group whose temporaries (R3, R4 below) nothing else names leaves them
+    // unwritten: a temporary named again, or R0 (the run's result), is written.
     const std::vector<VmValue> pool = {VmValue::integer(2), VmValue::string("x"), VmValue::floating(0.5)};
     struct Case {
         const char* name;
@@ -148,11 +150,43 @@ TEST(VmRun, CombinedInstructionsMeanWhatTheirPartsMean) {
          {op(OpCode::LoadConst, 0, 0), op(OpCode::Jump, 0, 0, 0, 1), op(OpCode::Move, 0, 5), op(OpCode::LoadConst, 1, 2),
           op(OpCode::Lt, 2, 0, 1), op(OpCode::Return, 2)},
          "Bool(false)", 5},
+        {"unread temporaries, over a text in the destination",
+         {op(OpCode::LoadConst, 2, 1), op(OpCode::LoadConst, 5, 0), op(OpCode::Move, 3, 5), op(OpCode::LoadConst, 4, 0),
+          op(OpCode::Sub, 2, 3, 4), op(OpCode::Return, 2)},
+         "Int(0)", 6},
+        {"unread temporaries, a float operand",
+         {op(OpCode::LoadConst, 5, 2), op(OpCode::Move, 3, 5), op(OpCode::LoadConst, 4, 0), op(OpCode::Gte, 2, 3, 4),
+          op(OpCode::Return, 2)},
+         "Bool(false)", 5},
+        {"a temporary read again",
+         {op(OpCode::LoadConst, 5, 0), op(OpCode::Move, 3, 5), op(OpCode::LoadConst, 4, 0), op(OpCode::Add, 2, 3, 4),
+          op(OpCode::Add, 6, 2, 3), op(OpCode::Return, 6)},
+         "Int(6)", 6},
+        {"the result register as a temporary",
+         {op(OpCode::LoadConst, 5, 0), op(OpCode::Move, 0, 5), op(OpCode::LoadConst, 4, 0), op(OpCode::Mul, 2, 0, 4),
+          op(OpCode::Halt)},
+         "Int(2)", 5},
     };
     for (const Case& c : cases) {
         Vm vm = machine({chunk(c.code, pool)});
         EXPECT_EQ(run(vm), c.expected) << c.name;
         EXPECT_EQ(vm.executed_instructions, c.executed) << c.name;
+    }
+}
+
+TEST(VmRun, ComparisonsDecideTheirJumpAsTheirPartsWould) {
+    // `Move; LoadConst; Lt; JumpIfFalse` on registers nothing else names is
+    // decided in one step for Ints, one by one otherwise.
+    const std::vector<VmValue> pool = {VmValue::integer(0), VmValue::integer(3), VmValue::integer(1),
+                                       VmValue::floating(0.5)};
+    for (const auto& [start, expected] : {std::pair{0, "Int(3)"}, std::pair{3, "Float(3.5)"}}) {
+        Vm vm = machine({chunk({op(OpCode::LoadConst, 1, static_cast<uint8_t>(start)), op(OpCode::Move, 3, 1),
+                                op(OpCode::LoadConst, 4, 1), op(OpCode::Lt, 5, 3, 4), op(OpCode::JumpIfFalse, 5, 0, 0, 3),
+                                op(OpCode::LoadConst, 6, 2), op(OpCode::Add, 1, 1, 6), op(OpCode::Jump, 0, 0, 0, -7),
+                                op(OpCode::Return, 1)},
+                               pool)});
+        EXPECT_EQ(run(vm), expected);
+        EXPECT_EQ(vm.executed_instructions, 27u) << expected;
     }
 }
 
