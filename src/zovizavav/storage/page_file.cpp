@@ -275,31 +275,74 @@ Result<Unit, std::string> PageFile::flush_all() { return flush(nullptr); }
 Result<Unit, std::string> PageFile::flush_pages(const std::vector<uint32_t>& ids) { return flush(&ids); }
 
 Result<Unit, std::string> PageFile::flush(const std::vector<uint32_t>* only) {
+    // Group commit: whoever finds no flush running leads one for every
+    // request queued so far, its own included, with one batch and one sync;
+    // requests made meanwhile wait for the next leader.
+    FlushRequest me{only};
+    std::unique_lock group(group_lock_);
+    group_queue_.push_back(&me);
+    while (!me.done) {
+        if (group_leading_) {
+            group_done_.wait(group);
+            continue;
+        }
+        group_leading_ = true;
+        std::vector<FlushRequest*> batch;
+        batch.swap(group_queue_);
+        group.unlock();
+        bool all = false;
+        std::vector<uint32_t> ids;
+        for (const FlushRequest* r : batch) {
+            if (!r->only) all = true;
+            else ids.insert(ids.end(), r->only->begin(), r->only->end());
+        }
+        auto written = write_and_sync(all ? nullptr : &ids);
+        group.lock();
+        for (FlushRequest* r : batch) {
+            if (!written) r->error = written.error();
+            r->done = true;
+        }
+        group_leading_ = false;
+        group_done_.notify_all();
+    }
+    if (me.error) return Err(std::move(*me.error));
+    return Unit{};
+}
+
+Result<Unit, std::string> PageFile::write_and_sync(const std::vector<uint32_t>* only) {
     std::lock_guard file(file_lock_);
     // Inside a transaction the pages wait in the pool (which keeps dirty
     // pages) for its end, which writes them as one batch.
     if (sync_held_) return Unit{};
-    std::unique_lock pool(pool_lock_);
-    std::vector<Page*> dirty;
-    if (only) {
-        for (uint32_t id : *only)
-            if (auto it = pool_.find(id); it != pool_.end() && it->second.dirty &&
-                                          std::find(dirty.begin(), dirty.end(), &it->second) == dirty.end())
-                dirty.push_back(&it->second);
-    } else {
-        for (auto& [id, page] : pool_)
-            if (page.dirty) dirty.push_back(&page);
+    // The images are taken under the pool lock and written without it, so
+    // that statements go on changing pages (and queue for the next group)
+    // while this one's are synced.
+    std::vector<Page> images;
+    {
+        std::shared_lock pool(pool_lock_);
+        auto take = [&](const Page& page) {
+            if (!page.dirty) return;
+            for (const Page& p : images)
+                if (p.page_id == page.page_id) return;
+            images.push_back(page);
+        };
+        if (only) {
+            for (uint32_t id : *only)
+                if (auto it = pool_.find(id); it != pool_.end()) take(it->second);
+        } else {
+            for (const auto& [id, page] : pool_) take(page);
+        }
     }
-    if (!dirty.empty()) {
+    if (!images.empty()) {
         // The images go to the batch file first: a crash while the pages
         // are written leaves them whole there, and open writes them again.
         std::string batch;
-        batch.reserve(12 + dirty.size() * kBatchEntry);
+        batch.reserve(12 + images.size() * kBatchEntry);
         put_le32(batch, kBatchMagic);
-        put_le32(batch, static_cast<uint32_t>(dirty.size()));
-        for (Page* page : dirty) {
-            put_le32(batch, page->page_id);
-            std::array<uint8_t, kPageSize> stamped = stamped_image(*page);
+        put_le32(batch, static_cast<uint32_t>(images.size()));
+        for (const Page& page : images) {
+            put_le32(batch, page.page_id);
+            std::array<uint8_t, kPageSize> stamped = stamped_image(page);
             batch.append(reinterpret_cast<const char*>(stamped.data()), kPageSize);
         }
         put_le32(batch, static_cast<uint32_t>(
@@ -307,19 +350,30 @@ Result<Unit, std::string> PageFile::flush(const std::vector<uint32_t>* only) {
         TRY(write_all(batch_fd_, reinterpret_cast<const uint8_t*>(batch.data()), batch.size(), 0));
         if (::ftruncate(batch_fd_, static_cast<off_t>(batch.size())) != 0) return Err(os_error_text(errno));
         if (::fdatasync(batch_fd_) != 0) return Err(os_error_text(errno));
-        for (Page* page : dirty) {
-            TRY(write_locked(*page));
-            page->dirty = false;
-        }
+        for (const Page& page : images) TRY(write_locked(page));
     }
     if (unsynced_) {
         if (::fdatasync(fd_) != 0) return Err(os_error_text(errno));
         unsynced_ = false;
+        ++syncs_;
+    }
+    if (!images.empty()) {
+        // A page changed again since its image was taken stays dirty for
+        // the flush of the statement that changed it.
+        std::unique_lock pool(pool_lock_);
+        for (const Page& image : images)
+            if (auto it = pool_.find(image.page_id); it != pool_.end() && it->second.data == image.data)
+                it->second.dirty = false;
     }
     // The pages are on the disk: the batch has done its work.  Should the
     // emptying not reach the disk, replaying the batch writes the same pages.
-    if (!dirty.empty() && ::ftruncate(batch_fd_, 0) != 0) return Err(os_error_text(errno));
+    if (!images.empty() && ::ftruncate(batch_fd_, 0) != 0) return Err(os_error_text(errno));
     return Unit{};
+}
+
+uint64_t PageFile::sync_count() {
+    std::lock_guard file(file_lock_);
+    return syncs_;
 }
 
 void PageFile::hold_sync(bool held) {

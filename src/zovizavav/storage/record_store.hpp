@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,5 +62,8 @@ std::string storage_write_error(const std::string& e);
 // overflow records joined; unreadable pages end the walk.  `tail` receives
 // the last page reached.
 std::vector<StoredRecord> chain_read(PageFile& pf, uint32_t first, uint32_t& tail);
+// The same records handed to `visit` one by one, without copies.
+void chain_visit(PageFile& pf, uint32_t first, uint32_t& tail,
+                 const std::function<void(RecordLoc, std::string_view)>& visit);
 
 }  // namespace tarvo::db

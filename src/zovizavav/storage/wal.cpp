@@ -67,7 +67,7 @@ Result<std::shared_ptr<WalManager>, std::string> WalManager::open(const std::str
     uint64_t highest = 0;
     {
         std::lock_guard lock(w->file_lock_);
-        end = w->scan_locked([&](WalRecord&& r) { highest = std::max(highest, r.lsn); });
+        end = w->scan_locked([&](WalRecord&& r) { highest = std::max(highest, r.lsn); }, false);
         struct stat st {};
         if (::fstat(w->fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) > end)
             (void)!::ftruncate(w->fd_, static_cast<off_t>(end));
@@ -82,7 +82,7 @@ WalManager::~WalManager() {
 }
 
 template <class Visit>
-uint64_t WalManager::scan_locked(Visit&& visit) {
+uint64_t WalManager::scan_locked(Visit&& visit, bool with_payloads) {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return 0;
     uint64_t size = static_cast<uint64_t>(st.st_size);
@@ -109,7 +109,7 @@ uint64_t WalManager::scan_locked(Visit&& visit) {
         if (r.kind < 1 || r.kind > 10) r.kind = kWalInsert;
         r.page_id = static_cast<uint32_t>(get_le(p + at + 21, 4));
         r.slot = static_cast<uint16_t>(get_le(p + at + 25, 2));
-        r.payload.assign(buf, at + 31, len);
+        if (with_payloads) r.payload.assign(buf, at + 31, len);
         visit(std::move(r));
         at += 35 + len;
     }

@@ -61,10 +61,10 @@ public:
 
 private:
     WalManager() = default;
-    // Hands each record from the start to `visit`, under the file lock; the
-    // offset after the last whole record.
+    // Hands each record from the start to `visit` (payloads left empty unless
+    // asked for), under the file lock; the offset after the last whole record.
     template <class Visit>
-    uint64_t scan_locked(Visit&& visit);
+    uint64_t scan_locked(Visit&& visit, bool with_payloads = true);
 
     std::string path_;
     std::mutex file_lock_;
