@@ -278,7 +278,7 @@ Result<Unit, std::string> PageFile::flush(const std::vector<uint32_t>* only) {
     // Group commit: whoever finds no flush running leads one for every
     // request queued so far, its own included, with one batch and one sync;
     // requests made meanwhile wait for the next leader.
-    FlushRequest me{only};
+    FlushRequest me{only, false, std::nullopt};
     std::unique_lock group(group_lock_);
     group_queue_.push_back(&me);
     while (!me.done) {
