@@ -63,6 +63,7 @@ std::shared_ptr<QueryEngine> db_load_catalog(std::shared_ptr<PageFile> storage, 
         e->tables[T] = std::move(data);
         e->schemas[T] = std::move(*schema);
     }
+    pf.release_preload();
     return e;
 }
 

@@ -616,7 +616,7 @@ public:
             for (;;) {
                 std::string_view key;
                 if (!plain_string(key) || !lit(":")) return false;
-                Symbol sym = column_key(key);
+                Symbol sym = key_symbol(fields.size(), key);
                 for (const auto& f : fields)
                     if (f.first == sym) return false;  // a repeated key: the general reader's rule applies
                 DbValue& v = fields.emplace_back(sym, DbValue{}).second;
@@ -634,6 +634,16 @@ public:
     }
 
 private:
+    // Rows of a table repeat their keys in the same order: the name last
+    // seen at a position is compared before the intern table is asked.
+    static Symbol key_symbol(size_t position, std::string_view key) {
+        thread_local std::vector<std::pair<std::string, Symbol>> seen;
+        if (position < seen.size() && seen[position].first == key) return seen[position].second;
+        Symbol sym = column_key(key);
+        if (position >= seen.size()) seen.resize(position + 1);
+        seen[position] = {std::string(key), sym};
+        return sym;
+    }
     bool lit(std::string_view w) {
         if (s_.compare(pos_, w.size(), w) != 0) return false;
         pos_ += w.size();
