@@ -43,7 +43,7 @@ Result<Unit, std::string> restore_table(QueryEngine& e, const std::string& T, co
                                         TableData& t, const std::vector<QueryEngine::SavedVersion>& saved) {
     std::lock_guard writer(t.writer);
     VersionList::View versions = t.versions.view();
-    std::vector<Page> undo;
+    UndoPages undo;
     uint32_t tail = t.tail_page;
     std::vector<RecordLoc> locs;
     auto write = [&]() -> Result<Unit, std::string> {

@@ -11,6 +11,28 @@ namespace tarvo::db {
 std::string storage_read_error(const std::string& e) { return fmt::format("Gagal membaca penyimpanan: {}", e); }
 std::string storage_write_error(const std::string& e) { return fmt::format("Gagal menulis ke penyimpanan: {}", e); }
 
+namespace {
+
+// Image lists kept for the thread's next statements; a list grown past a
+// few pages (a statement that touched many) is let go.
+constexpr size_t kKeptLists = 4, kKeptPages = 16;
+thread_local std::vector<std::vector<Page>> spare_undo_lists;
+
+}  // namespace
+
+UndoPages::UndoPages() {
+    if (!spare_undo_lists.empty()) {
+        pages_ = std::move(spare_undo_lists.back());
+        spare_undo_lists.pop_back();
+    }
+}
+
+UndoPages::~UndoPages() {
+    pages_.clear();
+    if (pages_.capacity() <= kKeptPages && spare_undo_lists.size() < kKeptLists)
+        spare_undo_lists.push_back(std::move(pages_));
+}
+
 void undo_pages(PageFile& pf, std::vector<Page>& undo) {
     for (auto it = undo.rbegin(); it != undo.rend(); ++it) pf.cache_put(*it);
     undo.clear();

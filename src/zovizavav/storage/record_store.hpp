@@ -35,6 +35,21 @@ struct StoredRecord {
     std::string bytes;
 };
 
+// A statement's saved page images, for the functions below.  The list's room
+// stays with the thread between statements: allocating 4 KiB images afresh
+// for every statement cost more than the statement's own work.
+class UndoPages {
+public:
+    UndoPages();
+    ~UndoPages();
+    UndoPages(const UndoPages&) = delete;
+    UndoPages& operator=(const UndoPages&) = delete;
+    operator std::vector<Page>&() { return pages_; }
+
+private:
+    std::vector<Page> pages_;
+};
+
 // Appends `bytes` to the chain whose last page is `tail` (updated when the
 // chain grows); pages taken for growth get `page_type`.
 Result<RecordLoc, std::string> chain_append(PageFile& pf, uint32_t& tail, uint8_t page_type, std::string_view bytes,
