@@ -373,18 +373,18 @@ Result<Unit, std::string> PageFile::write_and_sync(const std::vector<uint32_t>* 
     std::vector<Page> images;
     {
         std::shared_lock pool(pool_lock_);
-        std::vector<uint32_t> ids;
         if (only) {
-            ids = *only;
+            std::vector<uint32_t> ids = *only;
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            for (uint32_t id : ids)
+                if (auto it = pool_.find(id); it != pool_.end() && it->second.dirty) images.push_back(it->second);
         } else {
             for (const auto& [id, page] : pool_)
-                if (page.dirty) ids.push_back(id);
+                if (page.dirty) images.push_back(page);
+            std::sort(images.begin(), images.end(),
+                      [](const Page& a, const Page& b) { return a.page_id < b.page_id; });
         }
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        images.reserve(ids.size());
-        for (uint32_t id : ids)
-            if (auto it = pool_.find(id); it != pool_.end() && it->second.dirty) images.push_back(it->second);
     }
     if (!images.empty()) {
         // Each image is stamped once; neighbouring pages go out in one write.
