@@ -373,50 +373,37 @@ Result<Unit, std::string> PageFile::write_and_sync(const std::vector<uint32_t>* 
     std::vector<Page> images;
     {
         std::shared_lock pool(pool_lock_);
+        auto take = [&](const Page& page) {
+            if (!page.dirty) return;
+            for (const Page& p : images)
+                if (p.page_id == page.page_id) return;
+            images.push_back(page);
+        };
         if (only) {
-            std::vector<uint32_t> ids = *only;
-            std::sort(ids.begin(), ids.end());
-            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-            for (uint32_t id : ids)
-                if (auto it = pool_.find(id); it != pool_.end() && it->second.dirty) images.push_back(it->second);
+            for (uint32_t id : *only)
+                if (auto it = pool_.find(id); it != pool_.end()) take(it->second);
         } else {
-            for (const auto& [id, page] : pool_)
-                if (page.dirty) images.push_back(page);
-            std::sort(images.begin(), images.end(),
-                      [](const Page& a, const Page& b) { return a.page_id < b.page_id; });
+            for (const auto& [id, page] : pool_) take(page);
         }
     }
     if (!images.empty()) {
-        // Each image is stamped once; neighbouring pages go out in one write.
-        std::vector<uint8_t> stamped(images.size() * kPageSize);
-        for (size_t i = 0; i < images.size(); ++i) {
-            std::array<uint8_t, kPageSize> one = stamped_image(images[i]);
-            std::memcpy(stamped.data() + i * kPageSize, one.data(), kPageSize);
-        }
         // The images go to the batch file first: a crash while the pages
         // are written leaves them whole there, and open writes them again.
         std::string batch;
         batch.reserve(12 + images.size() * kBatchEntry);
         put_le32(batch, kBatchMagic);
         put_le32(batch, static_cast<uint32_t>(images.size()));
-        for (size_t i = 0; i < images.size(); ++i) {
-            put_le32(batch, images[i].page_id);
-            batch.append(reinterpret_cast<const char*>(stamped.data() + i * kPageSize), kPageSize);
+        for (const Page& page : images) {
+            put_le32(batch, page.page_id);
+            std::array<uint8_t, kPageSize> stamped = stamped_image(page);
+            batch.append(reinterpret_cast<const char*>(stamped.data()), kPageSize);
         }
         put_le32(batch, static_cast<uint32_t>(
                             crc32(0L, reinterpret_cast<const Bytef*>(batch.data()), static_cast<uInt>(batch.size()))));
         TRY(write_all(batch_fd_, reinterpret_cast<const uint8_t*>(batch.data()), batch.size(), 0));
         if (::ftruncate(batch_fd_, static_cast<off_t>(batch.size())) != 0) return Err(os_error_text(errno));
         if (::fdatasync(batch_fd_) != 0) return Err(os_error_text(errno));
-        release_preload_locked();
-        for (size_t i = 0; i < images.size();) {
-            size_t j = i + 1;
-            while (j < images.size() && images[j].page_id == images[j - 1].page_id + 1) ++j;
-            TRY(write_all(fd_, stamped.data() + i * kPageSize, (j - i) * kPageSize,
-                          static_cast<off_t>(images[i].page_id) * static_cast<off_t>(kPageSize)));
-            unsynced_ = true;
-            i = j;
-        }
+        for (const Page& page : images) TRY(write_locked(page));
     }
     if (unsynced_) {
         if (::fdatasync(fd_) != 0) return Err(os_error_text(errno));
