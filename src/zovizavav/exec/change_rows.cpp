@@ -15,7 +15,7 @@ Result<Unit, std::string> replace_versions(ExecContext& cx, const TableSchema& s
                                            const std::vector<size_t>& positions,
                                            const std::vector<std::shared_ptr<const Row>>* new_rows) {
     QueryEngine& e = cx.engine;
-    std::vector<Page> undo;
+    UndoPages undo;
     uint32_t tail = t.tail_page;
     std::vector<RecordLoc> ended_locs, new_locs;
     for (size_t p : positions) {

@@ -42,7 +42,7 @@ QueryResult exec_create_table(ExecContext& cx, CreateTable& s) {
     auto data = std::make_shared<TableData>();
     data->tail_page = schema.root_page_id;
     {
-        std::vector<Page> undo;
+        UndoPages undo;
         std::lock_guard catalog(e.catalog_lock);
         auto loc = chain_append(*e.storage, e.catalog_tail, kPageTypeCatalog, table_schema_to_json(schema), undo);
         if (!loc) {

@@ -35,7 +35,7 @@ QueryResult exec_drop_table(ExecContext& cx, DropTable& s) {
         }
         if (it != e.tables.end()) {
             std::lock_guard catalog(e.catalog_lock);
-            std::vector<Page> undo;
+            UndoPages undo;
             // A schema record whose root page is 0 is skipped by the loader.
             auto blanked = chain_replace(*e.storage, e.catalog_tail, kPageTypeCatalog, it->second->catalog_loc, "{}",
                                          undo);

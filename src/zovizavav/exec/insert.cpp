@@ -181,7 +181,7 @@ QueryResult do_update(ExecContext& cx, const std::string& T, const TableSchema& 
     if (auto err = check_changed_unique(cx, schema, table, versions, {p}, {row}, literal.value()))
         return QueryResult::error(std::move(*err));
     RowVersion& old = t.versions.at(p);
-    std::vector<Page> undo;
+    UndoPages undo;
     uint32_t tail = t.tail_page;
     MvccHeader ended{old.xmin, cx.txn};
     auto old_loc = chain_replace(*e.storage, tail, kPageTypeTable, old.loc, row_to_json(ended, *old.row), undo);
@@ -266,7 +266,7 @@ QueryResult exec_insert(ExecContext& cx, Insert& s) {
         return do_update(cx, T, schema, *t, versions, *dup, *s.on_conflict, indexes, s.table);
     }
 
-    std::vector<Page> undo;
+    UndoPages undo;
     uint32_t tail = t->tail_page;
     if (counter_raised) {
         auto stored = store_serial_counter(e, *t, schema, undo);

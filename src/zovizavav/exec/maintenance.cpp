@@ -17,7 +17,7 @@ Result<uint64_t, std::string> vacuum_table(QueryEngine& e, const std::string& T,
                                            TableData& t) {
     std::lock_guard writer(t.writer);
     VersionList::View versions = t.versions.view();
-    std::vector<Page> undo;
+    UndoPages undo;
     uint64_t dead = 0;
     for (size_t i = 0; i < versions.size; ++i) {
         if (versions[i].header().xmax == 0) continue;

@@ -42,7 +42,7 @@ QueryResult alter_table(ExecContext& cx, const std::string& written,
     TableSchema schema = it->second;
     if (auto err = edit(schema)) return QueryResult::error(std::move(*err));
 
-    std::vector<Page> undo;
+    UndoPages undo;
     uint32_t tail = t->tail_page;
     VersionList::View versions = t->versions.view();
     std::vector<std::shared_ptr<const Row>> rows;

@@ -91,27 +91,45 @@ void order_rows(ExecContext& cx, const Select& s, std::vector<RowPtr>& rows, siz
     struct Keyed {
         RowPtr row;
         ValueRow keys;
+        size_t position = 0;  // scan order, which ties keep as the stable sort keeps it
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(rows.size());
-    for (RowPtr r : rows) {
-        Keyed k{r, {}};
-        for (const SqlExpr& ref : refs) k.keys.push_back(order_key(cx, s, ref, *r));
-        keyed.push_back(std::move(k));
-    }
-    if (keep < keyed.size()) {
-        // Ties keep their scan order, as the stable sort keeps them.
-        std::vector<size_t> order(keyed.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::partial_sort(order.begin(), order.begin() + static_cast<ptrdiff_t>(keep), order.end(),
-                          [&](size_t a, size_t b) {
-                              if (compare_partition_rows(desc, keyed[a].keys, keyed[b].keys)) return true;
-                              if (compare_partition_rows(desc, keyed[b].keys, keyed[a].keys)) return false;
-                              return a < b;
-                          });
-        rows.resize(keep);
-        for (size_t i = 0; i < keep; ++i) rows[i] = keyed[order[i]].row;
+    auto keys_of = [&](RowPtr r, ValueRow& keys) {
+        keys.clear();
+        for (const SqlExpr& ref : refs) keys.push_back(order_key(cx, s, ref, *r));
+    };
+    if (keep < rows.size()) {
+        // Only the head is wanted: a heap of the best `keep` rows so far,
+        // its worst on top; a row that does not beat it costs no copy.
+        auto before = [&](const Keyed& a, const Keyed& b) {
+            if (compare_partition_rows(desc, a.keys, b.keys)) return true;
+            if (compare_partition_rows(desc, b.keys, a.keys)) return false;
+            return a.position < b.position;
+        };
+        std::vector<Keyed> heap;
+        heap.reserve(keep + 1);
+        Keyed probe;
+        for (size_t i = 0; i < rows.size() && keep > 0; ++i) {
+            probe.row = rows[i];
+            probe.position = i;
+            keys_of(rows[i], probe.keys);
+            if (heap.size() == keep) {
+                if (!before(probe, heap.front())) continue;
+                std::pop_heap(heap.begin(), heap.end(), before);
+                std::swap(heap.back(), probe);
+            } else {
+                heap.push_back(probe);
+            }
+            std::push_heap(heap.begin(), heap.end(), before);
+        }
+        std::sort_heap(heap.begin(), heap.end(), before);
+        rows.resize(heap.size());
+        for (size_t i = 0; i < heap.size(); ++i) rows[i] = heap[i].row;
         return;
+    }
+    std::vector<Keyed> keyed(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        keyed[i].row = rows[i];
+        keys_of(rows[i], keyed[i].keys);
     }
     stable_merge_sort(keyed, [&](const Keyed& a, const Keyed& b) { return compare_partition_rows(desc, a.keys, b.keys); });
     for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].row;

@@ -21,6 +21,16 @@ uint64_t log_and_publish(ExecContext& cx, uint8_t kind, uint64_t txn, ChangeOp o
     return at;
 }
 
+// The end of a transaction's hold: its log records and pages go to the
+// file, the pages synced; a failed write is the statement's failure.
+std::optional<std::string> end_hold(QueryEngine& e) {
+    (void)e.wal->hold(false);
+    e.storage->hold_sync(false);
+    auto flushed = e.storage->flush_all();
+    if (!flushed) return storage_write_error(flushed.error());
+    return std::nullopt;
+}
+
 void forget_savepoints(QueryEngine& e, uint64_t txn) {
     std::unique_lock lock(e.savepoints_lock);
     for (auto it = e.savepoints.begin(); it != e.savepoints.end();)
@@ -33,7 +43,7 @@ Result<Unit, std::string> restore_table(QueryEngine& e, const std::string& T, co
                                         TableData& t, const std::vector<QueryEngine::SavedVersion>& saved) {
     std::lock_guard writer(t.writer);
     VersionList::View versions = t.versions.view();
-    std::vector<Page> undo;
+    UndoPages undo;
     uint32_t tail = t.tail_page;
     std::vector<RecordLoc> locs;
     auto write = [&]() -> Result<Unit, std::string> {
@@ -68,6 +78,7 @@ Result<Unit, std::string> restore_table(QueryEngine& e, const std::string& T, co
 QueryResult exec_begin(ExecContext& cx, BeginTransaction&) {
     uint64_t id = cx.engine.txn_manager->begin();
     cx.engine.storage->hold_sync(true);
+    (void)cx.engine.wal->hold(true);
     log_and_publish(cx, kWalBegin, id, ChangeOp::Begin);
     return QueryResult::message(fmt::format("Transaksi dimulai [TX ID: {}]", id));
 }
@@ -76,9 +87,9 @@ QueryResult exec_commit(ExecContext& cx, CommitTransaction&) {
     QueryEngine& e = cx.engine;
     e.txn_manager->commit(cx.txn);
     log_and_publish(cx, kWalCommit, cx.txn, ChangeOp::Commit);
-    e.storage->hold_sync(false);
-    (void)e.storage->flush_all();
+    auto failed = end_hold(e);
     forget_savepoints(e, cx.txn);
+    if (failed) return QueryResult::error(std::move(*failed));
     return QueryResult::message(fmt::format("Transaksi dikonfirmasi [TX ID: {} KOMIT]", cx.txn));
 }
 
@@ -86,9 +97,9 @@ QueryResult exec_rollback(ExecContext& cx, RollbackTransaction&) {
     cx.engine.txn_manager->abort(cx.txn);
     log_and_publish(cx, kWalRollback, cx.txn, ChangeOp::Rollback);
     // The rows stay: they reach the disk now as after a COMMIT.
-    cx.engine.storage->hold_sync(false);
-    (void)cx.engine.storage->flush_all();
+    auto failed = end_hold(cx.engine);
     forget_savepoints(cx.engine, cx.txn);
+    if (failed) return QueryResult::error(std::move(*failed));
     return QueryResult::message(fmt::format("Transaksi dibatalkan [TX ID: {} ROLLBACK]", cx.txn));
 }
 

@@ -11,8 +11,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -49,12 +51,23 @@ public:
     std::optional<std::vector<RowLocation>> get(const IndexKey& key, uint64_t list_generation) const;
     // Takes the entries of `fresh`, built over the list of `generation`.
     void take_entries(BTreeIndex& fresh, uint64_t generation);
+    // Leaves the entries of the rows already in the list to `fill`, run on
+    // the index's first use (it inserts through `add`): opening a database
+    // does not pay for indexes no statement asks.  The first use is either a
+    // lookup or the insert of the next row, whose position `fill` does not
+    // reach yet, so no entry is missed or doubled.
+    using Fill = std::function<void(const std::function<void(IndexKey, uint32_t, uint32_t)>& add)>;
+    void defer_fill(Fill fill);
 
 private:
+    void fill_pending() const;
+
     std::string column_;
     uint64_t generation_;
     mutable std::shared_mutex lock_;
-    std::map<IndexKey, std::vector<RowLocation>> entries_;
+    mutable std::once_flag filled_;
+    mutable Fill pending_;
+    mutable std::map<IndexKey, std::vector<RowLocation>> entries_;
 };
 
 }  // namespace tarvo::db

@@ -1,7 +1,8 @@
 // The catalog loader: the in-memory database from the page file alone.  One
 // pass over the catalog chain and one over each table's chain; every record
-// is parsed once.  Nothing here reports damage: an unreadable page ends its
-// chain, a record that does not parse is skipped.
+// is parsed once, and the key indexes wait for their first use.  Nothing
+// here reports damage: an unreadable page ends its chain, a record that does
+// not parse is skipped.
 #include "zovizavav/exec/engine.hpp"
 #include "zovizavav/storage/record_json.hpp"
 
@@ -10,19 +11,25 @@ namespace tarvo::db {
 namespace {
 
 // The indexes a table's schema implies: its primary key, then each unique
-// column other than it; each with the row key it reads.
-std::vector<std::pair<std::shared_ptr<BTreeIndex>, Symbol>> implied_indexes(QueryEngine& e, const std::string& T,
-                                                                             const TableSchema& s) {
-    std::vector<std::pair<std::shared_ptr<BTreeIndex>, Symbol>> out;
+// column other than it, each filled from the table's rows when first used.
+void implied_indexes(QueryEngine& e, const std::string& T, const TableSchema& s,
+                     const std::shared_ptr<TableData>& data) {
     auto add = [&](const std::string& column) {
         auto index = std::make_shared<BTreeIndex>(column);
+        index->defer_fill([table = std::weak_ptr<TableData>(data), key = column_key(upper(column)),
+                           root = s.root_page_id](const auto& add_entry) {
+            auto t = table.lock();
+            if (!t) return;
+            VersionList::View versions = t->versions.view();
+            for (size_t i = 0; i < versions.size; ++i)
+                if (const DbValue* v = versions[i].row->find(key))
+                    add_entry(index_key_of(*v), root, static_cast<uint32_t>(i));
+        });
         e.indexes[T + "_" + column] = index;
-        out.emplace_back(index, column_key(upper(column)));
     };
     if (s.primary_key) add(*s.primary_key);
     for (const ColumnDef& c : s.column_defs)
         if (c.is_unique && (!s.primary_key || c.name != *s.primary_key)) add(c.name);
-    return out;
 }
 
 }  // namespace
@@ -42,24 +49,21 @@ std::shared_ptr<QueryEngine> db_load_catalog(std::shared_ptr<PageFile> storage, 
         auto data = std::make_shared<TableData>();
         data->catalog_loc = rec.loc;
         data->stored_serial = schema->serial_counter;
-        auto indexes = implied_indexes(*e, T, *schema);
-        for (StoredRecord& row_rec : chain_read(pf, schema->root_page_id, data->tail_page)) {
-            auto parsed = row_record_from_json(row_rec.bytes);
-            if (!parsed) continue;
-            size_t position = data->versions.view().size;
-            for (auto& [index, key] : indexes)
-                if (const DbValue* v = parsed->second.find(key))
-                    index->insert(index_key_of(*v), schema->root_page_id, static_cast<uint32_t>(position));
+        implied_indexes(*e, T, *schema, data);
+        chain_visit(pf, schema->root_page_id, data->tail_page, [&](RecordLoc loc, std::string_view bytes) {
+            auto parsed = row_record_from_json(bytes);
+            if (!parsed) return;
             RowVersion& slot = data->versions.next_slot();
             slot.xmin = parsed->first.xmin;
             slot.xmax.store(parsed->first.xmax);
             slot.row = std::make_shared<const Row>(std::move(parsed->second));
-            slot.loc = row_rec.loc;
+            slot.loc = loc;
             data->versions.publish();
-        }
+        });
         e->tables[T] = std::move(data);
         e->schemas[T] = std::move(*schema);
     }
+    pf.release_preload();
     return e;
 }
 

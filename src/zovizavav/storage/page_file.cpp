@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,32 @@
 namespace tarvo::db {
 
 std::string os_error_text(int err) { return fmt::format("{} (os error {})", std::strerror(err), err); }
+
+namespace {
+
+Result<Unit, std::string> read_all(int fd, uint8_t* buf, size_t len, off_t at) {
+    size_t done = 0;
+    while (done < len) {
+        ssize_t n = ::pread(fd, buf + done, len - done, at + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Err(os_error_text(errno));
+        }
+        if (n == 0) return Err(std::string("failed to fill whole buffer"));
+        done += static_cast<size_t>(n);
+    }
+    return Unit{};
+}
+
+Result<Unit, std::string> check_page(const uint8_t* data, uint32_t page_id) {
+    uint32_t stored = static_cast<uint32_t>(data[28]) | (static_cast<uint32_t>(data[29]) << 8) |
+                      (static_cast<uint32_t>(data[30]) << 16) | (static_cast<uint32_t>(data[31]) << 24);
+    if ((data[9] & kPageFlagChecksum) && stored != page_checksum(data))
+        return Err(fmt::format("Halaman {} rusak: checksum tidak cocok", page_id));
+    return Unit{};
+}
+
+}  // namespace
 
 std::optional<std::string_view> Page::record(uint16_t slot) const {
     if (slot >= slot_count() || slot > 1015) return std::nullopt;
@@ -102,41 +129,63 @@ Result<std::shared_ptr<PageFile>, std::string> PageFile::open(const std::string&
         TRY(pf->write(page_init(0, kPageTypeCatalog)));
         pf->page_count_ = 1;
     }
-    // A damaged page is reported before anything is read or written, so the
-    // file stays as it is.
-    for (uint32_t id = 0; id < pf->page_count_; ++id) TRY(pf->read_checked(id));
+    TRY(pf->check_all_pages());
     return pf;
+}
+
+Result<Unit, std::string> PageFile::check_all_pages() {
+    // A damaged page is reported before anything is read or written, so the
+    // file stays as it is.  The file is mapped for this and kept mapped for
+    // the loader's first pass, which then reads no page twice.
+    size_t bytes = static_cast<size_t>(page_count_) * kPageSize;
+    void* map = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+    if (map == MAP_FAILED) {
+        for (uint32_t id = 0; id < page_count_; ++id) TRY(read_checked(id));
+        return Unit{};
+    }
+    preload_ = static_cast<const uint8_t*>(map);
+    preload_pages_ = page_count_;
+    for (uint32_t id = 0; id < page_count_; ++id) TRY(check_page(preload_ + static_cast<size_t>(id) * kPageSize, id));
+    return Unit{};
+}
+
+void PageFile::release_preload() {
+    std::lock_guard file(file_lock_);
+    release_preload_locked();
+}
+
+void PageFile::release_preload_locked() {
+    if (preload_) ::munmap(const_cast<uint8_t*>(preload_), static_cast<size_t>(preload_pages_) * kPageSize);
+    preload_ = nullptr;
+    preload_pages_ = 0;
 }
 
 Result<Page, std::string> PageFile::read_checked(uint32_t page_id) {
     Page page;
     page.page_id = page_id;
-    size_t done = 0;
-    off_t at = static_cast<off_t>(page_id) * static_cast<off_t>(kPageSize);
-    while (done < kPageSize) {
-        ssize_t n = ::pread(fd_, page.data.data() + done, kPageSize - done, at + static_cast<off_t>(done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Err(os_error_text(errno));
-        }
-        if (n == 0) return Err(std::string("failed to fill whole buffer"));
-        done += static_cast<size_t>(n);
+    if (page_id < preload_pages_) {
+        // Checked at open.
+        std::memcpy(page.data.data(), preload_ + static_cast<size_t>(page_id) * kPageSize, kPageSize);
+        return page;
     }
-    if ((page.flags() & kPageFlagChecksum) && page.u32(28) != page_checksum(page.data))
-        return Err(fmt::format("Halaman {} rusak: checksum tidak cocok", page_id));
+    TRY(read_all(fd_, page.data.data(), kPageSize, static_cast<off_t>(page_id) * static_cast<off_t>(kPageSize)));
+    TRY(check_page(page.data.data(), page_id));
     return page;
 }
 
-uint32_t page_checksum(const std::array<uint8_t, kPageSize>& data) {
+uint32_t page_checksum(const uint8_t* data) {
     static constexpr uint8_t kZero[4] = {0, 0, 0, 0};
     uLong crc = crc32(0L, Z_NULL, 0);
-    crc = crc32(crc, data.data(), 28);
+    crc = crc32(crc, data, 28);
     crc = crc32(crc, kZero, 4);
-    crc = crc32(crc, data.data() + 32, kPageSize - 32);
+    crc = crc32(crc, data + 32, kPageSize - 32);
     return static_cast<uint32_t>(crc);
 }
 
+uint32_t page_checksum(const std::array<uint8_t, kPageSize>& data) { return page_checksum(data.data()); }
+
 PageFile::~PageFile() {
+    release_preload_locked();
     if (batch_fd_ >= 0) ::close(batch_fd_);
     if (fd_ >= 0) ::close(fd_);
 }
@@ -185,6 +234,7 @@ constexpr size_t kBatchEntry = 4 + kPageSize;
 }  // namespace
 
 Result<Unit, std::string> PageFile::write_locked(const Page& page) {
+    release_preload_locked();  // the file changes from here on
     std::array<uint8_t, kPageSize> stamped = stamped_image(page);
     TRY(write_all(fd_, stamped.data(), kPageSize, static_cast<off_t>(page.page_id) * static_cast<off_t>(kPageSize)));
     unsynced_ = true;
@@ -233,9 +283,12 @@ Result<Page, std::string> PageFile::read(uint32_t page_id) {
         if (it != pool_.end()) return it->second;
     }
     std::lock_guard file(file_lock_);
+    bool preloaded = page_id < preload_pages_;
     Page page = TRY(read_checked(page_id));
     uint32_t magic = page.u32(0);
     if (magic != kPageMagic) return Err(fmt::format("Magic number tidak cocok pada halaman {}: 0x{:X}", page_id, magic));
+    // The loader's one pass over the file leaves the pool to statements.
+    if (preloaded) return page;
     std::unique_lock pool(pool_lock_);
     auto raced = pool_.find(page_id);
     if (raced != pool_.end()) return raced->second;
@@ -275,31 +328,74 @@ Result<Unit, std::string> PageFile::flush_all() { return flush(nullptr); }
 Result<Unit, std::string> PageFile::flush_pages(const std::vector<uint32_t>& ids) { return flush(&ids); }
 
 Result<Unit, std::string> PageFile::flush(const std::vector<uint32_t>* only) {
+    // Group commit: whoever finds no flush running leads one for every
+    // request queued so far, its own included, with one batch and one sync;
+    // requests made meanwhile wait for the next leader.
+    FlushRequest me{only, false, std::nullopt};
+    std::unique_lock group(group_lock_);
+    group_queue_.push_back(&me);
+    while (!me.done) {
+        if (group_leading_) {
+            group_done_.wait(group);
+            continue;
+        }
+        group_leading_ = true;
+        std::vector<FlushRequest*> batch;
+        batch.swap(group_queue_);
+        group.unlock();
+        bool all = false;
+        std::vector<uint32_t> ids;
+        for (const FlushRequest* r : batch) {
+            if (!r->only) all = true;
+            else ids.insert(ids.end(), r->only->begin(), r->only->end());
+        }
+        auto written = write_and_sync(all ? nullptr : &ids);
+        group.lock();
+        for (FlushRequest* r : batch) {
+            if (!written) r->error = written.error();
+            r->done = true;
+        }
+        group_leading_ = false;
+        group_done_.notify_all();
+    }
+    if (me.error) return Err(std::move(*me.error));
+    return Unit{};
+}
+
+Result<Unit, std::string> PageFile::write_and_sync(const std::vector<uint32_t>* only) {
     std::lock_guard file(file_lock_);
     // Inside a transaction the pages wait in the pool (which keeps dirty
     // pages) for its end, which writes them as one batch.
     if (sync_held_) return Unit{};
-    std::unique_lock pool(pool_lock_);
-    std::vector<Page*> dirty;
-    if (only) {
-        for (uint32_t id : *only)
-            if (auto it = pool_.find(id); it != pool_.end() && it->second.dirty &&
-                                          std::find(dirty.begin(), dirty.end(), &it->second) == dirty.end())
-                dirty.push_back(&it->second);
-    } else {
-        for (auto& [id, page] : pool_)
-            if (page.dirty) dirty.push_back(&page);
+    // The images are taken under the pool lock and written without it, so
+    // that statements go on changing pages (and queue for the next group)
+    // while this one's are synced.
+    std::vector<Page> images;
+    {
+        std::shared_lock pool(pool_lock_);
+        auto take = [&](const Page& page) {
+            if (!page.dirty) return;
+            for (const Page& p : images)
+                if (p.page_id == page.page_id) return;
+            images.push_back(page);
+        };
+        if (only) {
+            for (uint32_t id : *only)
+                if (auto it = pool_.find(id); it != pool_.end()) take(it->second);
+        } else {
+            for (const auto& [id, page] : pool_) take(page);
+        }
     }
-    if (!dirty.empty()) {
+    if (!images.empty()) {
         // The images go to the batch file first: a crash while the pages
         // are written leaves them whole there, and open writes them again.
         std::string batch;
-        batch.reserve(12 + dirty.size() * kBatchEntry);
+        batch.reserve(12 + images.size() * kBatchEntry);
         put_le32(batch, kBatchMagic);
-        put_le32(batch, static_cast<uint32_t>(dirty.size()));
-        for (Page* page : dirty) {
-            put_le32(batch, page->page_id);
-            std::array<uint8_t, kPageSize> stamped = stamped_image(*page);
+        put_le32(batch, static_cast<uint32_t>(images.size()));
+        for (const Page& page : images) {
+            put_le32(batch, page.page_id);
+            std::array<uint8_t, kPageSize> stamped = stamped_image(page);
             batch.append(reinterpret_cast<const char*>(stamped.data()), kPageSize);
         }
         put_le32(batch, static_cast<uint32_t>(
@@ -307,19 +403,30 @@ Result<Unit, std::string> PageFile::flush(const std::vector<uint32_t>* only) {
         TRY(write_all(batch_fd_, reinterpret_cast<const uint8_t*>(batch.data()), batch.size(), 0));
         if (::ftruncate(batch_fd_, static_cast<off_t>(batch.size())) != 0) return Err(os_error_text(errno));
         if (::fdatasync(batch_fd_) != 0) return Err(os_error_text(errno));
-        for (Page* page : dirty) {
-            TRY(write_locked(*page));
-            page->dirty = false;
-        }
+        for (const Page& page : images) TRY(write_locked(page));
     }
     if (unsynced_) {
         if (::fdatasync(fd_) != 0) return Err(os_error_text(errno));
         unsynced_ = false;
+        ++syncs_;
+    }
+    if (!images.empty()) {
+        // A page changed again since its image was taken stays dirty for
+        // the flush of the statement that changed it.
+        std::unique_lock pool(pool_lock_);
+        for (const Page& image : images)
+            if (auto it = pool_.find(image.page_id); it != pool_.end() && it->second.data == image.data)
+                it->second.dirty = false;
     }
     // The pages are on the disk: the batch has done its work.  Should the
     // emptying not reach the disk, replaying the batch writes the same pages.
-    if (!dirty.empty() && ::ftruncate(batch_fd_, 0) != 0) return Err(os_error_text(errno));
+    if (!images.empty() && ::ftruncate(batch_fd_, 0) != 0) return Err(os_error_text(errno));
     return Unit{};
+}
+
+uint64_t PageFile::sync_count() {
+    std::lock_guard file(file_lock_);
+    return syncs_;
 }
 
 void PageFile::hold_sync(bool held) {

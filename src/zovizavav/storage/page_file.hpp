@@ -28,6 +28,7 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -89,6 +90,7 @@ struct Page {
 // differs is damaged ("Halaman {n} rusak: checksum tidak cocok"), and so is
 // the file at open.  A page with the bit clear is read unchecked.
 uint32_t page_checksum(const std::array<uint8_t, kPageSize>& data);
+uint32_t page_checksum(const uint8_t* data);
 
 // A fresh page image: header only, every other byte zero, dirty.
 Page page_init(uint32_t page_id, uint8_t page_type);
@@ -117,12 +119,28 @@ public:
     // dirty pages to their own statements.
     Result<Unit, std::string> flush_pages(const std::vector<uint32_t>& ids);
     void hold_sync(bool held);
+    // Drops the copy of the file that open keeps for the first reads.
+    void release_preload();
+    // Flushes that reached the disk so far (statements that flushed
+    // together count once).
+    uint64_t sync_count();
 
 private:
+    // One statement's wish to see its pages on the disk, queued for the
+    // next flush leader, who fills in the outcome.
+    struct FlushRequest {
+        const std::vector<uint32_t>* only;
+        bool done = false;
+        std::optional<std::string> error;
+    };
+
     PageFile() = default;
     Result<Unit, std::string> write_locked(const Page& page);
     Result<Page, std::string> read_checked(uint32_t page_id);
+    Result<Unit, std::string> check_all_pages();
+    void release_preload_locked();
     Result<Unit, std::string> flush(const std::vector<uint32_t>* only);
+    Result<Unit, std::string> write_and_sync(const std::vector<uint32_t>* only);
     Result<Unit, std::string> replay_batch();
 
     std::string path_;
@@ -131,6 +149,15 @@ private:
     int batch_fd_ = -1;  // "{path}.dwb": a flush's page images until its pages are synced
     bool unsynced_ = false;   // pages written since the last sync (file_lock_)
     bool sync_held_ = false;  // between BEGIN and COMMIT / ROLLBACK (file_lock_)
+    uint64_t syncs_ = 0;      // file_lock_
+    std::mutex group_lock_;
+    std::condition_variable group_done_;
+    std::vector<FlushRequest*> group_queue_;  // waiting for the next leader (group_lock_)
+    bool group_leading_ = false;               // a flush is running (group_lock_)
+    // The file as open mapped and checked it, until the loader is done or
+    // the first write (file_lock_).
+    const uint8_t* preload_ = nullptr;
+    uint32_t preload_pages_ = 0;
     std::shared_mutex pool_lock_;
     std::unordered_map<uint32_t, Page> pool_;
     std::mutex count_lock_;

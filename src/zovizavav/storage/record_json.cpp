@@ -596,7 +596,123 @@ std::optional<TableSchema> table_schema_from_json(std::string_view json) {
     return s;
 }
 
+namespace {
+
+// The row record exactly as row_to_json writes it (blanks after it from an
+// in-place rewrite allowed): read straight into the row, without the tree.
+// Anything else (escapes, floats, the object shape, odd spacing) is left to
+// the general reader, which decides; this one only ever agrees with it.
+class RowFastReader {
+public:
+    explicit RowFastReader(std::string_view s) : s_(s) {}
+
+    bool read(MvccHeader& h, Row& row) {
+        if (!lit("[{\"xmin\":") || !u64(h.xmin) || !lit(",\"xmax\":") || !u64(h.xmax) || !lit("},{\"fields\":{"))
+            return false;
+        // Collected first so that the row's list is allocated once, at its size.
+        thread_local std::vector<std::pair<Symbol, DbValue>> fields;
+        fields.clear();
+        if (!lit("}")) {
+            for (;;) {
+                std::string_view key;
+                if (!plain_string(key) || !lit(":")) return false;
+                Symbol sym = key_symbol(fields.size(), key);
+                for (const auto& f : fields)
+                    if (f.first == sym) return false;  // a repeated key: the general reader's rule applies
+                DbValue& v = fields.emplace_back(sym, DbValue{}).second;
+                if (!value(v)) return false;
+                if (lit(",")) continue;
+                if (lit("}")) break;
+                return false;
+            }
+        }
+        if (!lit("}]")) return false;
+        for (; pos_ < s_.size(); ++pos_)
+            if (s_[pos_] != ' ') return false;
+        row.fields.assign(std::make_move_iterator(fields.begin()), std::make_move_iterator(fields.end()));
+        return true;
+    }
+
+private:
+    // Rows of a table repeat their keys in the same order: the name last
+    // seen at a position is compared before the intern table is asked.
+    static Symbol key_symbol(size_t position, std::string_view key) {
+        thread_local std::vector<std::pair<std::string, Symbol>> seen;
+        if (position < seen.size() && seen[position].first == key) return seen[position].second;
+        Symbol sym = column_key(key);
+        if (position >= seen.size()) seen.resize(position + 1);
+        seen[position] = {std::string(key), sym};
+        return sym;
+    }
+    bool lit(std::string_view w) {
+        if (s_.compare(pos_, w.size(), w) != 0) return false;
+        pos_ += w.size();
+        return true;
+    }
+    // Digits without a leading zero (a lone 0 aside), as the general reader
+    // requires.
+    std::string_view digits(bool sign) {
+        size_t start = pos_;
+        if (sign && pos_ < s_.size() && s_[pos_] == '-') ++pos_;
+        size_t first = pos_;
+        while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
+        if (pos_ == first || (s_[first] == '0' && pos_ - first > 1)) return {};
+        if (pos_ < s_.size() && (s_[pos_] == '.' || s_[pos_] == 'e' || s_[pos_] == 'E')) return {};
+        return s_.substr(start, pos_ - start);
+    }
+    template <class T>
+    bool number(T& out, bool sign) {
+        std::string_view d = digits(sign);
+        if (d.empty()) return false;
+        auto r = std::from_chars(d.data(), d.data() + d.size(), out);
+        return r.ec == std::errc() && r.ptr == d.data() + d.size();
+    }
+    bool u64(uint64_t& out) { return number(out, false); }
+    bool plain_string(std::string_view& out) {
+        if (pos_ >= s_.size() || s_[pos_] != '"') return false;
+        size_t start = ++pos_;
+        for (; pos_ < s_.size(); ++pos_) {
+            char c = s_[pos_];
+            if (c == '"') {
+                out = s_.substr(start, pos_ - start);
+                ++pos_;
+                return true;
+            }
+            if (c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+        }
+        return false;
+    }
+    bool value(DbValue& v) {
+        if (lit("\"Null\"")) return true;
+        if (lit("{\"Integer\":")) {
+            int64_t i;
+            if (!number(i, true)) return false;
+            v = DbValue::integer(i);
+        } else if (lit("{\"Text\":")) {
+            std::string_view t;
+            if (!plain_string(t)) return false;
+            v.v.emplace<std::string>(t);
+        } else if (lit("{\"Boolean\":")) {
+            if (lit("true")) v = DbValue::boolean(true);
+            else if (lit("false")) v = DbValue::boolean(false);
+            else return false;
+        } else {
+            return false;
+        }
+        return lit("}");
+    }
+
+    std::string_view s_;
+    size_t pos_ = 0;
+};
+
+}  // namespace
+
 std::optional<std::pair<MvccHeader, Row>> row_record_from_json(std::string_view json) {
+    {
+        std::pair<MvccHeader, Row> out;
+        if (RowFastReader(json).read(out.first, out.second)) return out;
+    }
     JNode root;
     if (!JsonReader(json).parse_document(root)) return std::nullopt;
     if (root.kind != JNode::Array || root.items.size() != 2) return std::nullopt;

@@ -11,6 +11,28 @@ namespace tarvo::db {
 std::string storage_read_error(const std::string& e) { return fmt::format("Gagal membaca penyimpanan: {}", e); }
 std::string storage_write_error(const std::string& e) { return fmt::format("Gagal menulis ke penyimpanan: {}", e); }
 
+namespace {
+
+// Image lists kept for the thread's next statements; a list grown past a
+// few pages (a statement that touched many) is let go.
+constexpr size_t kKeptLists = 4, kKeptPages = 16;
+thread_local std::vector<std::vector<Page>> spare_undo_lists;
+
+}  // namespace
+
+UndoPages::UndoPages() {
+    if (!spare_undo_lists.empty()) {
+        pages_ = std::move(spare_undo_lists.back());
+        spare_undo_lists.pop_back();
+    }
+}
+
+UndoPages::~UndoPages() {
+    pages_.clear();
+    if (pages_.capacity() <= kKeptPages && spare_undo_lists.size() < kKeptLists)
+        spare_undo_lists.push_back(std::move(pages_));
+}
+
 void undo_pages(PageFile& pf, std::vector<Page>& undo) {
     for (auto it = undo.rbegin(); it != undo.rend(); ++it) pf.cache_put(*it);
     undo.clear();
@@ -135,10 +157,11 @@ Result<Unit, std::string> chain_remove(PageFile& pf, RecordLoc loc, std::vector<
     return Unit{};
 }
 
-std::vector<StoredRecord> chain_read(PageFile& pf, uint32_t first, uint32_t& tail) {
-    std::vector<StoredRecord> out;
+void chain_visit(PageFile& pf, uint32_t first, uint32_t& tail,
+                 const std::function<void(RecordLoc, std::string_view)>& visit) {
     std::unordered_set<uint32_t> seen;
     tail = first;
+    std::string joined;
     for (uint32_t id = first; seen.insert(id).second;) {
         auto page = pf.read(id);
         if (!page) break;
@@ -150,10 +173,10 @@ std::vector<StoredRecord> chain_read(PageFile& pf, uint32_t first, uint32_t& tai
             if (!rec || rec->empty()) continue;
             uint32_t ofirst, length;
             if (!read_stub(*rec, ofirst, length)) {
-                out.push_back({RecordLoc{id, s}, std::string(*rec)});
+                visit(RecordLoc{id, s}, *rec);
                 continue;
             }
-            std::string joined;
+            joined.clear();
             std::unordered_set<uint32_t> oseen;
             for (uint32_t o = ofirst; joined.size() < length && o != 0 && oseen.insert(o).second;) {
                 auto op = pf.read(o);
@@ -163,12 +186,18 @@ std::vector<StoredRecord> chain_read(PageFile& pf, uint32_t first, uint32_t& tai
                 joined.append(*chunk);
                 o = op.value().next_page();
             }
-            if (joined.size() == length) out.push_back({RecordLoc{id, s}, std::move(joined)});
+            if (joined.size() == length) visit(RecordLoc{id, s}, joined);
         }
         uint32_t next = p.next_page();
         if (next == 0) break;
         id = next;
     }
+}
+
+std::vector<StoredRecord> chain_read(PageFile& pf, uint32_t first, uint32_t& tail) {
+    std::vector<StoredRecord> out;
+    chain_visit(pf, first, tail,
+                [&](RecordLoc loc, std::string_view bytes) { out.push_back({loc, std::string(bytes)}); });
     return out;
 }
 

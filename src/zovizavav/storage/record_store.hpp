@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,21 @@ struct RecordLoc {
 struct StoredRecord {
     RecordLoc loc;
     std::string bytes;
+};
+
+// A statement's saved page images, for the functions below.  The list's room
+// stays with the thread between statements: allocating 4 KiB images afresh
+// for every statement cost more than the statement's own work.
+class UndoPages {
+public:
+    UndoPages();
+    ~UndoPages();
+    UndoPages(const UndoPages&) = delete;
+    UndoPages& operator=(const UndoPages&) = delete;
+    operator std::vector<Page>&() { return pages_; }
+
+private:
+    std::vector<Page> pages_;
 };
 
 // Appends `bytes` to the chain whose last page is `tail` (updated when the
@@ -61,5 +77,8 @@ std::string storage_write_error(const std::string& e);
 // overflow records joined; unreadable pages end the walk.  `tail` receives
 // the last page reached.
 std::vector<StoredRecord> chain_read(PageFile& pf, uint32_t first, uint32_t& tail);
+// The same records handed to `visit` one by one, without copies.
+void chain_visit(PageFile& pf, uint32_t first, uint32_t& tail,
+                 const std::function<void(RecordLoc, std::string_view)>& visit);
 
 }  // namespace tarvo::db

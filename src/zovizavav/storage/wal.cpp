@@ -67,7 +67,7 @@ Result<std::shared_ptr<WalManager>, std::string> WalManager::open(const std::str
     uint64_t highest = 0;
     {
         std::lock_guard lock(w->file_lock_);
-        end = w->scan_locked([&](WalRecord&& r) { highest = std::max(highest, r.lsn); });
+        end = w->scan_locked([&](WalRecord&& r) { highest = std::max(highest, r.lsn); }, false);
         struct stat st {};
         if (::fstat(w->fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) > end)
             (void)!::ftruncate(w->fd_, static_cast<off_t>(end));
@@ -78,11 +78,14 @@ Result<std::shared_ptr<WalManager>, std::string> WalManager::open(const std::str
 }
 
 WalManager::~WalManager() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) {
+        (void)write_pending_locked();
+        ::close(fd_);
+    }
 }
 
 template <class Visit>
-uint64_t WalManager::scan_locked(Visit&& visit) {
+uint64_t WalManager::scan_locked(Visit&& visit, bool with_payloads) {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return 0;
     uint64_t size = static_cast<uint64_t>(st.st_size);
@@ -109,7 +112,7 @@ uint64_t WalManager::scan_locked(Visit&& visit) {
         if (r.kind < 1 || r.kind > 10) r.kind = kWalInsert;
         r.page_id = static_cast<uint32_t>(get_le(p + at + 21, 4));
         r.slot = static_cast<uint16_t>(get_le(p + at + 25, 2));
-        r.payload.assign(buf, at + 31, len);
+        if (with_payloads) r.payload.assign(buf, at + 31, len);
         visit(std::move(r));
         at += 35 + len;
     }
@@ -118,6 +121,7 @@ uint64_t WalManager::scan_locked(Visit&& visit) {
 
 Result<std::vector<WalRecord>, std::string> WalManager::read_all() {
     std::lock_guard lock(file_lock_);
+    TRY(write_pending_locked());
     std::vector<WalRecord> out;
     scan_locked([&](WalRecord&& r) { out.push_back(std::move(r)); });
     return out;
@@ -130,26 +134,52 @@ Result<uint64_t, std::string> WalManager::max_lsn() {
     return highest;
 }
 
-Result<uint64_t, std::string> WalManager::append(uint64_t txn_id, uint8_t kind, uint32_t page_id, uint16_t slot,
-                                                 std::string payload) {
-    std::lock_guard lsn_lock(lsn_lock_);
-    WalRecord r{next_lsn_++, txn_id, kind, page_id, slot, std::move(payload)};
-    std::string bytes = wal_encode_record(r);
-    std::lock_guard file(file_lock_);
-    // Only this handle writes the log (its page file is locked), so the end
-    // is known; a failed write is overwritten by the next record.
-    off_t at = end_;
+namespace {
+
+Result<Unit, std::string> write_at(int fd, std::string_view bytes, off_t at) {
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
+        ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return Err(os_error_text(errno));
         }
         done += static_cast<size_t>(n);
     }
-    end_ = at + static_cast<off_t>(bytes.size());
+    return Unit{};
+}
+
+// Held records past this size are written without waiting for the hold's end.
+constexpr size_t kHeldBytes = 1 << 20;
+
+}  // namespace
+
+Result<Unit, std::string> WalManager::write_pending_locked() {
+    if (pending_.empty()) return Unit{};
+    // Only this handle writes the log (its page file is locked), so the end
+    // is known; a failed write is overwritten by the next one.
+    auto written = write_at(fd_, pending_, end_);
+    if (written) end_ += static_cast<off_t>(pending_.size());
+    pending_.clear();
+    return written;
+}
+
+Result<uint64_t, std::string> WalManager::append(uint64_t txn_id, uint8_t kind, uint32_t page_id, uint16_t slot,
+                                                 std::string payload) {
+    std::lock_guard lsn_lock(lsn_lock_);
+    WalRecord r{next_lsn_++, txn_id, kind, page_id, slot, std::move(payload)};
+    std::string bytes = wal_encode_record(r);
+    std::lock_guard file(file_lock_);
+    pending_ += bytes;
+    if (!held_ || pending_.size() >= kHeldBytes) TRY(write_pending_locked());
     return r.lsn;
+}
+
+Result<Unit, std::string> WalManager::hold(bool held) {
+    std::lock_guard file(file_lock_);
+    held_ = held;
+    if (!held) return write_pending_locked();
+    return Unit{};
 }
 
 }  // namespace tarvo::db

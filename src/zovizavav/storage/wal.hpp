@@ -58,18 +58,25 @@ public:
                                          std::string payload);
     Result<std::vector<WalRecord>, std::string> read_all();
     Result<uint64_t, std::string> max_lsn();
+    // While held (an open transaction), records gather in memory and reach
+    // the file together when the hold ends; the pages, not the log, carry
+    // the transaction's durability.
+    Result<Unit, std::string> hold(bool held);
 
 private:
     WalManager() = default;
-    // Hands each record from the start to `visit`, under the file lock; the
-    // offset after the last whole record.
+    // Hands each record from the start to `visit` (payloads left empty unless
+    // asked for), under the file lock; the offset after the last whole record.
     template <class Visit>
-    uint64_t scan_locked(Visit&& visit);
+    uint64_t scan_locked(Visit&& visit, bool with_payloads = true);
+    Result<Unit, std::string> write_pending_locked();
 
     std::string path_;
     std::mutex file_lock_;
     int fd_ = -1;
     off_t end_ = 0;  // where the next record goes (file_lock_)
+    bool held_ = false;    // file_lock_
+    std::string pending_;  // records appended while held (file_lock_)
     std::mutex lsn_lock_;
     uint64_t next_lsn_ = 1;
 };

@@ -161,6 +161,41 @@ TEST_F(EngineTest, ConcurrentInsertsLoseNothingAndShareNoKey) {
     EXPECT_EQ(db_execute_sql(*reopened, "SELECT k FROM t").rows.size(), 50u);
 }
 
+TEST_F(EngineTest, ConcurrentCommittersShareOneSync) {
+    auto db = open();
+    constexpr int kThreads = 6, kEach = 10;
+    for (int u = 0; u < kThreads; ++u) run(*db, "CREATE TABLE t" + std::to_string(u) + " (id INTEGER PRIMARY KEY)");
+    // Whether two statements meet at a sync depends on the scheduler; over
+    // a few rounds of six writers some always do, unless every statement
+    // syncs on its own.
+    int rows_written = 0;
+    bool shared = false;
+    for (int round = 0; round < 20 && !shared; ++round) {
+        uint64_t before = db->storage->sync_count();
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int u = 0; u < kThreads; ++u)
+            threads.emplace_back([&, u] {
+                ++ready;
+                while (ready.load() < kThreads) std::this_thread::yield();
+                for (int n = 0; n < kEach; ++n)
+                    run(*db, "INSERT INTO t" + std::to_string(u) + " VALUES (" +
+                                 std::to_string(rows_written + n) + ")");
+            });
+        for (auto& t : threads) t.join();
+        rows_written += kEach;
+        uint64_t syncs = db->storage->sync_count() - before;
+        EXPECT_GE(syncs, 1u);
+        shared = syncs < static_cast<uint64_t>(kThreads * kEach);
+    }
+    EXPECT_TRUE(shared);
+    db.reset();
+    auto reopened = open();
+    for (int u = 0; u < kThreads; ++u)
+        EXPECT_EQ(db_execute_sql(*reopened, "SELECT id FROM t" + std::to_string(u)).rows.size(),
+                  static_cast<size_t>(rows_written));
+}
+
 TEST_F(EngineTest, DamagedRecordsAreSkippedAtOpen) {
     {
         auto db = open();
