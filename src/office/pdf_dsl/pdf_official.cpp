@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -97,16 +98,14 @@ float official_glyph_width(char32_t c, const PdfText& text) {
 // The text as the pieces that lie outside every box drawn over it, each
 // placed where its first character was; the characters are measured as the
 // writer will set them (sanitised, on one line).
-void append_uncovered_text(std::vector<PdfElement>& out, const PdfText& text, std::span<const CoveringBox> over) {
+std::vector<PdfText> uncovered_pieces(const PdfText& text, std::span<const CoveringBox> over) {
     const float bottom = text.y - kGlyphDescent * text.font_size;
     const float top = text.y + kGlyphAscent * text.font_size;
     std::vector<const CoveringBox*> across;
     for (const CoveringBox& box : over)
         if (box.bottom <= top && bottom <= box.top) across.push_back(&box);
-    if (across.empty()) {
-        out.emplace_back(text);
-        return;
-    }
+    if (across.empty()) return {text};
+    std::vector<PdfText> out;
     const std::string clean = pdf_replace_symbols_with_tags(text.text);
     PdfText piece = text;
     piece.text.clear();
@@ -128,6 +127,24 @@ void append_uncovered_text(std::vector<PdfElement>& out, const PdfText& text, st
         x = right;
     }
     if (!piece.text.empty()) out.emplace_back(std::move(piece));
+    return out;
+}
+
+// The boxes drawn after the element at `index`: those that cover it.
+std::span<const CoveringBox> boxes_over(const OfficialPageBuilder& page, size_t index) {
+    const auto first = std::ranges::find_if(page.boxes, [&](const CoveringBox& box) { return box.index > index; });
+    return {first, page.boxes.end()};
+}
+
+// The page title as the page shows it, for its outline entry: what a box
+// leaves out of the page must not stay in the file's outline.
+std::string shown_title(const OfficialPageBuilder& page, size_t index) {
+    std::string shown;
+    for (const PdfText& piece : uncovered_pieces(std::get<PdfText>(page.elements[index]), boxes_over(page, index))) {
+        if (!shown.empty()) shown += ' ';
+        shown += piece.text;
+    }
+    return shown;
 }
 
 std::vector<PdfElement> official_page_elements(OfficialPageBuilder&& page) {
@@ -139,7 +156,8 @@ std::vector<PdfElement> official_page_elements(OfficialPageBuilder&& page) {
         while (first_over != page.boxes.end() && first_over->index <= i) ++first_over;
         const auto* text = std::get_if<PdfText>(&page.elements[i]);
         if (text != nullptr && first_over != page.boxes.end())
-            append_uncovered_text(out, *text, std::span(first_over, page.boxes.end()));
+            for (PdfText& piece : uncovered_pieces(*text, std::span(first_over, page.boxes.end())))
+                out.emplace_back(std::move(piece));
         else
             out.push_back(std::move(page.elements[i]));
     }
@@ -169,11 +187,13 @@ PdfDocument pdf_document_render_signed(const PdfDslDocument& document) {
             page.line(50, top - 8, right, top - 8, 0.75f, {0.75f, 0.8f, 0.85f});
             y = top - 25;
         }
+        std::optional<size_t> title_at;
         if (!dsl.title.empty()) {
+            title_at = page.elements.size();
             page.text(dsl.title, 14, 50, y, kBold, {0.08f, 0.12f, 0.18f});
             y -= 28;
         }
-        pdf_add_bookmark(pdf, dsl.title, k, y, 1);
+        const float mark_y = y;
         for (const std::string& paragraph : dsl.paragraphs) {
             for (const std::string& line : pdf_wrap_text_lines(paragraph, right - 50, 10, false)) {
                 if (!line.empty()) page.text(line, 10, 50, y, {}, {0.15f, 0.18f, 0.22f});
@@ -182,6 +202,7 @@ PdfDocument pdf_document_render_signed(const PdfDslDocument& document) {
             y -= 10;
         }
         for (const PdfDslElement& element : dsl.elements) std::visit(page, element);
+        if (title_at) pdf_add_bookmark(pdf, shown_title(page, *title_at), k, mark_y, 1);
         page.line(50, 50, right, 50, 0.5f, {0.8f, 0.85f, 0.9f});
         page.text("TarvoPDF Raverazad Workbench \u2022 Halaman " + std::to_string(dsl.number) + " dari " + total, 8, 50,
                   35, {}, {0.45f, 0.5f, 0.55f});

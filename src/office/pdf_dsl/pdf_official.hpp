@@ -11,9 +11,10 @@ namespace tarvo::office {
 
 // One PDF page per page of the document: watermark, heading, title, wrapped
 // paragraphs, then the placed elements in order, then the footer; a bookmark
-// per titled page.  A redaction box hides text from the file, not only from
-// the eye: the characters of a text drawn under a box whose extent meets it
-// are left out, and the others keep their places.
+// per titled page, named by what of the title no box covers.  A redaction box
+// hides text from the file, not only from the eye: the characters of a text
+// drawn under a box whose extent meets it are left out, and the others keep
+// their places.
 PdfDocument pdf_document_render_signed(const PdfDslDocument& document);
 
 // Masks personal data in the paragraphs in place and gives every page from

@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 #include <sstream>
+
+#include <re2/re2.h>
 
 #include "../child_process.hpp"
 #include "desktop/office_bridge/frame.hpp"
@@ -78,7 +79,7 @@ TEST_F(OfficeFileSaveReaders, PdfKeepsTheFirstThirtySixLinesOnOnePage) {
     const ChildRun check = run_child({"qpdf", "--check", path}, kMerged);
     EXPECT_EQ(check.status, 0) << check.out;
     const ChildRun info = run_child({"pdfinfo", path});
-    EXPECT_TRUE(std::regex_search(info.out, std::regex("\nPages: +1\n"))) << info.out;
+    EXPECT_TRUE(RE2::PartialMatch(info.out, "\nPages: +1\n")) << info.out;
     const ChildRun shown = run_child({"pdftotext", "-layout", path, "-"});
     ASSERT_EQ(shown.status, 0);
     // The page's title and footer are the writer's own; the body lines are these.
@@ -103,7 +104,7 @@ TEST_F(OfficeFileSaveReaders, PptxConvertsToOnePage) {
                                        kMerged);
     ASSERT_TRUE(fs::exists(out / "Salindia.pdf")) << convert.out;
     const ChildRun info = run_child({"pdfinfo", (out / "Salindia.pdf").string()});
-    EXPECT_TRUE(std::regex_search(info.out, std::regex("\nPages: +1\n"))) << info.out;
+    EXPECT_TRUE(RE2::PartialMatch(info.out, "\nPages: +1\n")) << info.out;
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 #include <fstream>
 
 #include <cstdlib>
-#include <regex>
+
+#include <re2/re2.h>
 
 #include "../child_process.hpp"
 #include "desktop/office_bridge/frame.hpp"
@@ -238,8 +239,8 @@ TEST_F(PdfWorkbenchCommands, SignTheDefaultDocument) {
     EXPECT_EQ(reply["penandatangan"], "Pejabat");
     EXPECT_EQ(reply["peran"], "Kepala Pusat Kriptografi DAVE");
     EXPECT_EQ(reply["algoritma"], "ML-DSA-87 (Dilithium-5)");
-    EXPECT_TRUE(std::regex_match(reply["waktu"].get<std::string>(),
-                                 std::regex(R"(\d\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d{4}, \d\d:\d\d WIB)")))
+    EXPECT_TRUE(RE2::FullMatch(reply["waktu"].get<std::string>(),
+                               R"(\d\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d{4}, \d\d:\d\d WIB)"))
         << reply["waktu"];
     EXPECT_EQ(reply["document_digest"],
               kripto::pure_sha256_hex(

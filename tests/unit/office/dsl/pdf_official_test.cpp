@@ -205,6 +205,15 @@ TEST(PdfOfficialLayout, TextUnderARedactionBoxIsLeftOut) {
               }));
     // The box's own label lies over the box, not under it.
     EXPECT_NE(lines.at(4).find("text 'NIK' 8"), std::string::npos);
+    // The outline names the page by what is left of its title.
+    ASSERT_EQ(pdf.bookmarks.size(), 1u);
+    EXPECT_EQ(pdf.bookmarks[0].title, "Data Warga");
+}
+
+TEST(PdfOfficialLayout, WhollyCoveredTitleHasNoOutlineEntry) {
+    PdfDslPage page = pdf_dsl_page_new(1, "Rahasia", "");
+    pdf_dsl_page_add_redaction_box(page, 40, 770, 200, 30, "");
+    EXPECT_TRUE(pdf_document_render_signed(document_of({page})).bookmarks.empty());
 }
 
 TEST(PdfOfficialLayout, WrittenFileHoldsNoTextUnderTheBox) {
