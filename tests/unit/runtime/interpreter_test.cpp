@@ -208,6 +208,8 @@ TEST(RunCancellation, AnEndlessRunStopsWhenAnotherThreadCancelsIt) {
          "selama benar { coba { selama benar { } } tangkap (e) { } }"},
         {"a callback of a builtin", "petakan([1, 2], fungsi (x) { selama benar { } })"},
         {"calls in a loop", "fungsi f() { kembalikan 1 }\nselama benar { f() }"},
+        {"a thread the run started, which the run waits for",
+         "gabung_utas(buat_utas(fungsi () { selama benar { } }))"},
     };
     for (const auto& c : cases) {
         RunCancellation cancellation;
