@@ -60,7 +60,10 @@ bool is_marker(const Value& v) {
     if (!v.is_map()) return false;
     ValueMap& m = v.as_map();
     if (m.empty()) return false;
-    auto it = m.find(std::string_view("_tarvo_kwarg"));
+    static constexpr std::string_view kMarkerKey = "_tarvo_kwarg";
+    // Every map argument of every call is asked: the key is hashed once.
+    static const size_t marker_hash = TextHash{}(kMarkerKey);
+    auto it = m.find(kMarkerKey, marker_hash);
     return it != m.end() && it.value().is_bool() && it.value().as_bool();
 }
 

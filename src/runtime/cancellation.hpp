@@ -6,46 +6,64 @@
 // makes the run end with a Runtime error (kRunCancelledMessage) at its next
 // loop back-edge or call.  The flag is per thread rather than per interpreter
 // so that the fresh interpreters a run makes on the same thread (callbacks of
-// builtins) stop with it.  The request stays set: a `coba` that catches the
-// error meets it again at the next back-edge or call.
+// builtins) stop with it; language threads the run starts install the same
+// cancellation (CancellableRun::current()), so they stop with it too.  The
+// request stays set: a `coba` that catches the error meets it again at the
+// next back-edge or call.
 #pragma once
 
 #include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 namespace tarvo {
 
 inline constexpr const char* kRunCancelledMessage = "Eksekusi program dihentikan";
 
+// A handle on one stop; copies share it.
 class RunCancellation {
 public:
-    void request() noexcept { requested_.store(true, std::memory_order_relaxed); }
-    bool requested() const noexcept { return requested_.load(std::memory_order_relaxed); }
+    RunCancellation() : state_(std::make_shared<State>()) {}
+
+    void request() noexcept;
+    bool requested() const noexcept;
 
 private:
     friend class CancellableRun;
-    std::atomic<bool> requested_{false};
+    // The request and the stop flags of the threads running under it, which
+    // request() sets: the hot paths then read their own thread's flag only.
+    struct State {
+        std::mutex lock;
+        bool requested = false;
+        std::vector<std::atomic<bool>*> threads;
+    };
+    std::shared_ptr<State> state_;
 };
 
 // The thread's runs stop when `cancellation` is requested, from here until
-// the end of this scope; the cancellation must outlive the scope.
+// the end of this scope.
 class CancellableRun {
 public:
-    explicit CancellableRun(const RunCancellation& cancellation) noexcept : outer_(t_flag) {
-        t_flag = &cancellation.requested_;
-    }
-    ~CancellableRun() { t_flag = outer_; }
+    explicit CancellableRun(RunCancellation cancellation);
+    ~CancellableRun();
     CancellableRun(const CancellableRun&) = delete;
     CancellableRun& operator=(const CancellableRun&) = delete;
 
-    // Whether the run on this thread was asked to stop: one relaxed load, for
-    // the hot paths (calls and loop back-edges).
-    static bool requested() noexcept { return t_flag->load(std::memory_order_relaxed); }
+    // Whether the run on this thread was asked to stop: one load of a
+    // thread-local byte, for the hot paths (calls and loop back-edges).
+    static bool requested() noexcept { return t_stop.load(std::memory_order_relaxed); }
+
+    // The cancellation installed on this thread, for the threads a run
+    // starts; none outside a CancellableRun.
+    static std::optional<RunCancellation> current();
 
 private:
-    // Never set: the flag of a thread that runs nothing cancellable.
-    static inline constinit std::atomic<bool> never_{false};
-    static inline constinit thread_local const std::atomic<bool>* t_flag = &never_;
-    const std::atomic<bool>* outer_;
+    static inline constinit thread_local std::atomic<bool> t_stop{false};
+    static inline constinit thread_local const CancellableRun* t_current = nullptr;
+    RunCancellation cancellation_;
+    const CancellableRun* outer_;
 };
 
 }  // namespace tarvo

@@ -390,9 +390,14 @@ enum class LoopStep { Next, Stop };
 // Lanjut goes on, Berhenti stops; anything else leaves the loop (returned
 // through `exit`).  Every loop's back-edge passes here, so this is where a
 // run asked to stop (CancellableRun) ends its loops.
+// Out of line, so that building the error costs the loops nothing.
+[[gnu::cold, gnu::noinline]] ErrValue<ControlFlow> run_cancelled(Span span) {
+    return runtime_err(kRunCancelledMessage, span);
+}
+
 inline Result<LoopStep, ControlFlow> loop_outcome(EvalResult&& r, Value& loop_value, Span span) {
     if (CancellableRun::requested()) [[unlikely]]
-        return runtime_err(kRunCancelledMessage, span);
+        return run_cancelled(span);
     if (r.is_ok()) {
         loop_value = r.release_value();
         return LoopStep::Next;

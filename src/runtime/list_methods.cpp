@@ -96,7 +96,12 @@ void insert_element(std::vector<Value>& items, std::span<const Value> args) {
 
 EvalResult join_elements(const std::vector<Value>& items, std::span<const Value> args, Span span) {
     const std::string separator = TRY(method_arg_text(args, 0, span));
+    // The texts' share of the result, so that a join of texts allocates once.
+    size_t known = items.empty() ? 0 : separator.size() * (items.size() - 1);
+    for (const Value& item : items)
+        if (item.is_text()) known += item.as_text().size();
     std::string out;
+    if (known <= kMaxTextBytes) out.reserve(known);
     for (size_t i = 0; i < items.size(); ++i) {
         if (i) out += separator;
         TRY(append_display_checked(out, items[i], span));

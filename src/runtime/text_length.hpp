@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "base/utf8.hpp"
@@ -14,10 +16,25 @@
 
 namespace tarvo {
 
+// The bytes before the first one outside ASCII, read eight at a time: each
+// of them is one character however the rest is formed.
+inline size_t ascii_prefix_length(std::string_view s) {
+    size_t i = 0;
+    for (uint64_t word; i + 8 <= s.size(); i += 8) {
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080u) break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
+}
+
 // Characters of a `teks` value; ill-formed bytes count one each (utf8_length).
 inline size_t text_length(const Value& text) {
     const auto* obj = static_cast<const TextObject*>(text.payload());
-    if (obj->length == TextObject::kLengthUnknown) obj->length = utf8_length(obj->text);
+    if (obj->length == TextObject::kLengthUnknown) {
+        const size_t ascii = ascii_prefix_length(obj->text);
+        obj->length = ascii + utf8_length(std::string_view(obj->text).substr(ascii));
+    }
     return obj->length;
 }
 

@@ -165,18 +165,24 @@ std::vector<std::string_view> characters(std::string_view s) {
 
 Value split_text(std::string_view s, std::span<const Value> args, const std::string& separator) {
     if (args.empty()) return text_list(whitespace_words(s));
-    std::vector<std::string_view> pieces;
     if (separator.empty()) {
+        std::vector<std::string_view> pieces;
         pieces.push_back({});
         for (std::string_view c : characters(s)) pieces.push_back(c);
         pieces.push_back({});
         return text_list(pieces);
     }
+    // Counted first, so that the list is allocated once, at its size, and
+    // the pieces go straight into it.
+    size_t count = 1;
+    for (size_t at = 0; (at = s.find(separator, at)) != std::string_view::npos; at += separator.size()) ++count;
+    std::vector<Value> items;
+    items.reserve(count);
     size_t start = 0;
     for (size_t at; (at = s.find(separator, start)) != std::string_view::npos; start = at + separator.size())
-        pieces.push_back(s.substr(start, at - start));
-    pieces.push_back(s.substr(start));
-    return text_list(pieces);
+        items.push_back(Value::text(s.substr(start, at - start)));
+    items.push_back(Value::text(s.substr(start)));
+    return Value::list(std::move(items));
 }
 
 // --- building texts ----------------------------------------------------------------------
@@ -207,6 +213,12 @@ Result<std::string, ControlFlow> replace_text(std::string_view s, std::string_vi
         }
         return out;
     }
+    // Counted first, so that the result is allocated once, at its size.
+    uint64_t found = 0;
+    for (size_t at = 0; found < limit && (at = s.find(old, at)) != std::string_view::npos; at += old.size()) ++found;
+    const size_t size = with.size() >= old.size() ? s.size() + found * (with.size() - old.size())
+                                                  : s.size() - found * (old.size() - with.size());
+    if (size <= kMaxTextBytes) out.reserve(size);
     size_t start = 0;
     for (size_t at; done < limit && (at = s.find(old, start)) != std::string_view::npos; ++done) {
         TRY(append_bounded(out, s.substr(start, at - start), span));

@@ -435,7 +435,8 @@ struct MapObject : RcObject {
     // every store that adds that key (index_set, the `perbarui` method).
     ValueMap entries;
     explicit MapObject(ValueMap m) : RcObject(ValueKind::Kamus), entries(std::move(m)) {
-        may_be_c_union = !entries.empty() && entries.contains(kCUnionTagKey);
+        static const size_t tag_hash = TextHash{}(kCUnionTagKey);
+        may_be_c_union = !entries.empty() && entries.contains(kCUnionTagKey, tag_hash);
     }
 };
 static_assert(sizeof(MapObject) == sizeof(RcObject) + sizeof(ValueMap), "the C union flag takes the header's padding");

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 
 #include <fmt/format.h>
@@ -72,14 +73,39 @@ uint32_t to_scale(double x) {
 
 u128 magnitude(i128 raw) { return raw < 0 ? u128{0} - static_cast<u128>(raw) : static_cast<u128>(raw); }
 
-std::string digits_of(u128 m) {
-    std::string s;
-    do {
-        s += static_cast<char>('0' + static_cast<int>(m % 10));
+// The digits of m, written backwards so that they end just before `end`;
+// gives where they start.
+char* write_digits(u128 m, char* end) {
+    while (m > UINT64_MAX) {
+        *--end = static_cast<char>('0' + static_cast<int>(m % 10));
         m /= 10;
-    } while (m);
-    std::reverse(s.begin(), s.end());
-    return s;
+    }
+    uint64_t small = static_cast<uint64_t>(m);
+    do {
+        *--end = static_cast<char>('0' + static_cast<int>(small % 10));
+        small /= 10;
+    } while (small);
+    return end;
+}
+
+std::string digits_of(u128 m) {
+    char buffer[40];
+    char* end = buffer + sizeof buffer;
+    return std::string(write_digits(m, end), end);
+}
+
+// The members of every decimal object, in their order; each thread makes
+// them once and each new decimal copies them, which needs no hashing.
+enum DecimalMember { kTipe, kUnit, kSkala, kTeks, kAngka };
+const ValueMap& decimal_object_shape() {
+    thread_local const ValueMap shape = [] {
+        ValueMap m;
+        m.reserve(5);
+        m.insert_or_assign("_tipe", Value::text("Desimal"));
+        for (const char* key : {"unit", "skala", "teks", "angka"}) m.insert_or_assign(key, Value());
+        return m;
+    }();
+    return shape;
 }
 
 // A run of decimal digits whose value is at most limit.
@@ -128,7 +154,9 @@ Result<Operands, ControlFlow> two_decimals(std::span<const Value> args, Span spa
 
 EvalResult desimal_buat(CallContext& cx, std::span<const Value> args) {
     if (args.empty()) return runtime_err("Fungsi Desimal memerlukan nilai string atau angka", cx.span);
-    std::string text = TRY(value_to_display_checked(args[0], cx.span));
+    std::string shown;
+    if (!args[0].is_text()) shown = TRY(value_to_display_checked(args[0], cx.span));
+    const std::string& text = args[0].is_text() ? args[0].as_text() : shown;
     std::optional<uint32_t> scale;
     if (args.size() >= 2 && args[1].is_number()) scale = to_scale(args[1].as_number());
     std::optional<DecimalNumber> d = TRY(parse_decimal_text(text, scale, cx.span));
@@ -258,9 +286,14 @@ Result<std::optional<DecimalNumber>, ControlFlow> value_to_decimal(const Value& 
     if (v.is_map()) {
         const ValueMap& m = v.as_map();
         DecimalNumber d{0, 2};
-        auto unit = m.find("unit");
+        // A decimal object made here has its members where the shape has
+        // them; any other map is looked up by name.
+        const ValueMap& shape = decimal_object_shape();
+        const bool shaped = m.size() == shape.size() && m.nth(kUnit)->first == shape.nth(kUnit)->first &&
+                            m.nth(kSkala)->first == shape.nth(kSkala)->first;
+        auto unit = shaped ? m.nth(kUnit) : m.find("unit");
         if (unit != m.end() && unit->second.is_number()) d.raw = double_to_int128_saturating(unit->second.as_number());
-        auto skala = m.find("skala");
+        auto skala = shaped ? m.nth(kSkala) : m.find("skala");
         if (skala != m.end() && skala->second.is_number()) d.scale = to_scale(skala->second.as_number());
         if (d.scale > kMaxDecimalScale) return Err(scale_too_large(d.scale, span));
         return std::optional<DecimalNumber>(d);
@@ -269,15 +302,17 @@ Result<std::optional<DecimalNumber>, ControlFlow> value_to_decimal(const Value& 
 }
 
 std::string decimal_to_text(const DecimalNumber& d) {
-    u128 m = magnitude(d.raw);
-    u128 unit = static_cast<u128>(power_of_ten(d.scale));
-    std::string out = d.raw < 0 ? "-" : "";
-    out += digits_of(m / unit);
-    out += '.';
-    std::string fraction = digits_of(m % unit);
-    if (fraction.size() < d.scale) out.append(d.scale - fraction.size(), '0');
-    out += fraction;
-    return out;
+    const u128 m = magnitude(d.raw);
+    const u128 unit = static_cast<u128>(power_of_ten(d.scale));
+    // A sign, 39 integer digits, the point and 38 places at most.
+    char buffer[80];
+    char* const end = buffer + sizeof buffer;
+    char* start = write_digits(m % unit, end);
+    while (end - start < static_cast<ptrdiff_t>(d.scale)) *--start = '0';
+    *--start = '.';
+    start = write_digits(m / unit, start);
+    if (d.raw < 0) *--start = '-';
+    return std::string(start, end);
 }
 
 std::string decimal_to_rupiah(const DecimalNumber& d) {
@@ -311,14 +346,11 @@ std::string decimal_to_rupiah(const DecimalNumber& d) {
 }
 
 Value make_decimal_object(const DecimalNumber& d) {
-    ValueMap m;
-    m.reserve(5);
-    m.insert_or_assign("_tipe", Value::text("Desimal"));
-    m.insert_or_assign("unit", Value::number(static_cast<double>(d.raw)));
-    m.insert_or_assign("skala", Value::number(static_cast<double>(d.scale)));
-    m.insert_or_assign("teks", Value::text(decimal_to_text(d)));
-    m.insert_or_assign("angka",
-                       Value::number(static_cast<double>(d.raw) / static_cast<double>(power_of_ten(d.scale))));
+    ValueMap m = decimal_object_shape();
+    m.nth(kUnit).value() = Value::number(static_cast<double>(d.raw));
+    m.nth(kSkala).value() = Value::number(static_cast<double>(d.scale));
+    m.nth(kTeks).value() = Value::text(decimal_to_text(d));
+    m.nth(kAngka).value() = Value::number(static_cast<double>(d.raw) / static_cast<double>(power_of_ten(d.scale)));
     return Value::map(std::move(m));
 }
 

@@ -8,11 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <fmt/core.h>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "base/stack_guard.hpp"
@@ -187,21 +188,145 @@ Result<json, ControlFlow> value_to_json(const Value& v, Span span) {
     return ToJson(span, ToJson::Mode::Build).convert(v);
 }
 
+namespace {
+
+// Writes a value as JSON text straight into one buffer, byte for byte as the
+// document of value_to_json would dump: object members in byte order of
+// their keys, floats in their shortest form that reads back.  The value was
+// measured first (ToJson::Mode::Measure), so it neither contains itself nor
+// nests too deep.
+class JsonWriter {
+public:
+    JsonWriter(Span span, bool pretty) : span_(span), pretty_(pretty) {}
+
+    Result<Unit, ControlFlow> write(const Value& v, size_t level) {
+        switch (v.kind()) {
+            case ValueKind::Nihil: out_ += "null"; return Unit{};
+            case ValueKind::Boolean: out_ += v.as_bool() ? "true" : "false"; return Unit{};
+            case ValueKind::Angka: write_number(v.as_number()); return Unit{};
+            case ValueKind::Teks: return write_text(v.as_text());
+            case ValueKind::Fungsi:
+            case ValueKind::FungsiBawaan:
+            case ValueKind::DefinisiStruktur:
+            case ValueKind::VarianEnum:
+            case ValueKind::Rentang:
+            case ValueKind::ObjekHost: return write_text(TRY(value_to_display_checked(v, span_)));
+            case ValueKind::Daftar: return write_list(v.as_list(), level);
+            case ValueKind::Kamus: return write_fields(v.as_map(), level);
+            case ValueKind::ObjekStruktur: return write_fields(v.as_struct_instance().fields, level);
+        }
+        return Unit{};
+    }
+
+    std::string take() { return std::move(out_); }
+
+private:
+    Result<Unit, ControlFlow> write_list(const std::vector<Value>& items, size_t level) {
+        if (items.empty()) {
+            out_ += "[]";
+            return Unit{};
+        }
+        out_ += '[';
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i > 0) out_ += ',';
+            new_line(level + 1);
+            TRY(write(items[i], level + 1));
+        }
+        new_line(level);
+        out_ += ']';
+        return Unit{};
+    }
+
+    Result<Unit, ControlFlow> write_fields(const ValueMap& entries, size_t level) {
+        if (entries.empty()) {
+            out_ += "{}";
+            return Unit{};
+        }
+        // The members in key order, kept on one shared stack: the nested
+        // writes push theirs above and take them off again.
+        const size_t first = order_.size();
+        for (const auto& entry : entries) order_.push_back(&entry);
+        std::sort(order_.begin() + static_cast<ptrdiff_t>(first), order_.end(),
+                  [](const auto* a, const auto* b) { return a->first < b->first; });
+        out_ += '{';
+        for (size_t i = first; i < first + entries.size(); ++i) {
+            if (i > first) out_ += ',';
+            new_line(level + 1);
+            TRY(write_text(order_[i]->first));
+            out_ += pretty_ ? ": " : ":";
+            TRY(write(order_[i]->second, level + 1));
+        }
+        order_.resize(first);
+        new_line(level);
+        out_ += '}';
+        return Unit{};
+    }
+
+    void new_line(size_t level) {
+        if (!pretty_) return;
+        out_ += '\n';
+        out_.append(2 * level, ' ');
+    }
+
+    void write_number(double x) {
+        const json n = number_to_json(x);
+        if (n.is_number_unsigned()) {
+            fmt::format_to(std::back_inserter(out_), "{}", n.get<uint64_t>());
+        } else if (n.is_number_integer()) {
+            fmt::format_to(std::back_inserter(out_), "{}", n.get<int64_t>());
+        } else if (n.is_null()) {
+            out_ += "null";
+        } else {
+            char digits[64];
+            out_.append(digits, nlohmann::detail::to_chars(digits, digits + sizeof digits, x));
+        }
+    }
+
+    Result<Unit, ControlFlow> write_text(std::string_view s) {
+        if (!utf8_is_valid(s))
+            return runtime_err("Gagal membuat JSON: teks memuat byte yang bukan UTF-8 sah", span_);
+        out_ += '"';
+        size_t plain = 0;
+        for (size_t i = 0; i < s.size(); ++i) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            if (c >= 0x20 && c != '"' && c != '\\') continue;
+            out_.append(s.substr(plain, i - plain));
+            plain = i + 1;
+            switch (c) {
+                case '\b': out_ += "\\b"; break;
+                case '\t': out_ += "\\t"; break;
+                case '\n': out_ += "\\n"; break;
+                case '\f': out_ += "\\f"; break;
+                case '\r': out_ += "\\r"; break;
+                case '"': out_ += "\\\""; break;
+                case '\\': out_ += "\\\\"; break;
+                default: fmt::format_to(std::back_inserter(out_), "\\u{:04x}", c);
+            }
+        }
+        out_.append(s.substr(plain));
+        out_ += '"';
+        return Unit{};
+    }
+
+    Span span_;
+    bool pretty_;
+    std::string out_;
+    std::vector<const ValueMap::value_type*> order_;
+};
+
+}  // namespace
+
 Result<std::string, ControlFlow> write_json_text(const Value& v, bool pretty, Span span) {
-    TRY(ToJson(span, ToJson::Mode::Measure).convert(v));
-    ToJson walk(span, ToJson::Mode::Build);
-    json doc = TRY(walk.convert(v));
+    ToJson measure(span, ToJson::Mode::Measure);
+    TRY(measure.convert(v));
     // The writer recurses once per level too; a level of it takes well under
     // this much stack.
     constexpr size_t kWriterBytesPerLevel = 512;
-    if (stack_nearly_exhausted(kStackReserveBytes + walk.deepest() * kWriterBytesPerLevel))
+    if (stack_nearly_exhausted(kStackReserveBytes + measure.deepest() * kWriterBytesPerLevel))
         return runtime_err("Nilai bersarang terlalu dalam untuk diubah menjadi JSON", span);
-    try {
-        return doc.dump(pretty ? 2 : -1);
-    } catch (const json::type_error&) {
-        // The only failure of the writer: a string that is not valid UTF-8.
-        return runtime_err("Gagal membuat JSON: teks memuat byte yang bukan UTF-8 sah", span);
-    }
+    JsonWriter writer(span, pretty);
+    TRY(writer.write(v, 0));
+    return writer.take();
 }
 
 // --- reading text ---------------------------------------------------------------------

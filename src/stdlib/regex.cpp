@@ -8,6 +8,8 @@
 // regex_tangkap and regex_ganti: after an empty match the search moves one
 // character on, and an empty match right where the previous match ended is
 // not a match of its own.
+#include <forward_list>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,12 +33,18 @@ namespace {
 constexpr size_t kCachedPatternBytes = 4096;
 constexpr size_t kCachedPatterns = 64;
 
-Result<std::shared_ptr<const RE2>, ControlFlow> compile(const std::string& pattern, Span span) {
-    thread_local std::unordered_map<std::string, std::shared_ptr<const RE2>> cache;
+// Looked up by the pattern's view, without copying it into a key.
+struct PatternHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+Result<std::shared_ptr<const RE2>, ControlFlow> compile(std::string_view pattern, Span span) {
+    thread_local std::unordered_map<std::string, std::shared_ptr<const RE2>, PatternHash, std::equal_to<>> cache;
     if (auto it = cache.find(pattern); it != cache.end()) return it->second;
     RE2::Options options;
     options.set_log_errors(false);
-    auto re = std::make_shared<const RE2>(pattern, options);
+    auto re = std::make_shared<const RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
     if (!re->ok()) return runtime_err("Pola regex tidak valid: " + re->error(), span);
     if (pattern.size() <= kCachedPatternBytes) {
         if (cache.size() >= kCachedPatterns) cache.clear();
@@ -46,13 +54,24 @@ Result<std::shared_ptr<const RE2>, ControlFlow> compile(const std::string& patte
 }
 
 // The display texts of the arguments and the compiled pattern (argument 1).
+// A text argument is read where it is; the display text of any other value
+// is kept in `shown`, whose nodes stay put when the Call moves.
 struct Call {
-    std::vector<std::string> texts;
+    std::vector<std::string_view> texts;
+    std::forward_list<std::string> shown;
     std::shared_ptr<const RE2> re;
 };
 Result<Call, ControlFlow> prepare(std::span<const Value> args, Span span) {
     Call call;
-    for (const Value& v : args) call.texts.push_back(TRY(value_to_display_checked(v, span)));
+    call.texts.reserve(args.size());
+    for (const Value& v : args) {
+        if (v.is_text()) {
+            call.texts.push_back(v.as_text());
+        } else {
+            call.shown.push_front(TRY(value_to_display_checked(v, span)));
+            call.texts.push_back(call.shown.front());
+        }
+    }
     call.re = TRY(compile(call.texts[0], span));
     return call;
 }
@@ -154,12 +173,12 @@ bool expand(std::string& out, std::string_view replacement, const RE2& re,
 
 EvalResult regex_cocok(CallContext& cx, std::span<const Value> args) {
     Call call = TRY(prepare(args, cx.span));
-    return Value::boolean(RE2::PartialMatch(call.texts[1], *call.re));
+    return Value::boolean(RE2::PartialMatch(re2::StringPiece(call.texts[1].data(), call.texts[1].size()), *call.re));
 }
 
 EvalResult regex_temukan(CallContext& cx, std::span<const Value> args) {
     Call call = TRY(prepare(args, cx.span));
-    const std::string& text = call.texts[1];
+    const std::string_view text = call.texts[1];
     re2::StringPiece match;
     if (!call.re->Match(text, 0, text.size(), RE2::UNANCHORED, &match, 1)) return Value::nihil();
     size_t start = static_cast<size_t>(match.data() - text.data());
@@ -184,7 +203,7 @@ EvalResult regex_tangkap(CallContext& cx, std::span<const Value> args) {
 
 EvalResult regex_ganti(CallContext& cx, std::span<const Value> args) {
     Call call = TRY(prepare(args, cx.span));
-    const std::string& replacement = call.texts[1];
+    const std::string_view replacement = call.texts[1];
     std::string_view text = call.texts[2];
     std::string out;
     size_t copied = 0;  // text before this offset is already in `out`

@@ -21,6 +21,7 @@
 
 #include <fmt/core.h>
 
+#include "runtime/cancellation.hpp"
 #include "runtime/concurrency.hpp"
 #include "runtime/environment.hpp"
 #include "runtime/interpreter.hpp"
@@ -50,6 +51,8 @@ namespace {
 struct ThreadStart {
     Runtime* runtime;  // the runtime of the call that started the thread
     int call_depth;    // the call depth the thread's body runs at
+    // The stop of the run that started the thread, which stops it too.
+    std::optional<RunCancellation> cancellation;
     CapturedVariables captured;
     FunctionBody body;
     std::shared_ptr<ThreadState> state;
@@ -57,6 +60,8 @@ struct ThreadStart {
 
 ThreadOutcome run_thread(const ThreadStart& start) {
     CallDepthGuard::start_thread_at(start.call_depth);
+    std::optional<CancellableRun> cancellable;
+    if (start.cancellation) cancellable.emplace(*start.cancellation);
     Interpreter interp = create_interpreter(*start.runtime);
     SharedBaseline baseline;
     baseline.reserve(start.captured.size());
@@ -118,6 +123,7 @@ EvalResult builtin_buat_utas(CallContext& cx, std::span<const Value> args) {
     auto start = std::make_unique<ThreadStart>();
     start->runtime = &cx.runtime();
     start->call_depth = call_depth;
+    start->cancellation = CancellableRun::current();
     start->captured = TRY(capture_visible_bindings(fn.closure, cx.span));
     start->body = fn.body;
     start->state = std::make_shared<ThreadState>();

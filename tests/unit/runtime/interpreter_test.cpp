@@ -208,6 +208,8 @@ TEST(RunCancellation, AnEndlessRunStopsWhenAnotherThreadCancelsIt) {
          "selama benar { coba { selama benar { } } tangkap (e) { } }"},
         {"a callback of a builtin", "petakan([1, 2], fungsi (x) { selama benar { } })"},
         {"calls in a loop", "fungsi f() { kembalikan 1 }\nselama benar { f() }"},
+        {"a thread the run started, which the run waits for",
+         "gabung_utas(buat_utas(fungsi () { selama benar { } }))"},
     };
     for (const auto& c : cases) {
         RunCancellation cancellation;
@@ -224,7 +226,13 @@ TEST(RunCancellation, AnEndlessRunStopsWhenAnotherThreadCancelsIt) {
         });
         cancellation.request();
         worker.join();
-        EXPECT_EQ(message, kRunCancelledMessage) << c.name;
+        // A thread stopped on its own reaches the run as the failure of the
+        // join; a stop that came before the thread started, directly.
+        const std::string joined = std::string("Galat pada utas: Galat Runtime [baris 1, kolom 35]: ") +
+                                   kRunCancelledMessage;
+        EXPECT_TRUE(message == kRunCancelledMessage || (std::string_view(c.source).starts_with("gabung_utas") &&
+                                                        message == joined))
+            << c.name << ": " << message;
         EXPECT_EQ(after, 3) << c.name;
     }
 }

@@ -26,10 +26,11 @@ std::vector<size_t> walked_positions(const std::string& s) {
 
 TEST(TextBytePosition, AgreesWithTheForwardWalkInAnyOrder) {
     std::mt19937 rng(5);
-    // Well-formed characters of every width, stray continuation bytes, cut
-    // sequences, overlong forms and surrogates.
+    // Well-formed characters of every width, runs of ASCII longer than a
+    // word, stray continuation bytes, cut sequences, overlong forms and
+    // surrogates.
     const std::vector<std::string> pieces = {
-        "a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80", "\xBF\xBF", "\xE2\x82", "\xF0\x9F\x98",
+        "a", "teks ascii", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80", "\xBF\xBF", "\xE2\x82", "\xF0\x9F\x98",
         "\xC0\xAF", "\xED\xA0\x80", "\xF5\x80\x80\x80", "\xFF",
     };
     for (int round = 0; round < 200; ++round) {

@@ -76,6 +76,30 @@ TEST(WriteJsonText, TextThatIsNotUtf8CannotBeWritten) {
     EXPECT_EQ(r.error().pesan(), "Gagal membuat JSON: teks memuat byte yang bukan UTF-8 sah");
 }
 
+TEST(WriteJsonText, WritesWhatTheDocumentDumps) {
+    // Keys out of order (also as bytes past ASCII), every escape, numbers of
+    // each form, empty and nested containers, an instance and a display text.
+    Value def = Value::struct_definition(StructDefinition{"Titik", {"y", "x"}, {}, nullptr});
+    ValueMap fields;
+    fields.insert_or_assign("y", Value::number(-0.0));
+    fields.insert_or_assign("x", Value::list());
+    ValueMap inner;
+    inner.insert_or_assign("\xc3\xa9", Value::number(1e-7));
+    inner.insert_or_assign("Z", Value::map());
+    inner.insert_or_assign("a", Value::list({Value::number(0.1), Value::number(-1e300), Value::number(std::nan(""))}));
+    ValueMap outer;
+    outer.insert_or_assign("teks", Value::text(std::string("\"\\/\b\f\n\r\t\x01\x1f\x7f \xe2\x82\xac\0.", 17)));
+    outer.insert_or_assign("isi", Value::map(std::move(inner)));
+    outer.insert_or_assign("titik", Value::struct_instance(def, std::move(fields)));
+    outer.insert_or_assign("", Value::list({Value::boolean(false), Value(), Value::range(1, 3), Value::number(-7)}));
+    const Value v = Value::map(std::move(outer));
+    for (bool pretty : {false, true}) {
+        Result<std::string, ControlFlow> written = write_json_text(v, pretty, Span{1, 1});
+        ASSERT_TRUE(written.is_ok()) << written.error().pesan();
+        EXPECT_EQ(written.value(), to_json(v).dump(pretty ? 2 : -1)) << pretty;
+    }
+}
+
 TEST(JsonToValue, MapsEveryKindAndSurvivesAnyDepth) {
     json doc = json::parse(R"({"a": [null, true, -2, 18446744073709551615, 0.5, "é"], "b": {}})");
     EXPECT_EQ(value_to_display_string(json_to_value(doc)),
