@@ -46,8 +46,7 @@ Result<OJson, std::string> office_cmd_dokumen_simpan_berkas(const OJson& payload
     const std::string name = payload_text(payload, "nama_berkas").value_or("Dokumen.docx");
     office::DocxDocument document = office::docx_document_new(name);
     for (const std::string& text : member_texts(payload, "paragraf")) office::docx_add_paragraph(document, text);
-    for (std::string& latex : member_texts(payload, "rumus"))
-        document.elements.emplace_back(office::DocxEquation{std::move(latex), true});
+    for (const std::string& latex : member_texts(payload, "rumus")) office::docx_add_equation(document, latex);
     const std::string package = office::docx_write_package(document);
     OJson reply = OJson::object();
     reply["sukses"] = true;
