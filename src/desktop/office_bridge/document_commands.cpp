@@ -12,21 +12,6 @@
 
 namespace tarvo::desktop {
 
-namespace {
-
-// The text elements of a list member, in order.
-std::vector<std::string> member_texts(const OJson& payload, std::string_view key) {
-    std::vector<std::string> out;
-    if (!payload.is_object()) return out;
-    auto it = payload.find(key);
-    if (it == payload.end() || !it->is_array()) return out;
-    for (const OJson& item : *it)
-        if (item.is_string()) out.push_back(item.get<std::string>());
-    return out;
-}
-
-}  // namespace
-
 Result<OJson, std::string> office_cmd_dokumen_buat_baru(const OJson& payload) {
     const std::string title = payload_text(payload, "judul").value_or("Dokumen Baru.docx");
     office::DocxDocument document = office::docx_document_new(title);
@@ -45,8 +30,8 @@ Result<OJson, std::string> office_cmd_dokumen_buat_baru(const OJson& payload) {
 Result<OJson, std::string> office_cmd_dokumen_simpan_berkas(const OJson& payload) {
     const std::string name = payload_text(payload, "nama_berkas").value_or("Dokumen.docx");
     office::DocxDocument document = office::docx_document_new(name);
-    for (const std::string& text : member_texts(payload, "paragraf")) office::docx_add_paragraph(document, text);
-    for (const std::string& latex : member_texts(payload, "rumus")) office::docx_add_equation(document, latex);
+    for (const std::string& text : payload_texts(payload, "paragraf")) office::docx_add_paragraph(document, text);
+    for (const std::string& latex : payload_texts(payload, "rumus")) office::docx_add_equation(document, latex);
     const std::string package = office::docx_write_package(document);
     OJson reply = OJson::object();
     reply["sukses"] = true;
