@@ -56,17 +56,11 @@ Result<OJson, std::string> office_cmd_dokumen_buka_berkas(const OJson& payload) 
 Result<OJson, std::string> office_cmd_dokumen_ekspor_pdf(const OJson& payload) {
     const std::string title = payload_text(payload, "judul").value_or("Dokumen.pdf");
     office::PdfDocument document = office::pdf_document_new(title);
-    if (payload.is_object()) {
-        auto lines = payload.find("baris_teks");
-        if (lines != payload.end() && lines->is_array()) {
-            float y = 750.0F;
-            for (const OJson& line : *lines) {
-                if (!line.is_string()) continue;
-                office::pdf_page_add_text_default_color(office::pdf_current_page(document).elements,
-                                                        line.get<std::string>(), 50.0F, y, 11.0F, false);
-                y -= 18.0F;
-            }
-        }
+    float y = 750.0F;
+    for (const std::string& line : payload_texts(payload, "baris_teks")) {
+        office::pdf_page_add_text_default_color(office::pdf_current_page(document).elements, line, 50.0F, y, 11.0F,
+                                                false);
+        y -= 18.0F;
     }
     const uint64_t length = office::pdf_write_bytes(document).size();
     OJson reply = OJson::object();

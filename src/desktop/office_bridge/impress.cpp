@@ -91,9 +91,8 @@ Result<OJson, std::string> office_cmd_impress_export_dsl(const OJson& payload) {
     deck.slides.clear();
     deck.theme = payload_text(*source, "theme").value_or("theme-executive-navy");
     deck.aspect_ratio = payload_text(*source, "aspectRatio").value_or("16:9");
-    if (source->is_object())
-        if (auto it = source->find("slides"); it != source->end() && it->is_array())
-            for (const OJson& element : *it) deck.slides.push_back(slide_from_json(element));
+    if (const OJson* slides = payload_array(*source, "slides"))
+        for (const OJson& element : *slides) deck.slides.push_back(slide_from_json(element));
     OJson reply = OJson::object();
     reply["sukses"] = true;
     reply["judul"] = deck.title;
