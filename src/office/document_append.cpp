@@ -28,4 +28,8 @@ void docx_add_footnote(DocxDocument& doc, std::string_view label, std::string_vi
     doc.elements.emplace_back(DocxFootnote{.label = std::string(label), .text = std::string(text)});
 }
 
+void docx_add_equation(DocxDocument& doc, std::string_view latex_math) {
+    doc.elements.emplace_back(DocxEquation{.latex_math = std::string(latex_math), .is_block = true});
+}
+
 }  // namespace tarvo::office

@@ -18,5 +18,7 @@ void docx_add_callout(DocxDocument& doc, std::string_view title, std::string_vie
                       std::string_view border_color);
 void docx_add_diagram(DocxDocument& doc, std::string_view mermaid_source);
 void docx_add_footnote(DocxDocument& doc, std::string_view label, std::string_view text);
+// A display (block) equation of the LaTeX source.
+void docx_add_equation(DocxDocument& doc, std::string_view latex_math);
 
 }  // namespace tarvo::office

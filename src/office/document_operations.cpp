@@ -28,6 +28,10 @@ void docx_add_paragraph(DocxDocument& doc, std::string_view text) {
     docx_add_paragraph_runs(doc, {docx_default_run(std::string(text))});
 }
 
+void docx_add_bullet_item(DocxDocument& doc, std::string_view text) {
+    doc.elements.emplace_back(DocxBulletItem{.runs = {docx_default_run(std::string(text))}, .indent_level = 0});
+}
+
 void docx_add_styled_paragraph(DocxDocument& doc, std::string_view text, bool bold, bool italic, float font_size_pt,
                                std::optional<std::string> color_hex) {
     TextRun run = docx_default_run(std::string(text));

@@ -20,6 +20,8 @@ using TemplateMap = std::vector<std::pair<std::string, std::string>>;
 TextRun docx_default_run(std::string text);
 // A left-aligned paragraph of one default run.
 void docx_add_paragraph(DocxDocument& doc, std::string_view text);
+// A top-level bullet item of one default run.
+void docx_add_bullet_item(DocxDocument& doc, std::string_view text);
 // A left-aligned paragraph of one default run with the given emphasis, size
 // and colour; no colour leaves the run's colour unset.
 void docx_add_styled_paragraph(DocxDocument& doc, std::string_view text, bool bold, bool italic, float font_size_pt,

@@ -3,27 +3,13 @@
 #include <algorithm>
 #include <charconv>
 
+#include "office/dsl/dsl_lines.hpp"
 #include "office/inline_runs.hpp"
 #include "office/office_text.hpp"
 
 namespace tarvo::office {
 
 namespace {
-
-std::vector<std::string_view> md_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        const size_t next = end == std::string_view::npos ? text.size() : end + 1;
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (end < text.size() && line.ends_with('\r')) line.remove_suffix(1);
-        lines.push_back(line);
-        start = next;
-    }
-    return lines;
-}
 
 bool md_task_prefix(std::string_view t) {
     return t.starts_with("- [ ] ") || t.starts_with("- [x] ") || t.starts_with("- [X] ");
@@ -148,7 +134,7 @@ std::optional<MdNumberedItem> markdown_parse_numbered_item(std::string_view line
 
 MarkdownDocument markdown_parse_blocks(std::string_view text) {
     MarkdownDocument doc{.source = std::string(text), .blocks = {}};
-    const std::vector<std::string_view> lines = md_lines(text);
+    const std::vector<std::string_view> lines = dsl_split_lines(text);
     size_t i = 0;
     const auto trimmed = [&](size_t k) { return trim_white_space(lines[k]); };
     while (i < lines.size()) {

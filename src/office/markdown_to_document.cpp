@@ -2,6 +2,7 @@
 
 #include "base/unicode_case.hpp"
 #include "office/document_append.hpp"
+#include "office/document_operations.hpp"
 #include "office/inline_runs.hpp"
 #include "office/office_text.hpp"
 #include "office/strip_markup.hpp"
@@ -35,10 +36,8 @@ struct MdToDocx {
     }
     void operator()(const MdTaskList& b) const {
         for (const MdTaskItem& item : b.items) {
-            TextRun marker{.text = item.checked ? "[x] " : "[ ] ", .style = {}};
+            TextRun marker = docx_default_run(item.checked ? "[x] " : "[ ] ");
             marker.style.bold = true;
-            marker.style.font_size_pt = 11;
-            marker.style.font_family = "Calibri";
             std::vector<TextRun> runs{std::move(marker)};
             for (TextRun& run : md_doc_runs(item.text)) runs.push_back(std::move(run));
             doc.elements.emplace_back(DocxBulletItem{std::move(runs), 0});

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "office/document_operations.hpp"
 #include "office/inline_runs.hpp"
 #include "office/office_text.hpp"
 
@@ -120,12 +121,7 @@ std::vector<std::vector<RichTextLine>> pdf_table_wrap_header_cells(const std::ve
     return wrap_cells(cells, widths, 9.0f, kHeaderText, [](const std::string& cell) {
         std::vector<TextRun> runs;
         if (!cell.empty()) runs = parse_inline_runs(cell, InlineFormat{});
-        if (runs.empty()) {
-            TextRun run{cell, {}};
-            run.style.font_family = "Calibri";
-            run.style.font_size_pt = 11.0f;
-            runs.push_back(std::move(run));
-        }
+        if (runs.empty()) runs.push_back(docx_default_run(cell));
         for (TextRun& run : runs) run.style.bold = true;
         return runs;
     });

@@ -12,17 +12,13 @@ namespace tarvo::desktop {
 
 namespace {
 
-// Only text members are cells; numbers and the rest are skipped.
-void store_cell_map(office::CalcDslSheet& sheet, const OJson& cells) {
-    if (!cells.is_object()) return;
-    for (const auto& [reference, value] : cells.items())
+// Only text members of the "cells" object are cells; numbers and the rest
+// are skipped.
+void store_cell_map(office::CalcDslSheet& sheet, const OJson& holder) {
+    const OJson* cells = payload_object(holder, "cells");
+    if (!cells) return;
+    for (const auto& [reference, value] : cells->items())
         if (value.is_string()) office::calc_sheet_set_cell_a1(sheet, reference, value.get<std::string>());
-}
-
-OJson object_member(const OJson& payload, std::string_view key) {
-    if (!payload.is_object()) return nullptr;
-    auto it = payload.find(key);
-    return it == payload.end() ? OJson(nullptr) : *it;
 }
 
 }  // namespace
@@ -53,12 +49,11 @@ Result<OJson, std::string> office_cmd_calc_compile_dsl(const OJson& payload) {
 Result<OJson, std::string> office_cmd_calc_export_dsl(const OJson& payload) {
     const std::string title = payload_text(payload, "judul").value_or("BukuKerja_Tarvo");
     office::CalcDslWorkbook workbook = office::calc_workbook_new(title);
-    const OJson sheets = object_member(payload, "sheets");
-    if (sheets.is_object()) {
+    if (const OJson* sheets = payload_object(payload, "sheets")) {
         workbook.sheets.clear();
-        for (const OJson& grid_sheet : sheets) {
+        for (const OJson& grid_sheet : *sheets) {
             office::CalcDslSheet sheet = office::calc_sheet_new(payload_text(grid_sheet, "name").value_or("Sheet"));
-            store_cell_map(sheet, object_member(grid_sheet, "cells"));
+            store_cell_map(sheet, grid_sheet);
             workbook.sheets.push_back(std::move(sheet));
         }
     }
@@ -76,7 +71,7 @@ Result<OJson, std::string> office_cmd_calc_generate_chart(const OJson& payload) 
     chart.label_range = payload_text(payload, "label_range").value_or("A1:A5");
     chart.data_range = payload_text(payload, "data_range").value_or("B1:B5");
     office::CalcDslWorkbook workbook = office::calc_workbook_new("ChartTest");
-    store_cell_map(workbook.sheets.front(), object_member(payload, "cells"));
+    store_cell_map(workbook.sheets.front(), payload);
     workbook.charts.push_back(chart);
     auto svg = office::calc_render_chart_svg(workbook, 0);
     if (!svg.is_ok()) return Err("Gagal menghasilkan grafik SVG: " + std::move(svg).error());

@@ -12,32 +12,16 @@ namespace {
 using office::PptxPresentation;
 using office::SlideTheme;
 
-// Payload elements that are not texts are skipped.
-std::vector<std::string> payload_texts(const OJson& list) {
-    std::vector<std::string> out;
-    if (!list.is_array()) return out;
-    for (const OJson& item : list)
-        if (item.is_string()) out.push_back(item.get<std::string>());
-    return out;
-}
-
-OJson payload_member(const OJson& payload, std::string_view key) {
-    if (!payload.is_object()) return nullptr;
-    auto it = payload.find(key);
-    return it == payload.end() ? OJson(nullptr) : *it;
-}
-
 // A title slide with the deck title and the fixed subtitle, then one bullet
 // slide per element of `slides`.
 PptxPresentation deck_from_payload(const OJson& payload, std::string_view default_title, std::string_view subtitle) {
     PptxPresentation deck =
         office::pptx_presentation_new(payload_text(payload, "judul").value_or(std::string(default_title)));
     deck.slides.push_back(office::pptx_slide_title(deck.title, subtitle));
-    const OJson slides = payload_member(payload, "slides");
-    if (slides.is_array())
-        for (const OJson& slide : slides)
+    if (const OJson* slides = payload_array(payload, "slides"))
+        for (const OJson& slide : *slides)
             deck.slides.push_back(office::pptx_slide_bullets(payload_text(slide, "title").value_or("Slide"),
-                                                             payload_texts(payload_member(slide, "bullets"))));
+                                                             payload_texts(slide, "bullets")));
     return deck;
 }
 

@@ -12,21 +12,6 @@
 
 namespace tarvo::desktop {
 
-namespace {
-
-// The text elements of a list member, in order.
-std::vector<std::string> member_texts(const OJson& payload, std::string_view key) {
-    std::vector<std::string> out;
-    if (!payload.is_object()) return out;
-    auto it = payload.find(key);
-    if (it == payload.end() || !it->is_array()) return out;
-    for (const OJson& item : *it)
-        if (item.is_string()) out.push_back(item.get<std::string>());
-    return out;
-}
-
-}  // namespace
-
 Result<OJson, std::string> office_cmd_dokumen_buat_baru(const OJson& payload) {
     const std::string title = payload_text(payload, "judul").value_or("Dokumen Baru.docx");
     office::DocxDocument document = office::docx_document_new(title);
@@ -45,9 +30,8 @@ Result<OJson, std::string> office_cmd_dokumen_buat_baru(const OJson& payload) {
 Result<OJson, std::string> office_cmd_dokumen_simpan_berkas(const OJson& payload) {
     const std::string name = payload_text(payload, "nama_berkas").value_or("Dokumen.docx");
     office::DocxDocument document = office::docx_document_new(name);
-    for (const std::string& text : member_texts(payload, "paragraf")) office::docx_add_paragraph(document, text);
-    for (std::string& latex : member_texts(payload, "rumus"))
-        document.elements.emplace_back(office::DocxEquation{std::move(latex), true});
+    for (const std::string& text : payload_texts(payload, "paragraf")) office::docx_add_paragraph(document, text);
+    for (const std::string& latex : payload_texts(payload, "rumus")) office::docx_add_equation(document, latex);
     const std::string package = office::docx_write_package(document);
     OJson reply = OJson::object();
     reply["sukses"] = true;
@@ -72,17 +56,11 @@ Result<OJson, std::string> office_cmd_dokumen_buka_berkas(const OJson& payload) 
 Result<OJson, std::string> office_cmd_dokumen_ekspor_pdf(const OJson& payload) {
     const std::string title = payload_text(payload, "judul").value_or("Dokumen.pdf");
     office::PdfDocument document = office::pdf_document_new(title);
-    if (payload.is_object()) {
-        auto lines = payload.find("baris_teks");
-        if (lines != payload.end() && lines->is_array()) {
-            float y = 750.0F;
-            for (const OJson& line : *lines) {
-                if (!line.is_string()) continue;
-                office::pdf_page_add_text_default_color(office::pdf_current_page(document).elements,
-                                                        line.get<std::string>(), 50.0F, y, 11.0F, false);
-                y -= 18.0F;
-            }
-        }
+    float y = 750.0F;
+    for (const std::string& line : payload_texts(payload, "baris_teks")) {
+        office::pdf_page_add_text_default_color(office::pdf_current_page(document).elements, line, 50.0F, y, 11.0F,
+                                                false);
+        y -= 18.0F;
     }
     const uint64_t length = office::pdf_write_bytes(document).size();
     OJson reply = OJson::object();

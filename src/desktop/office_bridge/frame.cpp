@@ -134,6 +134,14 @@ const OJson* payload_object(const OJson& payload, std::string_view key) {
     return payload_member_of_kind(payload, key, OJson::value_t::object);
 }
 
+std::vector<std::string> payload_texts(const OJson& payload, std::string_view key) {
+    std::vector<std::string> out;
+    if (const OJson* list = payload_array(payload, key))
+        for (const OJson& item : *list)
+            if (item.is_string()) out.push_back(item.get<std::string>());
+    return out;
+}
+
 void OfficeIpcRouter::register_command(std::string name, OfficeCommandHandler handler) {
     std::lock_guard guard(lock_);
     handlers_.insert_or_assign(std::move(name), std::move(handler));

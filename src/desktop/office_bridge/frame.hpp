@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -58,6 +59,8 @@ std::optional<uint64_t> payload_count(const OJson& payload, std::string_view key
 // The member when it is an array (an object), else null.
 const OJson* payload_array(const OJson& payload, std::string_view key);
 const OJson* payload_object(const OJson& payload, std::string_view key);
+// The text elements of an array member, in order; the others are skipped.
+std::vector<std::string> payload_texts(const OJson& payload, std::string_view key);
 
 using OfficeCommandHandler = std::shared_ptr<const std::function<Result<std::string, std::string>(std::string_view)>>;
 

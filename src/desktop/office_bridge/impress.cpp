@@ -19,16 +19,6 @@ uint64_t pptx_length(const ImpressDeck& deck) {
     return office::pptx_write_package(impress_deck_from_dsl(deck)).size();
 }
 
-// Only the text elements of a list member count.
-std::vector<std::string> json_texts(const OJson& object, std::string_view key) {
-    std::vector<std::string> out;
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_array()) return out;
-    for (const OJson& item : *it)
-        if (item.is_string()) out.push_back(item.get<std::string>());
-    return out;
-}
-
 office::ImpressSlide slide_from_json(const OJson& element) {
     if (!element.is_object()) return office::impress_content_slide_new("", std::nullopt, {}, std::nullopt);
     const std::string layout = payload_text(element, "layout").value_or("content");
@@ -38,9 +28,8 @@ office::ImpressSlide slide_from_json(const OJson& element) {
     if (layout == "title") return office::impress_title_slide_new(std::move(title), std::move(subtitle), std::move(notes));
     if (layout == "kpi") {
         std::vector<office::ImpressKpiCard> cards;
-        auto it = element.find("kpiCards");
-        if (it != element.end() && it->is_array())
-            for (const OJson& card : *it)
+        if (const OJson* list = payload_array(element, "kpiCards"))
+            for (const OJson& card : *list)
                 cards.push_back({payload_text(card, "label").value_or(""), payload_text(card, "value").value_or(""),
                                  payload_text(card, "subtext").value_or(""),
                                  payload_flag(card, "positive").value_or(true)});
@@ -49,9 +38,9 @@ office::ImpressSlide slide_from_json(const OJson& element) {
     }
     if (layout == "two-column")
         return office::impress_two_column_slide_new(
-            std::move(title), std::move(subtitle), payload_text(element, "leftTitle"), json_texts(element, "leftBullets"),
-            payload_text(element, "rightTitle"), json_texts(element, "rightBullets"), std::move(notes));
-    return office::impress_content_slide_new(std::move(title), std::move(subtitle), json_texts(element, "bullets"),
+            std::move(title), std::move(subtitle), payload_text(element, "leftTitle"), payload_texts(element, "leftBullets"),
+            payload_text(element, "rightTitle"), payload_texts(element, "rightBullets"), std::move(notes));
+    return office::impress_content_slide_new(std::move(title), std::move(subtitle), payload_texts(element, "bullets"),
                                              std::move(notes));
 }
 
@@ -102,9 +91,8 @@ Result<OJson, std::string> office_cmd_impress_export_dsl(const OJson& payload) {
     deck.slides.clear();
     deck.theme = payload_text(*source, "theme").value_or("theme-executive-navy");
     deck.aspect_ratio = payload_text(*source, "aspectRatio").value_or("16:9");
-    if (source->is_object())
-        if (auto it = source->find("slides"); it != source->end() && it->is_array())
-            for (const OJson& element : *it) deck.slides.push_back(slide_from_json(element));
+    if (const OJson* slides = payload_array(*source, "slides"))
+        for (const OJson& element : *slides) deck.slides.push_back(slide_from_json(element));
     OJson reply = OJson::object();
     reply["sukses"] = true;
     reply["judul"] = deck.title;

@@ -12,25 +12,19 @@ Result<OJson, std::string> office_cmd_pdf_gabung_dokumen(const OJson& payload) {
     const std::string name = payload_text(payload, "nama_output").value_or("Dokumen_Gabungan.pdf");
     office::PdfDocument document = office::pdf_document_new(name);
     uint64_t entries = 0;
-    if (payload.is_object())
-        if (auto list = payload.find("dokumen_list"); list != payload.end() && list->is_array())
-            for (const OJson& entry : *list) {
-                if (entries > 0) office::pdf_add_page(document);
-                auto& elements = office::pdf_current_page(document).elements;
-                office::pdf_page_add_text_default_color(
-                    elements, "=== " + payload_text(entry, "judul").value_or("Dokumen") + " ===", 50, 780, 14, true);
-                if (entry.is_object())
-                    if (auto lines = entry.find("baris"); lines != entry.end() && lines->is_array()) {
-                        float y = 740;
-                        for (const OJson& line : *lines) {
-                            if (!line.is_string()) continue;
-                            office::pdf_page_add_text_default_color(elements, line.get<std::string>(), 50, y, 10.5f,
-                                                                    false);
-                            y -= 18;
-                        }
-                    }
-                ++entries;
+    if (const OJson* list = payload_array(payload, "dokumen_list"))
+        for (const OJson& entry : *list) {
+            if (entries > 0) office::pdf_add_page(document);
+            auto& elements = office::pdf_current_page(document).elements;
+            office::pdf_page_add_text_default_color(
+                elements, "=== " + payload_text(entry, "judul").value_or("Dokumen") + " ===", 50, 780, 14, true);
+            float y = 740;
+            for (const std::string& line : payload_texts(entry, "baris")) {
+                office::pdf_page_add_text_default_color(elements, line, 50, y, 10.5f, false);
+                y -= 18;
             }
+            ++entries;
+        }
     const std::string bytes = office::pdf_write_bytes(document);
     OJson reply = OJson::object();
     reply["sukses"] = true;

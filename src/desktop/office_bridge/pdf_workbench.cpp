@@ -32,22 +32,15 @@ float payload_coordinate(const OJson& item, std::string_view key, float fallback
 
 // The list member `key` of the layer map `layer`, or null.
 const OJson* page_layer(const OJson& payload, std::string_view layer, const std::string& key) {
-    if (!payload.is_object()) return nullptr;
-    auto map = payload.find(layer);
-    if (map == payload.end() || !map->is_object()) return nullptr;
-    auto list = map->find(key);
-    if (list == map->end() || !list->is_array()) return nullptr;
-    return &*list;
+    const OJson* map = payload_object(payload, layer);
+    return map ? payload_array(*map, key) : nullptr;
 }
 
 PdfDslPage page_from_json(const OJson& payload, const OJson& entry, uint64_t position) {
     const uint64_t number = payload_count(entry, "pageNumber").value_or(position);
     PdfDslPage page = office::pdf_dsl_page_new(number, payload_text(entry, "title").value_or(""),
                                                payload_text(entry, "header").value_or(""));
-    if (entry.is_object())
-        if (auto body = entry.find("body"); body != entry.end() && body->is_array())
-            for (const OJson& item : *body)
-                if (item.is_string()) office::pdf_dsl_page_add_paragraph(page, item.get<std::string>());
+    for (const std::string& text : payload_texts(entry, "body")) office::pdf_dsl_page_add_paragraph(page, text);
     const std::string key = std::to_string(number);
     if (const OJson* boxes = page_layer(payload, "manualRedactions", key))
         for (const OJson& b : *boxes)
@@ -132,11 +125,10 @@ Result<OJson, std::string> office_cmd_pdf_export_dsl(const OJson& payload) {
     document.page_size = payload_text(payload, "pageSize").value_or("A4");
     document.watermark = payload_text(payload, "watermark");
     document.pages.clear();
-    if (payload.is_object())
-        if (auto pages = payload.find("pagesData"); pages != payload.end() && pages->is_array()) {
-            uint64_t position = 0;
-            for (const OJson& entry : *pages) document.pages.push_back(page_from_json(payload, entry, ++position));
-        }
+    if (const OJson* pages = payload_array(payload, "pagesData")) {
+        uint64_t position = 0;
+        for (const OJson& entry : *pages) document.pages.push_back(page_from_json(payload, entry, ++position));
+    }
     if (document.pages.empty()) document.pages.push_back(office::pdf_dsl_page_new(1, title, "LEMBAR DOKUMEN RESMI"));
     OJson reply = OJson::object();
     reply["sukses"] = true;

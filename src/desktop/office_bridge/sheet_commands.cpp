@@ -12,11 +12,13 @@ namespace tarvo::desktop {
 
 namespace {
 
-// Number text becomes a number, other text stays text, any other value an
-// empty text; rejected references are skipped.
-void apply_payload_cells(office::Worksheet& sheet, const OJson& cells) {
-    if (!cells.is_object()) return;
-    for (const auto& [reference, value] : cells.items()) {
+// The members of the "cells" object: number text becomes a number, other
+// text stays text, any other value an empty text; rejected references are
+// skipped.
+void apply_payload_cells(office::Worksheet& sheet, const OJson& holder) {
+    const OJson* cells = payload_object(holder, "cells");
+    if (!cells) return;
+    for (const auto& [reference, value] : cells->items()) {
         office::CellValue cell = office::cell_text("");
         if (value.is_string()) {
             const std::string text = value.get<std::string>();
@@ -27,18 +29,12 @@ void apply_payload_cells(office::Worksheet& sheet, const OJson& cells) {
     }
 }
 
-OJson payload_member_value(const OJson& payload, std::string_view key) {
-    if (!payload.is_object()) return nullptr;
-    auto it = payload.find(key);
-    return it == payload.end() ? OJson(nullptr) : *it;
-}
-
 }  // namespace
 
 Result<OJson, std::string> office_cmd_calc_evaluasi(const OJson& payload) {
     const std::string formula = payload_text(payload, "formula").value_or("=SUM(0)");
     office::Worksheet sheet = office::worksheet_new("Sheet1");
-    apply_payload_cells(sheet, payload_member_value(payload, "cells"));
+    apply_payload_cells(sheet, payload);
     auto result = office::xlsx_evaluate_formula(sheet, formula);
     if (!result.is_ok()) return Err("Galat evaluasi rumus '" + formula + "': " + std::move(result).error());
     const office::CellValue& value = result.value();
@@ -56,13 +52,13 @@ Result<OJson, std::string> office_cmd_calc_evaluasi(const OJson& payload) {
 Result<OJson, std::string> office_cmd_calc_simpan_xlsx(const OJson& payload) {
     const std::string name = payload_text(payload, "judul").value_or("BukuKerja.xlsx");
     office::XlsxWorkbook workbook = office::xlsx_workbook_new(name);
-    const OJson sheets = payload_member_value(payload, "sheets");
-    if (sheets.is_array()) {
-        for (size_t i = 0; i < sheets.size(); ++i) {
-            const std::string sheet_name = payload_text(sheets[i], "name").value_or("Sheet");
+    if (const OJson* sheets = payload_array(payload, "sheets")) {
+        for (size_t i = 0; i < sheets->size(); ++i) {
+            const OJson& entry = (*sheets)[i];
+            const std::string sheet_name = payload_text(entry, "name").value_or("Sheet");
             if (i == 0) workbook.sheets.front().name = sheet_name;
             else workbook.sheets.push_back(office::worksheet_new(sheet_name));
-            apply_payload_cells(workbook.sheets.back(), payload_member_value(sheets[i], "cells"));
+            apply_payload_cells(workbook.sheets.back(), entry);
         }
     }
     const std::string package = office::xlsx_write_package(workbook);
@@ -77,7 +73,7 @@ Result<OJson, std::string> office_cmd_calc_simpan_xlsx(const OJson& payload) {
 
 Result<OJson, std::string> office_cmd_calc_ekspor_csv(const OJson& payload) {
     office::Worksheet sheet = office::worksheet_new("Export");
-    apply_payload_cells(sheet, payload_member_value(payload, "cells"));
+    apply_payload_cells(sheet, payload);
     OJson reply = OJson::object();
     reply["sukses"] = true;
     reply["csv_text"] = office::worksheet_to_csv(sheet);

@@ -40,12 +40,12 @@ struct DocxElementMapper {
         out.elements.emplace_back(DocxEquation{equation.latex_math, equation.is_block});
     }
     void operator()(const DocDslCallout& callout) const {
-        out.elements.emplace_back(DocxCallout{callout.title, callout.text, "#2563eb"});
+        docx_add_callout(out, callout.title, callout.text, "#2563eb");
     }
     void operator()(const DocDslPageBreak&) const { out.elements.emplace_back(DocxPageBreak{}); }
     void operator()(const DocDslDivider&) const { out.elements.emplace_back(DocxDivider{}); }
     void operator()(const DocDslBulletList& list) const {
-        for (const std::string& item : list.items) out.elements.emplace_back(DocxBulletItem{{docx_default_run(item)}, 0});
+        for (const std::string& item : list.items) docx_add_bullet_item(out, item);
     }
     void operator()(const DocDslNumberedList& list) const {
         uint64_t number = 0;
@@ -63,8 +63,7 @@ DocxDocument doc_dsl_to_docx_document(const DocDslDocument& document) {
     if (document.toc_enabled) out.elements.emplace_back(DocxTableOfContents{});
     const DocxElementMapper mapper{out};
     for (const DocDslElement& element : document.elements) std::visit(mapper, element);
-    for (const DocDslFootnote& footnote : document.footnotes)
-        out.elements.emplace_back(DocxFootnote{footnote.label, footnote.text});
+    for (const DocDslFootnote& footnote : document.footnotes) docx_add_footnote(out, footnote.label, footnote.text);
     return out;
 }
 
