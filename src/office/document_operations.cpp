@@ -32,6 +32,10 @@ void docx_add_bullet_item(DocxDocument& doc, std::string_view text) {
     doc.elements.emplace_back(DocxBulletItem{.runs = {docx_default_run(std::string(text))}, .indent_level = 0});
 }
 
+void docx_set_watermark(DocxDocument& doc, std::string_view text, std::string_view color_hex, float opacity) {
+    doc.watermark = DocumentWatermark{std::string(text), std::string(color_hex), opacity, 48.0f, -45.0f, true};
+}
+
 void docx_add_styled_paragraph(DocxDocument& doc, std::string_view text, bool bold, bool italic, float font_size_pt,
                                std::optional<std::string> color_hex) {
     TextRun run = docx_default_run(std::string(text));

@@ -22,6 +22,8 @@ TextRun docx_default_run(std::string text);
 void docx_add_paragraph(DocxDocument& doc, std::string_view text);
 // A top-level bullet item of one default run.
 void docx_add_bullet_item(DocxDocument& doc, std::string_view text);
+// Replaces any earlier watermark: 48 pt, rotated by -45 degrees, confidential.
+void docx_set_watermark(DocxDocument& doc, std::string_view text, std::string_view color_hex, float opacity);
 // A left-aligned paragraph of one default run with the given emphasis, size
 // and colour; no colour leaves the run's colour unset.
 void docx_add_styled_paragraph(DocxDocument& doc, std::string_view text, bool bold, bool italic, float font_size_pt,

@@ -8,7 +8,6 @@
 #include "office/docx.hpp"
 #include "office/latex_preview.hpp"
 #include "office/document_append.hpp"
-#include "office/document_marks.hpp"
 #include "office/document_operations.hpp"
 #include "office/office_files.hpp"
 #include "office/pdf_model.hpp"
