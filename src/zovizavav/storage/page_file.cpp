@@ -334,6 +334,7 @@ Result<Unit, std::string> PageFile::flush(const std::vector<uint32_t>* only) {
     FlushRequest me{only, false, std::nullopt};
     std::unique_lock group(group_lock_);
     group_queue_.push_back(&me);
+    if (flush_hook_) flush_hook_(FlushStep::queued);
     while (!me.done) {
         if (group_leading_) {
             group_done_.wait(group);
@@ -343,6 +344,7 @@ Result<Unit, std::string> PageFile::flush(const std::vector<uint32_t>* only) {
         std::vector<FlushRequest*> batch;
         batch.swap(group_queue_);
         group.unlock();
+        if (flush_hook_) flush_hook_(FlushStep::leading);
         bool all = false;
         std::vector<uint32_t> ids;
         for (const FlushRequest* r : batch) {
@@ -427,6 +429,11 @@ Result<Unit, std::string> PageFile::write_and_sync(const std::vector<uint32_t>* 
 uint64_t PageFile::sync_count() {
     std::lock_guard file(file_lock_);
     return syncs_;
+}
+
+void PageFile::set_flush_hook(std::function<void(FlushStep)> hook) {
+    std::lock_guard group(group_lock_);
+    flush_hook_ = std::move(hook);
 }
 
 void PageFile::hold_sync(bool held) {

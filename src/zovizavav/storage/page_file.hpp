@@ -30,6 +30,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -124,6 +125,12 @@ public:
     // Flushes that reached the disk so far (statements that flushed
     // together count once).
     uint64_t sync_count();
+    // Lets tests stop a flush at a known step to line statements up in a
+    // group.  `queued` runs under the group lock as a request joins the
+    // queue; `leading` runs, with no lock held, when a leader has taken its
+    // group and is about to write and sync it.  Set while no statement runs.
+    enum class FlushStep { queued, leading };
+    void set_flush_hook(std::function<void(FlushStep)> hook);
 
 private:
     // One statement's wish to see its pages on the disk, queued for the
@@ -154,6 +161,7 @@ private:
     std::condition_variable group_done_;
     std::vector<FlushRequest*> group_queue_;  // waiting for the next leader (group_lock_)
     bool group_leading_ = false;               // a flush is running (group_lock_)
+    std::function<void(FlushStep)> flush_hook_;
     // The file as open mapped and checked it, until the loader is done or
     // the first write (file_lock_).
     const uint8_t* preload_ = nullptr;

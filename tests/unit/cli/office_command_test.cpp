@@ -2,11 +2,11 @@
 // the nested commands run on files in a temporary folder, their outputs read
 // back by the outside readers of each format when they are installed.
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "base/file_io.hpp"
@@ -158,8 +158,8 @@ protected:
 TEST_F(OfficeFiles, CreationCommandsWriteTheirFormatsOrFailWithTheSystemsError) {
     auto docx = run(OfficeBuatDocx{"Dokumen Baru", path("d.DOCX"), "RAHASIA"});
     EXPECT_EQ(docx.code, 0) << docx.err;
-    EXPECT_TRUE(std::regex_match(docx.out, std::regex("✅ Dokumen Biner Word OpenXML 'Dokumen Baru' berhasil dibuat di "
-                                                      ".*d\\.DOCX \\(\\d+\\.\\d KB\\)\n")))
+    EXPECT_TRUE(RE2::FullMatch(docx.out, "✅ Dokumen Biner Word OpenXML 'Dokumen Baru' berhasil dibuat di "
+                                        ".*d\\.DOCX \\(\\d+\\.\\d KB\\)\n"))
         << docx.out;
     EXPECT_TRUE(contents("d.DOCX").starts_with("PK"));
     const std::string html_docx = path("d.doc");
@@ -275,8 +275,8 @@ TEST_F(OfficeFiles, MarkdownBecomesHtmlAndPdfBesideItsSource) {
     EXPECT_NE(contents("hasil.pdf").find("<strong>tebal</strong>"), std::string::npos);
 
     auto pdf = run(OfficeMdPdf{path("notes.md"), std::nullopt, "RAHASIA"});
-    EXPECT_TRUE(std::regex_match(pdf.out, std::regex("✅ \\[Tarvo-Lang Native\\] Dokumen PDF '.*notes\\.pdf' berhasil "
-                                                     "dikompilasi \\(\\d+\\.\\d KB\\)\n")))
+    EXPECT_TRUE(RE2::FullMatch(pdf.out, "✅ \\[Tarvo-Lang Native\\] Dokumen PDF '.*notes\\.pdf' berhasil "
+                                       "dikompilasi \\(\\d+\\.\\d KB\\)\n"))
         << pdf.out;
     EXPECT_NE(contents("notes.pdf").find("RAHASIA"), std::string::npos);
     write("bare", "# Tanpa Ekstensi\n");
@@ -345,12 +345,13 @@ TEST_F(OfficeFiles, SigningSealsTheNamedFilesDigestWithTheChosenKey) {
     write("surat.txt", "abc");
     const auto signed_once = run(OfficeTteDocx{path("surat.txt"), "Sari", "Direktur Utama", "k1", path("s1.html")});
     EXPECT_EQ(signed_once.code, 0) << signed_once.err;
-    std::smatch seal;
-    ASSERT_TRUE(std::regex_match(signed_once.out, seal,
-                                 std::regex("🛡️ DOKUMEN BERHASIL DITANDATANGANI SECARA ELEKTRONIK \\(TTE\\)\n"
-                                            "  Penandatangan : Sari \\(Direktur Utama\\)\n"
-                                            "  Segel Digital : ([0-9a-f]{64})\n"
-                                            "  Tersimpan di  : .*s1\\.html\n")))
+    std::string seal;
+    ASSERT_TRUE(RE2::FullMatch(signed_once.out,
+                               "🛡️ DOKUMEN BERHASIL DITANDATANGANI SECARA ELEKTRONIK \\(TTE\\)\n"
+                               "  Penandatangan : Sari \\(Direktur Utama\\)\n"
+                               "  Segel Digital : ([0-9a-f]{64})\n"
+                               "  Tersimpan di  : .*s1\\.html\n",
+                               &seal))
         << signed_once.out;
     const std::string page = contents("s1.html");
     // SHA-256 of "abc".
@@ -358,10 +359,10 @@ TEST_F(OfficeFiles, SigningSealsTheNamedFilesDigestWithTheChosenKey) {
                         "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad)"),
               std::string::npos);
     EXPECT_NE(page.find("TERTANDA SECARA ELEKTRONIK"), std::string::npos);
-    EXPECT_NE(page.find(seal[1].str().substr(0, 16)), std::string::npos);
+    EXPECT_NE(page.find(seal.substr(0, 16)), std::string::npos);
 
     const auto other_key = run(OfficeTteDocx{path("surat.txt"), "Sari", "Direktur Utama", "k2", path("s2.html")});
-    EXPECT_EQ(other_key.out.find(seal[1].str()), std::string::npos);
+    EXPECT_EQ(other_key.out.find(seal), std::string::npos);
     ::setenv("TARVO_DOCUMENT_SIGNING_KEY", "kunci-penerapan", 1);
     const auto configured = run(OfficeTteDocx{path("surat.txt"), "Sari", "Direktur", std::nullopt, path("s3.html")});
     ::unsetenv("TARVO_DOCUMENT_SIGNING_KEY");
@@ -397,7 +398,7 @@ TEST_F(OfficeFiles, ConversionTakesTheRoadOfTheExtensions) {
     const size_t size = fs::file_size(dir / "Laporan.pdf");
     EXPECT_NE(pdf.out.find(fmt::format("  Ukuran    : {} bytes ({:.2f} KB)\n", size, size / 1024.0)),
               std::string::npos);
-    EXPECT_TRUE(std::regex_search(pdf.out, std::regex("  Durasi    : \\d+\\.\\d\\d ms\n")));
+    EXPECT_TRUE(RE2::PartialMatch(pdf.out, "  Durasi    : \\d+\\.\\d\\d ms\n"));
 
     const auto epub = run(OfficeConvert{path("Laporan.MD"), path("l.epub"), "Buku Laporan", "Sari", false});
     EXPECT_NE(epub.out.find("  Format    : Buku Digital EPUB 3.2 (IDPF OCF)\n"), std::string::npos) << epub.err;
@@ -467,12 +468,11 @@ TEST_F(OfficeFiles, MailMergePacksOnePdfPerRecordWithItsQrCode) {
                              "╗\n║  🖨️  VIVAZERAREV BATCH DOCUMENT ENGINE (MAIL MERGE MASSAL BERDAULAT)" +
                              std::string(18, ' ') + "║\n╚" + rule + "╝\n";
     ASSERT_TRUE(s.out.starts_with(head)) << s.out;
-    EXPECT_TRUE(
-        std::regex_match(s.out.substr(head.size()),
-                         std::regex("  Template  : .*t\\.md\n  Data CSV  : .*d\\.csv \\(3 records\\)\n"
-                                    "  Target    : .*batch_output\\.zip\n  Format    : PDF\n\n✨ Cetak Massal Selesai!\n"
-                                    "  Total Dokumen : 3 berkas\n  Kecepatan     : \\d+\\.\\d dok/detik\n"
-                                    "  Durasi        : \\d+ ms\n  Ukuran ZIP    : \\d+\\.\\d KB\n\n")))
+    EXPECT_TRUE(RE2::FullMatch(s.out.substr(head.size()),
+                               "  Template  : .*t\\.md\n  Data CSV  : .*d\\.csv \\(3 records\\)\n"
+                               "  Target    : .*batch_output\\.zip\n  Format    : PDF\n\n✨ Cetak Massal Selesai!\n"
+                               "  Total Dokumen : 3 berkas\n  Kecepatan     : \\d+\\.\\d dok/detik\n"
+                               "  Durasi        : \\d+ ms\n  Ukuran ZIP    : \\d+\\.\\d KB\n\n"))
         << s.out;
     auto entries = office::zip_list_entries(contents("batch_output.zip"));
     ASSERT_TRUE(entries.is_ok()) << entries.error();

@@ -4,6 +4,8 @@
 
 #include <zlib.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "db_fixture.hpp"
@@ -163,37 +165,47 @@ TEST_F(EngineTest, ConcurrentInsertsLoseNothingAndShareNoKey) {
 
 TEST_F(EngineTest, ConcurrentCommittersShareOneSync) {
     auto db = open();
-    constexpr int kThreads = 6, kEach = 10;
-    for (int u = 0; u < kThreads; ++u) run(*db, "CREATE TABLE t" + std::to_string(u) + " (id INTEGER PRIMARY KEY)");
-    // Whether two statements meet at a sync depends on the scheduler; over
-    // a few rounds of six writers some always do, unless every statement
-    // syncs on its own.
-    int rows_written = 0;
-    bool shared = false;
-    for (int round = 0; round < 20 && !shared; ++round) {
-        uint64_t before = db->storage->sync_count();
-        std::atomic<int> ready{0};
-        std::vector<std::thread> threads;
-        for (int u = 0; u < kThreads; ++u)
-            threads.emplace_back([&, u] {
-                ++ready;
-                while (ready.load() < kThreads) std::this_thread::yield();
-                for (int n = 0; n < kEach; ++n)
-                    run(*db, "INSERT INTO t" + std::to_string(u) + " VALUES (" +
-                                 std::to_string(rows_written + n) + ")");
-            });
-        for (auto& t : threads) t.join();
-        rows_written += kEach;
-        uint64_t syncs = db->storage->sync_count() - before;
-        EXPECT_GE(syncs, 1u);
-        shared = syncs < static_cast<uint64_t>(kThreads * kEach);
+    for (const char* t : {"a", "b", "c"}) {
+        run(*db, std::string("CREATE TABLE ") + t + " (id INTEGER PRIMARY KEY)");
+        run(*db, std::string("INSERT INTO ") + t + " VALUES (1)");
     }
-    EXPECT_TRUE(shared);
+    // The first leader stops before it writes; two statements on other
+    // tables queue behind it meanwhile and, once it is let go, are synced
+    // by the next leader together.
+    std::mutex m;
+    std::condition_variable changed;
+    int queued = 0, leaders = 0;
+    bool released = false;
+    db->storage->set_flush_hook([&](PageFile::FlushStep step) {
+        std::unique_lock lock(m);
+        const bool leading = step == PageFile::FlushStep::leading;
+        ++(leading ? leaders : queued);
+        changed.notify_all();
+        if (leading && leaders == 1) changed.wait(lock, [&] { return released; });
+    });
+    const uint64_t before = db->storage->sync_count();
+    auto insert = [&](const char* table) {
+        return std::thread([&db, table] { run(*db, std::string("INSERT INTO ") + table + " VALUES (2)"); });
+    };
+    std::thread first = insert("a");
+    {
+        std::unique_lock lock(m);
+        changed.wait(lock, [&] { return leaders == 1; });
+    }
+    std::thread second = insert("b"), third = insert("c");
+    {
+        std::unique_lock lock(m);
+        changed.wait(lock, [&] { return queued == 3; });
+        released = true;
+        changed.notify_all();
+    }
+    for (std::thread* t : {&first, &second, &third}) t->join();
+    db->storage->set_flush_hook(nullptr);
+    EXPECT_EQ(leaders, 2);
+    EXPECT_EQ(db->storage->sync_count() - before, 2u);
     db.reset();
     auto reopened = open();
-    for (int u = 0; u < kThreads; ++u)
-        EXPECT_EQ(db_execute_sql(*reopened, "SELECT id FROM t" + std::to_string(u)).rows.size(),
-                  static_cast<size_t>(rows_written));
+    for (const char* t : {"a", "b", "c"}) EXPECT_EQ(rows(*reopened, std::string("SELECT id FROM ") + t), "1\n2\n");
 }
 
 TEST_F(EngineTest, DamagedRecordsAreSkippedAtOpen) {
