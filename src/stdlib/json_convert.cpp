@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -28,14 +29,15 @@ namespace {
 
 // --- documents to values -------------------------------------------------------------
 
-Value scalar_to_value(const json& j) {
+template <typename J>
+Value scalar_to_value(const J& j) {
     switch (j.type()) {
-        case json::value_t::boolean: return Value::boolean(j.get<bool>());
-        case json::value_t::number_unsigned: return Value::number(static_cast<double>(j.get<uint64_t>()));
-        case json::value_t::number_integer: return Value::number(static_cast<double>(j.get<int64_t>()));
-        case json::value_t::number_float: return Value::number(j.get<double>());
-        case json::value_t::string: return Value::text(j.get_ref<const std::string&>());
-        case json::value_t::binary: {
+        case J::value_t::boolean: return Value::boolean(j.template get<bool>());
+        case J::value_t::number_unsigned: return Value::number(static_cast<double>(j.template get<uint64_t>()));
+        case J::value_t::number_integer: return Value::number(static_cast<double>(j.template get<int64_t>()));
+        case J::value_t::number_float: return Value::number(j.template get<double>());
+        case J::value_t::string: return Value::text(j.template get_ref<const std::string&>());
+        case J::value_t::binary: {
             // Byte strings (from binary formats) read as lists of bytes.
             std::vector<Value> bytes;
             for (uint8_t b : j.get_binary()) bytes.push_back(Value::number(b));
@@ -45,47 +47,66 @@ Value scalar_to_value(const json& j) {
     }
 }
 
-}  // namespace
-
-Value json_to_value(const json& doc) {
+// Maps are filled in byte order of the keys whatever the document's member
+// order, so a document gives the same value in either JSON flavour.
+template <typename J>
+Value document_to_value(const J& doc) {
     if (!doc.is_structured()) return scalar_to_value(doc);
+    struct Member {
+        const std::string* key;
+        const J* node;
+    };
     struct Frame {
-        const json* node;
-        json::const_iterator next;
+        std::vector<Member> members;
+        size_t next;
         Value container;
     };
     std::vector<Frame> stack;
-    auto open = [&stack](const json& j) {
+    auto open = [&stack](const J& j) {
         Value container = j.is_array() ? Value::list() : Value::map();
-        if (j.is_array()) container.as_list().reserve(j.size());
-        else container.as_map().reserve(j.size());
-        stack.push_back(Frame{&j, j.cbegin(), container});
+        std::vector<Member> members;
+        members.reserve(j.size());
+        if (j.is_array()) {
+            container.as_list().reserve(j.size());
+            for (const J& item : j) members.push_back(Member{nullptr, &item});
+        } else {
+            container.as_map().reserve(j.size());
+            for (auto it = j.cbegin(); it != j.cend(); ++it) members.push_back(Member{&it.key(), &*it});
+            if constexpr (std::is_same_v<J, nlohmann::ordered_json>)
+                std::sort(members.begin(), members.end(),
+                          [](const Member& a, const Member& b) { return *a.key < *b.key; });
+        }
+        stack.push_back(Frame{std::move(members), 0, container});
         return container;
     };
     Value root = open(doc);
     while (!stack.empty()) {
         Frame& top = stack.back();
-        if (top.next == top.node->cend()) {
+        if (top.next == top.members.size()) {
             stack.pop_back();
             continue;
         }
         // Everything needed from the frame is taken before `open` may grow the stack.
         Value container = top.container;
-        const json& child = *top.next;
-        std::string key = top.node->is_object() ? top.next.key() : std::string();
-        ++top.next;
-        Value converted = child.is_structured() ? open(child) : scalar_to_value(child);
+        const Member member = top.members[top.next++];
+        Value converted = member.node->is_structured() ? open(*member.node) : scalar_to_value(*member.node);
         if (container.is_list()) container.as_list().push_back(std::move(converted));
-        else map_insert(container, std::move(key), std::move(converted));
+        else map_insert(container, *member.key, std::move(converted));
     }
     return root;
 }
+
+}  // namespace
+
+Value json_to_value(const json& doc) { return document_to_value(doc); }
+Value json_to_value(const nlohmann::ordered_json& doc) { return document_to_value(doc); }
 
 // --- values to documents -------------------------------------------------------------
 
 namespace {
 
-json number_to_json(double x) {
+template <typename J = json>
+J number_to_json(double x) {
     if (!std::isfinite(x)) return nullptr;
     if (x != std::trunc(x)) return x;
     if (x >= 0.0 && x < 18446744073709551616.0) return static_cast<uint64_t>(x);  // -0.0 gives 0
@@ -101,25 +122,26 @@ constexpr size_t kNodeBytes = 2 * sizeof(json);
 // document too large to hold (a list or text held many times over, or a list
 // doubled level by level) is refused before any of it is built; then it
 // builds.  Both walks refuse values that contain themselves or nest too deep.
-class ToJson {
+template <typename J>
+class BasicToJson {
 public:
     enum class Mode { Measure, Build };
-    ToJson(Span span, Mode mode) : span_(span), build_(mode == Mode::Build) {}
+    BasicToJson(Span span, Mode mode) : span_(span), build_(mode == Mode::Build) {}
 
-    Result<json, ControlFlow> convert(const Value& v) {
+    Result<J, ControlFlow> convert(const Value& v) {
         if (!build_) TRY(charge(kNodeBytes + (v.is_text() ? v.as_text().size() : 0)));
-        if (!build_ && !v.is_list() && !v.is_map() && !v.is_struct_instance()) return json();
+        if (!build_ && !v.is_list() && !v.is_map() && !v.is_struct_instance()) return J();
         switch (v.kind()) {
-            case ValueKind::Nihil: return json(nullptr);
-            case ValueKind::Boolean: return json(v.as_bool());
-            case ValueKind::Angka: return number_to_json(v.as_number());
-            case ValueKind::Teks: return json(v.as_text());
+            case ValueKind::Nihil: return J(nullptr);
+            case ValueKind::Boolean: return J(v.as_bool());
+            case ValueKind::Angka: return number_to_json<J>(v.as_number());
+            case ValueKind::Teks: return J(v.as_text());
             case ValueKind::Fungsi:
             case ValueKind::FungsiBawaan:
             case ValueKind::DefinisiStruktur:
             case ValueKind::VarianEnum:
             case ValueKind::Rentang:
-            case ValueKind::ObjekHost: return json(TRY(value_to_display_checked(v, span_)));
+            case ValueKind::ObjekHost: return J(TRY(value_to_display_checked(v, span_)));
             case ValueKind::Daftar:
             case ValueKind::Kamus:
             case ValueKind::ObjekStruktur: break;
@@ -131,7 +153,7 @@ public:
             return runtime_err("Nilai bersarang terlalu dalam untuk diubah menjadi JSON", span_);
         path_.push_back(cell);
         deepest_ = std::max(deepest_, path_.size());
-        Result<json, ControlFlow> out = v.is_list() ? convert_list(v.as_list())
+        Result<J, ControlFlow> out = v.is_list() ? convert_list(v.as_list())
                                                     : convert_fields(v.is_map() ? v.as_map()
                                                                                 : v.as_struct_instance().fields);
         path_.pop_back();
@@ -141,26 +163,39 @@ public:
     size_t deepest() const noexcept { return deepest_; }
 
 private:
-    Result<json, ControlFlow> convert_list(const std::vector<Value>& items) {
+    Result<J, ControlFlow> convert_list(const std::vector<Value>& items) {
         if (!build_) {
             for (const Value& item : items) TRY(convert(item));
-            return json();
+            return J();
         }
-        json out = json::array();
+        J out = J::array();
+        out.template get_ref<typename J::array_t&>().reserve(items.size());
         for (const Value& item : items) out.push_back(TRY(convert(item)));
         return out;
     }
 
-    Result<json, ControlFlow> convert_fields(const ValueMap& entries) {
+    Result<J, ControlFlow> convert_fields(const ValueMap& entries) {
         if (!build_) {
             for (const auto& [key, value] : entries) {
                 TRY(charge(key.size()));
                 TRY(convert(value));
             }
-            return json();
+            return J();
         }
-        json out = json::object();
-        for (const auto& [key, value] : entries) out[key] = TRY(convert(value));
+        J out = J::object();
+        if constexpr (std::is_same_v<J, nlohmann::ordered_json>) {
+            // Members in byte order of their keys, as the other flavour keeps
+            // them; a map's keys are distinct, so they are appended unsearched.
+            std::vector<const ValueMap::value_type*> order;
+            order.reserve(entries.size());
+            for (const auto& entry : entries) order.push_back(&entry);
+            std::sort(order.begin(), order.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+            auto& members = out.template get_ref<typename J::object_t&>();
+            members.reserve(entries.size());
+            for (const auto* entry : order) members.emplace_back(entry->first, TRY(convert(entry->second)));
+        } else {
+            for (const auto& [key, value] : entries) out[key] = TRY(convert(value));
+        }
         return out;
     }
 
@@ -181,11 +216,19 @@ private:
     size_t used_ = 0;
 };
 
+using ToJson = BasicToJson<json>;
+
+template <typename J>
+Result<J, ControlFlow> value_to_document(const Value& v, Span span) {
+    TRY(BasicToJson<J>(span, BasicToJson<J>::Mode::Measure).convert(v));
+    return BasicToJson<J>(span, BasicToJson<J>::Mode::Build).convert(v);
+}
+
 }  // namespace
 
-Result<json, ControlFlow> value_to_json(const Value& v, Span span) {
-    TRY(ToJson(span, ToJson::Mode::Measure).convert(v));
-    return ToJson(span, ToJson::Mode::Build).convert(v);
+Result<json, ControlFlow> value_to_json(const Value& v, Span span) { return value_to_document<json>(v, span); }
+Result<nlohmann::ordered_json, ControlFlow> value_to_ordered_json(const Value& v, Span span) {
+    return value_to_document<nlohmann::ordered_json>(v, span);
 }
 
 namespace {

@@ -25,6 +25,9 @@ namespace tarvo {
 // arrays -> new daftar, objects -> new kamus (member order not kept).  Never
 // fails, however deep the document (the walk keeps its own stack).
 Value json_to_value(const nlohmann::json& doc);
+// The same for the flavour that keeps member order; maps are still filled in
+// byte order of the keys.
+Value json_to_value(const nlohmann::ordered_json& doc);
 
 // The document of a value.  Lists, maps and struct instances (their fields,
 // without the struct's name) are read, never changed; functions, builtins,
@@ -35,6 +38,9 @@ Value json_to_value(const nlohmann::json& doc);
 //   "Tidak dapat mengubah nilai yang memuat dirinya sendiri menjadi JSON"
 //   "Nilai bersarang terlalu dalam untuk diubah menjadi JSON"
 Result<nlohmann::json, ControlFlow> value_to_json(const Value& v, Span span);
+// The same document in the flavour that keeps member order, its members in
+// byte order of their keys as value_to_json gives them.
+Result<nlohmann::ordered_json, ControlFlow> value_to_ordered_json(const Value& v, Span span);
 
 // JSON text of a value: compact, or indented by two spaces per level.
 // Failures: those of value_to_json, and "Gagal membuat JSON: {}" when the

@@ -39,6 +39,6 @@ R record_argument(const CallContext& cx, std::span<const Value> args, size_t ind
 EvalResult save_file(const CallContext& cx, const std::string& path, std::string_view bytes, std::string_view prefix);
 
 // A record's JSON form as a new program value.
-Value record_value(RecordJson json);
+Value record_value(const RecordJson& json);
 
 }  // namespace tarvo::office
