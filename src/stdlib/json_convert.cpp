@@ -48,47 +48,62 @@ Value scalar_to_value(const J& j) {
 }
 
 // Maps are filled in byte order of the keys whatever the document's member
-// order, so a document gives the same value in either JSON flavour.
+// order, so a document gives the same value in either JSON flavour.  The plain
+// flavour keeps its members sorted already and is walked by iterator; only a
+// member-ordered object gathers its members and sorts them.
 template <typename J>
 Value document_to_value(const J& doc) {
     if (!doc.is_structured()) return scalar_to_value(doc);
+    constexpr bool kSortMembers = std::is_same_v<J, nlohmann::ordered_json>;
     struct Member {
         const std::string* key;
         const J* node;
     };
     struct Frame {
-        std::vector<Member> members;
-        size_t next;
+        const J* node;
+        typename J::const_iterator next;
+        std::vector<Member> sorted;  // member-ordered objects only
+        size_t sorted_next;
         Value container;
     };
     std::vector<Frame> stack;
     auto open = [&stack](const J& j) {
         Value container = j.is_array() ? Value::list() : Value::map();
-        std::vector<Member> members;
-        members.reserve(j.size());
+        std::vector<Member> sorted;
         if (j.is_array()) {
             container.as_list().reserve(j.size());
-            for (const J& item : j) members.push_back(Member{nullptr, &item});
         } else {
             container.as_map().reserve(j.size());
-            for (auto it = j.cbegin(); it != j.cend(); ++it) members.push_back(Member{&it.key(), &*it});
-            if constexpr (std::is_same_v<J, nlohmann::ordered_json>)
-                std::sort(members.begin(), members.end(),
+            if constexpr (kSortMembers) {
+                sorted.reserve(j.size());
+                for (auto it = j.cbegin(); it != j.cend(); ++it) sorted.push_back(Member{&it.key(), &*it});
+                std::sort(sorted.begin(), sorted.end(),
                           [](const Member& a, const Member& b) { return *a.key < *b.key; });
+            }
         }
-        stack.push_back(Frame{std::move(members), 0, container});
+        stack.push_back(Frame{&j, j.cbegin(), std::move(sorted), 0, container});
         return container;
     };
     Value root = open(doc);
     while (!stack.empty()) {
         Frame& top = stack.back();
-        if (top.next == top.members.size()) {
-            stack.pop_back();
-            continue;
+        Member member{nullptr, nullptr};
+        if (kSortMembers && top.node->is_object()) {
+            if (top.sorted_next == top.sorted.size()) {
+                stack.pop_back();
+                continue;
+            }
+            member = top.sorted[top.sorted_next++];
+        } else {
+            if (top.next == top.node->cend()) {
+                stack.pop_back();
+                continue;
+            }
+            member = Member{top.node->is_object() ? &top.next.key() : nullptr, &*top.next};
+            ++top.next;
         }
         // Everything needed from the frame is taken before `open` may grow the stack.
         Value container = top.container;
-        const Member member = top.members[top.next++];
         Value converted = member.node->is_structured() ? open(*member.node) : scalar_to_value(*member.node);
         if (container.is_list()) container.as_list().push_back(std::move(converted));
         else map_insert(container, *member.key, std::move(converted));
