@@ -277,7 +277,7 @@ def check_password(tmp):
             r = subprocess.run(["redis-cli", "-p", str(s.redis_port), "-a", "kunci rahasia", "--no-auth-warning",
                                 "PING"], capture_output=True, text=True, timeout=60)
             expect(r.stdout.strip() == "PONG", r.stdout + r.stderr)
-    # Reaching the network needs a password.
+    # Reaching the network needs a password: the command refuses before anything listens.
     r = run([TARVO, "base", "mulai", "-p", "0", "-d", "db.tvdb"], tmp,
             env=dict(os.environ, ZOVIZAVAV_BIND="0.0.0.0", ZOVIZAVAV_PASSWORD=""))
     expect(r.returncode == 1 and r.stderr.startswith("❌ "), r.stderr)
