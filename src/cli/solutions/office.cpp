@@ -255,6 +255,14 @@ bool write_whole_file(const std::string& path, std::string_view bytes, std::stri
     return false;
 }
 
+int save_and_report(std::FILE* out, std::FILE* err, const std::string& path, std::string_view bytes,
+                    std::string_view failure_prefix, std::string_view success_line) {
+    std::string error;
+    if (!write_whole_file(path, bytes, error)) return print_failure(err, std::string(failure_prefix) + error);
+    print_success(out, success_line);
+    return 0;
+}
+
 std::string frame_rule(std::string_view left, std::string_view right, size_t width) {
     std::string rule(left);
     for (size_t i = 2; i < width; ++i) rule += "═";

@@ -81,19 +81,14 @@ int buat_docx(const OfficeBuatDocx& c, std::FILE* out, std::FILE* err) {
     docx_add_callout(doc, "KEDAULATAN DIGITAL",
                      "Dokumen ini diproses 100% lokal tanpa ketergantungan API pihak ketiga.", "#0284c7");
     if (c.watermark) docx_set_watermark(doc, *c.watermark, "#dc2626", 0.15f);
-    std::string error;
     if (path_extension(c.output) == "docx") {
         const std::string bytes = docx_write_package(doc);
-        if (!write_whole_file(c.output, bytes, error))
-            return print_failure(err, "❌ Gagal menulis berkas biner .DOCX: " + error);
-        print_success(out, fmt::format("✅ Dokumen Biner Word OpenXML '{}' berhasil dibuat di {} ({} KB)", c.nama,
-                                       c.output, kb_text(bytes.size())));
-        return 0;
+        return save_and_report(out, err, c.output, bytes, "❌ Gagal menulis berkas biner .DOCX: ",
+                               fmt::format("✅ Dokumen Biner Word OpenXML '{}' berhasil dibuat di {} ({} KB)",
+                                           c.nama, c.output, kb_text(bytes.size())));
     }
-    if (!write_whole_file(c.output, docx_render_printable_html(doc), error))
-        return print_failure(err, "❌ Gagal menulis berkas HTML: " + error);
-    print_success(out, fmt::format("✅ Pratinjau Cetak Dokumen Word '{}' berhasil dibuat di {}", c.nama, c.output));
-    return 0;
+    return save_and_report(out, err, c.output, docx_render_printable_html(doc), "❌ Gagal menulis berkas HTML: ",
+                           fmt::format("✅ Pratinjau Cetak Dokumen Word '{}' berhasil dibuat di {}", c.nama, c.output));
 }
 
 int buat_xlsx(const OfficeBuatXlsx& c, std::FILE* out, std::FILE* err) {
@@ -110,19 +105,14 @@ int buat_xlsx(const OfficeBuatXlsx& c, std::FILE* out, std::FILE* err) {
     rupiah.decimals = 0;
     worksheet_set_format(sheet, 2, 2, rupiah);
     worksheet_set_format(sheet, 3, 2, rupiah);
-    std::string error;
     if (path_extension(c.output) == "xlsx") {
         const std::string bytes = xlsx_write_package(workbook);
-        if (!write_whole_file(c.output, bytes, error))
-            return print_failure(err, "❌ Gagal menulis berkas biner .XLSX: " + error);
-        print_success(out, fmt::format("✅ Lembar Kerja Biner Excel OpenXML '{}' berhasil dibuat di {} ({} KB)", c.nama,
-                                       c.output, kb_text(bytes.size())));
-        return 0;
+        return save_and_report(out, err, c.output, bytes, "❌ Gagal menulis berkas biner .XLSX: ",
+                               fmt::format("✅ Lembar Kerja Biner Excel OpenXML '{}' berhasil dibuat di {} ({} KB)",
+                                           c.nama, c.output, kb_text(bytes.size())));
     }
-    if (!write_whole_file(c.output, worksheet_to_csv(sheet), error))
-        return print_failure(err, "❌ Gagal menulis berkas CSV: " + error);
-    print_success(out, fmt::format("✅ Lembar Kerja CSV '{}' berhasil dibuat di {}", c.nama, c.output));
-    return 0;
+    return save_and_report(out, err, c.output, worksheet_to_csv(sheet), "❌ Gagal menulis berkas CSV: ",
+                           fmt::format("✅ Lembar Kerja CSV '{}' berhasil dibuat di {}", c.nama, c.output));
 }
 
 int buat_pptx(const OfficeBuatPptx& c, std::FILE* out, std::FILE* err) {
@@ -202,11 +192,9 @@ int buat_pdf(const OfficeBuatPdf& c, std::FILE* out, std::FILE* err) {
                           60, y2 - 50, 8, false, kSealText);
     }
     const std::string bytes = pdf_write_bytes(pdf);
-    std::string error;
-    if (!write_whole_file(c.output, bytes, error)) return print_failure(err, "❌ Gagal menulis berkas PDF: " + error);
-    print_success(out, fmt::format("✅ Dokumen PDF ISO 32000-1 '{}' berhasil dibuat di {} ({} KB)", c.nama, c.output,
-                                   kb_text(bytes.size())));
-    return 0;
+    return save_and_report(out, err, c.output, bytes, "❌ Gagal menulis berkas PDF: ",
+                           fmt::format("✅ Dokumen PDF ISO 32000-1 '{}' berhasil dibuat di {} ({} KB)", c.nama,
+                                       c.output, kb_text(bytes.size())));
 }
 
 int buat_tex(const OfficeBuatTex& c, std::FILE* out, std::FILE* err) {
@@ -216,11 +204,9 @@ int buat_tex(const OfficeBuatTex& c, std::FILE* out, std::FILE* err) {
     latex_add_equation(doc,
                        "\\nabla \\times \\mathbf{B} = \\mu_0 \\mathbf{J} + \\mu_0 \\epsilon_0 "
                        "\\frac{\\partial \\mathbf{E}}{\\partial t}");
-    std::string error;
-    if (!write_whole_file(c.output, latex_render_html_preview(doc, latex_renderer_urls()), error))
-        return print_failure(err, "❌ Gagal menulis berkas LaTeX/HTML: " + error);
-    print_success(out, fmt::format("✅ Makalah LaTeX '{}' berhasil dibuat di {}", c.nama, c.output));
-    return 0;
+    return save_and_report(out, err, c.output, latex_render_html_preview(doc, latex_renderer_urls()),
+                           "❌ Gagal menulis berkas LaTeX/HTML: ",
+                           fmt::format("✅ Makalah LaTeX '{}' berhasil dibuat di {}", c.nama, c.output));
 }
 
 }  // namespace tarvo::office_cli

@@ -92,10 +92,9 @@ uint32_t compile_project(const fs::path& project, std::FILE* out) {
 int markdown(const OfficeMarkdown& c, std::FILE* out, std::FILE* err) {
     std::string text, error;
     if (!read_utf8_file(c.berkas, text, error)) return print_failure(err, "❌ Gagal membaca berkas Markdown: " + error);
-    if (!write_whole_file(c.output, markdown_render_html_page(markdown_parse_blocks(text)), error))
-        return print_failure(err, "❌ Gagal menulis berkas HTML: " + error);
-    print_success(out, fmt::format("✅ Markdown '{}' berhasil dikonversi ke {}", c.berkas, c.output));
-    return 0;
+    return save_and_report(out, err, c.output, markdown_render_html_page(markdown_parse_blocks(text)),
+                           "❌ Gagal menulis berkas HTML: ",
+                           fmt::format("✅ Markdown '{}' berhasil dikonversi ke {}", c.berkas, c.output));
 }
 
 int md_pdf(const OfficeMdPdf& c, std::FILE* out, std::FILE* err) {
@@ -134,11 +133,8 @@ int baca_pdf(const OfficeBacaPdf& c, std::FILE* out, std::FILE* err) {
                    paint_for(out, std::string(32, '='), {Colour::BrightCyan}));
         return 0;
     }
-    std::string error;
-    if (!write_whole_file(*c.output, text.value(), error))
-        return print_failure(err, "❌ Gagal menulis berkas teks keluaran: " + error);
-    print_success(out, "✅ Teks PDF berhasil diekstrak dan disimpan ke " + *c.output);
-    return 0;
+    return save_and_report(out, err, *c.output, text.value(), "❌ Gagal menulis berkas teks keluaran: ",
+                           "✅ Teks PDF berhasil diekstrak dan disimpan ke " + *c.output);
 }
 
 }  // namespace tarvo::office_cli

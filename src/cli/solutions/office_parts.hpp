@@ -44,6 +44,10 @@ std::string path_extension(const std::string& path);
 std::string with_extension(const std::string& path, std::string_view extension);
 // Writes the whole file; the system's error text on failure.
 bool write_whole_file(const std::string& path, std::string_view bytes, std::string& error);
+// Writes the whole file, then prints the success line (status 0); on failure
+// prints the failure prefix and the system's error text (status 1).
+int save_and_report(std::FILE* out, std::FILE* err, const std::string& path, std::string_view bytes,
+                    std::string_view failure_prefix, std::string_view success_line);
 // A frame line of `width` characters: the corners around width - 2 "═".
 std::string frame_rule(std::string_view left, std::string_view right, size_t width);
 // The text padded with spaces to `width` characters, then `close`.
