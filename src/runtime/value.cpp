@@ -403,7 +403,7 @@ void append_number(TextCounter& out, double x) {
 }
 
 void append_quoted_text(std::string& out, const Value& v, Walk&) {
-    const std::string& s = v.as_text();
+    std::string_view s = v.as_text();
     out += '"';
     for (char c : s) {
         if (c == '"') out += '\\';
@@ -412,7 +412,7 @@ void append_quoted_text(std::string& out, const Value& v, Walk&) {
     out += '"';
 }
 void append_quoted_text(TextCounter& out, const Value& v, Walk& w) {
-    const std::string& s = v.as_text();
+    std::string_view s = v.as_text();
     auto quoted = [&s] { return s.size() + 2 + static_cast<size_t>(std::count(s.begin(), s.end(), '"')); };
     if (v.payload()->refs == 1) {
         out.n += quoted();

@@ -301,7 +301,7 @@ public:
     // are seen through every copy of the value.
     bool as_bool() const noexcept { return u_.b; }
     double as_number() const noexcept { return u_.num; }
-    inline const std::string& as_text() const noexcept;
+    inline std::string_view as_text() const noexcept;
     inline std::vector<Value>& as_list() const noexcept;
     inline ValueMap& as_map() const noexcept;
     inline const UserFunction& as_function() const noexcept;
@@ -462,7 +462,7 @@ struct RangeObject : RcObject {
     explicit RangeObject(RangeValue r) : RcObject(ValueKind::Rentang), range(r) {}
 };
 
-inline const std::string& Value::as_text() const noexcept { return static_cast<TextObject*>(u_.obj)->text; }
+inline std::string_view Value::as_text() const noexcept { return static_cast<TextObject*>(u_.obj)->text; }
 inline std::vector<Value>& Value::as_list() const noexcept { return static_cast<ListObject*>(u_.obj)->items; }
 inline ValueMap& Value::as_map() const noexcept { return static_cast<MapObject*>(u_.obj)->entries; }
 // The payload of a `kamus` value, for its C union flag.
