@@ -1,8 +1,6 @@
-// Values to JSON documents and back, and the text reader and writer built on
-// them.  The reader builds values straight from the parser's events, so a
-// document is never held twice; it bounds nesting itself, and the parser
-// underneath keeps its own stack.  The writer's converter walks the value
-// recursively, bounded by depth and by the thread's remaining stack.
+// Values to JSON documents and back, and the text writer.  The writer's
+// converter walks the value recursively, bounded by depth and by the thread's
+// remaining stack.
 #include "stdlib/json_convert.hpp"
 
 #include <algorithm>
@@ -385,108 +383,6 @@ Result<std::string, ControlFlow> write_json_text(const Value& v, bool pretty, Sp
     JsonWriter writer(span, pretty);
     TRY(writer.write(v, 0));
     return writer.take();
-}
-
-// --- reading text ---------------------------------------------------------------------
-
-namespace {
-
-// Builds values from the parser's events.  Containers are linked into their
-// parent when they open, so the finished value is the first one opened.
-class ValueBuilder {
-public:
-    bool null() { return put(Value()); }
-    bool boolean(bool b) { return put(Value::boolean(b)); }
-    bool number_integer(json::number_integer_t n) { return put(Value::number(static_cast<double>(n))); }
-    bool number_unsigned(json::number_unsigned_t n) { return put(Value::number(static_cast<double>(n))); }
-    bool number_float(json::number_float_t x, const json::string_t&) { return put(Value::number(x)); }
-    bool string(json::string_t& s) { return put(Value::text(std::move(s))); }
-    bool binary(json::binary_t&) { return put(Value()); }  // never sent for JSON text
-    bool start_object(std::size_t) { return open(Value::map()); }
-    bool key(json::string_t& k) {
-        key_ = std::move(k);
-        return true;
-    }
-    bool end_object() { return close(); }
-    bool start_array(std::size_t) { return open(Value::list()); }
-    bool end_array() { return close(); }
-    bool parse_error(std::size_t position, const std::string&, const json::exception&) {
-        error_position_ = position;
-        return false;
-    }
-
-    bool too_deep() const noexcept { return too_deep_; }
-    std::size_t error_position() const noexcept { return error_position_; }
-    Value take_result() { return std::move(root_); }
-
-private:
-    bool put(Value v) {
-        if (open_.empty()) {
-            root_ = std::move(v);
-        } else if (open_.back().is_list()) {
-            open_.back().as_list().push_back(std::move(v));
-        } else {
-            map_insert(open_.back(), std::move(key_), std::move(v));
-            key_.clear();
-        }
-        return true;
-    }
-    bool open(Value container) {
-        if (open_.size() + 1 >= kMaxJsonReadDepth) {
-            too_deep_ = true;
-            return false;
-        }
-        put(container);
-        open_.push_back(std::move(container));
-        return true;
-    }
-    bool close() {
-        open_.pop_back();
-        return true;
-    }
-
-    Value root_;
-    std::vector<Value> open_;
-    std::string key_;
-    bool too_deep_ = false;
-    std::size_t error_position_ = 0;
-};
-
-// Line and column (both from 1, the column in characters) of the byte at
-// `offset`.
-std::pair<size_t, size_t> line_and_column(std::string_view text, size_t offset) {
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i < offset && i < text.size(); i += utf8_decode(text, i).length) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return {line, column};
-}
-
-}  // namespace
-
-Result<Value, ControlFlow> read_json_text(std::string_view text, Span span) {
-    ValueBuilder builder;
-    const bool ok = json::sax_parse(text, &builder, json::input_format_t::json, true, false);
-    if (ok) return builder.take_result();
-    if (builder.too_deep()) {
-        return runtime_err(
-            fmt::format("JSON tidak valid: bersarang {} tingkat atau lebih dalam", kMaxJsonReadDepth), span);
-    }
-    // The parser reports how many bytes it had read: the error is at the last one.
-    const size_t position = builder.error_position();
-    if (position > text.size()) {
-        const auto [line, column] = line_and_column(text, text.size());
-        return runtime_err(
-            fmt::format("JSON tidak valid: teks berakhir sebelum dokumen selesai (baris {}, kolom {})", line, column),
-            span);
-    }
-    const auto [line, column] = line_and_column(text, position == 0 ? 0 : position - 1);
-    return runtime_err(fmt::format("JSON tidak valid: kesalahan sintaks pada baris {}, kolom {}", line, column), span);
 }
 
 }  // namespace tarvo
