@@ -274,7 +274,11 @@ public:
         return Unit{};
     }
 
-    std::string take() { return std::move(out_); }
+    std::string take() {
+        // The text lives as long as the program keeps it: without its growth room.
+        out_.shrink_to_fit();
+        return std::move(out_);
+    }
 
 private:
     Result<Unit, ControlFlow> write_list(const std::vector<Value>& items, size_t level) {
