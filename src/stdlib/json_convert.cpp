@@ -4,6 +4,7 @@
 #include "stdlib/json_convert.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -118,12 +119,24 @@ Value json_to_value(const nlohmann::ordered_json& doc) { return document_to_valu
 
 namespace {
 
-template <typename J = json>
+enum class NumberForm : uint8_t { Unsigned, Signed, Null, Float };
+
+NumberForm number_form(double x) noexcept {
+    if (!std::isfinite(x)) return NumberForm::Null;
+    if (x != std::trunc(x)) return NumberForm::Float;
+    if (x >= 0.0 && x < 18446744073709551616.0) return NumberForm::Unsigned;  // -0.0 gives 0
+    if (x < 0.0 && x >= -9223372036854775808.0) return NumberForm::Signed;
+    return NumberForm::Float;
+}
+
+template <typename J>
 J number_to_json(double x) {
-    if (!std::isfinite(x)) return nullptr;
-    if (x != std::trunc(x)) return x;
-    if (x >= 0.0 && x < 18446744073709551616.0) return static_cast<uint64_t>(x);  // -0.0 gives 0
-    if (x < 0.0 && x >= -9223372036854775808.0) return static_cast<int64_t>(x);
+    switch (number_form(x)) {
+        case NumberForm::Unsigned: return static_cast<uint64_t>(x);
+        case NumberForm::Signed: return static_cast<int64_t>(x);
+        case NumberForm::Null: return nullptr;
+        case NumberForm::Float: break;
+    }
     return x;
 }
 
@@ -131,19 +144,88 @@ J number_to_json(double x) {
 // storage included.
 constexpr size_t kNodeBytes = 2 * sizeof(json);
 
-// The converter walks a value twice: first it only measures, so that a
-// document too large to hold (a list or text held many times over, or a list
-// doubled level by level) is refused before any of it is built; then it
-// builds.  Both walks refuse values that contain themselves or nest too deep.
-template <typename J>
-class BasicToJson {
+// The lists, maps and instances a walk over a value is inside: meeting one
+// again means the value contains itself.  Walks refuse such values and values
+// nested too deep.
+class ContainerPath {
 public:
-    enum class Mode { Measure, Build };
-    BasicToJson(Span span, Mode mode) : span_(span), build_(mode == Mode::Build) {}
+    explicit ContainerPath(Span span) : span_(span) {}
+
+    size_t deepest() const noexcept { return deepest_; }
+
+protected:
+    Result<Unit, ControlFlow> enter(const Value& container) {
+        const RcObject* cell = container.payload();
+        if (std::find(path_.begin(), path_.end(), cell) != path_.end())
+            return runtime_err("Tidak dapat mengubah nilai yang memuat dirinya sendiri menjadi JSON", span_);
+        if (path_.size() >= kMaxValueNesting || stack_nearly_exhausted())
+            return runtime_err("Nilai bersarang terlalu dalam untuk diubah menjadi JSON", span_);
+        path_.push_back(cell);
+        deepest_ = std::max(deepest_, path_.size());
+        return Unit{};
+    }
+    void leave() noexcept { path_.pop_back(); }
+
+    static const ValueMap& fields_of(const Value& v) noexcept {
+        return v.is_map() ? v.as_map() : v.as_struct_instance().fields;
+    }
+
+    Span span_;
+
+private:
+    std::vector<const RcObject*> path_;
+    size_t deepest_ = 0;
+};
+
+// A conversion walks a value twice.  This first walk only measures, so that
+// a document too large to hold (a list or text held many times over, or a
+// list doubled level by level) is refused before any of it is built or
+// written.
+class JsonMeasure : public ContainerPath {
+public:
+    using ContainerPath::ContainerPath;
+
+    Result<Unit, ControlFlow> walk(const Value& v) {
+        TRY(charge(kNodeBytes + (v.is_text() ? v.as_text().size() : 0)));
+        if (!v.is_list() && !v.is_map() && !v.is_struct_instance()) return Unit{};
+        TRY(enter(v));
+        Result<Unit, ControlFlow> out = v.is_list() ? walk_items(v.as_list()) : walk_fields(fields_of(v));
+        leave();
+        return out;
+    }
+
+private:
+    Result<Unit, ControlFlow> walk_items(const std::vector<Value>& items) {
+        for (const Value& item : items) TRY(walk(item));
+        return Unit{};
+    }
+
+    Result<Unit, ControlFlow> walk_fields(const ValueMap& entries) {
+        for (const auto& [key, value] : entries) {
+            TRY(charge(key.size()));
+            TRY(walk(value));
+        }
+        return Unit{};
+    }
+
+    // A document's nodes and text bytes are bounded like any text the
+    // language builds.
+    Result<Unit, ControlFlow> charge(size_t bytes) {
+        if (bytes > kMaxTextBytes - used_) return runtime_err(kTooLargeMessage, span_);
+        used_ += bytes;
+        return Unit{};
+    }
+
+    size_t used_ = 0;
+};
+
+// The second walk of value_to_json: it builds the document.
+template <typename J>
+class BasicToJson : public ContainerPath {
+public:
+    using ContainerPath::ContainerPath;
 
     Result<J, ControlFlow> convert(const Value& v) {
-        if (!build_) TRY(charge(kNodeBytes + (v.is_text() ? v.as_text().size() : 0)));
-        if (!build_ && !v.is_list() && !v.is_map() && !v.is_struct_instance()) return J();
         switch (v.kind()) {
             case ValueKind::Nihil: return J(nullptr);
             case ValueKind::Boolean: return J(v.as_bool());
@@ -159,28 +241,14 @@ public:
             case ValueKind::Kamus:
             case ValueKind::ObjekStruktur: break;
         }
-        const RcObject* cell = v.payload();
-        if (std::find(path_.begin(), path_.end(), cell) != path_.end())
-            return runtime_err("Tidak dapat mengubah nilai yang memuat dirinya sendiri menjadi JSON", span_);
-        if (path_.size() >= kMaxValueNesting || stack_nearly_exhausted())
-            return runtime_err("Nilai bersarang terlalu dalam untuk diubah menjadi JSON", span_);
-        path_.push_back(cell);
-        deepest_ = std::max(deepest_, path_.size());
-        Result<J, ControlFlow> out = v.is_list() ? convert_list(v.as_list())
-                                                    : convert_fields(v.is_map() ? v.as_map()
-                                                                                : v.as_struct_instance().fields);
-        path_.pop_back();
+        TRY(enter(v));
+        Result<J, ControlFlow> out = v.is_list() ? convert_list(v.as_list()) : convert_fields(fields_of(v));
+        leave();
         return out;
     }
 
-    size_t deepest() const noexcept { return deepest_; }
-
 private:
     Result<J, ControlFlow> convert_list(const std::vector<Value>& items) {
-        if (!build_) {
-            for (const Value& item : items) TRY(convert(item));
-            return J();
-        }
         J out = J::array();
         out.template get_ref<typename J::array_t&>().reserve(items.size());
         for (const Value& item : items) out.push_back(TRY(convert(item)));
@@ -188,13 +256,6 @@ private:
     }
 
     Result<J, ControlFlow> convert_fields(const ValueMap& entries) {
-        if (!build_) {
-            for (const auto& [key, value] : entries) {
-                TRY(charge(key.size()));
-                TRY(convert(value));
-            }
-            return J();
-        }
         J out = J::object();
         if constexpr (std::is_same_v<J, nlohmann::ordered_json>) {
             // Members in byte order of their keys, as the other flavour keeps
@@ -211,30 +272,12 @@ private:
         }
         return out;
     }
-
-    // A document's nodes and text bytes are bounded like any text the
-    // language builds.
-    Result<Unit, ControlFlow> charge(size_t bytes) {
-        if (bytes > kMaxTextBytes - used_) return runtime_err(kTooLargeMessage, span_);
-        used_ += bytes;
-        return Unit{};
-    }
-
-    Span span_;
-    bool build_;
-    // The lists, maps and instances the walk is inside: meeting one again
-    // means the value contains itself.
-    std::vector<const RcObject*> path_;
-    size_t deepest_ = 0;
-    size_t used_ = 0;
 };
-
-using ToJson = BasicToJson<json>;
 
 template <typename J>
 Result<J, ControlFlow> value_to_document(const Value& v, Span span) {
-    TRY(BasicToJson<J>(span, BasicToJson<J>::Mode::Measure).convert(v));
-    return BasicToJson<J>(span, BasicToJson<J>::Mode::Build).convert(v);
+    TRY(JsonMeasure(span).walk(v));
+    return BasicToJson<J>(span).convert(v);
 }
 
 }  // namespace
@@ -249,7 +292,7 @@ namespace {
 // Writes a value as JSON text straight into one buffer, byte for byte as the
 // document of value_to_json would dump: object members in byte order of
 // their keys, floats in their shortest form that reads back.  The value was
-// measured first (ToJson::Mode::Measure), so it neither contains itself nor
+// measured first (JsonMeasure), so it neither contains itself nor
 // nests too deep.
 class JsonWriter {
 public:
@@ -329,17 +372,15 @@ private:
     }
 
     void write_number(double x) {
-        const json n = number_to_json(x);
-        if (n.is_number_unsigned()) {
-            fmt::format_to(std::back_inserter(out_), "{}", n.get<uint64_t>());
-        } else if (n.is_number_integer()) {
-            fmt::format_to(std::back_inserter(out_), "{}", n.get<int64_t>());
-        } else if (n.is_null()) {
-            out_ += "null";
-        } else {
-            char digits[64];
-            out_.append(digits, nlohmann::detail::to_chars(digits, digits + sizeof digits, x));
+        char digits[64];
+        char* end = digits;
+        switch (number_form(x)) {
+            case NumberForm::Unsigned: end = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(x)).ptr; break;
+            case NumberForm::Signed: end = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(x)).ptr; break;
+            case NumberForm::Null: out_ += "null"; return;
+            case NumberForm::Float: end = nlohmann::detail::to_chars(digits, digits + sizeof digits, x); break;
         }
+        out_.append(digits, end);
     }
 
     Result<Unit, ControlFlow> write_text(std::string_view s) {
@@ -377,8 +418,8 @@ private:
 }  // namespace
 
 Result<std::string, ControlFlow> write_json_text(const Value& v, bool pretty, Span span) {
-    ToJson measure(span, ToJson::Mode::Measure);
-    TRY(measure.convert(v));
+    JsonMeasure measure(span);
+    TRY(measure.walk(v));
     // The writer recurses once per level too; a level of it takes well under
     // this much stack.
     constexpr size_t kWriterBytesPerLevel = 512;
