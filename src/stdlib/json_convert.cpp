@@ -383,13 +383,20 @@ private:
         out_.append(digits, end);
     }
 
+    // Checks that the text is UTF-8 on the same pass: a text that is not
+    // fails the whole write, so what was written of it does not matter.
     Result<Unit, ControlFlow> write_text(std::string_view s) {
-        if (!utf8_is_valid(s))
-            return runtime_err("Gagal membuat JSON: teks memuat byte yang bukan UTF-8 sah", span_);
         out_ += '"';
         size_t plain = 0;
         for (size_t i = 0; i < s.size(); ++i) {
             const auto c = static_cast<unsigned char>(s[i]);
+            if (c >= 0x80) {
+                const Utf8Char decoded = utf8_decode(s, i);
+                if (decoded.code_point == kReplacementCharacter && decoded.length == 1)
+                    return runtime_err("Gagal membuat JSON: teks memuat byte yang bukan UTF-8 sah", span_);
+                i += decoded.length - 1;
+                continue;
+            }
             if (c >= 0x20 && c != '"' && c != '\\') continue;
             out_.append(s.substr(plain, i - plain));
             plain = i + 1;
