@@ -168,9 +168,9 @@ public:
             return runtime_err("Nilai bersarang terlalu dalam untuk diubah menjadi JSON", span_);
         path_.push_back(cell);
         deepest_ = std::max(deepest_, path_.size());
-        Result<J, ControlFlow> out = v.is_list() ? convert_list(v.as_list())
-                                                    : convert_fields(v.is_map() ? v.as_map()
-                                                                                : v.as_struct_instance().fields);
+        Result<J, ControlFlow> out = v.is_list()  ? convert_list(v.as_list())
+                                     : v.is_map() ? convert_fields(v.as_map())
+                                                  : convert_fields(v.as_struct_instance().to_map());
         path_.pop_back();
         return out;
     }
@@ -271,7 +271,7 @@ public:
             case ValueKind::ObjekHost: return write_text(TRY(value_to_display_checked(v, span_)));
             case ValueKind::Daftar: return write_list(v.as_list(), level);
             case ValueKind::Kamus: return write_fields(v.as_map(), level);
-            case ValueKind::ObjekStruktur: return write_fields(v.as_struct_instance().fields, level);
+            case ValueKind::ObjekStruktur: return write_fields(v.as_struct_instance().to_map(), level);
         }
         return Unit{};
     }

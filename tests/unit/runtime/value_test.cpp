@@ -226,7 +226,7 @@ TEST(Value, SelfContainingValuesEndInAnErrorNotACrash) {
     EXPECT_EQ(value_to_display_checked(inst, Span{1, 1}).value(), "Kotak {isi: {}}");
 
     // Break the cycles so the test does not leak.
-    inst.as_struct_instance().fields.clear();
+    inst.as_struct_instance().added.reset();
 }
 
 TEST(Value, SharedButNotCyclicValuesAreNotMistakenForCycles) {
