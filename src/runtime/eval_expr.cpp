@@ -299,9 +299,9 @@ const CallExpr* arm_guard(const Expr& body) {
     }
     if (v.is_enum_variant()) {
         const EnumVariantValue& variant = v.as_enum_variant();
-        if (variant.variant_name == "Ok" || variant.variant_name == "Ada")
-            return variant.values.empty() ? Value() : variant.values[0];
-        if (variant.variant_name == "Err" || variant.variant_name == "Kosong") return Err(ControlFlow::kembalikan(v));
+        const std::string_view name = variant.variant_name();
+        if (name == "Ok" || name == "Ada") return variant.values.empty() ? Value() : variant.values[0];
+        if (name == "Err" || name == "Kosong") return Err(ControlFlow::kembalikan(v));
     }
     return v;
 }
@@ -348,8 +348,9 @@ const CallExpr* arm_guard(const Expr& body) {
     // `objek.nama(...)` naming one of the instance's own methods: no text
     // value nor copy of the name.
     if (receiver.is_struct_instance() && callee.index->kind == ExprKind::String) {
-        const std::string& own_name = payload<StringExpr>(*callee.index).value;
-        if (const StructMethod* method = receiver.as_struct_instance().def().find_method(own_name)) {
+        const StringExpr& own_name = payload<StringExpr>(*callee.index);
+        if (const StructMethod* method =
+                find_method_hinted(receiver.as_struct_instance().def(), own_name.value, own_name.field_hint)) {
             ArgBuffer args;
             TRY(evaluate_arguments(interp, call.arguments, args));
             return call_user_function(interp, receiver, *method, args.span(), expr.span);
@@ -364,7 +365,7 @@ const CallExpr* arm_guard(const Expr& body) {
         const StructMethod* method = receiver.as_struct_instance().def().find_method(name);
         if (!method) {
             std::vector<Value> fields;
-            for (const auto& entry : receiver.as_struct_instance().fields) fields.push_back(entry.second);
+            for (const auto& [field_name, value] : receiver.as_struct_instance()) fields.push_back(value);
             for (const Value& field : fields) {
                 if (!field.is_struct_instance()) continue;
                 if ((method = field.as_struct_instance().def().find_method(name))) {

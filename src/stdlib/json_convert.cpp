@@ -166,10 +166,6 @@ protected:
     }
     void leave() noexcept { path_.pop_back(); }
 
-    static const ValueMap& fields_of(const Value& v) noexcept {
-        return v.is_map() ? v.as_map() : v.as_struct_instance().fields;
-    }
-
     Span span_;
 
 private:
@@ -189,7 +185,9 @@ public:
         TRY(charge(kNodeBytes + (v.is_text() ? v.as_text().size() : 0)));
         if (!v.is_list() && !v.is_map() && !v.is_struct_instance()) return Unit{};
         TRY(enter(v));
-        Result<Unit, ControlFlow> out = v.is_list() ? walk_items(v.as_list()) : walk_fields(fields_of(v));
+        Result<Unit, ControlFlow> out = v.is_list()  ? walk_items(v.as_list())
+                                        : v.is_map() ? walk_fields(v.as_map())
+                                                     : walk_fields(v.as_struct_instance().to_map());
         leave();
         return out;
     }
@@ -242,7 +240,9 @@ public:
             case ValueKind::ObjekStruktur: break;
         }
         TRY(enter(v));
-        Result<J, ControlFlow> out = v.is_list() ? convert_list(v.as_list()) : convert_fields(fields_of(v));
+        Result<J, ControlFlow> out = v.is_list()  ? convert_list(v.as_list())
+                                     : v.is_map() ? convert_fields(v.as_map())
+                                                  : convert_fields(v.as_struct_instance().to_map());
         leave();
         return out;
     }
@@ -312,7 +312,7 @@ public:
             case ValueKind::ObjekHost: return write_text(TRY(value_to_display_checked(v, span_)));
             case ValueKind::Daftar: return write_list(v.as_list(), level);
             case ValueKind::Kamus: return write_fields(v.as_map(), level);
-            case ValueKind::ObjekStruktur: return write_fields(v.as_struct_instance().fields, level);
+            case ValueKind::ObjekStruktur: return write_fields(v.as_struct_instance().to_map(), level);
         }
         return Unit{};
     }
