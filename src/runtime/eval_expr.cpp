@@ -497,8 +497,38 @@ namespace {
     return Value::list(std::move(items));
 }
 
+// Indexing a list written out in place.  When its elements are constants
+// (`["a", "b"][i]`), making them has no effects, so the index may be made
+// first and an element in range made alone, without the list.
+[[gnu::noinline]] EvalResult index_list_literal(Interpreter& interp, const Expr& expr, const IndexExpr& ix) {
+    const std::vector<Expr>& elements = payload<ArrayExpr>(*ix.target).elements;
+    bool constant = true;
+    for (const Expr& element : elements) {
+        const ExprKind k = element.kind;
+        if (k != ExprKind::Number && k != ExprKind::String && k != ExprKind::Boolean && k != ExprKind::Nil) {
+            constant = false;
+            break;
+        }
+    }
+    if (!constant) {
+        Value target = TRY(evaluate_expression(interp, *ix.target));
+        Value index = TRY(evaluate_expression(interp, *ix.index));
+        return index_get(interp, target, index, expr.span);
+    }
+    Value index = TRY(evaluate_expression(interp, *ix.index));
+    if (index.is_number()) {
+        const double d = index.as_number();
+        if (d >= 0 && d < static_cast<double>(elements.size()))
+            return evaluate_expression(interp, elements[static_cast<size_t>(d)]);
+    }
+    Value target = TRY(evaluate_expression(interp, *ix.target));
+    return index_get(interp, target, index, expr.span);
+}
+
 [[gnu::noinline]] EvalResult evaluate_index(Interpreter& interp, const Expr& expr) {
     const auto& ix = payload<IndexExpr>(expr);
+    if (ix.target->kind == ExprKind::Array) [[unlikely]]
+        return index_list_literal(interp, expr, ix);
     Value target = TRY(evaluate_expression(interp, *ix.target));
     // A field read `objek.nama` needs no text value for the name.
     if (target.is_struct_instance() && ix.index->kind == ExprKind::String) {
