@@ -69,6 +69,13 @@ public:
     // version, filled before `publish` makes it visible.
     RowVersion& next_slot();
     void publish();
+    // The loader's, on a list no reader can hold yet: the next slot, counted
+    // at once rather than published one by one under the lock.
+    RowVersion& append_unshared() {
+        RowVersion& slot = next_slot();
+        ++size_;
+        return slot;
+    }
     // The version at i for changing its xmax (writers only).
     RowVersion& at(size_t i) { return (*chunks_)[i / kChunk]->v[i % kChunk]; }
     // Writers only: replaces the list by a new one holding, in order, every

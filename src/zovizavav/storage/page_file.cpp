@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include <fmt/format.h>
@@ -135,41 +135,30 @@ Result<std::shared_ptr<PageFile>, std::string> PageFile::open(const std::string&
 
 Result<Unit, std::string> PageFile::check_all_pages() {
     // A damaged page is reported before anything is read or written, so the
-    // file stays as it is.  The file is mapped for this and kept mapped for
-    // the loader's first pass, which then reads no page twice.
-    size_t bytes = static_cast<size_t>(page_count_) * kPageSize;
-    void* map = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
-    if (map == MAP_FAILED) {
-        for (uint32_t id = 0; id < page_count_; ++id) TRY(read_checked(id));
-        return Unit{};
+    // file stays as it is.  A run of pages at a time goes through one small
+    // buffer that stays in the processor's cache (mapping the whole file
+    // cost more than reading it).
+    constexpr uint32_t kRun = 16;
+    std::unique_ptr<uint8_t[]> run(new uint8_t[kRun * kPageSize]);
+    for (uint32_t id = 0; id < page_count_; id += kRun) {
+        uint32_t n = std::min(kRun, page_count_ - id);
+        TRY(read_all(fd_, run.get(), n * kPageSize, static_cast<off_t>(id) * static_cast<off_t>(kPageSize)));
+        for (uint32_t i = 0; i < n; ++i) TRY(check_page(run.get() + static_cast<size_t>(i) * kPageSize, id + i));
     }
-    preload_ = static_cast<const uint8_t*>(map);
-    preload_pages_ = page_count_;
-    for (uint32_t id = 0; id < page_count_; ++id) TRY(check_page(preload_ + static_cast<size_t>(id) * kPageSize, id));
+    checked_at_open_ = page_count_;
     return Unit{};
 }
 
-void PageFile::release_preload() {
+void PageFile::end_load_pass() {
     std::lock_guard file(file_lock_);
-    release_preload_locked();
-}
-
-void PageFile::release_preload_locked() {
-    if (preload_) ::munmap(const_cast<uint8_t*>(preload_), static_cast<size_t>(preload_pages_) * kPageSize);
-    preload_ = nullptr;
-    preload_pages_ = 0;
+    checked_at_open_ = 0;
 }
 
 Result<Page, std::string> PageFile::read_checked(uint32_t page_id) {
     Page page;
     page.page_id = page_id;
-    if (page_id < preload_pages_) {
-        // Checked at open.
-        std::memcpy(page.data.data(), preload_ + static_cast<size_t>(page_id) * kPageSize, kPageSize);
-        return page;
-    }
     TRY(read_all(fd_, page.data.data(), kPageSize, static_cast<off_t>(page_id) * static_cast<off_t>(kPageSize)));
-    TRY(check_page(page.data.data(), page_id));
+    if (page_id >= checked_at_open_) TRY(check_page(page.data.data(), page_id));
     return page;
 }
 
@@ -185,7 +174,6 @@ uint32_t page_checksum(const uint8_t* data) {
 uint32_t page_checksum(const std::array<uint8_t, kPageSize>& data) { return page_checksum(data.data()); }
 
 PageFile::~PageFile() {
-    release_preload_locked();
     if (batch_fd_ >= 0) ::close(batch_fd_);
     if (fd_ >= 0) ::close(fd_);
 }
@@ -234,7 +222,7 @@ constexpr size_t kBatchEntry = 4 + kPageSize;
 }  // namespace
 
 Result<Unit, std::string> PageFile::write_locked(const Page& page) {
-    release_preload_locked();  // the file changes from here on
+    checked_at_open_ = 0;  // the file changes from here on
     std::array<uint8_t, kPageSize> stamped = stamped_image(page);
     TRY(write_all(fd_, stamped.data(), kPageSize, static_cast<off_t>(page.page_id) * static_cast<off_t>(kPageSize)));
     unsynced_ = true;
@@ -283,7 +271,7 @@ Result<Page, std::string> PageFile::read(uint32_t page_id) {
         if (it != pool_.end()) return it->second;
     }
     std::lock_guard file(file_lock_);
-    bool preloaded = page_id < preload_pages_;
+    bool preloaded = page_id < checked_at_open_;
     Page page = TRY(read_checked(page_id));
     uint32_t magic = page.u32(0);
     if (magic != kPageMagic) return Err(fmt::format("Magic number tidak cocok pada halaman {}: 0x{:X}", page_id, magic));

@@ -120,8 +120,9 @@ public:
     // dirty pages to their own statements.
     Result<Unit, std::string> flush_pages(const std::vector<uint32_t>& ids);
     void hold_sync(bool held);
-    // Drops the copy of the file that open keeps for the first reads.
-    void release_preload();
+    // Ends the loader's pass: pages read from here on are checked again
+    // and kept in the pool.
+    void end_load_pass();
     // Flushes that reached the disk so far (statements that flushed
     // together count once).
     uint64_t sync_count();
@@ -145,7 +146,6 @@ private:
     Result<Unit, std::string> write_locked(const Page& page);
     Result<Page, std::string> read_checked(uint32_t page_id);
     Result<Unit, std::string> check_all_pages();
-    void release_preload_locked();
     Result<Unit, std::string> flush(const std::vector<uint32_t>* only);
     Result<Unit, std::string> write_and_sync(const std::vector<uint32_t>* only);
     Result<Unit, std::string> replay_batch();
@@ -162,10 +162,10 @@ private:
     std::vector<FlushRequest*> group_queue_;  // waiting for the next leader (group_lock_)
     bool group_leading_ = false;               // a flush is running (group_lock_)
     std::function<void(FlushStep)> flush_hook_;
-    // The file as open mapped and checked it, until the loader is done or
-    // the first write (file_lock_).
-    const uint8_t* preload_ = nullptr;
-    uint32_t preload_pages_ = 0;
+    // Pages below this were checked by open and are read unchecked, and
+    // past the pool, by the loader's one pass; 0 once the loader is done or
+    // the file is first written (file_lock_).
+    uint32_t checked_at_open_ = 0;
     std::shared_mutex pool_lock_;
     std::unordered_map<uint32_t, Page> pool_;
     std::mutex count_lock_;

@@ -606,12 +606,11 @@ class RowFastReader {
 public:
     explicit RowFastReader(std::string_view s) : s_(s) {}
 
+    // Fills `row`, whose list the caller has emptied (its room is kept).
     bool read(MvccHeader& h, Row& row) {
         if (!lit("[{\"xmin\":") || !u64(h.xmin) || !lit(",\"xmax\":") || !u64(h.xmax) || !lit("},{\"fields\":{"))
             return false;
-        // Collected first so that the row's list is allocated once, at its size.
-        thread_local std::vector<std::pair<Symbol, DbValue>> fields;
-        fields.clear();
+        auto& fields = row.fields;
         if (!lit("}")) {
             for (;;) {
                 std::string_view key;
@@ -629,7 +628,6 @@ public:
         if (!lit("}]")) return false;
         for (; pos_ < s_.size(); ++pos_)
             if (s_[pos_] != ' ') return false;
-        row.fields.assign(std::make_move_iterator(fields.begin()), std::make_move_iterator(fields.end()));
         return true;
     }
 
@@ -644,9 +642,12 @@ private:
         seen[position] = {std::string(key), sym};
         return sym;
     }
-    bool lit(std::string_view w) {
-        if (s_.compare(pos_, w.size(), w) != 0) return false;
-        pos_ += w.size();
+    // A literal of known length compares inline, without a library call.
+    template <size_t N>
+    bool lit(const char (&w)[N]) {
+        constexpr size_t n = N - 1;
+        if (s_.size() - pos_ < n || std::memcmp(s_.data() + pos_, w, n) != 0) return false;
+        pos_ += n;
         return true;
     }
     // Digits without a leading zero (a lone 0 aside), as the general reader
@@ -708,18 +709,14 @@ private:
 
 }  // namespace
 
-std::optional<std::pair<MvccHeader, Row>> row_record_from_json(std::string_view json) {
-    {
-        std::pair<MvccHeader, Row> out;
-        if (RowFastReader(json).read(out.first, out.second)) return out;
-    }
+bool row_record_from_json(std::string_view json, MvccHeader& header, Row& row) {
+    row.fields.clear();
+    if (RowFastReader(json).read(header, row)) return true;
+    row.fields.clear();
     JNode root;
-    if (!JsonReader(json).parse_document(root)) return std::nullopt;
-    if (root.kind != JNode::Array || root.items.size() != 2) return std::nullopt;
-    std::pair<MvccHeader, Row> out;
-    if (!read_record(root.items[0], out.first, kHeaderFields)) return std::nullopt;
-    if (!read_record(root.items[1], out.second, kRowFields)) return std::nullopt;
-    return out;
+    if (!JsonReader(json).parse_document(root)) return false;
+    if (root.kind != JNode::Array || root.items.size() != 2) return false;
+    return read_record(root.items[0], header, kHeaderFields) && read_record(root.items[1], row, kRowFields);
 }
 
 }  // namespace tarvo::db
