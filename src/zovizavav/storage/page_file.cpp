@@ -133,17 +133,24 @@ Result<std::shared_ptr<PageFile>, std::string> PageFile::open(const std::string&
     return pf;
 }
 
+Result<Unit, std::string> PageFile::read_run(uint32_t first, uint32_t end) {
+    uint32_t n = std::min(kRunPages, end - first);
+    if (!run_) run_.reset(new uint8_t[kRunPages * kPageSize]);
+    run_count_ = 0;
+    TRY(read_all(fd_, run_.get(), n * kPageSize, static_cast<off_t>(first) * static_cast<off_t>(kPageSize)));
+    run_first_ = first;
+    run_count_ = n;
+    return Unit{};
+}
+
 Result<Unit, std::string> PageFile::check_all_pages() {
     // A damaged page is reported before anything is read or written, so the
-    // file stays as it is.  A run of pages at a time goes through one small
-    // buffer that stays in the processor's cache (mapping the whole file
-    // cost more than reading it).
-    constexpr uint32_t kRun = 16;
-    std::unique_ptr<uint8_t[]> run(new uint8_t[kRun * kPageSize]);
-    for (uint32_t id = 0; id < page_count_; id += kRun) {
-        uint32_t n = std::min(kRun, page_count_ - id);
-        TRY(read_all(fd_, run.get(), n * kPageSize, static_cast<off_t>(id) * static_cast<off_t>(kPageSize)));
-        for (uint32_t i = 0; i < n; ++i) TRY(check_page(run.get() + static_cast<size_t>(i) * kPageSize, id + i));
+    // file stays as it is.  The pages pass through one small buffer that
+    // stays in the processor's cache (mapping the whole file cost more).
+    for (uint32_t id = 0; id < page_count_; id += kRunPages) {
+        TRY(read_run(id, page_count_));
+        for (uint32_t i = 0; i < run_count_; ++i)
+            TRY(check_page(run_.get() + static_cast<size_t>(i) * kPageSize, id + i));
     }
     checked_at_open_ = page_count_;
     return Unit{};
@@ -152,13 +159,22 @@ Result<Unit, std::string> PageFile::check_all_pages() {
 void PageFile::end_load_pass() {
     std::lock_guard file(file_lock_);
     checked_at_open_ = 0;
+    run_.reset();
+    run_count_ = 0;
 }
 
 Result<Page, std::string> PageFile::read_checked(uint32_t page_id) {
     Page page;
     page.page_id = page_id;
+    if (page_id < checked_at_open_) {
+        // The loader's pass: a chain's pages mostly follow each other, so
+        // they are read a run at a time; open checked them.
+        if (page_id - run_first_ >= run_count_) TRY(read_run(page_id, checked_at_open_));
+        std::memcpy(page.data.data(), run_.get() + static_cast<size_t>(page_id - run_first_) * kPageSize, kPageSize);
+        return page;
+    }
     TRY(read_all(fd_, page.data.data(), kPageSize, static_cast<off_t>(page_id) * static_cast<off_t>(kPageSize)));
-    if (page_id >= checked_at_open_) TRY(check_page(page.data.data(), page_id));
+    TRY(check_page(page.data.data(), page_id));
     return page;
 }
 
@@ -223,6 +239,7 @@ constexpr size_t kBatchEntry = 4 + kPageSize;
 
 Result<Unit, std::string> PageFile::write_locked(const Page& page) {
     checked_at_open_ = 0;  // the file changes from here on
+    run_count_ = 0;
     std::array<uint8_t, kPageSize> stamped = stamped_image(page);
     TRY(write_all(fd_, stamped.data(), kPageSize, static_cast<off_t>(page.page_id) * static_cast<off_t>(kPageSize)));
     unsynced_ = true;

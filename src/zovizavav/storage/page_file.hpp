@@ -146,6 +146,8 @@ private:
     Result<Unit, std::string> write_locked(const Page& page);
     Result<Page, std::string> read_checked(uint32_t page_id);
     Result<Unit, std::string> check_all_pages();
+    // Reads pages [first, min(first + kRunPages, end)) into the run buffer.
+    Result<Unit, std::string> read_run(uint32_t first, uint32_t end);
     Result<Unit, std::string> flush(const std::vector<uint32_t>* only);
     Result<Unit, std::string> write_and_sync(const std::vector<uint32_t>* only);
     Result<Unit, std::string> replay_batch();
@@ -166,6 +168,12 @@ private:
     // past the pool, by the loader's one pass; 0 once the loader is done or
     // the file is first written (file_lock_).
     uint32_t checked_at_open_ = 0;
+    // Open's check and the loader's pass read the file a run of pages at a
+    // time into this buffer (file_lock_).
+    static constexpr uint32_t kRunPages = 16;
+    std::unique_ptr<uint8_t[]> run_;
+    uint32_t run_first_ = 0;
+    uint32_t run_count_ = 0;
     std::shared_mutex pool_lock_;
     std::unordered_map<uint32_t, Page> pool_;
     std::mutex count_lock_;
