@@ -64,10 +64,9 @@ void load_rows(PageFile& pf, uint32_t root, TableData& data) {
 
 }  // namespace
 
-std::shared_ptr<QueryEngine> db_load_catalog(std::shared_ptr<PageFile> storage, std::shared_ptr<WalManager> wal) {
+std::shared_ptr<QueryEngine> db_load_catalog(std::shared_ptr<PageFile> storage) {
     auto e = std::make_shared<QueryEngine>();
     e->storage = std::move(storage);
-    e->wal = std::move(wal);
     e->txn_manager = std::make_shared<TransactionManager>();
     e->cdc = std::make_shared<CdcHub>(10000);
     PageFile& pf = *e->storage;
@@ -84,7 +83,6 @@ std::shared_ptr<QueryEngine> db_load_catalog(std::shared_ptr<PageFile> storage, 
         e->tables[T] = std::move(data);
         e->schemas[T] = std::move(*schema);
     }
-    pf.end_load_pass();
     return e;
 }
 

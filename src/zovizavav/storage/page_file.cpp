@@ -37,11 +37,16 @@ Result<Unit, std::string> read_all(int fd, uint8_t* buf, size_t len, off_t at) {
     return Unit{};
 }
 
-Result<Unit, std::string> check_page(const uint8_t* data, uint32_t page_id) {
+std::string damaged_page_text(uint32_t page_id) { return fmt::format("Halaman {} rusak: checksum tidak cocok", page_id); }
+
+bool page_sound(const uint8_t* data) {
     uint32_t stored = static_cast<uint32_t>(data[28]) | (static_cast<uint32_t>(data[29]) << 8) |
                       (static_cast<uint32_t>(data[30]) << 16) | (static_cast<uint32_t>(data[31]) << 24);
-    if ((data[9] & kPageFlagChecksum) && stored != page_checksum(data))
-        return Err(fmt::format("Halaman {} rusak: checksum tidak cocok", page_id));
+    return !(data[9] & kPageFlagChecksum) || stored == page_checksum(data);
+}
+
+Result<Unit, std::string> check_page(const uint8_t* data, uint32_t page_id) {
+    if (!page_sound(data)) return Err(damaged_page_text(page_id));
     return Unit{};
 }
 
@@ -130,48 +135,54 @@ Result<std::shared_ptr<PageFile>, std::string> PageFile::open(const std::string&
         TRY(pf->write(page_init(0, kPageTypeCatalog)));
         pf->page_count_ = 1;
     }
-    TRY(pf->check_all_pages());
+    pf->load_pages_ = pf->page_count_;
+    pf->load_state_.assign(pf->page_count_, kUnchecked);
     return pf;
 }
 
-Result<Unit, std::string> PageFile::read_run(uint32_t first, uint32_t end) {
-    uint32_t n = std::min(kRunPages, end - first);
+Result<Unit, std::string> PageFile::read_run(uint32_t first) {
+    uint32_t n = std::min(kRunPages, load_pages_ - first);
     if (!run_) run_.reset(new uint8_t[kRunPages * kPageSize]);
     run_count_ = 0;
     TRY(read_all(fd_, run_.get(), n * kPageSize, static_cast<off_t>(first) * static_cast<off_t>(kPageSize)));
     run_first_ = first;
     run_count_ = n;
+    for (uint32_t i = 0; i < n; ++i)
+        if (load_state_[first + i] == kUnchecked)
+            load_state_[first + i] = page_sound(run_.get() + static_cast<size_t>(i) * kPageSize) ? kSound : kDamaged;
     return Unit{};
 }
 
-Result<Unit, std::string> PageFile::check_all_pages() {
-    // A damaged page is reported before anything is read or written, so the
-    // file stays as it is.  The pages pass through one small buffer that
-    // stays in the processor's cache (mapping the whole file cost more).
-    for (uint32_t id = 0; id < page_count_; id += kRunPages) {
-        TRY(read_run(id, page_count_));
-        for (uint32_t i = 0; i < run_count_; ++i)
-            TRY(check_page(run_.get() + static_cast<size_t>(i) * kPageSize, id + i));
-    }
-    checked_at_open_ = page_count_;
-    return Unit{};
-}
-
-void PageFile::end_load_pass() {
+Result<Unit, std::string> PageFile::finish_open_check() {
     std::lock_guard file(file_lock_);
-    checked_at_open_ = 0;
+    Result<Unit, std::string> outcome = Unit{};
+    for (uint32_t id = 0; id < load_pages_ && outcome; ++id) {
+        if (load_state_[id] == kUnchecked) {
+            auto read = read_run(id);
+            if (!read) outcome = Err(read.release_error());
+        }
+        if (outcome && load_state_[id] == kDamaged) outcome = Err(damaged_page_text(id));
+    }
+    load_pages_ = 0;
+    load_state_ = {};
     run_.reset();
     run_count_ = 0;
+    return outcome;
+}
+
+const uint8_t* PageFile::run_page(uint32_t page_id) {
+    return run_.get() + static_cast<size_t>(page_id - run_first_) * kPageSize;
 }
 
 Result<Page, std::string> PageFile::read_checked(uint32_t page_id) {
     Page page;
     page.page_id = page_id;
-    if (page_id < checked_at_open_) {
+    if (page_id < load_pages_) {
         // The loader's pass: a chain's pages mostly follow each other, so
-        // they are read a run at a time; open checked them.
-        if (page_id - run_first_ >= run_count_) TRY(read_run(page_id, checked_at_open_));
-        std::memcpy(page.data.data(), run_.get() + static_cast<size_t>(page_id - run_first_) * kPageSize, kPageSize);
+        // they are read, and checked, a run at a time.
+        if (page_id - run_first_ >= run_count_) TRY(read_run(page_id));
+        if (load_state_[page_id] == kDamaged) return Err(damaged_page_text(page_id));
+        std::memcpy(page.data.data(), run_page(page_id), kPageSize);
         return page;
     }
     TRY(read_all(fd_, page.data.data(), kPageSize, static_cast<off_t>(page_id) * static_cast<off_t>(kPageSize)));
@@ -296,7 +307,8 @@ constexpr size_t kBatchEntry = 4 + kPageSize;
 }  // namespace
 
 Result<Unit, std::string> PageFile::write_locked(const Page& page) {
-    checked_at_open_ = 0;  // the file changes from here on
+    // The file changes from here on: the loader's pass is over.
+    load_pages_ = 0;
     run_count_ = 0;
     std::array<uint8_t, kPageSize> stamped = stamped_image(page);
     TRY(write_all(fd_, stamped.data(), kPageSize, static_cast<off_t>(page.page_id) * static_cast<off_t>(kPageSize)));
@@ -346,7 +358,7 @@ Result<Page, std::string> PageFile::read(uint32_t page_id) {
         if (it != pool_.end()) return it->second;
     }
     std::lock_guard file(file_lock_);
-    bool preloaded = page_id < checked_at_open_;
+    bool preloaded = page_id < load_pages_;
     Page page = TRY(read_checked(page_id));
     uint32_t magic = page.u32(0);
     if (magic != kPageMagic) return Err(fmt::format("Magic number tidak cocok pada halaman {}: 0x{:X}", page_id, magic));
