@@ -123,5 +123,9 @@ bool compare_output_rows(const std::vector<size_t>& positions, const std::vector
                          const ValueRow& y);
 // Rows of a window partition by their key values, evaluated once per row.
 bool compare_partition_rows(const std::vector<bool>& desc, const ValueRow& x_keys, const ValueRow& y_keys);
+// Whether a stored row comes before the key values `keys`, its own keys
+// being the columns `columns` (read in place, a missing one as NULL).
+bool row_before_keys(const Row& row, const std::vector<const SqlExpr*>& columns, const std::vector<bool>& desc,
+                     const ValueRow& keys);
 
 }  // namespace tarvo::db
