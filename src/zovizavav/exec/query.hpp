@@ -43,6 +43,15 @@ enum class SourceKind { Table, Memory, View, Missing };
 Result<SourceKind, QueryResult> open_source(ExecContext& cx, const std::string& T, const std::string& written,
                                             bool views_allowed, RowSource& out);
 void gather_visible(ExecContext& cx, RowSource& src);
+// Hands a stored table's visible rows to `visit` in stored order, without
+// gathering them first, until it returns false.
+template <class Visit>
+void for_each_visible(ExecContext& cx, const RowSource& src, Visit&& visit) {
+    for (size_t i = 0; i < src.versions.size; ++i) {
+        const RowVersion& v = src.versions[i];
+        if (cx.visible(v) && !visit(v.row.get())) return;
+    }
+}
 
 // WITH: CTE tables visible to the statements the WITH runs on this thread.
 class CteScope {

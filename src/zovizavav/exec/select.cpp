@@ -225,6 +225,14 @@ QueryResult exec_select(ExecContext& cx, Select& s) {
                 auto r = keep(v.row.get());
                 if (!r) return QueryResult::error(r.release_error());
             }
+        } else if (kind.value() == SourceKind::Table && s.where_clause) {
+            // Filtered as they are read: no list of every visible row first.
+            Result<Unit, std::string> kept = Unit{};
+            for_each_visible(cx, src, [&](RowPtr row) {
+                kept = keep(row);
+                return static_cast<bool>(kept);
+            });
+            if (!kept) return QueryResult::error(kept.release_error());
         } else {
             if (kind.value() == SourceKind::Table) gather_visible(cx, src);
             if (!s.where_clause) {
