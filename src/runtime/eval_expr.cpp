@@ -154,9 +154,7 @@ Result<Unit, ControlFlow> join_spine(Interpreter& interp, const Expr& node, std:
     std::string out;
     out.reserve(64);
     TRY(join_spine(interp, expr, out));
-    // A text that a program may keep by the thousand takes only its size.
-    if (out.capacity() - out.size() > 15) return Value::text(std::string(out));
-    return Value::text(std::move(out));
+    return Value::text(out);
 }
 
 // A binary operator whose operands are not both plain numbers (read without
