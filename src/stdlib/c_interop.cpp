@@ -60,7 +60,7 @@ EvalResult sizeof_builtin(CallContext& cx, std::span<const Value> args) {
         }
         case ValueKind::ObjekStruktur: {
             if (auto layout = layouts.find_struct(instance_struct_name(t))) return count_value(layout->size);
-            return count_value(8 * t.as_struct_instance().fields.size());
+            return count_value(8 * t.as_struct_instance().size());
         }
         default: return count_value(8);
     }
