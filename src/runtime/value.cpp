@@ -124,6 +124,7 @@ size_t text_block_bytes(size_t room) noexcept {
     return kSmallestTextBlock + (need - kSmallestTextBlock + kTextBlockStep - 1) / kTextBlockStep * kTextBlockStep;
 }
 
+// The pool of a block size that text_block_bytes gives, up to kLargestPooledTextBlock.
 template <size_t... Steps>
 void* take_text_block(size_t block, std::index_sequence<Steps...>) {
     void* p = nullptr;
@@ -131,16 +132,15 @@ void* take_text_block(size_t block, std::index_sequence<Steps...>) {
           ? (p = PayloadPool<kSmallestTextBlock + Steps * kTextBlockStep>::take(), true)
           : false) ||
      ...);
-    return p ? p : ::operator new(block);
+    return p;
 }
 
 template <size_t... Steps>
 void give_text_block(void* p, size_t block, std::index_sequence<Steps...>) noexcept {
-    const bool pooled = ((block == kSmallestTextBlock + Steps * kTextBlockStep
-                              ? (PayloadPool<kSmallestTextBlock + Steps * kTextBlockStep>::give(p), true)
-                              : false) ||
-                         ...);
-    if (!pooled) ::operator delete(p, block);
+    ((block == kSmallestTextBlock + Steps * kTextBlockStep
+          ? (PayloadPool<kSmallestTextBlock + Steps * kTextBlockStep>::give(p), true)
+          : false) ||
+     ...);
 }
 
 constexpr auto kTextPoolSteps = std::make_index_sequence<kPooledTextBlockSizes>{};
@@ -194,6 +194,7 @@ char* reserve_unshared_text(Value& text, size_t extra) {
     }
     return obj->bytes() + obj->size;
 }
+
 Value Value::list(std::vector<Value> items) {
     auto* obj = make_payload<ListObject>(std::move(items));
     CycleCollector::track(obj);
