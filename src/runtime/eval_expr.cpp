@@ -150,13 +150,43 @@ Result<Unit, ControlFlow> join_spine(Interpreter& interp, const Expr& node, std:
 // A chain that is_literal_join accepts, built in one buffer instead of a text
 // for every `+` and every interpolated value.  The operands are evaluated in
 // the chain's order and every error is the one that `+` or `ke_teks` gives.
+//
+// The buffer is the thread's, so that a chain in a loop allocates nothing but
+// its text; a chain met inside another one's operands builds in its own.  A
+// buffer that grew large is not kept.
+class ChainBuffer {
+public:
+    ChainBuffer() {
+        if (!t_busy) {
+            out_.swap(t_buffer);
+            t_busy = owner_ = true;
+        }
+        out_.reserve(64);
+    }
+    ~ChainBuffer() {
+        if (!owner_) return;
+        if (out_.capacity() <= kKeptBytes) {
+            out_.clear();
+            out_.swap(t_buffer);
+        }
+        t_busy = false;
+    }
+    ChainBuffer(const ChainBuffer&) = delete;
+    ChainBuffer& operator=(const ChainBuffer&) = delete;
+    std::string& text() noexcept { return out_; }
+
+private:
+    static constexpr size_t kKeptBytes = 4096;
+    static inline thread_local std::string t_buffer;
+    static constinit inline thread_local bool t_busy = false;
+    std::string out_;
+    bool owner_ = false;
+};
+
 [[gnu::noinline]] EvalResult join_literal_chain(Interpreter& interp, const Expr& expr) {
-    std::string out;
-    out.reserve(64);
-    TRY(join_spine(interp, expr, out));
-    // A text that a program may keep by the thousand takes only its size.
-    if (out.capacity() - out.size() > 15) return Value::text(std::string(out));
-    return Value::text(std::move(out));
+    ChainBuffer buffer;
+    TRY(join_spine(interp, expr, buffer.text()));
+    return Value::text(buffer.text());
 }
 
 // A binary operator whose operands are not both plain numbers (read without

@@ -98,8 +98,24 @@ EvalResult join_elements(const std::vector<Value>& items, std::span<const Value>
     const std::string separator = TRY(method_arg_text(args, 0, span));
     // The texts' share of the result, so that a join of texts allocates once.
     size_t known = items.empty() ? 0 : separator.size() * (items.size() - 1);
-    for (const Value& item : items)
-        if (item.is_text()) known += item.as_text().size();
+    bool only_texts = true;
+    for (const Value& item : items) {
+        if (item.is_text()) {
+            known += item.as_text().size();
+        } else {
+            only_texts = false;
+        }
+    }
+    if (only_texts && known <= kMaxTextBytes) {
+        char* bytes;
+        Value joined = Value::text_to_fill(known, &bytes);
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i) bytes = std::copy(separator.begin(), separator.end(), bytes);
+            const std::string_view item = items[i].as_text();
+            bytes = std::copy(item.begin(), item.end(), bytes);
+        }
+        return joined;
+    }
     std::string out;
     if (known <= kMaxTextBytes) out.reserve(known);
     for (size_t i = 0; i < items.size(); ++i) {

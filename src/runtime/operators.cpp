@@ -4,6 +4,7 @@
 #include "runtime/operators.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -119,18 +120,18 @@ Result<Unit, ControlFlow> append_joined(std::string& out, const Value& right, Sp
 }
 
 EvalResult join_to_text(std::string_view left, const Value& right, Span span) {
-    std::string out;
     if (right.is_text()) {
         std::string_view r = right.as_text();
         if (left.size() + r.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
-        out.reserve(left.size() + r.size());
-        out.append(left);
-        out.append(r);
-        return Value::text(std::move(out));
+        char* bytes;
+        Value joined = Value::text_to_fill(left.size() + r.size(), &bytes);
+        if (!left.empty()) std::memcpy(bytes, left.data(), left.size());
+        if (!r.empty()) std::memcpy(bytes + left.size(), r.data(), r.size());
+        return joined;
     }
-    out = left;
+    std::string out(left);
     TRY(append_display(out, right, span));
-    return Value::text(std::move(out));
+    return Value::text(out);
 }
 
 namespace {
@@ -141,7 +142,7 @@ namespace {
 // bytes may complete; then it is counted again when next asked.
 void count_appended_characters(TextObject& obj, size_t old_size) {
     if (obj.length == TextObject::kLengthUnknown) return;
-    const std::string& s = obj.text;
+    const std::string_view s = obj.view();
     for (size_t i = old_size > 3 ? old_size - 3 : 0; i < old_size; ++i) {
         const auto b = static_cast<unsigned char>(s[i]);
         const size_t extra = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : 0;
@@ -150,24 +151,26 @@ void count_appended_characters(TextObject& obj, size_t old_size) {
             return;
         }
     }
-    obj.length += utf8_length(std::string_view(s).substr(old_size));
+    obj.length += static_cast<uint32_t>(utf8_length(s.substr(old_size)));
 }
 
 }  // namespace
 
-Result<Unit, ControlFlow> append_to_unshared_text(const Value& text, const Value& right, Span span) {
-    auto& obj = *static_cast<TextObject*>(text.payload());
-    std::string& out = obj.text;
-    const size_t old_size = out.size();
+Result<Unit, ControlFlow> append_to_unshared_text(Value& text, const Value& right, Span span) {
+    const size_t old_size = text.as_text().size();
+    std::string shown;
+    std::string_view r;
     if (right.is_text()) {
-        std::string_view r = right.as_text();
-        if (old_size + r.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
-        out.append(r);
-    } else if (Result<Unit, ControlFlow> appended = append_display(out, right, span); !appended.is_ok()) {
-        out.resize(old_size);
-        out.shrink_to_fit();  // a display that grew too large may have left a huge buffer
-        return appended;
+        r = right.as_text();
+    } else {
+        TRY(append_display(shown, right, span));
+        r = shown;
     }
+    if (old_size + r.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
+    char* end = reserve_unshared_text(text, r.size());
+    auto& obj = *static_cast<TextObject*>(text.payload());
+    if (!r.empty()) std::memcpy(end, r.data(), r.size());
+    obj.size = static_cast<uint32_t>(old_size + r.size());
     count_appended_characters(obj, old_size);
     return Unit{};
 }

@@ -32,8 +32,9 @@ inline size_t ascii_prefix_length(std::string_view s) {
 inline size_t text_length(const Value& text) {
     const auto* obj = static_cast<const TextObject*>(text.payload());
     if (obj->length == TextObject::kLengthUnknown) {
-        const size_t ascii = ascii_prefix_length(obj->text);
-        obj->length = ascii + utf8_length(std::string_view(obj->text).substr(ascii));
+        const std::string_view s = obj->view();
+        const size_t ascii = ascii_prefix_length(s);
+        obj->length = static_cast<uint32_t>(ascii + utf8_length(s.substr(ascii)));
     }
     return obj->length;
 }

@@ -6,6 +6,7 @@
 // compare bytes.  Case mapping is ICU's full mapping in the root locale, so a
 // character may become several ('ß' -> "SS") and lower case knows the final
 // sigma.  No method changes the receiver: each builds a new value.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -204,13 +205,41 @@ Result<Unit, ControlFlow> append_bounded(std::string& out, std::string_view piec
     return Unit{};
 }
 
+// How many of the first `limit` occurrences of the non-empty `old` the text
+// has, and the size of the text with them replaced by `with`.
+struct Replacement {
+    uint64_t found = 0;
+    size_t size = 0;
+};
+Replacement count_replacements(std::string_view s, std::string_view old, std::string_view with, uint64_t limit) {
+    Replacement r;
+    for (size_t at = 0; r.found < limit && (at = s.find(old, at)) != std::string_view::npos; at += old.size())
+        ++r.found;
+    // Counted in 64 bits: a size past kMaxTextBytes is refused, never wrapped.
+    r.size = with.size() >= old.size() ? s.size() + r.found * (with.size() - old.size())
+                                       : s.size() - r.found * (old.size() - with.size());
+    return r;
+}
+
+// Writes the text that count_replacements measured to `out`.
+void write_replaced(char* out, std::string_view s, std::string_view old, std::string_view with, uint64_t found) {
+    size_t start = 0;
+    for (uint64_t done = 0; done < found; ++done) {
+        const size_t at = s.find(old, start);
+        out = std::copy(s.data() + start, s.data() + at, out);
+        out = std::copy(with.begin(), with.end(), out);
+        start = at + old.size();
+    }
+    std::copy(s.begin() + static_cast<ptrdiff_t>(start), s.end(), out);
+}
+
 // The receiver with at most `limit` occurrences of `old` replaced, from the
 // left; the empty `old` occurs at every character boundary.
 Result<std::string, ControlFlow> replace_text(std::string_view s, std::string_view old, std::string_view with,
                                               uint64_t limit, Span span) {
     std::string out;
-    uint64_t done = 0;
     if (old.empty()) {
+        uint64_t done = 0;
         for (size_t i = 0; i <= s.size();) {
             if (done < limit) {
                 TRY(append_bounded(out, with, span));
@@ -223,21 +252,22 @@ Result<std::string, ControlFlow> replace_text(std::string_view s, std::string_vi
         }
         return out;
     }
-    // Counted first, so that the result is allocated once, at its size.
-    uint64_t found = 0;
-    for (size_t at = 0; found < limit && (at = s.find(old, at)) != std::string_view::npos; at += old.size()) ++found;
-    // The size is exact, so a result too large is known before it is built.
-    const size_t size = with.size() >= old.size() ? s.size() + found * (with.size() - old.size())
-                                                  : s.size() - found * (old.size() - with.size());
-    if (size > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
-    out.reserve(size);
-    size_t start = 0;
-    for (size_t at; done < found && (at = s.find(old, start)) != std::string_view::npos; ++done) {
-        out.append(s.substr(start, at - start));
-        out.append(with);
-        start = at + old.size();
-    }
-    out.append(s.substr(start));
+    const Replacement r = count_replacements(s, old, with, limit);
+    if (r.size > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
+    out.resize(r.size);
+    write_replaced(out.data(), s, old, with, r.found);
+    return out;
+}
+
+// replace_text as a text value, written straight into the value.
+EvalResult replace_text_value(std::string_view s, std::string_view old, std::string_view with, uint64_t limit,
+                              Span span) {
+    if (old.empty()) return Value::text(TRY(replace_text(s, old, with, limit, span)));
+    const Replacement r = count_replacements(s, old, with, limit);
+    if (r.size > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
+    char* bytes;
+    Value out = Value::text_to_fill(r.size, &bytes);
+    write_replaced(bytes, s, old, with, r.found);
     return out;
 }
 
@@ -352,7 +382,7 @@ EvalResult run_text_method(TextMethod method, const Value& receiver, std::span<c
             if (args.size() < 2) return runtime_err("Metode 'ganti'/'replace' memerlukan 2 argumen", span);
             const std::string old = TRY(method_arg_text(args, 0, span));
             const std::string with = TRY(method_arg_text(args, 1, span));
-            return Value::text(TRY(replace_text(s, old, with, replace_limit(args), span)));
+            return replace_text_value(s, old, with, replace_limit(args), span);
         }
         case TextMethod::Find: {
             const std::string needle = TRY(method_arg_text(args, 0, span));

@@ -65,7 +65,7 @@ EvalResult enumerasi(CallContext& cx, Args args) {
         std::string_view s = args[0].as_text();
         std::vector<size_t> starts = character_starts(s);
         for (size_t i = 0; i + 1 < starts.size(); ++i)
-            items.push_back(Value::text(std::string(character_range(s, starts, i, i + 1))));
+            items.push_back(Value::text(character_range(s, starts, i, i + 1)));
     } else if (args[0].is_list()) {
         items = args[0].as_list();
     } else {

@@ -109,7 +109,7 @@ EvalResult pisah(CallContext& cx, Args args) {
     if (separator.empty()) {
         std::vector<size_t> starts = character_starts(s);
         for (size_t i = 0; i + 1 < starts.size(); ++i)
-            pieces.push_back(Value::text(std::string(character_range(s, starts, i, i + 1))));
+            pieces.push_back(Value::text(character_range(s, starts, i, i + 1)));
         return Value::list(std::move(pieces));
     }
     size_t from = 0;
@@ -172,7 +172,7 @@ EvalResult potong_karakter(CallContext& cx, Args args) {
     const uint64_t count = chars.count();
     const uint64_t first = std::min(count, to_address(args[1].as_number()));
     const uint64_t last = first + std::min(count - first, to_address(args[2].as_number()));
-    return Value::text(std::string(chars.range(first, last)));
+    return Value::text(chars.range(first, last));
 }
 
 EvalResult ke_bytes_utf8(CallContext& cx, Args args) {
