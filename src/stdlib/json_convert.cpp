@@ -390,6 +390,7 @@ private:
         size_t plain = 0;
         for (size_t i = 0; i < s.size(); ++i) {
             const auto c = static_cast<unsigned char>(s[i]);
+            if (!kJsonStringStops[c]) continue;
             if (c >= 0x80) {
                 const Utf8Char decoded = utf8_decode(s, i);
                 if (decoded.code_point == kReplacementCharacter && decoded.length == 1)
@@ -397,7 +398,6 @@ private:
                 i += decoded.length - 1;
                 continue;
             }
-            if (c >= 0x20 && c != '"' && c != '\\') continue;
             out_.append(s.substr(plain, i - plain));
             plain = i + 1;
             switch (c) {

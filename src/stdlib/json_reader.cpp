@@ -45,14 +45,6 @@ enum class Token : uint8_t {
 
 bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-// The bytes that end a plain run inside a string: the quote, the backslash,
-// control characters and the bytes of multi-byte characters.
-constexpr std::array<bool, 256> kStringStops = [] {
-    std::array<bool, 256> stops{};
-    for (size_t b = 0; b < 256; ++b) stops[b] = b < 0x20 || b == '"' || b == '\\' || b >= 0x80;
-    return stops;
-}();
-
 class JsonReader {
 public:
     enum class Outcome : uint8_t { Read, TooDeep, Syntax };
@@ -236,7 +228,7 @@ private:
         const char* run = p_;  // the bytes not yet copied into scratch_
         bool escaped = false;
         for (;;) {
-            while (p_ != end_ && !kStringStops[static_cast<unsigned char>(*p_)]) ++p_;
+            while (p_ != end_ && !kJsonStringStops[static_cast<unsigned char>(*p_)]) ++p_;
             if (p_ == end_) return fail_at(p_);
             const auto b = static_cast<unsigned char>(*p_);
             if (b == '"') {

@@ -3,6 +3,7 @@
 // in between.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -23,6 +24,15 @@ namespace tarvo {
 // Failures are "JSON tidak valid: {}" at `span`.
 inline constexpr size_t kMaxJsonReadDepth = 128;
 Result<Value, ControlFlow> read_json_text(std::string_view text, Span span);
+
+// The bytes that end a plain run inside a JSON string, for its reader and
+// its writer: the quote, the backslash, control characters and the bytes of
+// multi-byte characters.
+inline constexpr std::array<bool, 256> kJsonStringStops = [] {
+    std::array<bool, 256> stops{};
+    for (size_t b = 0; b < 256; ++b) stops[b] = b < 0x20 || b == '"' || b == '\\' || b >= 0x80;
+    return stops;
+}();
 
 // The message of a syntax error found on reading the byte at `offset` of
 // `text` (offset == text.size(): the text ended first), with its line and
