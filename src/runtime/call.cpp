@@ -469,7 +469,7 @@ EvalResult construct_struct(Interpreter& interp, const Value& definition, std::s
     // A field declared twice takes the slot of its first declaration and the
     // value given for its last.
     const bool one_slot_each = def.slot_names.size() == def.field_names.size();
-    std::vector<Value> slots(def.slot_names.size());
+    Slots slots(def.slot_names.size());
     DefaultsInProgress in_progress(&def);
     const auto c_field_number = runtime_hooks().c_struct_field_number;
     for (size_t i = 0; i < def.field_names.size(); ++i) {

@@ -109,6 +109,34 @@ void free_small_payload(T* obj) noexcept {
 
 }  // namespace
 
+void* take_slot_block(size_t bytes) {
+    switch (bytes) {
+        case 16: return PayloadPool<16>::take();
+        case 32: return PayloadPool<32>::take();
+        case 48: return PayloadPool<48>::take();
+        case 64: return PayloadPool<64>::take();
+        case 80: return PayloadPool<80>::take();
+        case 96: return PayloadPool<96>::take();
+        case 112: return PayloadPool<112>::take();
+        case 128: return PayloadPool<128>::take();
+        default: return ::operator new(bytes);
+    }
+}
+
+void give_slot_block(void* block, size_t bytes) noexcept {
+    switch (bytes) {
+        case 16: return PayloadPool<16>::give(block);
+        case 32: return PayloadPool<32>::give(block);
+        case 48: return PayloadPool<48>::give(block);
+        case 64: return PayloadPool<64>::give(block);
+        case 80: return PayloadPool<80>::give(block);
+        case 96: return PayloadPool<96>::give(block);
+        case 112: return PayloadPool<112>::give(block);
+        case 128: return PayloadPool<128>::give(block);
+        default: ::operator delete(block);
+    }
+}
+
 Value Value::text(std::string s) {
     return Value(ValueKind::Teks, make_payload<TextObject>(std::move(s)));
 }
@@ -170,14 +198,14 @@ Value Value::struct_definition(StructDefinition def) {
     }
     return Value(ValueKind::DefinisiStruktur, obj);
 }
-Value Value::struct_instance(Value definition, std::vector<Value> slots) {
+Value Value::struct_instance(Value definition, Slots slots) {
     auto* obj = make_payload<StructInstanceObject>(StructInstance{std::move(definition), std::move(slots), nullptr});
     CycleCollector::track(obj);
     return Value(ValueKind::ObjekStruktur, obj);
 }
 Value Value::struct_instance(Value definition, ValueMap fields) {
     const StructDefinition& def = definition.as_struct_definition();
-    std::vector<Value> slots(def.slot_names.size());
+    Slots slots(def.slot_names.size());
     std::unique_ptr<ValueMap> added;
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         const size_t slot = def.find_slot(it->first);
