@@ -183,10 +183,20 @@ std::atomic<uint64_t> g_next_shape_id{1};
 }  // namespace
 
 Value Value::struct_definition(StructDefinition def) {
+    constexpr size_t kIndexedFieldCount = 16;
     def.slot_names.clear();
     def.slot_names.reserve(def.field_names.size());
-    for (const std::string& field : def.field_names)
-        if (def.find_slot(field) == StructDefinition::kNoSlot) def.slot_names.push_back(field);
+    if (def.field_names.size() > kIndexedFieldCount) {
+        auto index = std::make_shared<std::unordered_map<std::string, size_t, TextHash, TextEqual>>();
+        index->reserve(def.field_names.size());
+        for (const std::string& field : def.field_names)
+            if (index->try_emplace(field, def.slot_names.size()).second) def.slot_names.push_back(field);
+        def.slot_index = std::move(index);
+    } else {
+        def.slot_index = nullptr;
+        for (const std::string& field : def.field_names)
+            if (def.find_slot(field) == StructDefinition::kNoSlot) def.slot_names.push_back(field);
+    }
     def.shape_id = g_next_shape_id.fetch_add(1, std::memory_order_relaxed);
     def.constructor = def.find_method("inisialisasi");
     if (!def.constructor) def.constructor = def.find_method("init");

@@ -31,6 +31,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -410,9 +411,16 @@ struct StructDefinition {
     std::vector<std::string> slot_names;
     uint64_t shape_id = 0;
     const StructMethod* constructor = nullptr;
+    // The slot of each name, for a definition of so many fields that reading
+    // the names one by one would take long; null for the others.
+    std::shared_ptr<const std::unordered_map<std::string, size_t, TextHash, TextEqual>> slot_index;
 
     static constexpr size_t kNoSlot = SIZE_MAX;
     size_t find_slot(std::string_view field) const noexcept {
+        if (slot_index) {
+            auto it = slot_index->find(field);
+            return it == slot_index->end() ? kNoSlot : it->second;
+        }
         for (size_t i = 0; i < slot_names.size(); ++i)
             if (slot_names[i] == field) return i;
         return kNoSlot;
