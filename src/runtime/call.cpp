@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -423,15 +424,28 @@ EvalResult call_function_with_arguments(Interpreter& interp, const Value& callee
 
 namespace {
 
+// The names of an enum constructor, interned.  A constructor runs once per
+// value it makes, so each thread keeps the names of the constructors it ran
+// last, checked by the function's name, instead of asking the interner.
+struct EnumConstructorNames {
+    const UserFunction* fn = nullptr;
+    std::string name;
+    Symbol enum_name = kNoSymbol;
+    Symbol variant_name = kNoSymbol;
+};
+thread_local std::array<EnumConstructorNames, 16> t_enum_constructors;
+
 // A function named "Enum::Varian" with an empty body is an enum constructor.
-bool enum_constructor_parts(const UserFunction& fn, std::string_view& enum_name, std::string_view& variant_name) {
-    if ((fn.body && !fn.body->empty()) || !fn.name) return false;
-    const std::string_view name = *fn.name;
-    size_t sep = name.find("::");
-    if (sep == std::string_view::npos || name.find("::", sep + 2) != std::string_view::npos) return false;
-    enum_name = name.substr(0, sep);
-    variant_name = name.substr(sep + 2);
-    return true;
+const EnumConstructorNames* enum_constructor_parts(const UserFunction& fn) {
+    if ((fn.body && !fn.body->empty()) || !fn.name) return nullptr;
+    const std::string& name = *fn.name;
+    EnumConstructorNames& known =
+        t_enum_constructors[(reinterpret_cast<uintptr_t>(&fn) >> 4) % t_enum_constructors.size()];
+    if (known.fn == &fn && known.name == name) return &known;
+    const size_t sep = name.find("::");
+    if (sep == std::string::npos || name.find("::", sep + 2) != std::string::npos) return nullptr;
+    known = {&fn, name, intern(std::string_view(name).substr(0, sep)), intern(std::string_view(name).substr(sep + 2))};
+    return &known;
 }
 
 // --- struct construction ----------------------------------------------------------
@@ -469,7 +483,7 @@ EvalResult construct_struct(Interpreter& interp, const Value& definition, std::s
     // A field declared twice takes the slot of its first declaration and the
     // value given for its last.
     const bool one_slot_each = def.slot_names.size() == def.field_names.size();
-    std::vector<Value> slots(def.slot_names.size());
+    Slots slots(def.slot_names.size());
     DefaultsInProgress in_progress(&def);
     const auto c_field_number = runtime_hooks().c_struct_field_number;
     for (size_t i = 0; i < def.field_names.size(); ++i) {
@@ -529,10 +543,9 @@ EvalResult construct_struct(Interpreter& interp, const Value& definition, std::s
         case ValueKind::Fungsi: {
             const UserFunction& fn = callee.as_function();
             if (fn.body && fn.body->empty()) {
-                std::string_view enum_name, variant_name;
-                if (enum_constructor_parts(fn, enum_name, variant_name)) {
+                if (const EnumConstructorNames* names = enum_constructor_parts(fn)) {
                     SplitArguments split = bind_keyword_arguments(args);
-                    return Value::enum_variant(enum_name, variant_name, std::move(split.positional));
+                    return Value::enum_variant(names->enum_name, names->variant_name, std::move(split.positional));
                 }
             }
             if (!has_keyword_marker(args)) return call_function(interp, fn, args, {}, span);

@@ -273,7 +273,7 @@ void CycleCollector::empty(uintptr_t e) noexcept {
             // The definition stays: it refers to no instance but through its
             // scope, which is emptied if it is garbage too.
             StructInstance& inst = static_cast<StructInstanceObject*>(obj)->inst;
-            std::vector<Value> slots = std::move(inst.slots);
+            Slots slots = std::move(inst.slots);
             std::unique_ptr<ValueMap> added = std::move(inst.added);
             break;
         }

@@ -563,6 +563,7 @@ namespace {
     // A field read `objek.nama` needs no text value for the name.
     if (target.is_struct_instance() && ix.index->kind == ExprKind::String) {
         const StringExpr& name = payload<StringExpr>(*ix.index);
+        if (const Value* field = hinted_slot(target.as_struct_instance(), name.field_hint)) return *field;
         return struct_member_get(target, name.value, name.field_hint);
     }
     Value index = TRY(evaluate_expression(interp, *ix.index));

@@ -130,8 +130,8 @@ EvalResult instance_member(const Value& instance, std::string_view key, const Lo
 }  // namespace
 
 Value* find_field_hinted(StructInstance& inst, std::string_view key, const LookupHint& hint) noexcept {
+    if (Value* slot = hinted_slot(inst, hint)) return slot;
     const StructDefinition& def = inst.def();
-    if (const size_t slot = shape_hint_index(def, hint.get()); slot < inst.slots.size()) return &inst.slots[slot];
     const size_t slot = def.find_slot(key);
     if (slot < inst.slots.size()) {
         hint.set(shape_hint(def, slot));
@@ -140,14 +140,11 @@ Value* find_field_hinted(StructInstance& inst, std::string_view key, const Looku
     return inst.find(key);
 }
 
-const StructMethod* find_method_hinted(const StructDefinition& def, std::string_view name,
-                                       const LookupHint& hint) noexcept {
-    size_t at = shape_hint_index(def, hint.get());
-    if (at >= def.methods.size()) {
-        at = def.find_method_index(name);
-        if (at == StructDefinition::kNoSlot) return nullptr;
-        hint.set(shape_hint(def, at));
-    }
+const StructMethod* find_method_by_name(const StructDefinition& def, std::string_view name,
+                                        const LookupHint& hint) noexcept {
+    const size_t at = def.find_method_index(name);
+    if (at == StructDefinition::kNoSlot) return nullptr;
+    hint.set(shape_hint(def, at));
     return def.methods[at].method.get();
 }
 

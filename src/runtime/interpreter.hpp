@@ -243,9 +243,21 @@ EvalResult struct_member_get(const Value& instance, std::string_view name, const
 // was left by this shape (and kept there when found by name); null when there
 // is none.
 Value* find_field_hinted(StructInstance& inst, std::string_view key, const LookupHint& hint) noexcept;
+// The slot that `hint` keeps for the shape of `inst`, or null: the common
+// case of find_field_hinted, without a call.
+[[gnu::always_inline]] inline Value* hinted_slot(StructInstance& inst, const LookupHint& hint) noexcept {
+    const size_t slot = shape_hint_index(inst.def(), hint.get());
+    return slot < inst.slots.size() ? &inst.slots[slot] : nullptr;
+}
 // The method of `def` named `name`, found the same way.
-const StructMethod* find_method_hinted(const StructDefinition& def, std::string_view name,
-                                       const LookupHint& hint) noexcept;
+const StructMethod* find_method_by_name(const StructDefinition& def, std::string_view name,
+                                        const LookupHint& hint) noexcept;
+[[gnu::always_inline]] inline const StructMethod* find_method_hinted(const StructDefinition& def,
+                                                                     std::string_view name,
+                                                                     const LookupHint& hint) noexcept {
+    const size_t at = shape_hint_index(def, hint.get());
+    return at < def.methods.size() ? def.methods[at].method.get() : find_method_by_name(def, name, hint);
+}
 
 // The built-in methods of texts, lists and maps.  Nothing (nullopt) when the
 // receiver's kind has no method of that name.

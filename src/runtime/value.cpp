@@ -124,23 +124,18 @@ size_t text_block_bytes(size_t room) noexcept {
     return kSmallestTextBlock + (need - kSmallestTextBlock + kTextBlockStep - 1) / kTextBlockStep * kTextBlockStep;
 }
 
-// The pool of a block size that text_block_bytes gives, up to kLargestPooledTextBlock.
-template <size_t... Steps>
-void* take_text_block(size_t block, std::index_sequence<Steps...>) {
+// The pool of `block` bytes among the sizes Smallest + k * Step; `block`
+// must be one of them.
+template <size_t Smallest, size_t Step, size_t... Steps>
+void* take_pooled_block(size_t block, std::index_sequence<Steps...>) {
     void* p = nullptr;
-    ((block == kSmallestTextBlock + Steps * kTextBlockStep
-          ? (p = PayloadPool<kSmallestTextBlock + Steps * kTextBlockStep>::take(), true)
-          : false) ||
-     ...);
+    ((block == Smallest + Steps * Step ? (p = PayloadPool<Smallest + Steps * Step>::take(), true) : false) || ...);
     return p;
 }
 
-template <size_t... Steps>
-void give_text_block(void* p, size_t block, std::index_sequence<Steps...>) noexcept {
-    ((block == kSmallestTextBlock + Steps * kTextBlockStep
-          ? (PayloadPool<kSmallestTextBlock + Steps * kTextBlockStep>::give(p), true)
-          : false) ||
-     ...);
+template <size_t Smallest, size_t Step, size_t... Steps>
+void give_pooled_block(void* p, size_t block, std::index_sequence<Steps...>) noexcept {
+    ((block == Smallest + Steps * Step ? (PayloadPool<Smallest + Steps * Step>::give(p), true) : false) || ...);
 }
 
 constexpr auto kTextPoolSteps = std::make_index_sequence<kPooledTextBlockSizes>{};
@@ -151,20 +146,36 @@ TextObject* new_text_object(size_t room) {
     // far below (kMaxTextBytes).
     if (room > UINT32_MAX - kLargestPooledTextBlock) throw std::length_error("teks terlalu besar");
     const size_t block = text_block_bytes(room);
-    void* p = block <= kLargestPooledTextBlock ? take_text_block(block, kTextPoolSteps) : ::operator new(block);
+    void* p = block <= kLargestPooledTextBlock ? take_pooled_block<kSmallestTextBlock, kTextBlockStep>(block, kTextPoolSteps) : ::operator new(block);
     return new (p) TextObject(static_cast<uint32_t>(block - TextObject::kBytesOffset));
 }
 
 void free_text_object(TextObject* obj) noexcept {
     const size_t block = TextObject::kBytesOffset + obj->capacity;
     if (block <= kLargestPooledTextBlock) {
-        give_text_block(obj, block, kTextPoolSteps);
+        give_pooled_block<kSmallestTextBlock, kTextBlockStep>(obj, block, kTextPoolSteps);
     } else {
         ::operator delete(obj, block);
     }
 }
 
 }  // namespace
+
+// Slot arrays of instances come in multiples of 16 bytes; the small ones
+// from a pool per size.
+constexpr size_t kSlotBlockStep = 16;
+constexpr auto kSlotPoolSteps = std::make_index_sequence<8>{};
+constexpr size_t kLargestPooledSlotBlock = kSlotBlockStep * kSlotPoolSteps.size();
+
+void* take_slot_block(size_t bytes) {
+    if (bytes == 0 || bytes > kLargestPooledSlotBlock || bytes % kSlotBlockStep != 0) return ::operator new(bytes);
+    return take_pooled_block<kSlotBlockStep, kSlotBlockStep>(bytes, kSlotPoolSteps);
+}
+
+void give_slot_block(void* block, size_t bytes) noexcept {
+    if (bytes == 0 || bytes > kLargestPooledSlotBlock || bytes % kSlotBlockStep != 0) return ::operator delete(block);
+    give_pooled_block<kSlotBlockStep, kSlotBlockStep>(block, bytes, kSlotPoolSteps);
+}
 
 Value Value::text(std::string_view s) {
     char* bytes;
@@ -238,10 +249,20 @@ std::atomic<uint64_t> g_next_shape_id{1};
 }  // namespace
 
 Value Value::struct_definition(StructDefinition def) {
+    constexpr size_t kIndexedFieldCount = 16;
     def.slot_names.clear();
     def.slot_names.reserve(def.field_names.size());
-    for (const std::string& field : def.field_names)
-        if (def.find_slot(field) == StructDefinition::kNoSlot) def.slot_names.push_back(field);
+    if (def.field_names.size() > kIndexedFieldCount) {
+        auto index = std::make_shared<std::unordered_map<std::string, size_t, TextHash, TextEqual>>();
+        index->reserve(def.field_names.size());
+        for (const std::string& field : def.field_names)
+            if (index->try_emplace(field, def.slot_names.size()).second) def.slot_names.push_back(field);
+        def.slot_index = std::move(index);
+    } else {
+        def.slot_index = nullptr;
+        for (const std::string& field : def.field_names)
+            if (def.find_slot(field) == StructDefinition::kNoSlot) def.slot_names.push_back(field);
+    }
     def.shape_id = g_next_shape_id.fetch_add(1, std::memory_order_relaxed);
     def.constructor = def.find_method("inisialisasi");
     if (!def.constructor) def.constructor = def.find_method("init");
@@ -253,14 +274,14 @@ Value Value::struct_definition(StructDefinition def) {
     }
     return Value(ValueKind::DefinisiStruktur, obj);
 }
-Value Value::struct_instance(Value definition, std::vector<Value> slots) {
+Value Value::struct_instance(Value definition, Slots slots) {
     auto* obj = make_payload<StructInstanceObject>(StructInstance{std::move(definition), std::move(slots), nullptr});
     CycleCollector::track(obj);
     return Value(ValueKind::ObjekStruktur, obj);
 }
 Value Value::struct_instance(Value definition, ValueMap fields) {
     const StructDefinition& def = definition.as_struct_definition();
-    std::vector<Value> slots(def.slot_names.size());
+    Slots slots(def.slot_names.size());
     std::unique_ptr<ValueMap> added;
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         const size_t slot = def.find_slot(it->first);

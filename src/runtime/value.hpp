@@ -31,6 +31,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -191,6 +192,22 @@ using ValueMap = tsl::ordered_map<std::string, Value, TextHash, TextEqual,
                                   std::allocator<std::pair<std::string, Value>>,
                                   std::vector<std::pair<std::string, Value>>>;
 
+// The slot arrays of instances are made and dropped as often as the
+// instances: small ones come from the per-thread payload pools (value.cpp).
+void* take_slot_block(size_t bytes);
+void give_slot_block(void* block, size_t bytes) noexcept;
+template <typename T>
+struct SlotAllocator {
+    using value_type = T;
+    SlotAllocator() noexcept = default;
+    template <typename U>
+    SlotAllocator(const SlotAllocator<U>&) noexcept {}
+    T* allocate(size_t n) { return static_cast<T*>(take_slot_block(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { give_slot_block(p, n * sizeof(T)); }
+    friend bool operator==(const SlotAllocator&, const SlotAllocator&) noexcept { return true; }
+};
+using Slots = std::vector<Value, SlotAllocator<Value>>;
+
 struct UserFunction;
 struct StructDefinition;
 struct StructInstance;
@@ -277,7 +294,7 @@ public:
     // `definition` must be a definisi_struktur value.
     static Value struct_instance(Value definition, ValueMap fields);
     // `slots` holds one value for each of the definition's slot_names.
-    static Value struct_instance(Value definition, std::vector<Value> slots);
+    static Value struct_instance(Value definition, Slots slots);
     static Value enum_variant(std::string_view enum_name, std::string_view variant_name,
                               std::vector<Value> values = {});
     static Value enum_variant(Symbol enum_name, Symbol variant_name, std::vector<Value> values = {});
@@ -398,9 +415,16 @@ struct StructDefinition {
     std::vector<std::string> slot_names;
     uint64_t shape_id = 0;
     const StructMethod* constructor = nullptr;
+    // The slot of each name, for a definition of so many fields that reading
+    // the names one by one would take long; null for the others.
+    std::shared_ptr<const std::unordered_map<std::string, size_t, TextHash, TextEqual>> slot_index;
 
     static constexpr size_t kNoSlot = SIZE_MAX;
     size_t find_slot(std::string_view field) const noexcept {
+        if (slot_index) {
+            auto it = slot_index->find(field);
+            return it == slot_index->end() ? kNoSlot : it->second;
+        }
         for (size_t i = 0; i < slot_names.size(); ++i)
             if (slot_names[i] == field) return i;
         return kNoSlot;
@@ -444,7 +468,7 @@ struct FieldRef {
 // the slots, then the added fields in the order they were first stored.
 struct StructInstance {
     Value definition;  // a definisi_struktur value
-    std::vector<Value> slots;
+    Slots slots;
     std::unique_ptr<ValueMap> added;
 
     const StructDefinition& def() const noexcept { return definition.as_struct_definition(); }

@@ -266,6 +266,21 @@ TEST(StructInstance, DeclaredFieldsTakeSlotsAndOthersFollowInTheOrderFirstStored
     EXPECT_EQ(value_to_display_string(instance(def, {{"y", num(1)}})), "T {x: nihil, y: 1}");
 }
 
+TEST(StructInstance, ADefinitionOfManyFieldsFindsEachByName) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) names.push_back("f" + std::to_string(i));
+    names.push_back("f7");  // declared twice
+    Value def = struct_def_with_fields("Lebar", names);
+    const StructDefinition& d = def.as_struct_definition();
+    ASSERT_EQ(d.slot_names.size(), 40u);
+    for (size_t i = 0; i < 40; ++i) EXPECT_EQ(d.find_slot("f" + std::to_string(i)), i);
+    EXPECT_EQ(d.find_slot("f40"), StructDefinition::kNoSlot);
+    Value v = instance(def, {{"f39", num(1)}, {"g", num(2)}});
+    EXPECT_EQ(value_to_display_string(*v.as_struct_instance().find("f39")), "1");
+    EXPECT_EQ(value_to_display_string(*v.as_struct_instance().find("g")), "2");
+    EXPECT_EQ(v.as_struct_instance().size(), 41u);
+}
+
 TEST(StructInstance, ACallSiteGuessServesOnlyTheShapeThatLeftIt) {
     Value ab = struct_def_with_fields("AB", {"a", "b"});
     Value ba = struct_def_with_fields("BA", {"b", "a"});
