@@ -5,10 +5,12 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -197,12 +199,19 @@ uint32_t PageFile::page_count() {
 
 namespace {
 
-std::array<uint8_t, kPageSize> stamped_image(const Page& page) {
-    std::array<uint8_t, kPageSize> stamped = page.data;
-    stamped[9] |= kPageFlagChecksum;
-    uint32_t crc = page_checksum(stamped);
-    for (int i = 0; i < 4; ++i) stamped[28 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
-    return stamped;
+// Sets the checksum flag and the CRC of a page image in place.
+void stamp(uint8_t* data) {
+    data[9] |= kPageFlagChecksum;
+    uint32_t crc = page_checksum(data);
+    for (int i = 0; i < 4; ++i) data[28 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
+}
+
+// The page as the pool holds it is the image that was stamped from it.
+bool same_as_stamped(const Page& page, const uint8_t* stamped) {
+    const uint8_t* d = page.data.data();
+    return std::memcmp(d, stamped, 9) == 0 && (d[9] | kPageFlagChecksum) == stamped[9] &&
+           std::memcmp(d + 10, stamped + 10, 18) == 0 &&
+           std::memcmp(d + 32, stamped + 32, kPageSize - 32) == 0;
 }
 
 Result<Unit, std::string> write_all(int fd, const uint8_t* buf, size_t len, off_t at) {
@@ -218,24 +227,46 @@ Result<Unit, std::string> write_all(int fd, const uint8_t* buf, size_t len, off_
     return Unit{};
 }
 
-void put_le32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+// Writes the buffers one after another from `at`, resuming after short writes.
+Result<Unit, std::string> writev_all(int fd, std::vector<iovec>& parts, off_t at) {
+    size_t first = 0;
+    while (first < parts.size()) {
+        ssize_t n = ::pwritev(fd, parts.data() + first, static_cast<int>(parts.size() - first), at);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Err(os_error_text(errno));
+        }
+        at += n;
+        for (size_t left = static_cast<size_t>(n); left > 0 && first < parts.size();) {
+            size_t step = std::min(left, parts[first].iov_len);
+            parts[first].iov_base = static_cast<uint8_t*>(parts[first].iov_base) + step;
+            parts[first].iov_len -= step;
+            left -= step;
+            if (parts[first].iov_len == 0) ++first;
+        }
+    }
+    return Unit{};
 }
 
-uint32_t le32(const std::string& in, size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(in[at + static_cast<size_t>(i)]);
-    return v;
+void put_le32(uint8_t* out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t le32(const uint8_t* in) {
+    return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) | (static_cast<uint32_t>(in[2]) << 16) |
+           (static_cast<uint32_t>(in[3]) << 24);
 }
 
 constexpr uint32_t kBatchMagic = 0x57445654;  // "TVDW" little-endian
 constexpr size_t kBatchEntry = 4 + kPageSize;
+constexpr size_t kKeptBatchBytes = size_t{4} << 20;
 
 }  // namespace
 
 Result<Unit, std::string> PageFile::write_locked(const Page& page) {
     release_preload_locked();  // the file changes from here on
-    std::array<uint8_t, kPageSize> stamped = stamped_image(page);
+    std::array<uint8_t, kPageSize> stamped = page.data;
+    stamp(stamped.data());
     TRY(write_all(fd_, stamped.data(), kPageSize, static_cast<off_t>(page.page_id) * static_cast<off_t>(kPageSize)));
     unsynced_ = true;
     return Unit{};
@@ -253,15 +284,16 @@ Result<Unit, std::string> PageFile::replay_batch() {
         done += static_cast<size_t>(n);
     }
     // A batch cut short or damaged was never followed by a page write.
-    if (bytes.size() < 12 || le32(bytes, 0) != kBatchMagic) return Unit{};
-    uint32_t count = le32(bytes, 4);
+    const auto* raw = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (bytes.size() < 12 || le32(raw) != kBatchMagic) return Unit{};
+    uint32_t count = le32(raw + 4);
     size_t body = 8 + static_cast<size_t>(count) * kBatchEntry;
     if (bytes.size() < body + 4) return Unit{};
     uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(body));
-    if (le32(bytes, body) != static_cast<uint32_t>(crc)) return Unit{};
+    if (le32(raw + body) != static_cast<uint32_t>(crc)) return Unit{};
     for (uint32_t i = 0; i < count; ++i) {
         size_t at = 8 + static_cast<size_t>(i) * kBatchEntry;
-        uint32_t id = le32(bytes, at);
+        uint32_t id = le32(raw + at);
         TRY(write_all(fd_, reinterpret_cast<const uint8_t*>(bytes.data() + at + 4), kPageSize,
                       static_cast<off_t>(id) * static_cast<off_t>(kPageSize)));
         page_count_ = std::max(page_count_, id + 1);
@@ -369,60 +401,87 @@ Result<Unit, std::string> PageFile::write_and_sync(const std::vector<uint32_t>* 
     // Inside a transaction the pages wait in the pool (which keeps dirty
     // pages) for its end, which writes them as one batch.
     if (sync_held_) return Unit{};
-    // The images are taken under the pool lock and written without it, so
-    // that statements go on changing pages (and queue for the next group)
-    // while this one's are synced.
-    std::vector<Page> images;
+    // The images are copied into the batch under the pool lock and stamped
+    // and written without it, so that statements go on changing pages (and
+    // queue for the next group) while this one's are synced.  The batch
+    // entries double as the page writes: each page is stamped once.
+    size_t count = 0;
     {
         std::shared_lock pool(pool_lock_);
-        auto take = [&](const Page& page) {
-            if (!page.dirty) return;
-            for (const Page& p : images)
-                if (p.page_id == page.page_id) return;
-            images.push_back(page);
-        };
+        std::vector<const Page*> dirty;
         if (only) {
             for (uint32_t id : *only)
-                if (auto it = pool_.find(id); it != pool_.end()) take(it->second);
+                if (auto it = pool_.find(id); it != pool_.end() && it->second.dirty) dirty.push_back(&it->second);
+            std::sort(dirty.begin(), dirty.end(),
+                      [](const Page* a, const Page* b) { return a->page_id < b->page_id; });
+            dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
         } else {
-            for (const auto& [id, page] : pool_) take(page);
+            for (const auto& [id, page] : pool_)
+                if (page.dirty) dirty.push_back(&page);
+            std::sort(dirty.begin(), dirty.end(),
+                      [](const Page* a, const Page* b) { return a->page_id < b->page_id; });
+        }
+        count = dirty.size();
+        batch_.resize(8 + count * kBatchEntry + 4);
+        for (size_t i = 0; i < count; ++i) {
+            uint8_t* entry = batch_entry(i);
+            put_le32(entry, dirty[i]->page_id);
+            std::memcpy(entry + 4, dirty[i]->data.data(), kPageSize);
         }
     }
-    if (!images.empty()) {
+    if (count > 0) {
         // The images go to the batch file first: a crash while the pages
         // are written leaves them whole there, and open writes them again.
-        std::string batch;
-        batch.reserve(12 + images.size() * kBatchEntry);
-        put_le32(batch, kBatchMagic);
-        put_le32(batch, static_cast<uint32_t>(images.size()));
-        for (const Page& page : images) {
-            put_le32(batch, page.page_id);
-            std::array<uint8_t, kPageSize> stamped = stamped_image(page);
-            batch.append(reinterpret_cast<const char*>(stamped.data()), kPageSize);
-        }
-        put_le32(batch, static_cast<uint32_t>(
-                            crc32(0L, reinterpret_cast<const Bytef*>(batch.data()), static_cast<uInt>(batch.size()))));
-        TRY(write_all(batch_fd_, reinterpret_cast<const uint8_t*>(batch.data()), batch.size(), 0));
-        if (::ftruncate(batch_fd_, static_cast<off_t>(batch.size())) != 0) return Err(os_error_text(errno));
+        put_le32(batch_.data(), kBatchMagic);
+        put_le32(batch_.data() + 4, static_cast<uint32_t>(count));
+        for (size_t i = 0; i < count; ++i) stamp(batch_entry(i) + 4);
+        size_t body = 8 + count * kBatchEntry;
+        put_le32(batch_.data() + body, static_cast<uint32_t>(crc32(0L, batch_.data(), static_cast<uInt>(body))));
+        TRY(write_all(batch_fd_, batch_.data(), batch_.size(), 0));
+        if (::ftruncate(batch_fd_, static_cast<off_t>(batch_.size())) != 0) return Err(os_error_text(errno));
         if (::fdatasync(batch_fd_) != 0) return Err(os_error_text(errno));
-        for (const Page& page : images) TRY(write_locked(page));
+        TRY(write_batch_pages(count));
     }
     if (unsynced_) {
         if (::fdatasync(fd_) != 0) return Err(os_error_text(errno));
         unsynced_ = false;
         ++syncs_;
     }
-    if (!images.empty()) {
+    if (count > 0) {
         // A page changed again since its image was taken stays dirty for
         // the flush of the statement that changed it.
         std::unique_lock pool(pool_lock_);
-        for (const Page& image : images)
-            if (auto it = pool_.find(image.page_id); it != pool_.end() && it->second.data == image.data)
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t* entry = batch_entry(i);
+            if (auto it = pool_.find(le32(entry)); it != pool_.end() && same_as_stamped(it->second, entry + 4))
                 it->second.dirty = false;
+        }
     }
     // The pages are on the disk: the batch has done its work.  Should the
     // emptying not reach the disk, replaying the batch writes the same pages.
-    if (!images.empty() && ::ftruncate(batch_fd_, 0) != 0) return Err(os_error_text(errno));
+    if (count > 0 && ::ftruncate(batch_fd_, 0) != 0) return Err(os_error_text(errno));
+    // The buffer's room serves the next flush, unless one large transaction
+    // grew it past what ordinary flushes need.
+    if (batch_.capacity() > kKeptBatchBytes) std::vector<uint8_t>().swap(batch_);
+    return Unit{};
+}
+
+Result<Unit, std::string> PageFile::write_batch_pages(size_t count) {
+    release_preload_locked();  // the file changes from here on
+    // Neighbouring pages go out in one call.
+    std::vector<iovec> run;
+    for (size_t i = 0; i < count;) {
+        uint32_t first = le32(batch_entry(i));
+        run.clear();
+        size_t j = i;
+        while (j < count && run.size() < IOV_MAX && le32(batch_entry(j)) == first + (j - i)) {
+            run.push_back(iovec{batch_entry(j) + 4, kPageSize});
+            ++j;
+        }
+        TRY(writev_all(fd_, run, static_cast<off_t>(first) * static_cast<off_t>(kPageSize)));
+        i = j;
+    }
+    unsynced_ = true;
     return Unit{};
 }
 

@@ -148,12 +148,16 @@ private:
     void release_preload_locked();
     Result<Unit, std::string> flush(const std::vector<uint32_t>* only);
     Result<Unit, std::string> write_and_sync(const std::vector<uint32_t>* only);
+    Result<Unit, std::string> write_batch_pages(size_t count);
+    // Entry i of the batch being written: the page number, then its image.
+    uint8_t* batch_entry(size_t i) { return batch_.data() + 8 + i * (4 + kPageSize); }
     Result<Unit, std::string> replay_batch();
 
     std::string path_;
     std::mutex file_lock_;
     int fd_ = -1;
     int batch_fd_ = -1;  // "{path}.dwb": a flush's page images until its pages are synced
+    std::vector<uint8_t> batch_;  // the batch file's bytes as last written (file_lock_)
     bool unsynced_ = false;   // pages written since the last sync (file_lock_)
     bool sync_held_ = false;  // between BEGIN and COMMIT / ROLLBACK (file_lock_)
     uint64_t syncs_ = 0;      // file_lock_
