@@ -206,14 +206,6 @@ void stamp(uint8_t* data) {
     for (int i = 0; i < 4; ++i) data[28 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
 }
 
-// The page as the pool holds it is the image that was stamped from it.
-bool same_as_stamped(const Page& page, const uint8_t* stamped) {
-    const uint8_t* d = page.data.data();
-    return std::memcmp(d, stamped, 9) == 0 && (d[9] | kPageFlagChecksum) == stamped[9] &&
-           std::memcmp(d + 10, stamped + 10, 18) == 0 &&
-           std::memcmp(d + 32, stamped + 32, kPageSize - 32) == 0;
-}
-
 Result<Unit, std::string> write_all(int fd, const uint8_t* buf, size_t len, off_t at) {
     size_t done = 0;
     while (done < len) {
@@ -259,7 +251,8 @@ uint32_t le32(const uint8_t* in) {
 
 constexpr uint32_t kBatchMagic = 0x57445654;  // "TVDW" little-endian
 constexpr size_t kBatchEntry = 4 + kPageSize;
-constexpr size_t kKeptBatchBytes = size_t{4} << 20;
+
+off_t batch_offset(size_t entry) { return static_cast<off_t>(8 + entry * kBatchEntry); }
 
 }  // namespace
 
@@ -352,7 +345,8 @@ Result<Page, std::string> PageFile::allocate(uint8_t page_type) {
 
 void PageFile::cache_put(const Page& page) {
     std::unique_lock pool(pool_lock_);
-    pool_.insert_or_assign(page.page_id, page);
+    Page& slot = pool_.insert_or_assign(page.page_id, page).first->second;
+    slot.change = ++changes_;
 }
 
 Result<Unit, std::string> PageFile::flush_all() { return flush(nullptr); }
@@ -401,88 +395,98 @@ Result<Unit, std::string> PageFile::write_and_sync(const std::vector<uint32_t>* 
     // Inside a transaction the pages wait in the pool (which keeps dirty
     // pages) for its end, which writes them as one batch.
     if (sync_held_) return Unit{};
-    // The images are copied into the batch under the pool lock and stamped
-    // and written without it, so that statements go on changing pages (and
-    // queue for the next group) while this one's are synced.  The batch
-    // entries double as the page writes: each page is stamped once.
-    size_t count = 0;
+    // The images go to the batch file first: a crash while the pages are
+    // written leaves them whole there, and open writes them again.  They are
+    // stamped once, in a small reused buffer, as they are copied out of the
+    // pool; the page writes read them back from the batch file, so that
+    // statements go on changing pages (and queue for the next group) while
+    // this one's are synced.
+    std::vector<std::pair<uint32_t, uint64_t>> taken;  // page, its change number when copied
+    uLong crc = crc32(0L, Z_NULL, 0);
     {
         std::shared_lock pool(pool_lock_);
         std::vector<const Page*> dirty;
         if (only) {
             for (uint32_t id : *only)
                 if (auto it = pool_.find(id); it != pool_.end() && it->second.dirty) dirty.push_back(&it->second);
-            std::sort(dirty.begin(), dirty.end(),
-                      [](const Page* a, const Page* b) { return a->page_id < b->page_id; });
-            dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
         } else {
             for (const auto& [id, page] : pool_)
                 if (page.dirty) dirty.push_back(&page);
-            std::sort(dirty.begin(), dirty.end(),
-                      [](const Page* a, const Page* b) { return a->page_id < b->page_id; });
         }
-        count = dirty.size();
-        batch_.resize(8 + count * kBatchEntry + 4);
-        for (size_t i = 0; i < count; ++i) {
-            uint8_t* entry = batch_entry(i);
-            put_le32(entry, dirty[i]->page_id);
-            std::memcpy(entry + 4, dirty[i]->data.data(), kPageSize);
+        std::sort(dirty.begin(), dirty.end(), [](const Page* a, const Page* b) { return a->page_id < b->page_id; });
+        dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
+        if (!dirty.empty()) {
+            uint8_t header[8];
+            put_le32(header, kBatchMagic);
+            put_le32(header + 4, static_cast<uint32_t>(dirty.size()));
+            crc = crc32(crc, header, 8);
+            TRY(write_all(batch_fd_, header, 8, 0));
+        }
+        for (size_t first = 0; first < dirty.size(); first += kChunkPages) {
+            size_t n = std::min(kChunkPages, dirty.size() - first);
+            uint8_t* entry = chunk_buffer();
+            for (size_t i = 0; i < n; ++i, entry += kBatchEntry) {
+                const Page& page = *dirty[first + i];
+                put_le32(entry, page.page_id);
+                std::memcpy(entry + 4, page.data.data(), kPageSize);
+                stamp(entry + 4);
+                taken.emplace_back(page.page_id, page.change);
+            }
+            crc = crc32(crc, chunk_buffer(), static_cast<uInt>(n * kBatchEntry));
+            TRY(write_all(batch_fd_, chunk_buffer(), n * kBatchEntry, batch_offset(first)));
         }
     }
-    if (count > 0) {
-        // The images go to the batch file first: a crash while the pages
-        // are written leaves them whole there, and open writes them again.
-        put_le32(batch_.data(), kBatchMagic);
-        put_le32(batch_.data() + 4, static_cast<uint32_t>(count));
-        for (size_t i = 0; i < count; ++i) stamp(batch_entry(i) + 4);
-        size_t body = 8 + count * kBatchEntry;
-        put_le32(batch_.data() + body, static_cast<uint32_t>(crc32(0L, batch_.data(), static_cast<uInt>(body))));
-        TRY(write_all(batch_fd_, batch_.data(), batch_.size(), 0));
-        if (::ftruncate(batch_fd_, static_cast<off_t>(batch_.size())) != 0) return Err(os_error_text(errno));
+    if (!taken.empty()) {
+        uint8_t tail[4];
+        put_le32(tail, static_cast<uint32_t>(crc));
+        off_t end = batch_offset(taken.size());
+        TRY(write_all(batch_fd_, tail, 4, end));
+        if (::ftruncate(batch_fd_, end + 4) != 0) return Err(os_error_text(errno));
         if (::fdatasync(batch_fd_) != 0) return Err(os_error_text(errno));
-        TRY(write_batch_pages(count));
+        TRY(write_batch_pages(taken.size()));
     }
     if (unsynced_) {
         if (::fdatasync(fd_) != 0) return Err(os_error_text(errno));
         unsynced_ = false;
         ++syncs_;
     }
-    if (count > 0) {
+    if (!taken.empty()) {
         // A page changed again since its image was taken stays dirty for
         // the flush of the statement that changed it.
         std::unique_lock pool(pool_lock_);
-        for (size_t i = 0; i < count; ++i) {
-            const uint8_t* entry = batch_entry(i);
-            if (auto it = pool_.find(le32(entry)); it != pool_.end() && same_as_stamped(it->second, entry + 4))
-                it->second.dirty = false;
-        }
+        for (const auto& [id, change] : taken)
+            if (auto it = pool_.find(id); it != pool_.end() && it->second.change == change) it->second.dirty = false;
     }
     // The pages are on the disk: the batch has done its work.  Should the
     // emptying not reach the disk, replaying the batch writes the same pages.
-    if (count > 0 && ::ftruncate(batch_fd_, 0) != 0) return Err(os_error_text(errno));
-    // The buffer's room serves the next flush, unless one large transaction
-    // grew it past what ordinary flushes need.
-    if (batch_.capacity() > kKeptBatchBytes) std::vector<uint8_t>().swap(batch_);
+    if (!taken.empty() && ::ftruncate(batch_fd_, 0) != 0) return Err(os_error_text(errno));
     return Unit{};
 }
 
 Result<Unit, std::string> PageFile::write_batch_pages(size_t count) {
     release_preload_locked();  // the file changes from here on
-    // Neighbouring pages go out in one call.
     std::vector<iovec> run;
-    for (size_t i = 0; i < count;) {
-        uint32_t first = le32(batch_entry(i));
-        run.clear();
-        size_t j = i;
-        while (j < count && run.size() < IOV_MAX && le32(batch_entry(j)) == first + (j - i)) {
-            run.push_back(iovec{batch_entry(j) + 4, kPageSize});
-            ++j;
+    for (size_t first = 0; first < count; first += kChunkPages) {
+        size_t n = std::min(kChunkPages, count - first);
+        TRY(read_all(batch_fd_, chunk_buffer(), n * kBatchEntry, batch_offset(first)));
+        // Neighbouring pages go out in one call.
+        for (size_t i = 0; i < n;) {
+            uint32_t id = le32(chunk_buffer() + i * kBatchEntry);
+            run.clear();
+            size_t j = i;
+            for (; j < n && le32(chunk_buffer() + j * kBatchEntry) == id + (j - i); ++j)
+                run.push_back(iovec{chunk_buffer() + j * kBatchEntry + 4, kPageSize});
+            TRY(writev_all(fd_, run, static_cast<off_t>(id) * static_cast<off_t>(kPageSize)));
+            i = j;
         }
-        TRY(writev_all(fd_, run, static_cast<off_t>(first) * static_cast<off_t>(kPageSize)));
-        i = j;
     }
     unsynced_ = true;
     return Unit{};
+}
+
+uint8_t* PageFile::chunk_buffer() {
+    if (!chunk_) chunk_ = std::make_unique<uint8_t[]>(kChunkPages * kBatchEntry);
+    return chunk_.get();
 }
 
 uint64_t PageFile::sync_count() {

@@ -58,6 +58,9 @@ struct Page {
     uint32_t page_id = 0;
     std::array<uint8_t, kPageSize> data{};
     bool dirty = false;
+    // Set by the pool when the page is put there: a flush tells from it
+    // whether the page changed after its image was taken.
+    uint64_t change = 0;
 
     uint16_t u16(size_t at) const { return static_cast<uint16_t>(data[at] | (data[at + 1] << 8)); }
     uint32_t u32(size_t at) const {
@@ -149,15 +152,17 @@ private:
     Result<Unit, std::string> flush(const std::vector<uint32_t>* only);
     Result<Unit, std::string> write_and_sync(const std::vector<uint32_t>* only);
     Result<Unit, std::string> write_batch_pages(size_t count);
-    // Entry i of the batch being written: the page number, then its image.
-    uint8_t* batch_entry(size_t i) { return batch_.data() + 8 + i * (4 + kPageSize); }
+    // Room for kChunkPages batch entries (page number and image), made on
+    // first use and kept (file_lock_).
+    uint8_t* chunk_buffer();
     Result<Unit, std::string> replay_batch();
 
     std::string path_;
     std::mutex file_lock_;
     int fd_ = -1;
     int batch_fd_ = -1;  // "{path}.dwb": a flush's page images until its pages are synced
-    std::vector<uint8_t> batch_;  // the batch file's bytes as last written (file_lock_)
+    static constexpr size_t kChunkPages = 32;
+    std::unique_ptr<uint8_t[]> chunk_;
     bool unsynced_ = false;   // pages written since the last sync (file_lock_)
     bool sync_held_ = false;  // between BEGIN and COMMIT / ROLLBACK (file_lock_)
     uint64_t syncs_ = 0;      // file_lock_
@@ -172,6 +177,7 @@ private:
     uint32_t preload_pages_ = 0;
     std::shared_mutex pool_lock_;
     std::unordered_map<uint32_t, Page> pool_;
+    uint64_t changes_ = 0;  // numbers the pages put into the pool (pool_lock_)
     std::mutex count_lock_;
     uint32_t page_count_ = 0;
     size_t pool_capacity_ = 256;
