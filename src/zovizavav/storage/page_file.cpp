@@ -331,14 +331,16 @@ Result<Page, std::string> PageFile::read(uint32_t page_id) {
     return page;
 }
 
-Result<Page, std::string> PageFile::allocate(uint8_t page_type) {
+Page PageFile::allocate(uint8_t page_type) {
     std::lock_guard count(count_lock_);
     uint32_t n = page_count_;
-    Page page = page_init(n, page_type);
-    TRY(write(page));
-    page.dirty = false;
     page_count_ = n + 1;
+    // The new page reaches the file with the flush of the statement that
+    // took it (it is on that statement's page list), through the batch like
+    // every other page; until then the pool keeps it, being dirty.
+    Page page = page_init(n, page_type);
     std::unique_lock pool(pool_lock_);
+    page.change = ++changes_;
     pool_.insert_or_assign(n, page);
     return page;
 }

@@ -113,7 +113,9 @@ public:
 
     Result<Page, std::string> read(uint32_t page_id);
     Result<Unit, std::string> write(const Page& page);
-    Result<Page, std::string> allocate(uint8_t page_type);
+    // A fresh page past the last one, dirty in the pool: the caller puts it
+    // on its statement's page list.
+    Page allocate(uint8_t page_type);
     void cache_put(const Page& page);
     // Writes every dirty page (their images to the batch file first), then
     // forces them to the disk: a statement's changes are there when its

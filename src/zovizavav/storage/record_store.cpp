@@ -61,12 +61,6 @@ Result<Page, std::string> read_page(PageFile& pf, uint32_t id) {
     return p.release_value();
 }
 
-Result<Page, std::string> new_page(PageFile& pf, uint8_t page_type) {
-    auto p = pf.allocate(page_type);
-    if (!p) return Err(storage_write_error(p.error()));
-    return p.release_value();
-}
-
 std::string make_stub(uint32_t first, uint32_t length) {
     std::string s("\0OVF", 4);
     for (int i = 0; i < 4; ++i) s += static_cast<char>((first >> (8 * i)) & 0xFF);
@@ -87,7 +81,7 @@ Result<uint32_t, std::string> write_overflow(PageFile& pf, std::string_view byte
                                              std::vector<Page>& undo) {
     std::vector<Page> pages;
     for (size_t at = 0; at < bytes.size(); at += kMaxRecordInPage) {
-        Page p = TRY(new_page(pf, page_type));
+        Page p = pf.allocate(page_type);
         undo.push_back(p);
         p.data[9] |= kPageFlagOverflow;
         (void)page_insert_record(p, bytes.substr(at, kMaxRecordInPage));
@@ -115,7 +109,7 @@ Result<RecordLoc, std::string> chain_append(PageFile& pf, uint32_t& tail, uint8_
         pf.cache_put(page);
         return RecordLoc{page.page_id, *slot};
     }
-    Page fresh = TRY(new_page(pf, page_type));
+    Page fresh = pf.allocate(page_type);
     undo.push_back(fresh);
     uint16_t slot = *page_insert_record(fresh, rec);
     page.set_next_page(fresh.page_id);
