@@ -345,6 +345,15 @@ Page PageFile::allocate(uint8_t page_type) {
     return page;
 }
 
+Result<Unit, std::string> PageFile::pool_in(uint32_t page_id) {
+    Page page = TRY(read(page_id));
+    // The loader's reads of a mapped file leave the pool alone.
+    std::unique_lock pool(pool_lock_);
+    page.dirty = false;
+    pool_.try_emplace(page_id, std::move(page));
+    return Unit{};
+}
+
 void PageFile::cache_put(const Page& page) {
     std::unique_lock pool(pool_lock_);
     Page& slot = pool_.insert_or_assign(page.page_id, page).first->second;

@@ -117,6 +117,13 @@ public:
     // on its statement's page list.
     Page allocate(uint8_t page_type);
     void cache_put(const Page& page);
+    // Changes a page where the pool holds it (reading it in first), with no
+    // copy out and back: its image as it was goes on `undo`, then `edit`
+    // runs under the pool lock and says whether it changed the page (if
+    // not, the image is taken off `undo` again).  `edit` must not call back
+    // into the page file.
+    template <class Edit>
+    Result<bool, std::string> edit(uint32_t page_id, std::vector<Page>& undo, Edit&& edit);
     // Writes every dirty page (their images to the batch file first), then
     // forces them to the disk: a statement's changes are there when its
     // result returns.  An open transaction holds all of it back to its end.
@@ -149,6 +156,8 @@ private:
     PageFile() = default;
     Result<Unit, std::string> write_locked(const Page& page);
     Result<Page, std::string> read_checked(uint32_t page_id);
+    // Makes sure the pool holds the page, reading it if need be.
+    Result<Unit, std::string> pool_in(uint32_t page_id);
     Result<Unit, std::string> check_all_pages();
     void release_preload_locked();
     Result<Unit, std::string> flush(const std::vector<uint32_t>* only);
@@ -184,6 +193,27 @@ private:
     uint32_t page_count_ = 0;
     size_t pool_capacity_ = 256;
 };
+
+template <class Edit>
+Result<bool, std::string> PageFile::edit(uint32_t page_id, std::vector<Page>& undo, Edit&& edit) {
+    for (;;) {
+        {
+            std::unique_lock pool(pool_lock_);
+            if (auto it = pool_.find(page_id); it != pool_.end()) {
+                Page& page = it->second;
+                undo.push_back(page);
+                if (!edit(page)) {
+                    undo.pop_back();
+                    return false;
+                }
+                page.dirty = true;
+                page.change = ++changes_;
+                return true;
+            }
+        }
+        TRY(pool_in(page_id));
+    }
+}
 
 // The operating system's text of the last failed call.
 std::string os_error_text(int err);
