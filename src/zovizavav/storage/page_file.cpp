@@ -365,6 +365,9 @@ Result<Unit, std::string> PageFile::flush_all() { return flush(nullptr); }
 Result<Unit, std::string> PageFile::flush_pages(const std::vector<uint32_t>& ids) { return flush(&ids); }
 
 Result<Unit, std::string> PageFile::flush(const std::vector<uint32_t>* only) {
+    // Inside a transaction the pages wait in the pool (which keeps dirty
+    // pages) for its end, which writes them as one batch.
+    if (sync_held_.load(std::memory_order_acquire)) return Unit{};
     // Group commit: whoever finds no flush running leads one for every
     // request queued so far, its own included, with one batch and one sync;
     // requests made meanwhile wait for the next leader.
@@ -403,9 +406,6 @@ Result<Unit, std::string> PageFile::flush(const std::vector<uint32_t>* only) {
 
 Result<Unit, std::string> PageFile::write_and_sync(const std::vector<uint32_t>* only) {
     std::lock_guard file(file_lock_);
-    // Inside a transaction the pages wait in the pool (which keeps dirty
-    // pages) for its end, which writes them as one batch.
-    if (sync_held_) return Unit{};
     // The images go to the batch file first: a crash while the pages are
     // written leaves them whole there, and open writes them again.  They are
     // stamped once, in a small reused buffer, as they are copied out of the
@@ -511,8 +511,7 @@ void PageFile::set_flush_hook(std::function<void(FlushStep)> hook) {
 }
 
 void PageFile::hold_sync(bool held) {
-    std::lock_guard file(file_lock_);
-    sync_held_ = held;
+    sync_held_.store(held, std::memory_order_release);
 }
 
 }  // namespace tarvo::db

@@ -28,6 +28,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -175,7 +176,7 @@ private:
     static constexpr size_t kChunkPages = 32;
     std::unique_ptr<uint8_t[]> chunk_;
     bool unsynced_ = false;   // pages written since the last sync (file_lock_)
-    bool sync_held_ = false;  // between BEGIN and COMMIT / ROLLBACK (file_lock_)
+    std::atomic<bool> sync_held_{false};  // between BEGIN and COMMIT / ROLLBACK
     uint64_t syncs_ = 0;      // file_lock_
     std::mutex group_lock_;
     std::condition_variable group_done_;
