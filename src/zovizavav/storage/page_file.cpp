@@ -199,11 +199,33 @@ uint32_t PageFile::page_count() {
 
 namespace {
 
-// Sets the checksum flag and the CRC of a page image in place.
-void stamp(uint8_t* data) {
+// Sets the checksum flag and the CRC of a page image in place; the CRC.
+uint32_t stamp(uint8_t* data) {
     data[9] |= kPageFlagChecksum;
     uint32_t crc = page_checksum(data);
     for (int i = 0; i < 4; ++i) data[28 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
+    return crc;
+}
+
+// What joining CRCs needs: the CRCs of zero runs and the operators that
+// append 4064, 4096 and 4100 bytes.
+struct CrcJoin {
+    uLong zero_page, zero_tail;
+    uLong op_tail, op_page, op_entry;
+};
+
+const CrcJoin& crc_join() {
+    static const CrcJoin join = [] {
+        static const uint8_t zeros[kPageSize] = {};
+        CrcJoin j;
+        j.zero_page = crc32(0L, zeros, kPageSize);
+        j.zero_tail = crc32(0L, zeros, kPageSize - kPageHeaderSize);
+        j.op_tail = crc32_combine_gen(static_cast<z_off_t>(kPageSize - kPageHeaderSize));
+        j.op_page = crc32_combine_gen(static_cast<z_off_t>(kPageSize));
+        j.op_entry = crc32_combine_gen(static_cast<z_off_t>(4 + kPageSize));
+        return j;
+    }();
+    return join;
 }
 
 Result<Unit, std::string> write_all(int fd, const uint8_t* buf, size_t len, off_t at) {
@@ -248,6 +270,23 @@ uint32_t le32(const uint8_t* in) {
     return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) | (static_cast<uint32_t>(in[2]) << 16) |
            (static_cast<uint32_t>(in[3]) << 24);
 }
+
+}  // namespace
+
+uint32_t batch_entry_crc(const uint8_t* entry, uint32_t checksum) {
+    // CRC-32 is affine over messages of one length: crc(a ^ b ^ c) =
+    // crc(a) ^ crc(b) ^ crc(c).  The stamped image is the image with its
+    // checksum bytes zero (whose CRC is `checksum`) xor those four bytes
+    // alone in a zero page, so its CRC needs no second pass over the page.
+    const CrcJoin& j = crc_join();
+    uint8_t head[kPageHeaderSize] = {};
+    std::memcpy(head + 28, entry + 4 + 28, 4);
+    uLong alone = crc32_combine_op(crc32(0L, head, kPageHeaderSize), j.zero_tail, j.op_tail);
+    uLong image = checksum ^ alone ^ j.zero_page;
+    return static_cast<uint32_t>(crc32_combine_op(crc32(0L, entry, 4), image, j.op_page));
+}
+
+namespace {
 
 constexpr uint32_t kBatchMagic = 0x57445654;  // "TVDW" little-endian
 constexpr size_t kBatchEntry = 4 + kPageSize;
@@ -440,10 +479,10 @@ Result<Unit, std::string> PageFile::write_and_sync(const std::vector<uint32_t>* 
                 const Page& page = *dirty[first + i];
                 put_le32(entry, page.page_id);
                 std::memcpy(entry + 4, page.data.data(), kPageSize);
-                stamp(entry + 4);
+                uint32_t checksum = stamp(entry + 4);
+                crc = crc32_combine_op(crc, batch_entry_crc(entry, checksum), crc_join().op_entry);
                 taken.emplace_back(page.page_id, page.change);
             }
-            crc = crc32(crc, chunk_buffer(), static_cast<uInt>(n * kBatchEntry));
             TRY(write_all(batch_fd_, chunk_buffer(), n * kBatchEntry, batch_offset(first)));
         }
     }
@@ -454,6 +493,7 @@ Result<Unit, std::string> PageFile::write_and_sync(const std::vector<uint32_t>* 
         TRY(write_all(batch_fd_, tail, 4, end));
         if (::ftruncate(batch_fd_, end + 4) != 0) return Err(os_error_text(errno));
         if (::fdatasync(batch_fd_) != 0) return Err(os_error_text(errno));
+        if (flush_hook_) flush_hook_(FlushStep::batched);
         TRY(write_batch_pages(taken.size()));
     }
     if (unsynced_) {

@@ -97,6 +97,10 @@ struct Page {
 uint32_t page_checksum(const std::array<uint8_t, kPageSize>& data);
 uint32_t page_checksum(const uint8_t* data);
 
+// The CRC-32 of a batch entry (page number, then an image stamped with
+// `checksum`), found without reading the image again.
+uint32_t batch_entry_crc(const uint8_t* entry, uint32_t checksum);
+
 // A fresh page image: header only, every other byte zero, dirty.
 Page page_init(uint32_t page_id, uint8_t page_type);
 // Appends a record; the slot number, or nullopt when it does not fit.
@@ -141,8 +145,10 @@ public:
     // Lets tests stop a flush at a known step to line statements up in a
     // group.  `queued` runs under the group lock as a request joins the
     // queue; `leading` runs, with no lock held, when a leader has taken its
-    // group and is about to write and sync it.  Set while no statement runs.
-    enum class FlushStep { queued, leading };
+    // group and is about to write and sync it; `batched` runs under the file
+    // lock once the batch file is synced, before any page is written.  Set
+    // while no statement runs.
+    enum class FlushStep { queued, leading, batched };
     void set_flush_hook(std::function<void(FlushStep)> hook);
 
 private:
