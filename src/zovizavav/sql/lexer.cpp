@@ -227,13 +227,21 @@ public:
     }
 
 private:
-    char32_t peek(size_t) const { return utf8_decode(s_, pos_).code_point; }
-    char32_t peek_next() const {
-        size_t len = utf8_decode(s_, pos_).length;
-        if (pos_ + len >= s_.size()) return 0;
-        return utf8_decode(s_, pos_ + len).code_point;
+    // ASCII bytes are their own characters: only other bytes are decoded.
+    char32_t char_at(size_t at) const {
+        auto b = static_cast<unsigned char>(s_[at]);
+        return b < 0x80 ? b : utf8_decode(s_, at).code_point;
     }
-    void advance() { pos_ += utf8_decode(s_, pos_).length; }
+    size_t char_length(size_t at) const {
+        return static_cast<unsigned char>(s_[at]) < 0x80 ? 1 : utf8_decode(s_, at).length;
+    }
+    char32_t peek(size_t) const { return char_at(pos_); }
+    char32_t peek_next() const {
+        size_t len = char_length(pos_);
+        if (pos_ + len >= s_.size()) return 0;
+        return char_at(pos_ + len);
+    }
+    void advance() { pos_ += char_length(pos_); }
     void push(Tok k) {
         SqlToken t;
         t.kind = k;
@@ -310,10 +318,10 @@ private:
         size_t start = pos_;
         bool ascii = true;
         while (pos_ < s_.size()) {
-            Utf8Char ch = utf8_decode(s_, pos_);
-            if (!continues_word(ch.code_point)) break;
-            ascii = ascii && ch.code_point < 0x80;
-            pos_ += ch.length;
+            char32_t c = char_at(pos_);
+            if (!continues_word(c)) break;
+            ascii = ascii && c < 0x80;
+            pos_ += char_length(pos_);
         }
         std::string_view w = s_.substr(start, pos_ - start);
         // Keywords are short ASCII words: most words are upper-cased on the
