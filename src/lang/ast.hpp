@@ -66,7 +66,8 @@ std::vector<Symbol> intern_all(const std::vector<std::string>& names);
 // ---------------------------------------------------------------- expressions
 
 // A guess that the evaluator keeps in a node about where its last lookup
-// found what it named (the position of a field in an instance's map), which
+// found what it named (the slot of a field, or the method, in the definition
+// of the instance met there last, together with that definition's shape), which
 // it checks before it uses it.  Syntax trees are shared by threads, so the
 // guess is a relaxed atomic: a guess that another thread changed is only a
 // miss.  A copy of a tree starts without guesses.
@@ -75,17 +76,18 @@ public:
     LookupHint() noexcept = default;
     LookupHint(const LookupHint&) noexcept {}
     LookupHint& operator=(const LookupHint&) noexcept { return *this; }
-    uint32_t get() const noexcept { return value_.load(std::memory_order_relaxed); }
-    void set(uint32_t v) const noexcept { value_.store(v, std::memory_order_relaxed); }
+    uint64_t get() const noexcept { return value_.load(std::memory_order_relaxed); }
+    void set(uint64_t v) const noexcept { value_.store(v, std::memory_order_relaxed); }
 
 private:
-    mutable std::atomic<uint32_t> value_{0};
+    mutable std::atomic<uint64_t> value_{0};
 };
 
 struct NumberExpr { double value = 0; };
 struct StringExpr {
     std::string value;
-    // Where `objek.nama` last found the field `nama` (runtime/index.cpp).
+    // Where `objek.nama` last found the field `nama`, or `objek.nama(...)`
+    // the method (runtime/index.cpp, runtime/eval_expr.cpp).
     LookupHint field_hint;
 };
 struct BooleanExpr { bool value = false; };

@@ -67,14 +67,14 @@ bool is_marker(const Value& v) {
     return it != m.end() && it.value().is_bool() && it.value().as_bool();
 }
 
-void put_keyword(std::vector<std::pair<std::string, Value>>& keywords, const std::string& name, const Value& v) {
+void put_keyword(std::vector<std::pair<std::string, Value>>& keywords, std::string_view name, const Value& v) {
     for (auto& [k, existing] : keywords) {
         if (k == name) {
             existing = v;
             return;
         }
     }
-    keywords.emplace_back(name, v);
+    keywords.emplace_back(std::string(name), v);
 }
 
 }  // namespace
@@ -424,11 +424,11 @@ EvalResult call_function_with_arguments(Interpreter& interp, const Value& callee
 namespace {
 
 // A function named "Enum::Varian" with an empty body is an enum constructor.
-bool enum_constructor_parts(const UserFunction& fn, std::string& enum_name, std::string& variant_name) {
+bool enum_constructor_parts(const UserFunction& fn, std::string_view& enum_name, std::string_view& variant_name) {
     if ((fn.body && !fn.body->empty()) || !fn.name) return false;
-    const std::string& name = *fn.name;
+    const std::string_view name = *fn.name;
     size_t sep = name.find("::");
-    if (sep == std::string::npos || name.find("::", sep + 2) != std::string::npos) return false;
+    if (sep == std::string_view::npos || name.find("::", sep + 2) != std::string_view::npos) return false;
     enum_name = name.substr(0, sep);
     variant_name = name.substr(sep + 2);
     return true;
@@ -466,13 +466,10 @@ EvalResult construct_struct(Interpreter& interp, const Value& definition, std::s
     if (!depth.entered()) [[unlikely]]
         return CallDepthGuard::refusal(span);
     const StructDefinition& def = definition.as_struct_definition();
-    const bool from_template = def.field_template.size() == def.field_names.size();
-    ValueMap fields;
-    if (from_template) {
-        fields = def.field_template;
-    } else {
-        fields.reserve(def.field_names.size());
-    }
+    // A field declared twice takes the slot of its first declaration and the
+    // value given for its last.
+    const bool one_slot_each = def.slot_names.size() == def.field_names.size();
+    std::vector<Value> slots(def.slot_names.size());
     DefaultsInProgress in_progress(&def);
     const auto c_field_number = runtime_hooks().c_struct_field_number;
     for (size_t i = 0; i < def.field_names.size(); ++i) {
@@ -505,14 +502,10 @@ EvalResult construct_struct(Interpreter& interp, const Value& definition, std::s
         if (value.is_number() && c_field_number)
             if (auto stored = c_field_number(*interp.runtime, def.name, field, value.as_number()))
                 value = Value::number(*stored);
-        if (from_template) {
-            fields.nth(i).value() = std::move(value);
-        } else {
-            fields.insert_or_assign(field, std::move(value));
-        }
+        slots[one_slot_each ? i : def.find_slot(field)] = std::move(value);
     }
     in_progress.end();
-    Value instance = Value::struct_instance(definition, std::move(fields));
+    Value instance = Value::struct_instance(definition, std::move(slots));
     if (def.constructor) TRY(call_user_function(interp, instance, *def.constructor, args, span));
     return instance;
 }
@@ -536,11 +529,10 @@ EvalResult construct_struct(Interpreter& interp, const Value& definition, std::s
         case ValueKind::Fungsi: {
             const UserFunction& fn = callee.as_function();
             if (fn.body && fn.body->empty()) {
-                std::string enum_name, variant_name;
+                std::string_view enum_name, variant_name;
                 if (enum_constructor_parts(fn, enum_name, variant_name)) {
                     SplitArguments split = bind_keyword_arguments(args);
-                    return Value::enum_variant(std::move(enum_name), std::move(variant_name),
-                                               std::move(split.positional));
+                    return Value::enum_variant(enum_name, variant_name, std::move(split.positional));
                 }
             }
             if (!has_keyword_marker(args)) return call_function(interp, fn, args, {}, span);

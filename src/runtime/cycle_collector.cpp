@@ -221,7 +221,9 @@ void CycleCollector::for_each_edge(uintptr_t e, OnValue&& on_value, OnScope&& on
         case ValueKind::ObjekStruktur: {
             const StructInstance& inst = static_cast<StructInstanceObject*>(obj)->inst;
             on_value(inst.definition);
-            for (const auto& entry : inst.fields) on_value(entry.second);
+            for (const Value& v : inst.slots) on_value(v);
+            if (inst.added)
+                for (const auto& entry : *inst.added) on_value(entry.second);
             break;
         }
         case ValueKind::VarianEnum:
@@ -270,8 +272,9 @@ void CycleCollector::empty(uintptr_t e) noexcept {
         case ValueKind::ObjekStruktur: {
             // The definition stays: it refers to no instance but through its
             // scope, which is emptied if it is garbage too.
-            ValueMap fields;
-            fields.swap(static_cast<StructInstanceObject*>(obj)->inst.fields);
+            StructInstance& inst = static_cast<StructInstanceObject*>(obj)->inst;
+            std::vector<Value> slots = std::move(inst.slots);
+            std::unique_ptr<ValueMap> added = std::move(inst.added);
             break;
         }
         case ValueKind::VarianEnum: {

@@ -299,9 +299,9 @@ const CallExpr* arm_guard(const Expr& body) {
     }
     if (v.is_enum_variant()) {
         const EnumVariantValue& variant = v.as_enum_variant();
-        if (variant.variant_name == "Ok" || variant.variant_name == "Ada")
-            return variant.values.empty() ? Value() : variant.values[0];
-        if (variant.variant_name == "Err" || variant.variant_name == "Kosong") return Err(ControlFlow::kembalikan(v));
+        const std::string_view name = variant.variant_name();
+        if (name == "Ok" || name == "Ada") return variant.values.empty() ? Value() : variant.values[0];
+        if (name == "Err" || name == "Kosong") return Err(ControlFlow::kembalikan(v));
     }
     return v;
 }
@@ -348,8 +348,9 @@ const CallExpr* arm_guard(const Expr& body) {
     // `objek.nama(...)` naming one of the instance's own methods: no text
     // value nor copy of the name.
     if (receiver.is_struct_instance() && callee.index->kind == ExprKind::String) {
-        const std::string& own_name = payload<StringExpr>(*callee.index).value;
-        if (const StructMethod* method = receiver.as_struct_instance().def().find_method(own_name)) {
+        const StringExpr& own_name = payload<StringExpr>(*callee.index);
+        if (const StructMethod* method =
+                find_method_hinted(receiver.as_struct_instance().def(), own_name.value, own_name.field_hint)) {
             ArgBuffer args;
             TRY(evaluate_arguments(interp, call.arguments, args));
             return call_user_function(interp, receiver, *method, args.span(), expr.span);
@@ -364,7 +365,7 @@ const CallExpr* arm_guard(const Expr& body) {
         const StructMethod* method = receiver.as_struct_instance().def().find_method(name);
         if (!method) {
             std::vector<Value> fields;
-            for (const auto& entry : receiver.as_struct_instance().fields) fields.push_back(entry.second);
+            for (const auto& [field_name, value] : receiver.as_struct_instance()) fields.push_back(value);
             for (const Value& field : fields) {
                 if (!field.is_struct_instance()) continue;
                 if ((method = field.as_struct_instance().def().find_method(name))) {
@@ -496,8 +497,38 @@ namespace {
     return Value::list(std::move(items));
 }
 
+// Indexing a list written out in place.  When its elements are constants
+// (`["a", "b"][i]`), making them has no effects, so the index may be made
+// first and an element in range made alone, without the list.
+[[gnu::noinline]] EvalResult index_list_literal(Interpreter& interp, const Expr& expr, const IndexExpr& ix) {
+    const std::vector<Expr>& elements = payload<ArrayExpr>(*ix.target).elements;
+    bool constant = true;
+    for (const Expr& element : elements) {
+        const ExprKind k = element.kind;
+        if (k != ExprKind::Number && k != ExprKind::String && k != ExprKind::Boolean && k != ExprKind::Nil) {
+            constant = false;
+            break;
+        }
+    }
+    if (!constant) {
+        Value target = TRY(evaluate_expression(interp, *ix.target));
+        Value index = TRY(evaluate_expression(interp, *ix.index));
+        return index_get(interp, target, index, expr.span);
+    }
+    Value index = TRY(evaluate_expression(interp, *ix.index));
+    if (index.is_number()) {
+        const double d = index.as_number();
+        if (d >= 0 && d < static_cast<double>(elements.size()))
+            return evaluate_expression(interp, elements[static_cast<size_t>(d)]);
+    }
+    Value target = TRY(evaluate_expression(interp, *ix.target));
+    return index_get(interp, target, index, expr.span);
+}
+
 [[gnu::noinline]] EvalResult evaluate_index(Interpreter& interp, const Expr& expr) {
     const auto& ix = payload<IndexExpr>(expr);
+    if (ix.target->kind == ExprKind::Array) [[unlikely]]
+        return index_list_literal(interp, expr, ix);
     Value target = TRY(evaluate_expression(interp, *ix.target));
     // A field read `objek.nama` needs no text value for the name.
     if (target.is_struct_instance() && ix.index->kind == ExprKind::String) {

@@ -98,7 +98,7 @@ void bind_destructured(Interpreter& interp, Symbol sym, Value value, bool is_con
         Value target = TRY(evaluate_expression(interp, *index.target));
         if (target.is_map()) {
             Value key = TRY(evaluate_expression(interp, *index.index));
-            std::string key_text = key.is_text() ? key.as_text() : TRY(value_to_display_checked(key, stmt.span));
+            std::string key_text = key.is_text() ? std::string(key.as_text()) : TRY(value_to_display_checked(key, stmt.span));
             ValueMap& m = target.as_map();
             auto it = m.find(key_text);
             bool found = it != m.end();
@@ -615,7 +615,7 @@ constexpr int kBodyLookBudget = 256;
             if (i == range_end) break;
         }
     } else if (iterable.is_text()) {
-        const std::string& text = iterable.as_text();
+        std::string_view text = iterable.as_text();
         for (size_t i = 0; i < text.size();) {
             const size_t len = utf8_decode(text, i).length;
             Value item = Value::text(std::string_view(text).substr(i, len));

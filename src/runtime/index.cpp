@@ -28,7 +28,7 @@ namespace {
 
 bool is_length_name(const Value& index) {
     if (!index.is_text()) return false;
-    const std::string& s = index.as_text();
+    std::string_view s = index.as_text();
     return s == "len" || s == "length" || s == "panjang";
 }
 
@@ -46,7 +46,7 @@ EvalResult text_index(const Value& text, const Value& index, Span span) {
     if (i < 0) i += static_cast<int64_t>(count);
     if (i < 0 || static_cast<uint64_t>(i) >= count)
         return runtime_err(fmt::format("Indeks {} di luar jangkauan teks (panjang: {})", given, count), span);
-    const std::string& s = text.as_text();
+    std::string_view s = text.as_text();
     size_t pos = text_byte_position(text, static_cast<size_t>(i));
     return Value::text(s.substr(pos, utf8_decode(s, pos).length));
 }
@@ -114,17 +114,14 @@ Value bound_method(const Value& instance, const StructDefinition& def, const Str
 
 EvalResult instance_member(const Value& instance, std::string_view key, const LookupHint* hint) {
     StructInstance& inst = instance.as_struct_instance();
-    if (Value* field = hint ? find_field_hinted(inst.fields, key, *hint) : nullptr) return *field;
-    auto it = inst.fields.find(key);
-    if (it != inst.fields.end()) return it.value();
+    if (Value* field = hint ? find_field_hinted(inst, key, *hint) : inst.find(key)) return *field;
     if (const StructMethod* m = inst.def().find_method(key)) return bound_method(instance, inst.def(), *m);
     std::vector<Value> inner;
-    for (const auto& entry : inst.fields)
-        if (entry.second.is_struct_instance()) inner.push_back(entry.second);
+    for (const auto& [name, value] : inst)
+        if (value.is_struct_instance()) inner.push_back(value);
     for (const Value& field : inner) {
         StructInstance& in = field.as_struct_instance();
-        auto f = in.fields.find(key);
-        if (f != in.fields.end()) return f.value();
+        if (const Value* f = in.find(key)) return *f;
         if (const StructMethod* m = in.def().find_method(key)) return bound_method(field, in.def(), *m);
     }
     return Value();
@@ -132,22 +129,26 @@ EvalResult instance_member(const Value& instance, std::string_view key, const Lo
 
 }  // namespace
 
-Value* find_field_hinted(ValueMap& fields, std::string_view key, const LookupHint& hint) noexcept {
-    const uint32_t guess = hint.get();
-    if (guess < fields.size()) {
-        auto at = fields.nth(guess);
-        // Compared here rather than by memcmp: field names are short.
-        const std::string& name = at->first;
-        if (name.size() == key.size()) {
-            size_t i = 0;
-            while (i < key.size() && name[i] == key[i]) ++i;
-            if (i == key.size()) return &at.value();
-        }
+Value* find_field_hinted(StructInstance& inst, std::string_view key, const LookupHint& hint) noexcept {
+    const StructDefinition& def = inst.def();
+    if (const size_t slot = shape_hint_index(def, hint.get()); slot < inst.slots.size()) return &inst.slots[slot];
+    const size_t slot = def.find_slot(key);
+    if (slot < inst.slots.size()) {
+        hint.set(shape_hint(def, slot));
+        return &inst.slots[slot];
     }
-    auto it = fields.find(key);
-    if (it == fields.end()) return nullptr;
-    hint.set(static_cast<uint32_t>(it - fields.begin()));
-    return &it.value();
+    return inst.find(key);
+}
+
+const StructMethod* find_method_hinted(const StructDefinition& def, std::string_view name,
+                                       const LookupHint& hint) noexcept {
+    size_t at = shape_hint_index(def, hint.get());
+    if (at >= def.methods.size()) {
+        at = def.find_method_index(name);
+        if (at == StructDefinition::kNoSlot) return nullptr;
+        hint.set(shape_hint(def, at));
+    }
+    return def.methods[at].method.get();
 }
 
 EvalResult struct_member_get(const Value& instance, std::string_view name) {
@@ -160,11 +161,7 @@ EvalResult struct_member_get(const Value& instance, std::string_view name, const
 EvalResult struct_member_set(Interpreter& interp, const Value& target, std::string_view key, Value value,
                              AssignOp op, Span span, const LookupHint* hint) {
     StructInstance& inst = target.as_struct_instance();
-    auto own_field = [&]() -> Value* {
-        if (hint) return find_field_hinted(inst.fields, key, *hint);
-        auto it = inst.fields.find(key);
-        return it == inst.fields.end() ? nullptr : &it.value();
-    };
+    auto own_field = [&]() -> Value* { return hint ? find_field_hinted(inst, key, *hint) : inst.find(key); };
     Value* own = own_field();
     if (op != AssignOp::Assign) {
         Value current = own ? *own : Value();
@@ -180,26 +177,18 @@ EvalResult struct_member_set(Interpreter& interp, const Value& target, std::stri
         *own = value;
         return value;
     }
-    auto declares = [key](const StructInstance& i) {
-        if (i.fields.find(key) != i.fields.end()) return true;
-        for (const std::string& f : i.def().field_names)
-            if (f == key) return true;
-        return false;
-    };
-    if (declares(inst)) {
-        inst.fields.insert_or_assign(std::string(key), value);
-        return value;
-    }
+    // A field the instance does not hold goes to the first embedded struct
+    // value that holds it, else it is added to the instance itself.
     std::vector<Value> inner;
-    for (const auto& entry : inst.fields)
-        if (entry.second.is_struct_instance() && !entry.second.same_payload(target)) inner.push_back(entry.second);
+    for (const auto& [name, field] : inst)
+        if (field.is_struct_instance() && !field.same_payload(target)) inner.push_back(field);
     for (const Value& field : inner) {
-        if (declares(field.as_struct_instance())) {
-            field.as_struct_instance().fields.insert_or_assign(std::string(key), value);
+        if (Value* held = field.as_struct_instance().find(key)) {
+            *held = value;
             return value;
         }
     }
-    inst.fields.insert_or_assign(std::string(key), value);
+    inst.set(key, value);
     return value;
 }
 

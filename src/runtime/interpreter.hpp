@@ -235,12 +235,17 @@ EvalResult index_set(Interpreter& interp, const Value& target, Value index, Valu
 EvalResult struct_member_get(const Value& instance, std::string_view name);
 EvalResult struct_member_set(Interpreter& interp, const Value& instance, std::string_view name, Value value,
                              AssignOp op, Span span, const LookupHint* hint = nullptr);
-// The same for a name written in the program, whose node keeps `hint`: where
-// the field was found last, checked before the map is searched.
+// The same for a name written in the program, whose node keeps `hint`: the
+// slot where the field was found last, used when the instance has the same
+// shape, before the definition's names are searched.
 EvalResult struct_member_get(const Value& instance, std::string_view name, const LookupHint& hint);
-// The entry of `fields` named `key`, tried first at the position `hint`
-// guesses (and kept there when found elsewhere); null when there is none.
-Value* find_field_hinted(ValueMap& fields, std::string_view key, const LookupHint& hint) noexcept;
+// The field of `inst` named `key`, taken from the slot `hint` keeps when it
+// was left by this shape (and kept there when found by name); null when there
+// is none.
+Value* find_field_hinted(StructInstance& inst, std::string_view key, const LookupHint& hint) noexcept;
+// The method of `def` named `name`, found the same way.
+const StructMethod* find_method_hinted(const StructDefinition& def, std::string_view name,
+                                       const LookupHint& hint) noexcept;
 
 // The built-in methods of texts, lists and maps.  Nothing (nullopt) when the
 // receiver's kind has no method of that name.

@@ -54,7 +54,7 @@ size_t repetition_count(double n) {
     return count < 1 ? 0 : static_cast<size_t>(count);
 }
 
-EvalResult repeat_text(const std::string& text, double n, Span span) {
+EvalResult repeat_text(std::string_view text, double n, Span span) {
     size_t count = repetition_count(n);
     if (count == 0 || text.empty()) return Value::text(std::string());
     if (count > kMaxTextBytes / text.size()) return runtime_err(kTooLargeMessage, span);
@@ -77,7 +77,7 @@ EvalResult repeat_list(const std::vector<Value>& items, double n, Span span) {
 }
 
 // Text order: the first differing byte decides (as unsigned), a prefix first.
-int compare_texts(const std::string& a, const std::string& b) {
+int compare_texts(std::string_view a, std::string_view b) {
     int c = a.compare(b);  // char_traits<char>::compare uses memcmp: unsigned bytes
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
@@ -112,7 +112,7 @@ EvalResult comparison(BinaryOp op, const Value& left, const Value& right, Span s
 
 Result<Unit, ControlFlow> append_joined(std::string& out, const Value& right, Span span) {
     if (!right.is_text()) return append_display(out, right, span);
-    const std::string& r = right.as_text();
+    std::string_view r = right.as_text();
     if (out.size() + r.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
     out.append(r);
     return Unit{};
@@ -121,7 +121,7 @@ Result<Unit, ControlFlow> append_joined(std::string& out, const Value& right, Sp
 EvalResult join_to_text(std::string_view left, const Value& right, Span span) {
     std::string out;
     if (right.is_text()) {
-        const std::string& r = right.as_text();
+        std::string_view r = right.as_text();
         if (left.size() + r.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
         out.reserve(left.size() + r.size());
         out.append(left);
@@ -160,7 +160,7 @@ Result<Unit, ControlFlow> append_to_unshared_text(const Value& text, const Value
     std::string& out = obj.text;
     const size_t old_size = out.size();
     if (right.is_text()) {
-        const std::string& r = right.as_text();
+        std::string_view r = right.as_text();
         if (old_size + r.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
         out.append(r);
     } else if (Result<Unit, ControlFlow> appended = append_display(out, right, span); !appended.is_ok()) {
@@ -249,7 +249,7 @@ EvalResult apply_compound_assignment(const Value& current, const Value& operand,
             if (current.is_number() && operand.is_number())
                 return Value::number(current.as_number() + operand.as_number());
             if (current.is_text()) {
-                std::string out = current.as_text();
+                std::string out(current.as_text());
                 TRY(append_display(out, operand, span));
                 return Value::text(std::move(out));
             }

@@ -24,7 +24,7 @@ Result<std::optional<PatternBindings>, ControlFlow> match_pattern(Interpreter& i
             if (value.is_enum_variant() && value.as_enum_variant().values.empty()) {
                 const Value* named = interp.environment->lookup(p.symbol);
                 if (named && named->is_enum_variant() && named->as_enum_variant().values.empty() &&
-                    named->as_enum_variant().variant_name == value.as_enum_variant().variant_name)
+                    named->as_enum_variant().variant_symbol == value.as_enum_variant().variant_symbol)
                     return std::optional<PatternBindings>(PatternBindings{});
             }
             PatternBindings bindings;
@@ -35,7 +35,7 @@ Result<std::optional<PatternBindings>, ControlFlow> match_pattern(Interpreter& i
             const auto& p = *std::get_if<EnumVariantPattern>(&pattern.data);
             if (!value.is_enum_variant()) return std::optional<PatternBindings>();
             const EnumVariantValue& v = value.as_enum_variant();
-            if ((p.enum_name && *p.enum_name != v.enum_name) || p.variant_name != v.variant_name ||
+            if ((p.enum_name && *p.enum_name != v.enum_name()) || p.variant_name != v.variant_name() ||
                 p.bindings.size() != v.values.size())
                 return std::optional<PatternBindings>();
             PatternBindings bindings;

@@ -19,7 +19,13 @@ Result<Unit, ControlFlow> sort_values(std::vector<Value>& items, Span span) {
         }
     }
     if (all_numbers) {
-        stable_merge_sort(items, [](const Value& a, const Value& b) { return a.as_number() < b.as_number(); });
+        // The same merge over the bare numbers: no Value is moved per step,
+        // and the comparisons (NaN included) fall exactly as they would on
+        // the Values, so the order that comes out is the same.
+        std::vector<double> numbers(items.size());
+        for (size_t i = 0; i < items.size(); ++i) numbers[i] = items[i].as_number();
+        stable_merge_sort(numbers, [](double a, double b) { return a < b; });
+        for (size_t i = 0; i < items.size(); ++i) items[i] = Value::number(numbers[i]);
         return Unit{};
     }
 

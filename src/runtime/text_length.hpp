@@ -65,7 +65,7 @@ inline thread_local TextCursor t_text_cursor;
 // A text of one byte per character is indexed directly; any other walks from
 // whichever is nearest of its start, its end and the last position found.
 inline size_t text_byte_position(const Value& text, size_t index) {
-    const std::string& s = text.as_text();
+    std::string_view s = text.as_text();
     const size_t count = text_length(text);
     if (count == s.size()) return index;
 

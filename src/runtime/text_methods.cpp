@@ -241,8 +241,8 @@ uint64_t replace_limit(std::span<const Value> args) {
 }
 
 // Positional placeholders: "{i}" everywhere when present, else the first "{}".
-EvalResult format_text(const std::string& s, std::span<const Value> args, Span span) {
-    std::string current = s;
+EvalResult format_text(std::string_view s, std::span<const Value> args, Span span) {
+    std::string current(s);
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string placeholder = "{" + std::to_string(i) + "}";
         const bool indexed = current.find(placeholder) != std::string::npos;
@@ -261,7 +261,7 @@ EvalResult format_text(const std::string& s, std::span<const Value> args, Span s
     return Value::text(std::move(current));
 }
 
-EvalResult repeat_text(const std::string& s, std::span<const Value> args, Span span) {
+EvalResult repeat_text(std::string_view s, std::span<const Value> args, Span span) {
     const Value* v = method_arg(args, 0);
     int64_t count = 1;
     if (v && v->is_number()) count = double_to_int64_saturating(v->as_number());
@@ -273,7 +273,7 @@ EvalResult repeat_text(const std::string& s, std::span<const Value> args, Span s
     return Value::text(std::move(out));
 }
 
-EvalResult join_list(const std::string& separator, std::span<const Value> args, Span span) {
+EvalResult join_list(std::string_view separator, std::span<const Value> args, Span span) {
     const Value* v = method_arg(args, 0);
     if (!v || !v->is_list()) return Value::text(separator);
     const std::vector<Value>& items = v->as_list();
@@ -308,7 +308,7 @@ size_t count_occurrences(std::string_view s, std::string_view needle) {
 }
 
 EvalResult run_text_method(TextMethod method, const Value& receiver, std::span<const Value> args, Span span) {
-    const std::string& s = receiver.as_text();
+    std::string_view s = receiver.as_text();
     switch (method) {
         case TextMethod::Len: return Value::number(static_cast<double>(text_length(receiver)));
         case TextMethod::Upper: return Value::text(map_case(s, true));
@@ -317,7 +317,7 @@ EvalResult run_text_method(TextMethod method, const Value& receiver, std::span<c
             const Value* set = method_arg(args, 0);
             if (set && set->is_text()) {
                 std::vector<char32_t> chars;
-                const std::string& t = set->as_text();
+                std::string_view t = set->as_text();
                 for (size_t i = 0; i < t.size();) {
                     const Utf8Char c = utf8_decode(t, i);
                     chars.push_back(c.code_point);

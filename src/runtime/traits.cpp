@@ -34,7 +34,7 @@ std::optional<std::vector<std::string>> required_methods(Interpreter& interp, co
         return listed ? std::move(*listed) : std::vector<std::string>{};
     }
     if (!trait.is_text()) return std::nullopt;
-    const std::string& name = trait.as_text();
+    const std::string name(trait.as_text());
     if (name == "any" || name == "kosong" || name == "interface{}") return std::vector<std::string>{};
     if (auto it = interp.traits.find(name); it != interp.traits.end()) return it->second;
     const Value* bound = interp.environment->lookup(intern(name));
@@ -77,8 +77,8 @@ bool check_implements_trait(Interpreter& interp, const Value& value, const Value
     std::vector<std::string> callable_names;
     if (value.is_struct_instance()) {
         add_definitions(interp, value, definitions);
-        std::vector<std::pair<std::string, Value>> fields(value.as_struct_instance().fields.begin(),
-                                                          value.as_struct_instance().fields.end());
+        std::vector<std::pair<std::string, Value>> fields;
+        for (const auto& [name, v] : value.as_struct_instance()) fields.emplace_back(name, v);
         for (const auto& [field, v] : fields) {
             if (is_callable(v)) callable_names.push_back(field);
             // An embedded struct lends its methods, one level deep.

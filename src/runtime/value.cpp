@@ -12,6 +12,7 @@
 #include "runtime/value.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -148,11 +149,17 @@ Value Value::function(UserFunction fn) {
     return Value(ValueKind::Fungsi, obj);
 }
 
+namespace {
+// Shape numbers start at 1, so that a call site's empty guess (0) names no shape.
+std::atomic<uint64_t> g_next_shape_id{1};
+}  // namespace
+
 Value Value::struct_definition(StructDefinition def) {
-    def.field_template.clear();
-    def.field_template.reserve(def.field_names.size());
-    for (const std::string& field : def.field_names) def.field_template.insert_or_assign(field, Value());
-    if (def.field_template.size() != def.field_names.size()) def.field_template.clear();
+    def.slot_names.clear();
+    def.slot_names.reserve(def.field_names.size());
+    for (const std::string& field : def.field_names)
+        if (def.find_slot(field) == StructDefinition::kNoSlot) def.slot_names.push_back(field);
+    def.shape_id = g_next_shape_id.fetch_add(1, std::memory_order_relaxed);
     def.constructor = def.find_method("inisialisasi");
     if (!def.constructor) def.constructor = def.find_method("init");
     if (!def.constructor) def.constructor = def.find_method(def.name);
@@ -163,14 +170,59 @@ Value Value::struct_definition(StructDefinition def) {
     }
     return Value(ValueKind::DefinisiStruktur, obj);
 }
-Value Value::struct_instance(Value definition, ValueMap fields) {
-    auto* obj = make_payload<StructInstanceObject>(StructInstance{std::move(definition), std::move(fields)});
+Value Value::struct_instance(Value definition, std::vector<Value> slots) {
+    auto* obj = make_payload<StructInstanceObject>(StructInstance{std::move(definition), std::move(slots), nullptr});
     CycleCollector::track(obj);
     return Value(ValueKind::ObjekStruktur, obj);
 }
-Value Value::enum_variant(std::string enum_name, std::string variant_name, std::vector<Value> values) {
+Value Value::struct_instance(Value definition, ValueMap fields) {
+    const StructDefinition& def = definition.as_struct_definition();
+    std::vector<Value> slots(def.slot_names.size());
+    std::unique_ptr<ValueMap> added;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        const size_t slot = def.find_slot(it->first);
+        if (slot != StructDefinition::kNoSlot) {
+            slots[slot] = std::move(it.value());
+        } else {
+            if (!added) added = std::make_unique<ValueMap>();
+            added->insert_or_assign(it->first, std::move(it.value()));
+        }
+    }
+    Value instance = struct_instance(std::move(definition), std::move(slots));
+    instance.as_struct_instance().added = std::move(added);
+    return instance;
+}
+
+Value* StructInstance::find(std::string_view field) noexcept {
+    const size_t slot = def().find_slot(field);
+    if (slot < slots.size()) return &slots[slot];
+    if (!added) return nullptr;
+    auto it = added->find(field);
+    return it == added->end() ? nullptr : &it.value();
+}
+
+void StructInstance::set(std::string_view field, Value value) {
+    if (Value* own = find(field)) {
+        *own = std::move(value);
+        return;
+    }
+    if (!added) added = std::make_unique<ValueMap>();
+    added->insert_or_assign(std::string(field), std::move(value));
+}
+
+ValueMap StructInstance::to_map() const {
+    ValueMap out;
+    out.reserve(size());
+    for (const auto& [name, value] : *this) out.insert_or_assign(name, value);
+    return out;
+}
+
+Value Value::enum_variant(std::string_view enum_name, std::string_view variant_name, std::vector<Value> values) {
+    return enum_variant(intern(enum_name), intern(variant_name), std::move(values));
+}
+Value Value::enum_variant(Symbol enum_name, Symbol variant_name, std::vector<Value> values) {
     auto* obj = make_payload<EnumVariantObject>(
-        EnumVariantValue{std::move(enum_name), std::move(variant_name), std::move(values)});
+        EnumVariantValue{enum_name, variant_name, std::move(values)});
     // Its values never change: one that holds no container now never closes
     // a cycle.
     for (const Value& v : obj->variant.values) {
@@ -403,7 +455,7 @@ void append_number(TextCounter& out, double x) {
 }
 
 void append_quoted_text(std::string& out, const Value& v, Walk&) {
-    const std::string& s = v.as_text();
+    std::string_view s = v.as_text();
     out += '"';
     for (char c : s) {
         if (c == '"') out += '\\';
@@ -412,7 +464,7 @@ void append_quoted_text(std::string& out, const Value& v, Walk&) {
     out += '"';
 }
 void append_quoted_text(TextCounter& out, const Value& v, Walk& w) {
-    const std::string& s = v.as_text();
+    std::string_view s = v.as_text();
     auto quoted = [&s] { return s.size() + 2 + static_cast<size_t>(std::count(s.begin(), s.end(), '"')); };
     if (v.payload()->refs == 1) {
         out.n += quoted();
@@ -443,9 +495,9 @@ bool cell_unwalkable(Out& out, const Value& v, Walk& w, WalkFailure why) {
         case ValueKind::Daftar: out += "[...]"; break;
         case ValueKind::Kamus: out += "{...}"; break;
         case ValueKind::VarianEnum:
-            out += v.as_enum_variant().enum_name;
+            out += v.as_enum_variant().enum_name();
             out += "::";
-            out += v.as_enum_variant().variant_name;
+            out += v.as_enum_variant().variant_name();
             out += "(...)";
             break;
         default:
@@ -495,9 +547,9 @@ bool append_display(Out& out, const Value& v, Walk& w) {
         }
         case ValueKind::VarianEnum:
             if (!v.as_enum_variant().values.empty()) break;
-            out += v.as_enum_variant().enum_name;
+            out += v.as_enum_variant().enum_name();
             out += "::";
-            out += v.as_enum_variant().variant_name;
+            out += v.as_enum_variant().variant_name();
             return true;
         case ValueKind::Daftar:
         case ValueKind::Kamus:
@@ -530,9 +582,9 @@ bool append_display(Out& out, const Value& v, Walk& w) {
         out += ']';
     } else if (v.is_enum_variant()) {
         const auto& ev = v.as_enum_variant();
-        out += ev.enum_name;
+        out += ev.enum_name();
         out += "::";
-        out += ev.variant_name;
+        out += ev.variant_name();
         out += '(';
         for (size_t i = 0; i < ev.values.size() && ok; ++i) {
             if (i) out += ", ";
@@ -540,28 +592,26 @@ bool append_display(Out& out, const Value& v, Walk& w) {
         }
         out += ')';
     } else {
-        const ValueMap& entries = v.is_map() ? v.as_map() : v.as_struct_instance().fields;
         std::vector<Out> texts;
-        texts.reserve(entries.size());
         const size_t held = w.held;
         w.held += out.size();
-        for (const auto& [key, value] : entries) {
-            Out t;
-            if (v.is_map()) {
-                t += '"';
+        auto show_entries = [&](const auto& entries, bool quoted) {
+            texts.reserve(entries.size());
+            for (const auto& [key, value] : entries) {
+                Out t;
+                if (quoted) t += '"';
                 t += key;
-                t += "\": ";
-            } else {
-                t += key;
-                t += ": ";
+                t += quoted ? "\": " : ": ";
+                if (!append_value(t, value, true, w)) {
+                    ok = false;
+                    break;
+                }
+                w.held += t.size();
+                texts.push_back(std::move(t));
             }
-            if (!append_value(t, value, true, w)) {
-                ok = false;
-                break;
-            }
-            w.held += t.size();
-            texts.push_back(std::move(t));
-        }
+        };
+        if (v.is_map()) show_entries(v.as_map(), true);
+        else show_entries(v.as_struct_instance(), false);
         w.held = held;
         if (v.is_struct_instance()) {
             out += v.as_struct_instance().def().name;
@@ -674,7 +724,7 @@ bool equal_walk(const Value& a, const Value& b, Walk& w) {
         case ValueKind::VarianEnum: {
             const auto& x = a.as_enum_variant();
             const auto& y = b.as_enum_variant();
-            if (x.enum_name != y.enum_name || x.variant_name != y.variant_name ||
+            if (x.enum_symbol != y.enum_symbol || x.variant_symbol != y.variant_symbol ||
                 x.values.size() != y.values.size())
                 return false;
             if (x.values.empty()) return true;
@@ -719,7 +769,12 @@ bool equal_walk(const Value& a, const Value& b, Walk& w) {
     } else {
         const auto& x = a.as_struct_instance();
         const auto& y = b.as_struct_instance();
-        eq = x.def().name == y.def().name && maps_equal(x.fields, y.fields, w);
+        eq = x.def().name == y.def().name && x.size() == y.size();
+        for (auto it = x.begin(); eq && it != x.end(); ++it) {
+            const FieldRef field = *it;
+            const Value* other = y.find(field.name);
+            eq = other && equal_walk(field.value, *other, w);
+        }
     }
     --w.depth;
     return eq;

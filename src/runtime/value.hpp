@@ -273,7 +273,11 @@ public:
     static Value struct_definition(StructDefinition def);
     // `definition` must be a definisi_struktur value.
     static Value struct_instance(Value definition, ValueMap fields);
-    static Value enum_variant(std::string enum_name, std::string variant_name, std::vector<Value> values = {});
+    // `slots` holds one value for each of the definition's slot_names.
+    static Value struct_instance(Value definition, std::vector<Value> slots);
+    static Value enum_variant(std::string_view enum_name, std::string_view variant_name,
+                              std::vector<Value> values = {});
+    static Value enum_variant(Symbol enum_name, Symbol variant_name, std::vector<Value> values = {});
     static Value range(int64_t start, int64_t end);
     // A new host object of `type` owning `data`, which the type's finaliser
     // releases (runtime/host_object.cpp); if the object cannot be made, the
@@ -301,7 +305,7 @@ public:
     // are seen through every copy of the value.
     bool as_bool() const noexcept { return u_.b; }
     double as_number() const noexcept { return u_.num; }
-    inline const std::string& as_text() const noexcept;
+    inline std::string_view as_text() const noexcept;
     inline std::vector<Value>& as_list() const noexcept;
     inline ValueMap& as_map() const noexcept;
     inline const UserFunction& as_function() const noexcept;
@@ -382,31 +386,108 @@ struct StructDefinition {
     std::vector<std::string> field_names;  // declaration order
     std::vector<StructMethodEntry> methods;  // one entry per name
     EnvRef environment;                    // the defining scope
-    // Set by Value::struct_definition.  Each field with a nihil value, in
-    // declaration order, which a new instance copies instead of hashing the
-    // names again (empty when a name is declared twice); and the method that
-    // constructs (`inisialisasi`, else `init`, else the struct's own name).
-    ValueMap field_template;
+    // Set by Value::struct_definition.  The shape of its instances: each
+    // declared field once, in declaration order, at the position of its slot;
+    // a number that no other definition of this process carries, which call
+    // sites keep beside the slot they found (shape_hint_*); and the method
+    // that constructs (`inisialisasi`, else `init`, else the struct's own name).
+    std::vector<std::string> slot_names;
+    uint64_t shape_id = 0;
     const StructMethod* constructor = nullptr;
 
+    static constexpr size_t kNoSlot = SIZE_MAX;
+    size_t find_slot(std::string_view field) const noexcept {
+        for (size_t i = 0; i < slot_names.size(); ++i)
+            if (slot_names[i] == field) return i;
+        return kNoSlot;
+    }
     const StructMethod* find_method(std::string_view method_name) const noexcept {
         for (const auto& m : methods)
             if (m.name == method_name) return m.method.get();
         return nullptr;
     }
+    size_t find_method_index(std::string_view method_name) const noexcept {
+        for (size_t i = 0; i < methods.size(); ++i)
+            if (methods[i].name == method_name) return i;
+        return kNoSlot;
+    }
 };
 
+// A call site's guess about the definition of the instance it met last: the
+// definition's shape number and a position (a slot, or a method), packed so
+// that one relaxed load reads both.  0 is no guess.
+inline constexpr unsigned kShapeHintIndexBits = 16;
+inline uint64_t shape_hint(const StructDefinition& def, size_t index) noexcept {
+    constexpr uint64_t kIndexLimit = (uint64_t{1} << kShapeHintIndexBits) - 1;
+    if (index >= kIndexLimit || def.shape_id >> (64 - kShapeHintIndexBits)) return 0;
+    return def.shape_id << kShapeHintIndexBits | index;
+}
+// The position that `hint` holds for `def`, or kNoSlot when it was taken for another shape.
+inline size_t shape_hint_index(const StructDefinition& def, uint64_t hint) noexcept {
+    if ((hint >> kShapeHintIndexBits) != def.shape_id) return StructDefinition::kNoSlot;
+    return static_cast<size_t>(hint & ((uint64_t{1} << kShapeHintIndexBits) - 1));
+}
+
+// A field of an instance as its readers see it: the name and the value.
+struct FieldRef {
+    const std::string& name;
+    Value& value;
+};
+
+// An instance holds the fields its definition declares in slots, by the
+// definition's shape, and a field that a program stores under another name in
+// `added`, made on the first such store.  Reading the fields in order gives
+// the slots, then the added fields in the order they were first stored.
 struct StructInstance {
     Value definition;  // a definisi_struktur value
-    ValueMap fields;
+    std::vector<Value> slots;
+    std::unique_ptr<ValueMap> added;
 
     const StructDefinition& def() const noexcept { return definition.as_struct_definition(); }
+
+    Value* find(std::string_view field) noexcept;
+    const Value* find(std::string_view field) const noexcept {
+        return const_cast<StructInstance*>(this)->find(field);
+    }
+    // Stores into the field, adding it when the instance has none of that name.
+    void set(std::string_view field, Value value);
+    size_t size() const noexcept { return slots.size() + (added ? added->size() : 0); }
+    // The fields as one map, in order.
+    ValueMap to_map() const;
+
+    class Iterator {
+    public:
+        Iterator(const StructInstance* inst, size_t at) noexcept : inst_(inst), at_(at) {}
+        FieldRef operator*() const noexcept {
+            const size_t n = inst_->slots.size();
+            if (at_ < n)
+                return {inst_->def().slot_names[at_], const_cast<Value&>(inst_->slots[at_])};
+            auto entry = inst_->added->nth(at_ - n);
+            return {entry->first, const_cast<Value&>(entry->second)};
+        }
+        Iterator& operator++() noexcept {
+            ++at_;
+            return *this;
+        }
+        bool operator==(const Iterator& o) const noexcept { return at_ == o.at_; }
+
+    private:
+        const StructInstance* inst_;
+        size_t at_;
+    };
+    Iterator begin() const noexcept { return {this, 0}; }
+    Iterator end() const noexcept { return {this, size()}; }
 };
 
+// The variant of an enum: the names are interned, so comparing two values
+// compares numbers and a value carries no text of its own.
 struct EnumVariantValue {
-    std::string enum_name;
-    std::string variant_name;
+    Symbol enum_symbol = kNoSymbol;
+    Symbol variant_symbol = kNoSymbol;
     std::vector<Value> values;
+
+    std::string_view enum_name() const noexcept { return symbol_name(enum_symbol); }
+    std::string_view variant_name() const noexcept { return symbol_name(variant_symbol); }
 };
 
 // Heap boxes: the header plus the record.
@@ -462,7 +543,7 @@ struct RangeObject : RcObject {
     explicit RangeObject(RangeValue r) : RcObject(ValueKind::Rentang), range(r) {}
 };
 
-inline const std::string& Value::as_text() const noexcept { return static_cast<TextObject*>(u_.obj)->text; }
+inline std::string_view Value::as_text() const noexcept { return static_cast<TextObject*>(u_.obj)->text; }
 inline std::vector<Value>& Value::as_list() const noexcept { return static_cast<ListObject*>(u_.obj)->items; }
 inline ValueMap& Value::as_map() const noexcept { return static_cast<MapObject*>(u_.obj)->entries; }
 // The payload of a `kamus` value, for its C union flag.

@@ -66,7 +66,9 @@ EvalResult klon_instans(CallContext& cx, std::span<const Value> args) {
     const Value& source = args[0];
     if (!source.is_struct_instance()) return source;
     const StructInstance& inst = source.as_struct_instance();
-    return Value::struct_instance(inst.definition, ValueMap(inst.fields));
+    Value copy = Value::struct_instance(inst.definition, inst.slots);
+    if (inst.added) copy.as_struct_instance().added = std::make_unique<ValueMap>(*inst.added);
+    return copy;
 }
 
 // The derived equality method compares like `==`, so a value that contains

@@ -79,9 +79,13 @@ Result<Unit, ControlFlow> encode_field(uint64_t field, const Value& v, std::stri
 Result<Unit, ControlFlow> encode_message(const Value& value, std::string& out, size_t depth, Span span) {
     if (depth > kMaxProtobufNesting) return runtime_err("Nilai terlalu dalam untuk dienkode Protobuf", span);
     if (!value.is_map() && !value.is_struct_instance()) return encode_field(1, value, out, depth, span);
-    const ValueMap& fields = value.is_map() ? value.as_map() : value.as_struct_instance().fields;
     // Read once: the entries are copied out and sorted by their keys' bytes.
-    std::vector<std::pair<std::string_view, Value>> entries(fields.begin(), fields.end());
+    std::vector<std::pair<std::string_view, Value>> entries;
+    if (value.is_map()) {
+        entries.assign(value.as_map().begin(), value.as_map().end());
+    } else {
+        for (const auto& [name, v] : value.as_struct_instance()) entries.emplace_back(name, v);
+    }
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     uint64_t field = 0;
     for (const auto& [key, v] : entries) TRY(encode_field(++field, v, out, depth, span));

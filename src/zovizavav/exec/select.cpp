@@ -218,9 +218,17 @@ QueryResult exec_select(ExecContext& cx, Select& s) {
             }
         } else {
             if (kind.value() == SourceKind::Table) gather_visible(cx, src);
-            for (RowPtr row : src.rows) {
-                auto r = keep(row);
-                if (!r) return QueryResult::error(r.release_error());
+            if (!s.where_clause) {
+                rows = std::move(src.rows);
+            } else {
+                // Sized once: growing a long list step by step copied it
+                // several times and, past the allocator's mapping threshold,
+                // took fresh memory each time.
+                rows.reserve(src.rows.size());
+                for (RowPtr row : src.rows) {
+                    auto r = keep(row);
+                    if (!r) return QueryResult::error(r.release_error());
+                }
             }
         }
     }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -37,5 +40,30 @@ TEST(StableMergeSort, InconsistentComparatorsStillGiveAPermutation) {
         stable_merge_sort(items, [](int, int) { return true; });
         std::sort(items.begin(), items.end());
         for (size_t i = 0; i < n; ++i) ASSERT_EQ(items[i], static_cast<int>(i));
+    }
+}
+
+// A list of numbers is sorted over the bare numbers; what comes out must be
+// exactly what merging the Values themselves gives, bit for bit, even where
+// the order is not a strict weak one (NaN) or ties are told apart only by
+// their bits (0 and -0).
+TEST(SortValues, NumbersComeOutAsTheMergeOfTheValuesWouldPutThem) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double pool[] = {nan, 0.0, -0.0, 1.0, -1.0, 2.5, 1e300, -std::numeric_limits<double>::infinity(), 7.0};
+    std::mt19937 rng(3);
+    for (size_t n : {0u, 1u, 5u, 16u, 17u, 40u, 300u}) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<Value> items;
+            for (size_t i = 0; i < n; ++i) items.push_back(Value::number(pool[rng() % std::size(pool)]));
+            std::vector<Value> expected = items;
+            stable_merge_sort(expected, [](const Value& a, const Value& b) { return a.as_number() < b.as_number(); });
+            ASSERT_TRUE(sort_values(items, Span{}).is_ok());
+            ASSERT_EQ(items.size(), expected.size());
+            for (size_t i = 0; i < n; ++i) {
+                ASSERT_TRUE(items[i].is_number());
+                EXPECT_EQ(std::bit_cast<uint64_t>(items[i].as_number()), std::bit_cast<uint64_t>(expected[i].as_number()))
+                    << "n = " << n << ", round " << round << ", at " << i;
+            }
+        }
     }
 }

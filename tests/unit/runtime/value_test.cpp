@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "lang/ast.hpp"
 #include "runtime/builtin.hpp"
 #include "runtime/control_flow.hpp"
+#include "runtime/interpreter.hpp"
 #include "runtime/value.hpp"
 #include "runtime/value_fmt.hpp"
 
@@ -226,7 +228,77 @@ TEST(Value, SelfContainingValuesEndInAnErrorNotACrash) {
     EXPECT_EQ(value_to_display_checked(inst, Span{1, 1}).value(), "Kotak {isi: {}}");
 
     // Break the cycles so the test does not leak.
-    inst.as_struct_instance().fields.clear();
+    inst.as_struct_instance().added.reset();
+}
+
+Value struct_def_with_fields(const char* name, std::vector<std::string> fields) {
+    StructDefinition d;
+    d.name = name;
+    d.field_names = std::move(fields);
+    return Value::struct_definition(std::move(d));
+}
+
+std::vector<std::string> field_order(const StructInstance& inst) {
+    std::vector<std::string> names;
+    for (const auto& [name, value] : inst) names.push_back(name + "=" + value_to_display_string(value));
+    return names;
+}
+
+TEST(StructInstance, DeclaredFieldsTakeSlotsAndOthersFollowInTheOrderFirstStored) {
+    // A name declared twice has one slot, where it was first declared.
+    Value def = struct_def_with_fields("T", {"x", "y", "x"});
+    ASSERT_EQ(def.as_struct_definition().slot_names, (std::vector<std::string>{"x", "y"}));
+
+    Value v = instance(def, {{"z", num(1)}, {"y", num(2)}, {"x", num(3)}});
+    StructInstance& inst = v.as_struct_instance();
+    EXPECT_EQ(field_order(inst), (std::vector<std::string>{"x=3", "y=2", "z=1"}));
+    inst.set("w", num(4));
+    inst.set("y", num(5));
+    inst.set("z", num(6));
+    EXPECT_EQ(field_order(inst), (std::vector<std::string>{"x=3", "y=5", "z=6", "w=4"}));
+    EXPECT_EQ(inst.find("q"), nullptr);
+    ValueMap as_map = inst.to_map();
+    std::vector<std::string> keys;
+    for (const auto& [k, value] : as_map) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"x", "y", "z", "w"}));
+    EXPECT_EQ(value_to_display_string(v), "T {w: 4, x: 3, y: 5, z: 6}");
+    // A declared field left out of the given map is nihil, not missing.
+    EXPECT_EQ(value_to_display_string(instance(def, {{"y", num(1)}})), "T {x: nihil, y: 1}");
+}
+
+TEST(StructInstance, ACallSiteGuessServesOnlyTheShapeThatLeftIt) {
+    Value ab = struct_def_with_fields("AB", {"a", "b"});
+    Value ba = struct_def_with_fields("BA", {"b", "a"});
+    Value ab_again = struct_def_with_fields("AB", {"a", "b"});  // another definition, the same names
+    Value first = instance(ab, {{"a", num(1)}, {"b", num(2)}});
+    Value second = instance(ba, {{"a", num(3)}, {"b", num(4)}});
+    Value third = instance(ab_again, {{"b", num(6)}, {"c", num(5)}});
+    Value extra = instance(ab, {{"a", num(7)}, {"b", num(8)}, {"c", num(9)}});
+    // Each site names one field, as a written `objek.nama` does.
+    LookupHint site_b;
+    LookupHint site_c;
+    struct Case {
+        const Value* inst;
+        const LookupHint* site;
+        const char* field;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {&first, &site_b, "b", "2"},   {&first, &site_b, "b", "2"},  {&second, &site_b, "b", "4"},
+        {&first, &site_b, "b", "2"},   {&third, &site_b, "b", "6"},  {&extra, &site_b, "b", "8"},
+        {&second, &site_c, "c", nullptr}, {&extra, &site_c, "c", "9"}, {&third, &site_c, "c", "5"},
+        {&first, &site_c, "c", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.inst->as_struct_instance().def().name) + "." + c.field);
+        const Value* found = find_field_hinted(c.inst->as_struct_instance(), c.field, *c.site);
+        if (!c.expected) {
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(value_to_display_string(*found), c.expected);
+    }
 }
 
 TEST(Value, SharedButNotCyclicValuesAreNotMistakenForCycles) {
