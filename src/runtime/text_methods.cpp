@@ -163,6 +163,23 @@ std::vector<std::string_view> characters(std::string_view s) {
     return out;
 }
 
+// The pieces of `s` between the occurrences of `separator`, a character or
+// a text `width` bytes long.
+template <typename Separator>
+Value split_on(std::string_view s, Separator separator, size_t width) {
+    // Counted first, so that the list is allocated once, at its size, and
+    // the pieces go straight into it.
+    size_t count = 1;
+    for (size_t at = 0; (at = s.find(separator, at)) != std::string_view::npos; at += width) ++count;
+    std::vector<Value> items;
+    items.reserve(count);
+    size_t start = 0;
+    for (size_t at; (at = s.find(separator, start)) != std::string_view::npos; start = at + width)
+        items.push_back(Value::text(s.substr(start, at - start)));
+    items.push_back(Value::text(s.substr(start)));
+    return Value::list(std::move(items));
+}
+
 Value split_text(std::string_view s, std::span<const Value> args, const std::string& separator) {
     if (args.empty()) return text_list(whitespace_words(s));
     if (separator.empty()) {
@@ -172,17 +189,10 @@ Value split_text(std::string_view s, std::span<const Value> args, const std::str
         pieces.push_back({});
         return text_list(pieces);
     }
-    // Counted first, so that the list is allocated once, at its size, and
-    // the pieces go straight into it.
-    size_t count = 1;
-    for (size_t at = 0; (at = s.find(separator, at)) != std::string_view::npos; at += separator.size()) ++count;
-    std::vector<Value> items;
-    items.reserve(count);
-    size_t start = 0;
-    for (size_t at; (at = s.find(separator, start)) != std::string_view::npos; start = at + separator.size())
-        items.push_back(Value::text(s.substr(start, at - start)));
-    items.push_back(Value::text(s.substr(start)));
-    return Value::list(std::move(items));
+    // The usual separator is one byte ("," or "\n"): found by a bare memchr,
+    // where a general find costs more per call than a short piece to scan.
+    if (separator.size() == 1) return split_on(s, separator[0], 1);
+    return split_on(s, std::string_view(separator), separator.size());
 }
 
 // --- building texts ----------------------------------------------------------------------
@@ -216,16 +226,18 @@ Result<std::string, ControlFlow> replace_text(std::string_view s, std::string_vi
     // Counted first, so that the result is allocated once, at its size.
     uint64_t found = 0;
     for (size_t at = 0; found < limit && (at = s.find(old, at)) != std::string_view::npos; at += old.size()) ++found;
+    // The size is exact, so a result too large is known before it is built.
     const size_t size = with.size() >= old.size() ? s.size() + found * (with.size() - old.size())
                                                   : s.size() - found * (old.size() - with.size());
-    if (size <= kMaxTextBytes) out.reserve(size);
+    if (size > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
+    out.reserve(size);
     size_t start = 0;
-    for (size_t at; done < limit && (at = s.find(old, start)) != std::string_view::npos; ++done) {
-        TRY(append_bounded(out, s.substr(start, at - start), span));
-        TRY(append_bounded(out, with, span));
+    for (size_t at; done < found && (at = s.find(old, start)) != std::string_view::npos; ++done) {
+        out.append(s.substr(start, at - start));
+        out.append(with);
         start = at + old.size();
     }
-    TRY(append_bounded(out, s.substr(start), span));
+    out.append(s.substr(start));
     return out;
 }
 

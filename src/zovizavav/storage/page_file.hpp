@@ -109,7 +109,9 @@ std::optional<uint16_t> page_insert_record(Page& page, std::string_view bytes);
 class PageFile {
 public:
     // Opens or creates the file (and its missing parent folders); an empty
-    // file gets page 0.  Capacity 0 means 256.
+    // file gets page 0.  Capacity 0 means 256.  The loader's pass over the
+    // pages found starts here and ends with finish_open_check, which the
+    // owner calls before using the file.
     static Result<std::shared_ptr<PageFile>, std::string> open(const std::string& path, size_t pool_capacity);
     ~PageFile();
 

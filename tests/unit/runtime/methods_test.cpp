@@ -1,6 +1,7 @@
 // The merge sort behind the list method `sort` and the `urutkan` builtin:
 // stable under a consistent order, and safe (a permutation, no read outside
-// the list) under comparators that are not.
+// the list) under comparators that are not; and the order that sort_values
+// gives numbers and texts through it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -65,5 +68,30 @@ TEST(SortValues, NumbersComeOutAsTheMergeOfTheValuesWouldPutThem) {
                     << "n = " << n << ", round " << round << ", at " << i;
             }
         }
+    }
+}
+
+// Texts sort by their bytes, unsigned, a prefix first, and equal texts keep
+// their order: the keys carry only the first eight bytes, so the cases sit
+// around that width (shorter texts, NUL bytes, equal first words).
+TEST(SortValues, TextsSortByTheirBytesAndEqualOnesKeepTheirOrder) {
+    const std::vector<std::string> pool = {
+        "", std::string("\0", 1), "a", std::string("a\0", 2), "abcdefgh", std::string("abcdefgh\0", 9),
+        "abcdefghi", "abcdefgg\xff", "abcdefgh\x80", "\xc3\xa9", "\x7f", "t1000018691", "t100001869", "t10000186",
+        "zzzzzzzzzzzzzzzz", "zzzzzzzzzzzzzzzy",
+    };
+    std::mt19937 rng(5);
+    for (size_t n : {2u, 16u, 17u, 100u, 1000u}) {
+        std::vector<Value> items;
+        for (size_t i = 0; i < n; ++i) items.push_back(Value::text(pool[rng() % pool.size()]));
+        std::vector<Value> expected = items;
+        std::stable_sort(expected.begin(), expected.end(), [](const Value& a, const Value& b) {
+            return std::string_view(a.as_text()) < std::string_view(b.as_text());
+        });
+        ASSERT_TRUE(sort_values(items, Span{}).is_ok());
+        ASSERT_EQ(items.size(), expected.size());
+        // The same objects in the same places: equal texts came out in the
+        // order they went in.
+        for (size_t i = 0; i < n; ++i) EXPECT_EQ(items[i].payload(), expected[i].payload()) << "n = " << n << ", at " << i;
     }
 }

@@ -612,12 +612,13 @@ TEST_F(EngineTest, LimitedOrderingGivesTheHeadOfTheFullOrdering) {
         run(*db, "INSERT INTO t VALUES (" + std::to_string(i) + ", '" + std::string(1, "abc"[i * 7 % 3]) + "', " +
                      std::to_string(i % 5) + ")");
     run(*db, "COMMIT");
-    for (const char* order : {"v", "v DESC", "n DESC, v", "v, n DESC"}) {
-        std::string full = rows(*db, std::string("SELECT id FROM t ORDER BY ") + order);
+    for (const char* order : {"v", "v DESC", "n DESC, v", "v, n DESC", "n", "m DESC, v", "v, m"}) {
+        std::string full = rows(*db, std::string("SELECT id, n * 3 AS m FROM t ORDER BY ") + order);
         std::vector<size_t> ends;  // where each line ends
         for (size_t at = full.find('\n'); at != std::string::npos; at = full.find('\n', at + 1)) ends.push_back(at + 1);
         std::string head = full.substr(ends[1], ends[8] - ends[1]);  // rows 3 to 9
-        EXPECT_EQ(rows(*db, std::string("SELECT id FROM t ORDER BY ") + order + " LIMIT 7 OFFSET 2"), head) << order;
+        EXPECT_EQ(rows(*db, std::string("SELECT id, n * 3 AS m FROM t ORDER BY ") + order + " LIMIT 7 OFFSET 2"), head)
+            << order;
     }
 }
 
