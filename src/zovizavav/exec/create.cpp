@@ -19,8 +19,7 @@ QueryResult exec_create_table(ExecContext& cx, CreateTable& s) {
                 fmt::format("Tabel '{}' sudah ada, operasi BUAT_TABEL dilewati (IF NOT EXISTS)", s.name));
         return QueryResult::error(fmt::format("Tabel '{}' sudah ada!", s.name));
     }
-    auto root = e.storage->allocate(kPageTypeTable);
-    if (!root) return QueryResult::error(exec_err_page_alloc(root.error()));
+    Page root = e.storage->allocate(kPageTypeTable);
 
     TableSchema schema;
     schema.name = T;
@@ -37,12 +36,13 @@ QueryResult exec_create_table(ExecContext& cx, CreateTable& s) {
         }
     schema.primary_key = s.primary_key;
     schema.foreign_keys = s.foreign_keys;
-    schema.root_page_id = root.value().page_id;
+    schema.root_page_id = root.page_id;
 
     auto data = std::make_shared<TableData>();
     data->tail_page = schema.root_page_id;
     {
         UndoPages undo;
+        static_cast<std::vector<Page>&>(undo).push_back(root);  // flushed with the catalog record
         std::lock_guard catalog(e.catalog_lock);
         auto loc = chain_append(*e.storage, e.catalog_tail, kPageTypeCatalog, table_schema_to_json(schema), undo);
         if (!loc) {

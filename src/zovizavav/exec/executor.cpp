@@ -81,7 +81,6 @@ std::string db_value_into_text(DbValue v) {
 
 std::string null_text(std::string) { return "null"; }
 
-std::string exec_err_page_alloc(const std::string& e) { return fmt::format("Gagal mengalokasikan halaman tabel: {}", e); }
 
 QueryResult exec_statement(QueryEngine& engine, SqlStatement stmt, uint64_t txn_id) {
     DepthGuard guard;

@@ -81,8 +81,6 @@ std::optional<DbValue> take_first_value(std::vector<DbValue> values);
 std::string db_value_into_text(DbValue v);
 // The text key of a value whose evaluation failed: "null".
 std::string null_text(std::string dropped_error);
-// "Gagal mengalokasikan halaman tabel: {e}".
-std::string exec_err_page_alloc(const std::string& e);
 // A table's column list holds `name` ignoring ASCII case.
 bool names_contain_ignore_case(const std::vector<std::pair<std::string, std::string>>& columns,
                                std::string_view name);

@@ -168,11 +168,30 @@ bool continues_word(char32_t c) {
     return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
+// Keyword lookups skip longer words.
+constexpr size_t kLongestKeyword = 27;
+
+// A numeral's value: whole numbers of up to 15 digits are exact in a double,
+// so they are summed directly; anything else goes to strtod.
+double number_value(std::string_view text, bool whole) {
+    std::string_view digits = text;
+    bool negative = !digits.empty() && digits[0] == '-';
+    if (negative) digits.remove_prefix(1);
+    if (whole && !digits.empty() && digits.size() <= 15) {
+        int64_t v = 0;
+        for (char c : digits) v = v * 10 + (c - '0');
+        double d = static_cast<double>(v);
+        return negative ? -d : d;
+    }
+    return std::strtod(std::string(text).c_str(), nullptr);
+}
+
 class Lexer {
 public:
     explicit Lexer(std::string_view s) : s_(s) {}
 
     Result<std::vector<SqlToken>, std::string> run() {
+        out_.reserve(s_.size() / 4 + 8);
         while (pos_ < s_.size()) {
             char32_t c = peek(0);
             char32_t d = peek_next();
@@ -208,13 +227,21 @@ public:
     }
 
 private:
-    char32_t peek(size_t) const { return utf8_decode(s_, pos_).code_point; }
-    char32_t peek_next() const {
-        size_t len = utf8_decode(s_, pos_).length;
-        if (pos_ + len >= s_.size()) return 0;
-        return utf8_decode(s_, pos_ + len).code_point;
+    // ASCII bytes are their own characters: only other bytes are decoded.
+    char32_t char_at(size_t at) const {
+        auto b = static_cast<unsigned char>(s_[at]);
+        return b < 0x80 ? b : utf8_decode(s_, at).code_point;
     }
-    void advance() { pos_ += utf8_decode(s_, pos_).length; }
+    size_t char_length(size_t at) const {
+        return static_cast<unsigned char>(s_[at]) < 0x80 ? 1 : utf8_decode(s_, at).length;
+    }
+    char32_t peek(size_t) const { return char_at(pos_); }
+    char32_t peek_next() const {
+        size_t len = char_length(pos_);
+        if (pos_ + len >= s_.size()) return 0;
+        return char_at(pos_ + len);
+    }
+    void advance() { pos_ += char_length(pos_); }
     void push(Tok k) {
         SqlToken t;
         t.kind = k;
@@ -278,33 +305,46 @@ private:
             if (s_[pos_] == '.') ++dots;
             ++pos_;
         }
-        std::string taken(s_.substr(start, pos_ - start));
+        std::string_view taken = s_.substr(start, pos_ - start);
         if (dots > 1) return Err(fmt::format("Gagal mengurai angka '{}': invalid float literal", taken));
         SqlToken t;
         t.kind = Tok::NumberLit;
-        t.number = std::strtod(taken.c_str(), nullptr);
+        t.number = number_value(taken, dots == 0);
         out_.push_back(std::move(t));
         return Unit{};
     }
 
     void word() {
         size_t start = pos_;
+        bool ascii = true;
         while (pos_ < s_.size()) {
-            Utf8Char ch = utf8_decode(s_, pos_);
-            if (!continues_word(ch.code_point)) break;
-            pos_ += ch.length;
+            char32_t c = char_at(pos_);
+            if (!continues_word(c)) break;
+            ascii = ascii && c < 0x80;
+            pos_ += char_length(pos_);
         }
         std::string_view w = s_.substr(start, pos_ - start);
-        std::string up = upper(w);
+        // Keywords are short ASCII words: most words are upper-cased on the
+        // stack for the lookup.
+        char buf[kLongestKeyword];
+        std::string up;
+        std::string_view key;
+        if (ascii && w.size() <= kLongestKeyword) {
+            for (size_t i = 0; i < w.size(); ++i) buf[i] = (w[i] >= 'a' && w[i] <= 'z') ? static_cast<char>(w[i] - 32) : w[i];
+            key = std::string_view(buf, w.size());
+        } else {
+            up = upper(w);
+            key = up;
+        }
         SqlToken t;
         t.kind = Tok::Ident;
-        size_t chars = utf8_length(up);
-        if (chars > 1 && chars <= 27) {
-            auto it = keyword_table().find(up);
+        size_t chars = ascii ? key.size() : utf8_length(key);
+        if (chars > 1 && chars <= kLongestKeyword) {
+            auto it = keyword_table().find(key);
             if (it != keyword_table().end()) {
                 switch (it->second.what) {
                     case WordMeaning::Keyword: t.kind = it->second.kind; break;
-                    case WordMeaning::UpperIdent: t.text = up; break;
+                    case WordMeaning::UpperIdent: t.text.assign(key); break;
                     case WordMeaning::True:
                     case WordMeaning::False:
                         t.kind = Tok::BooleanLit;

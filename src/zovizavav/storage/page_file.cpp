@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -270,12 +272,33 @@ uint32_t PageFile::page_count() {
 
 namespace {
 
-std::array<uint8_t, kPageSize> stamped_image(const Page& page) {
-    std::array<uint8_t, kPageSize> stamped = page.data;
-    stamped[9] |= kPageFlagChecksum;
-    uint32_t crc = page_checksum(stamped);
-    for (int i = 0; i < 4; ++i) stamped[28 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
-    return stamped;
+// Sets the checksum flag and the CRC of a page image in place; the CRC.
+uint32_t stamp(uint8_t* data) {
+    data[9] |= kPageFlagChecksum;
+    uint32_t crc = page_checksum(data);
+    for (int i = 0; i < 4; ++i) data[28 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
+    return crc;
+}
+
+// What joining CRCs needs: the CRCs of zero runs and the operators that
+// append 4064, 4096 and 4100 bytes.
+struct CrcJoin {
+    uLong zero_page, zero_tail;
+    uLong op_tail, op_page, op_entry;
+};
+
+const CrcJoin& crc_join() {
+    static const CrcJoin join = [] {
+        static const uint8_t zeros[kPageSize] = {};
+        CrcJoin j;
+        j.zero_page = crc32(0L, zeros, kPageSize);
+        j.zero_tail = crc32(0L, zeros, kPageSize - kPageHeaderSize);
+        j.op_tail = crc32_combine_gen(static_cast<z_off_t>(kPageSize - kPageHeaderSize));
+        j.op_page = crc32_combine_gen(static_cast<z_off_t>(kPageSize));
+        j.op_entry = crc32_combine_gen(static_cast<z_off_t>(4 + kPageSize));
+        return j;
+    }();
+    return join;
 }
 
 Result<Unit, std::string> write_all(int fd, const uint8_t* buf, size_t len, off_t at) {
@@ -291,26 +314,64 @@ Result<Unit, std::string> write_all(int fd, const uint8_t* buf, size_t len, off_
     return Unit{};
 }
 
-void put_le32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+// Writes the buffers one after another from `at`, resuming after short writes.
+Result<Unit, std::string> writev_all(int fd, std::vector<iovec>& parts, off_t at) {
+    size_t first = 0;
+    while (first < parts.size()) {
+        ssize_t n = ::pwritev(fd, parts.data() + first, static_cast<int>(parts.size() - first), at);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Err(os_error_text(errno));
+        }
+        at += n;
+        for (size_t left = static_cast<size_t>(n); left > 0 && first < parts.size();) {
+            size_t step = std::min(left, parts[first].iov_len);
+            parts[first].iov_base = static_cast<uint8_t*>(parts[first].iov_base) + step;
+            parts[first].iov_len -= step;
+            left -= step;
+            if (parts[first].iov_len == 0) ++first;
+        }
+    }
+    return Unit{};
 }
 
-uint32_t le32(const std::string& in, size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(in[at + static_cast<size_t>(i)]);
-    return v;
+void put_le32(uint8_t* out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
 }
+
+uint32_t le32(const uint8_t* in) {
+    return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) | (static_cast<uint32_t>(in[2]) << 16) |
+           (static_cast<uint32_t>(in[3]) << 24);
+}
+
+}  // namespace
+
+uint32_t batch_entry_crc(const uint8_t* entry, uint32_t checksum) {
+    // CRC-32 is affine over messages of one length: crc(a ^ b ^ c) =
+    // crc(a) ^ crc(b) ^ crc(c).  The stamped image is the image with its
+    // checksum bytes zero (whose CRC is `checksum`) xor those four bytes
+    // alone in a zero page, so its CRC needs no second pass over the page.
+    const CrcJoin& j = crc_join();
+    uint8_t head[kPageHeaderSize] = {};
+    std::memcpy(head + 28, entry + 4 + 28, 4);
+    uLong alone = crc32_combine_op(crc32(0L, head, kPageHeaderSize), j.zero_tail, j.op_tail);
+    uLong image = checksum ^ alone ^ j.zero_page;
+    return static_cast<uint32_t>(crc32_combine_op(crc32(0L, entry, 4), image, j.op_page));
+}
+
+namespace {
 
 constexpr uint32_t kBatchMagic = 0x57445654;  // "TVDW" little-endian
 constexpr size_t kBatchEntry = 4 + kPageSize;
 
+off_t batch_offset(size_t entry) { return static_cast<off_t>(8 + entry * kBatchEntry); }
+
 }  // namespace
 
 Result<Unit, std::string> PageFile::write_locked(const Page& page) {
-    // The file changes from here on: the loader's pass is over.
-    load_pages_ = 0;
-    run_count_ = 0;
-    std::array<uint8_t, kPageSize> stamped = stamped_image(page);
+    end_load_pass();
+    std::array<uint8_t, kPageSize> stamped = page.data;
+    stamp(stamped.data());
     TRY(write_all(fd_, stamped.data(), kPageSize, static_cast<off_t>(page.page_id) * static_cast<off_t>(kPageSize)));
     unsynced_ = true;
     return Unit{};
@@ -328,15 +389,16 @@ Result<Unit, std::string> PageFile::replay_batch() {
         done += static_cast<size_t>(n);
     }
     // A batch cut short or damaged was never followed by a page write.
-    if (bytes.size() < 12 || le32(bytes, 0) != kBatchMagic) return Unit{};
-    uint32_t count = le32(bytes, 4);
+    const auto* raw = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (bytes.size() < 12 || le32(raw) != kBatchMagic) return Unit{};
+    uint32_t count = le32(raw + 4);
     size_t body = 8 + static_cast<size_t>(count) * kBatchEntry;
     if (bytes.size() < body + 4) return Unit{};
     uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(body));
-    if (le32(bytes, body) != static_cast<uint32_t>(crc)) return Unit{};
+    if (le32(raw + body) != static_cast<uint32_t>(crc)) return Unit{};
     for (uint32_t i = 0; i < count; ++i) {
         size_t at = 8 + static_cast<size_t>(i) * kBatchEntry;
-        uint32_t id = le32(bytes, at);
+        uint32_t id = le32(raw + at);
         TRY(write_all(fd_, reinterpret_cast<const uint8_t*>(bytes.data() + at + 4), kPageSize,
                       static_cast<off_t>(id) * static_cast<off_t>(kPageSize)));
         page_count_ = std::max(page_count_, id + 1);
@@ -381,21 +443,33 @@ Result<Page, std::string> PageFile::read(uint32_t page_id) {
     return page;
 }
 
-Result<Page, std::string> PageFile::allocate(uint8_t page_type) {
+Page PageFile::allocate(uint8_t page_type) {
     std::lock_guard count(count_lock_);
     uint32_t n = page_count_;
-    Page page = page_init(n, page_type);
-    TRY(write(page));
-    page.dirty = false;
     page_count_ = n + 1;
+    // The new page reaches the file with the flush of the statement that
+    // took it (it is on that statement's page list), through the batch like
+    // every other page; until then the pool keeps it, being dirty.
+    Page page = page_init(n, page_type);
     std::unique_lock pool(pool_lock_);
+    page.change = ++changes_;
     pool_.insert_or_assign(n, page);
     return page;
 }
 
+Result<Unit, std::string> PageFile::pool_in(uint32_t page_id) {
+    Page page = TRY(read(page_id));
+    // The loader's reads of a mapped file leave the pool alone.
+    std::unique_lock pool(pool_lock_);
+    page.dirty = false;
+    pool_.try_emplace(page_id, std::move(page));
+    return Unit{};
+}
+
 void PageFile::cache_put(const Page& page) {
     std::unique_lock pool(pool_lock_);
-    pool_.insert_or_assign(page.page_id, page);
+    Page& slot = pool_.insert_or_assign(page.page_id, page).first->second;
+    slot.change = ++changes_;
 }
 
 Result<Unit, std::string> PageFile::flush_all() { return flush(nullptr); }
@@ -403,6 +477,9 @@ Result<Unit, std::string> PageFile::flush_all() { return flush(nullptr); }
 Result<Unit, std::string> PageFile::flush_pages(const std::vector<uint32_t>& ids) { return flush(&ids); }
 
 Result<Unit, std::string> PageFile::flush(const std::vector<uint32_t>* only) {
+    // Inside a transaction the pages wait in the pool (which keeps dirty
+    // pages) for its end, which writes them as one batch.
+    if (sync_held_.load(std::memory_order_acquire)) return Unit{};
     // Group commit: whoever finds no flush running leads one for every
     // request queued so far, its own included, with one batch and one sync;
     // requests made meanwhile wait for the next leader.
@@ -441,64 +518,99 @@ Result<Unit, std::string> PageFile::flush(const std::vector<uint32_t>* only) {
 
 Result<Unit, std::string> PageFile::write_and_sync(const std::vector<uint32_t>* only) {
     std::lock_guard file(file_lock_);
-    // Inside a transaction the pages wait in the pool (which keeps dirty
-    // pages) for its end, which writes them as one batch.
-    if (sync_held_) return Unit{};
-    // The images are taken under the pool lock and written without it, so
-    // that statements go on changing pages (and queue for the next group)
-    // while this one's are synced.
-    std::vector<Page> images;
+    // The images go to the batch file first: a crash while the pages are
+    // written leaves them whole there, and open writes them again.  They are
+    // stamped once, in a small reused buffer, as they are copied out of the
+    // pool; the page writes read them back from the batch file, so that
+    // statements go on changing pages (and queue for the next group) while
+    // this one's are synced.
+    std::vector<std::pair<uint32_t, uint64_t>> taken;  // page, its change number when copied
+    uLong crc = crc32(0L, Z_NULL, 0);
     {
         std::shared_lock pool(pool_lock_);
-        auto take = [&](const Page& page) {
-            if (!page.dirty) return;
-            for (const Page& p : images)
-                if (p.page_id == page.page_id) return;
-            images.push_back(page);
-        };
+        std::vector<const Page*> dirty;
         if (only) {
             for (uint32_t id : *only)
-                if (auto it = pool_.find(id); it != pool_.end()) take(it->second);
+                if (auto it = pool_.find(id); it != pool_.end() && it->second.dirty) dirty.push_back(&it->second);
         } else {
-            for (const auto& [id, page] : pool_) take(page);
+            for (const auto& [id, page] : pool_)
+                if (page.dirty) dirty.push_back(&page);
+        }
+        std::sort(dirty.begin(), dirty.end(), [](const Page* a, const Page* b) { return a->page_id < b->page_id; });
+        dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
+        if (!dirty.empty()) {
+            uint8_t header[8];
+            put_le32(header, kBatchMagic);
+            put_le32(header + 4, static_cast<uint32_t>(dirty.size()));
+            crc = crc32(crc, header, 8);
+            TRY(write_all(batch_fd_, header, 8, 0));
+        }
+        for (size_t first = 0; first < dirty.size(); first += kChunkPages) {
+            size_t n = std::min(kChunkPages, dirty.size() - first);
+            uint8_t* entry = chunk_buffer();
+            for (size_t i = 0; i < n; ++i, entry += kBatchEntry) {
+                const Page& page = *dirty[first + i];
+                put_le32(entry, page.page_id);
+                std::memcpy(entry + 4, page.data.data(), kPageSize);
+                uint32_t checksum = stamp(entry + 4);
+                crc = crc32_combine_op(crc, batch_entry_crc(entry, checksum), crc_join().op_entry);
+                taken.emplace_back(page.page_id, page.change);
+            }
+            TRY(write_all(batch_fd_, chunk_buffer(), n * kBatchEntry, batch_offset(first)));
         }
     }
-    if (!images.empty()) {
-        // The images go to the batch file first: a crash while the pages
-        // are written leaves them whole there, and open writes them again.
-        std::string batch;
-        batch.reserve(12 + images.size() * kBatchEntry);
-        put_le32(batch, kBatchMagic);
-        put_le32(batch, static_cast<uint32_t>(images.size()));
-        for (const Page& page : images) {
-            put_le32(batch, page.page_id);
-            std::array<uint8_t, kPageSize> stamped = stamped_image(page);
-            batch.append(reinterpret_cast<const char*>(stamped.data()), kPageSize);
-        }
-        put_le32(batch, static_cast<uint32_t>(
-                            crc32(0L, reinterpret_cast<const Bytef*>(batch.data()), static_cast<uInt>(batch.size()))));
-        TRY(write_all(batch_fd_, reinterpret_cast<const uint8_t*>(batch.data()), batch.size(), 0));
-        if (::ftruncate(batch_fd_, static_cast<off_t>(batch.size())) != 0) return Err(os_error_text(errno));
+    if (!taken.empty()) {
+        uint8_t tail[4];
+        put_le32(tail, static_cast<uint32_t>(crc));
+        off_t end = batch_offset(taken.size());
+        TRY(write_all(batch_fd_, tail, 4, end));
+        if (::ftruncate(batch_fd_, end + 4) != 0) return Err(os_error_text(errno));
         if (::fdatasync(batch_fd_) != 0) return Err(os_error_text(errno));
-        for (const Page& page : images) TRY(write_locked(page));
+        if (flush_hook_) flush_hook_(FlushStep::batched);
+        TRY(write_batch_pages(taken.size()));
     }
     if (unsynced_) {
         if (::fdatasync(fd_) != 0) return Err(os_error_text(errno));
         unsynced_ = false;
         ++syncs_;
     }
-    if (!images.empty()) {
+    if (!taken.empty()) {
         // A page changed again since its image was taken stays dirty for
         // the flush of the statement that changed it.
         std::unique_lock pool(pool_lock_);
-        for (const Page& image : images)
-            if (auto it = pool_.find(image.page_id); it != pool_.end() && it->second.data == image.data)
-                it->second.dirty = false;
+        for (const auto& [id, change] : taken)
+            if (auto it = pool_.find(id); it != pool_.end() && it->second.change == change) it->second.dirty = false;
     }
     // The pages are on the disk: the batch has done its work.  Should the
     // emptying not reach the disk, replaying the batch writes the same pages.
-    if (!images.empty() && ::ftruncate(batch_fd_, 0) != 0) return Err(os_error_text(errno));
+    if (!taken.empty() && ::ftruncate(batch_fd_, 0) != 0) return Err(os_error_text(errno));
     return Unit{};
+}
+
+Result<Unit, std::string> PageFile::write_batch_pages(size_t count) {
+    end_load_pass();
+    std::vector<iovec> run;
+    for (size_t first = 0; first < count; first += kChunkPages) {
+        size_t n = std::min(kChunkPages, count - first);
+        TRY(read_all(batch_fd_, chunk_buffer(), n * kBatchEntry, batch_offset(first)));
+        // Neighbouring pages go out in one call.
+        for (size_t i = 0; i < n;) {
+            uint32_t id = le32(chunk_buffer() + i * kBatchEntry);
+            run.clear();
+            size_t j = i;
+            for (; j < n && le32(chunk_buffer() + j * kBatchEntry) == id + (j - i); ++j)
+                run.push_back(iovec{chunk_buffer() + j * kBatchEntry + 4, kPageSize});
+            TRY(writev_all(fd_, run, static_cast<off_t>(id) * static_cast<off_t>(kPageSize)));
+            i = j;
+        }
+    }
+    unsynced_ = true;
+    return Unit{};
+}
+
+uint8_t* PageFile::chunk_buffer() {
+    if (!chunk_) chunk_ = std::make_unique<uint8_t[]>(kChunkPages * kBatchEntry);
+    return chunk_.get();
 }
 
 uint64_t PageFile::sync_count() {
@@ -512,8 +624,7 @@ void PageFile::set_flush_hook(std::function<void(FlushStep)> hook) {
 }
 
 void PageFile::hold_sync(bool held) {
-    std::lock_guard file(file_lock_);
-    sync_held_ = held;
+    sync_held_.store(held, std::memory_order_release);
 }
 
 }  // namespace tarvo::db

@@ -28,6 +28,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -58,6 +59,9 @@ struct Page {
     uint32_t page_id = 0;
     std::array<uint8_t, kPageSize> data{};
     bool dirty = false;
+    // Set by the pool when the page is put there: a flush tells from it
+    // whether the page changed after its image was taken.
+    uint64_t change = 0;
 
     uint16_t u16(size_t at) const { return static_cast<uint16_t>(data[at] | (data[at + 1] << 8)); }
     uint32_t u32(size_t at) const {
@@ -93,6 +97,10 @@ struct Page {
 uint32_t page_checksum(const std::array<uint8_t, kPageSize>& data);
 uint32_t page_checksum(const uint8_t* data);
 
+// The CRC-32 of a batch entry (page number, then an image stamped with
+// `checksum`), found without reading the image again.
+uint32_t batch_entry_crc(const uint8_t* entry, uint32_t checksum);
+
 // A fresh page image: header only, every other byte zero, dirty.
 Page page_init(uint32_t page_id, uint8_t page_type);
 // Appends a record; the slot number, or nullopt when it does not fit.
@@ -112,8 +120,17 @@ public:
 
     Result<Page, std::string> read(uint32_t page_id);
     Result<Unit, std::string> write(const Page& page);
-    Result<Page, std::string> allocate(uint8_t page_type);
+    // A fresh page past the last one, dirty in the pool: the caller puts it
+    // on its statement's page list.
+    Page allocate(uint8_t page_type);
     void cache_put(const Page& page);
+    // Changes a page where the pool holds it (reading it in first), with no
+    // copy out and back: its image as it was goes on `undo`, then `edit`
+    // runs under the pool lock and says whether it changed the page (if
+    // not, the image is taken off `undo` again).  `edit` must not call back
+    // into the page file.
+    template <class Edit>
+    Result<bool, std::string> edit(uint32_t page_id, std::vector<Page>& undo, Edit&& edit);
     // Writes every dirty page (their images to the batch file first), then
     // forces them to the disk: a statement's changes are there when its
     // result returns.  An open transaction holds all of it back to its end.
@@ -133,8 +150,10 @@ public:
     // Lets tests stop a flush at a known step to line statements up in a
     // group.  `queued` runs under the group lock as a request joins the
     // queue; `leading` runs, with no lock held, when a leader has taken its
-    // group and is about to write and sync it.  Set while no statement runs.
-    enum class FlushStep { queued, leading };
+    // group and is about to write and sync it; `batched` runs under the file
+    // lock once the batch file is synced, before any page is written.  Set
+    // while no statement runs.
+    enum class FlushStep { queued, leading, batched };
     void set_flush_hook(std::function<void(FlushStep)> hook);
 
 private:
@@ -149,20 +168,33 @@ private:
     PageFile() = default;
     Result<Unit, std::string> write_locked(const Page& page);
     Result<Page, std::string> read_checked(uint32_t page_id);
+    // Makes sure the pool holds the page, reading it if need be.
+    Result<Unit, std::string> pool_in(uint32_t page_id);
     // Reads the pages from `first` (at most kRunPages, none past the
     // loader's) into the run buffer and checks those not checked yet.
     Result<Unit, std::string> read_run(uint32_t first);
     const uint8_t* run_page(uint32_t page_id);
+    // The file changes from here on: the loader's pass is over (file_lock_).
+    void end_load_pass() {
+        load_pages_ = 0;
+        run_count_ = 0;
+    }
     Result<Unit, std::string> flush(const std::vector<uint32_t>* only);
     Result<Unit, std::string> write_and_sync(const std::vector<uint32_t>* only);
+    Result<Unit, std::string> write_batch_pages(size_t count);
+    // Room for kChunkPages batch entries (page number and image), made on
+    // first use and kept (file_lock_).
+    uint8_t* chunk_buffer();
     Result<Unit, std::string> replay_batch();
 
     std::string path_;
     std::mutex file_lock_;
     int fd_ = -1;
     int batch_fd_ = -1;  // "{path}.dwb": a flush's page images until its pages are synced
+    static constexpr size_t kChunkPages = 32;
+    std::unique_ptr<uint8_t[]> chunk_;
     bool unsynced_ = false;   // pages written since the last sync (file_lock_)
-    bool sync_held_ = false;  // between BEGIN and COMMIT / ROLLBACK (file_lock_)
+    std::atomic<bool> sync_held_{false};  // between BEGIN and COMMIT / ROLLBACK
     uint64_t syncs_ = 0;      // file_lock_
     std::mutex group_lock_;
     std::condition_variable group_done_;
@@ -181,10 +213,32 @@ private:
     uint32_t run_count_ = 0;
     std::shared_mutex pool_lock_;
     std::unordered_map<uint32_t, Page> pool_;
+    uint64_t changes_ = 0;  // numbers the pages put into the pool (pool_lock_)
     std::mutex count_lock_;
     uint32_t page_count_ = 0;
     size_t pool_capacity_ = 256;
 };
+
+template <class Edit>
+Result<bool, std::string> PageFile::edit(uint32_t page_id, std::vector<Page>& undo, Edit&& edit) {
+    for (;;) {
+        {
+            std::unique_lock pool(pool_lock_);
+            if (auto it = pool_.find(page_id); it != pool_.end()) {
+                Page& page = it->second;
+                undo.push_back(page);
+                if (!edit(page)) {
+                    undo.pop_back();
+                    return false;
+                }
+                page.dirty = true;
+                page.change = ++changes_;
+                return true;
+            }
+        }
+        TRY(pool_in(page_id));
+    }
+}
 
 // The operating system's text of the last failed call.
 std::string os_error_text(int err);

@@ -55,16 +55,11 @@ namespace {
 
 constexpr size_t kStubSize = 12;
 
-Result<Page, std::string> read_page(PageFile& pf, uint32_t id) {
-    auto p = pf.read(id);
-    if (!p) return Err(storage_read_error(p.error()));
-    return p.release_value();
-}
-
-Result<Page, std::string> new_page(PageFile& pf, uint8_t page_type) {
-    auto p = pf.allocate(page_type);
-    if (!p) return Err(storage_write_error(p.error()));
-    return p.release_value();
+template <class Edit>
+Result<bool, std::string> edit_page(PageFile& pf, uint32_t id, std::vector<Page>& undo, Edit&& edit) {
+    auto changed = pf.edit(id, undo, std::forward<Edit>(edit));
+    if (!changed) return Err(storage_read_error(changed.error()));
+    return changed.value();
 }
 
 std::string make_stub(uint32_t first, uint32_t length) {
@@ -83,11 +78,10 @@ bool read_stub(std::string_view rec, uint32_t& first, uint32_t& length) {
 }
 
 // Writes the long record onto fresh overflow pages; the first page's number.
-Result<uint32_t, std::string> write_overflow(PageFile& pf, std::string_view bytes, uint8_t page_type,
-                                             std::vector<Page>& undo) {
+uint32_t write_overflow(PageFile& pf, std::string_view bytes, uint8_t page_type, std::vector<Page>& undo) {
     std::vector<Page> pages;
     for (size_t at = 0; at < bytes.size(); at += kMaxRecordInPage) {
-        Page p = TRY(new_page(pf, page_type));
+        Page p = pf.allocate(page_type);
         undo.push_back(p);
         p.data[9] |= kPageFlagOverflow;
         (void)page_insert_record(p, bytes.substr(at, kMaxRecordInPage));
@@ -105,55 +99,56 @@ Result<RecordLoc, std::string> chain_append(PageFile& pf, uint32_t& tail, uint8_
     std::string stub;
     std::string_view rec = bytes;
     if (bytes.size() > kMaxRecordInPage) {
-        uint32_t first = TRY(write_overflow(pf, bytes, page_type, undo));
+        uint32_t first = write_overflow(pf, bytes, page_type, undo);
         stub = make_stub(first, static_cast<uint32_t>(bytes.size()));
         rec = stub;
     }
-    Page page = TRY(read_page(pf, tail));
-    undo.push_back(page);
-    if (auto slot = page_insert_record(page, rec)) {
-        pf.cache_put(page);
-        return RecordLoc{page.page_id, *slot};
-    }
-    Page fresh = TRY(new_page(pf, page_type));
+    std::optional<uint16_t> slot;
+    TRY(edit_page(pf, tail, undo, [&](Page& page) {
+        slot = page_insert_record(page, rec);
+        return slot.has_value();
+    }));
+    if (slot) return RecordLoc{tail, *slot};
+    Page fresh = pf.allocate(page_type);
     undo.push_back(fresh);
-    uint16_t slot = *page_insert_record(fresh, rec);
-    page.set_next_page(fresh.page_id);
+    slot = page_insert_record(fresh, rec);
     pf.cache_put(fresh);
-    pf.cache_put(page);
+    TRY(edit_page(pf, tail, undo, [&](Page& page) {
+        page.set_next_page(fresh.page_id);
+        return true;
+    }));
     tail = fresh.page_id;
-    return RecordLoc{fresh.page_id, slot};
+    return RecordLoc{fresh.page_id, *slot};
 }
 
 Result<RecordLoc, std::string> chain_replace(PageFile& pf, uint32_t& tail, uint8_t page_type, RecordLoc loc,
                                              std::string_view bytes, std::vector<Page>& undo) {
-    Page page = TRY(read_page(pf, loc.page_id));
-    undo.push_back(page);
-    size_t at = kPageHeaderSize + 4u * loc.slot;
-    if (auto old = page.record(loc.slot)) {
+    bool in_place = false;
+    TRY(edit_page(pf, loc.page_id, undo, [&](Page& page) {
+        auto old = page.record(loc.slot);
+        if (!old) return false;
+        size_t at = kPageHeaderSize + 4u * loc.slot;
         uint32_t first, length;
         if (!read_stub(*old, first, length) && bytes.size() <= old->size()) {
             uint16_t offset = page.u16(at);
             std::memcpy(page.data.data() + offset, bytes.data(), bytes.size());
             std::memset(page.data.data() + offset + bytes.size(), ' ', old->size() - bytes.size());
-            page.dirty = true;
-            pf.cache_put(page);
-            return loc;
+            in_place = true;
+        } else {
+            page.put_u16(at, 0);
         }
-        page.put_u16(at, 0);
-        page.dirty = true;
-        pf.cache_put(page);
-    }
+        return true;
+    }));
+    if (in_place) return loc;
     return chain_append(pf, tail, page_type, bytes, undo);
 }
 
 Result<Unit, std::string> chain_remove(PageFile& pf, RecordLoc loc, std::vector<Page>& undo) {
-    Page page = TRY(read_page(pf, loc.page_id));
-    if (!page.record(loc.slot)) return Unit{};
-    undo.push_back(page);
-    page.put_u16(kPageHeaderSize + 4u * loc.slot, 0);
-    page.dirty = true;
-    pf.cache_put(page);
+    TRY(edit_page(pf, loc.page_id, undo, [&](Page& page) {
+        if (!page.record(loc.slot)) return false;
+        page.put_u16(kPageHeaderSize + 4u * loc.slot, 0);
+        return true;
+    }));
     return Unit{};
 }
 

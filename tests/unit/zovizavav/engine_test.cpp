@@ -564,6 +564,46 @@ TEST_F(EngineTest, InterruptedFlushIsCompletedAtOpenOrNotAtAll) {
     EXPECT_EQ(slurp(path("d.tvdb.dwb")), "");
 }
 
+TEST_F(EngineTest, BatchOfALargeCommitIsWholeAndReplayedAtOpen) {
+    // A transaction that changes more pages than a flush stages at a time,
+    // its batch caught before any page is written (as a crash would leave it).
+    std::string before, after, batch;
+    {
+        auto db = open();
+        run(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)");
+        run(*db, "INSERT INTO t VALUES (0, 'a')");
+        before = slurp(path("d.tvdb"));
+        run(*db, "BEGIN");
+        for (int i = 1; i <= 3000; ++i)
+            run(*db, "INSERT INTO t VALUES (" + std::to_string(i) + ", '" + std::string(i % 50, 'x') + "')");
+        for (int i = 0; i <= 3000; i += 7) run(*db, "UPDATE t SET v = 'u' WHERE id = " + std::to_string(i));
+        db->storage->set_flush_hook([&](PageFile::FlushStep step) {
+            if (step == PageFile::FlushStep::batched) batch = slurp(path("d.tvdb.dwb"));
+        });
+        EXPECT_EQ(rows(*db, "COMMIT"), "message: Transaksi dikonfirmasi [TX ID: 1 KOMIT]");
+        db->storage->set_flush_hook(nullptr);
+        after = slurp(path("d.tvdb"));
+    }
+    auto le32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(batch[at + static_cast<size_t>(i)]);
+        return v;
+    };
+    ASSERT_GE(batch.size(), 12u);
+    EXPECT_EQ(le32(0), 0x57445654u);
+    const uint32_t count = le32(4);
+    EXPECT_GT(count, 64u);
+    ASSERT_EQ(batch.size(), 8 + count * (4 + 4096ull) + 4);
+    EXPECT_EQ(le32(batch.size() - 4), crc32(0, reinterpret_cast<const Bytef*>(batch.data()), batch.size() - 4));
+    spit(path("d.tvdb"), before);
+    spit(path("d.tvdb.dwb"), batch);
+    auto db = open();
+    EXPECT_EQ(slurp(path("d.tvdb")), after);
+    EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM t"), "3001\n");
+    EXPECT_EQ(rows(*db, "SELECT v FROM t WHERE id = 2996"), "u\n");
+    EXPECT_EQ(rows(*db, "SELECT v FROM t WHERE id = 2997"), std::string(47, 'x') + "\n");
+}
+
 TEST_F(EngineTest, LimitedOrderingGivesTheHeadOfTheFullOrdering) {
     auto db = open();
     run(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT, n INTEGER)");

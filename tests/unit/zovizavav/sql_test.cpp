@@ -1,5 +1,8 @@
 // The SQL front end: tokens, statement trees (by their debug texts) and the
 // exact error texts.
+#include <cstdlib>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "../small_stack.hpp"
@@ -40,6 +43,8 @@ TEST(SqlLexer, Tokens) {
         {"select * from t", "Select Asterisk From Ident(\"t\")"},
         {"PILIH * DARI t", "Select Asterisk From Ident(\"t\")"},
         {"Nama_Kolom create_materialized_view", "Ident(\"Nama_Kolom\") Ident(\"CREATE_MATERIALIZED_VIEW\")"},
+        {"buat_tampilan_materialisasi refresh_materialized_viewX",
+         "Ident(\"BUAT_TAMPILAN_MATERIALISASI\") Ident(\"refresh_materialized_viewX\")"},
         {"a-b", "Ident(\"a-b\")"},
         {"a - b", "Ident(\"a\") Minus Ident(\"b\")"},
         {"a -1", "Ident(\"a\") Minus NumberLit(1.0)"},
@@ -57,6 +62,17 @@ TEST(SqlLexer, Tokens) {
         {"  -- only a comment", ""},
     };
     for (auto [sql, want] : cases) EXPECT_EQ(tokens_text(sql), want) << sql;
+}
+
+TEST(SqlLexer, NumeralsReadAsTheNearestDouble) {
+    for (const char* numeral : {"0", "-0", "7", "007", "123456789012345", "-999999999999999", "9999999999999999",
+                                "12345678901234567890", "-18446744073709551617", "1.5", "-2.25", "0.1"}) {
+        auto tokens = sql_tokenize(numeral);
+        ASSERT_TRUE(tokens) << numeral;
+        ASSERT_EQ(tokens.value().size(), 1u) << numeral;
+        double want = std::strtod(numeral, nullptr), got = tokens.value()[0].number;
+        EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << numeral;
+    }
 }
 
 TEST(SqlParser, Expressions) {

@@ -89,9 +89,12 @@ TEST_F(PageFileTest, PartialTrailingPageIsOverwrittenByTheNextAllocation) {
     spit(path("a.tvdb"), slurp(path("a.tvdb")) + std::string(904, 'z'));
     auto pf = PageFile::open(path("a.tvdb"), 0).release_value();
     EXPECT_EQ(pf->page_count(), 1u);
-    Page p = pf->allocate(kPageTypeTable).release_value();
+    Page p = pf->allocate(kPageTypeTable);
     EXPECT_EQ(p.page_id, 1u);
-    EXPECT_EQ(slurp(path("a.tvdb")).size(), 8192u);
+    ASSERT_TRUE(pf->flush_all());
+    std::string bytes = slurp(path("a.tvdb"));
+    EXPECT_EQ(bytes.size(), 8192u);
+    EXPECT_EQ(bytes.substr(4096, 4), "1DVT");
 }
 
 TEST_F(PageFileTest, WrongMagicIsRefusedWithThePageNumber) {
@@ -105,8 +108,8 @@ TEST_F(PageFileTest, WrongMagicIsRefusedWithThePageNumber) {
 
 TEST_F(PageFileTest, DirtyPageSurvivesAFullPool) {
     auto pf = PageFile::open(path("a.tvdb"), 1).release_value();
-    Page p1 = pf->allocate(kPageTypeTable).release_value();
-    ASSERT_TRUE(pf->allocate(kPageTypeTable));
+    Page p1 = pf->allocate(kPageTypeTable);
+    pf->allocate(kPageTypeTable);
     ASSERT_TRUE(pf->flush_all());
     Page one = pf->read(1).release_value();
     ASSERT_TRUE(page_insert_record(one, "hello"));
@@ -122,7 +125,7 @@ TEST_F(PageFileTest, DirtyPageSurvivesAFullPool) {
 
 TEST_F(PageFileTest, ChainsGrowAndOverflowRecordsReadBackWhole) {
     auto pf = PageFile::open(path("a.tvdb"), 4).release_value();
-    Page root = pf->allocate(kPageTypeTable).release_value();
+    Page root = pf->allocate(kPageTypeTable);
     uint32_t tail = root.page_id;
     std::vector<Page> undo;
     std::vector<std::string> written;
@@ -148,7 +151,7 @@ TEST_F(PageFileTest, ChainsGrowAndOverflowRecordsReadBackWhole) {
 
 TEST_F(PageFileTest, ReplacedRecordsStayInPlaceOrMove) {
     auto pf = PageFile::open(path("a.tvdb"), 0).release_value();
-    uint32_t tail = pf->allocate(kPageTypeTable).release_value().page_id;
+    uint32_t tail = pf->allocate(kPageTypeTable).page_id;
     std::vector<Page> undo;
     RecordLoc a = chain_append(*pf, tail, kPageTypeTable, "{\"v\":10}", undo).release_value();
     ASSERT_TRUE(chain_append(*pf, tail, kPageTypeTable, "{\"v\":2}", undo));
