@@ -4,6 +4,7 @@
 //
 // Subexpressions are evaluated left to right; the first ControlFlow ends the
 // expression and is its result (TRY).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -594,9 +595,66 @@ namespace {
     return interp.environment->get(known_symbols().ini, expr.span);
 }
 
-[[gnu::noinline]] EvalResult evaluate_string(const Expr& expr) { return Value::text(payload<StringExpr>(expr).value); }
+// A text literal gives the same text at every evaluation, so a thread makes it
+// once and hands out copies.  Reference counts are not atomic and threads
+// share the tree, hence a table per thread, indexed by the literal's node.
+// A slot is used only when its text still equals the literal: a node freed
+// with its tree may come back at the same address as another literal.  The
+// table's own hold keeps a literal's text from ever being extended in place
+// (owned_alone sees two holders).
+struct LiteralSlot {
+    const StringExpr* literal = nullptr;
+    Value text;
+};
+constexpr unsigned kLiteralSlotBits = 8;
+enum class LiteralTableState : uint8_t { Unopened, Open, Closed };
+constinit thread_local LiteralSlot* t_literal_slots = nullptr;
+constinit thread_local LiteralTableState t_literal_table = LiteralTableState::Unopened;
+
+// Drops the table when the thread ends; texts asked for after that are made
+// afresh.
+struct LiteralTableOwner {
+    ~LiteralTableOwner() {
+        forget_literal_texts();
+        t_literal_table = LiteralTableState::Closed;
+    }
+};
+
+LiteralSlot& literal_slot(LiteralSlot* slots, const StringExpr& literal) {
+    const uint64_t spread = uint64_t{reinterpret_cast<uintptr_t>(&literal)} * 0x9E3779B97F4A7C15u;
+    return slots[spread >> (64 - kLiteralSlotBits)];
+}
+
+[[gnu::noinline]] EvalResult make_literal_text(const StringExpr& literal) {
+    Value text = Value::text(literal.value);
+    if (t_literal_table == LiteralTableState::Closed) return text;
+    if (!t_literal_slots) {
+        if (t_literal_table == LiteralTableState::Unopened) {
+            thread_local LiteralTableOwner owner;
+            t_literal_table = LiteralTableState::Open;
+        }
+        t_literal_slots = new LiteralSlot[size_t{1} << kLiteralSlotBits];
+    }
+    LiteralSlot& slot = literal_slot(t_literal_slots, literal);
+    slot.literal = &literal;
+    slot.text = text;
+    return text;
+}
+
+[[gnu::noinline]] EvalResult evaluate_string(const Expr& expr) {
+    const auto& literal = payload<StringExpr>(expr);
+    if (LiteralSlot* slots = t_literal_slots) {
+        const LiteralSlot& slot = literal_slot(slots, literal);
+        if (slot.literal == &literal && slot.text.as_text() == literal.value) return slot.text;
+    }
+    return make_literal_text(literal);
+}
 
 }  // namespace
+
+void forget_literal_texts() noexcept {
+    delete[] std::exchange(t_literal_slots, nullptr);
+}
 
 EvalResult evaluate_expression(Interpreter& interp, const Expr& expr_in) {
     const Expr* e = &expr_in;

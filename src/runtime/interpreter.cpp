@@ -28,6 +28,13 @@ Interpreter::Interpreter(Runtime& runtime)
 
 namespace {
 
+// The end of the thread's last interpreter: the texts of literals kept for
+// its run are dropped and every cycle is collected.
+[[gnu::noinline]] void end_last_interpreter_on_thread() noexcept {
+    forget_literal_texts();
+    CycleCollector::collect_at_interpreter_end(true);
+}
+
 // What an ending interpreter leaves in reference cycles: the globals and the
 // functions declared in them, and each module scope with its functions and
 // its link to the importing scope are broken at once; the cycles its values
@@ -36,8 +43,7 @@ void release_scopes(Interpreter& interp) noexcept {
     if (!interp.globals) return;
     interp.globals->clear();
     for (auto& [key, module] : interp.loaded_modules) module.scope->clear_and_detach();
-    --t_live_interpreters;
-    CycleCollector::collect_at_interpreter_end(t_live_interpreters == 0);
+    if (--t_live_interpreters == 0) end_last_interpreter_on_thread();
 }
 
 }  // namespace

@@ -76,6 +76,9 @@ inline std::optional<bool> quick_condition(Interpreter& interp, const Expr& expr
 
 // The most frequent kinds of expression, evaluated by eval_expr.cpp.
 EvalResult evaluate_identifier(Interpreter& interp, const Expr& expr);
+// Drops the texts of literals that this thread keeps (eval_expr.cpp); its
+// last interpreter does when it ends.
+void forget_literal_texts() noexcept;
 EvalResult evaluate_binary(Interpreter& interp, const Expr& expr);
 EvalResult evaluate_call(Interpreter& interp, const Expr& expr);
 
