@@ -119,7 +119,7 @@ std::optional<EvalResult> call_well_known(const std::string& name, std::span<con
     }
     if (name == "strlen") {
         if (args.empty() || !args[0].is_text()) return EvalResult(Value::number(0));
-        const std::string& text = args[0].as_text();
+        const std::string text(args[0].as_text());
         // A text holding a NUL byte has no C string of its own: it is passed empty.
         const char* c_string = text.find('\0') == std::string::npos ? text.c_str() : "";
         if (auto r = call_in<StrlenFn>(kCLibrary, name, c_string)) return EvalResult(Value::number(double(*r)));

@@ -68,14 +68,14 @@ bool is_marker(const Value& v) {
     return it != m.end() && it.value().is_bool() && it.value().as_bool();
 }
 
-void put_keyword(std::vector<std::pair<std::string, Value>>& keywords, const std::string& name, const Value& v) {
+void put_keyword(std::vector<std::pair<std::string, Value>>& keywords, std::string_view name, const Value& v) {
     for (auto& [k, existing] : keywords) {
         if (k == name) {
             existing = v;
             return;
         }
     }
-    keywords.emplace_back(name, v);
+    keywords.emplace_back(std::string(name), v);
 }
 
 }  // namespace

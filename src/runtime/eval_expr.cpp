@@ -150,13 +150,43 @@ Result<Unit, ControlFlow> join_spine(Interpreter& interp, const Expr& node, std:
 // A chain that is_literal_join accepts, built in one buffer instead of a text
 // for every `+` and every interpolated value.  The operands are evaluated in
 // the chain's order and every error is the one that `+` or `ke_teks` gives.
+//
+// The buffer is the thread's, so that a chain in a loop allocates nothing but
+// its text; a chain met inside another one's operands builds in its own.  A
+// buffer that grew large is not kept.
+class ChainBuffer {
+public:
+    ChainBuffer() {
+        if (!t_busy) {
+            out_.swap(t_buffer);
+            t_busy = owner_ = true;
+        }
+        out_.reserve(64);
+    }
+    ~ChainBuffer() {
+        if (!owner_) return;
+        if (out_.capacity() <= kKeptBytes) {
+            out_.clear();
+            out_.swap(t_buffer);
+        }
+        t_busy = false;
+    }
+    ChainBuffer(const ChainBuffer&) = delete;
+    ChainBuffer& operator=(const ChainBuffer&) = delete;
+    std::string& text() noexcept { return out_; }
+
+private:
+    static constexpr size_t kKeptBytes = 4096;
+    static inline thread_local std::string t_buffer;
+    static constinit inline thread_local bool t_busy = false;
+    std::string out_;
+    bool owner_ = false;
+};
+
 [[gnu::noinline]] EvalResult join_literal_chain(Interpreter& interp, const Expr& expr) {
-    std::string out;
-    out.reserve(64);
-    TRY(join_spine(interp, expr, out));
-    // A text that a program may keep by the thousand takes only its size.
-    if (out.capacity() - out.size() > 15) return Value::text(std::string(out));
-    return Value::text(std::move(out));
+    ChainBuffer buffer;
+    TRY(join_spine(interp, expr, buffer.text()));
+    return Value::text(buffer.text());
 }
 
 // A binary operator whose operands are not both plain numbers (read without
@@ -497,8 +527,38 @@ namespace {
     return Value::list(std::move(items));
 }
 
+// Indexing a list written out in place.  When its elements are constants
+// (`["a", "b"][i]`), making them has no effects, so the index may be made
+// first and an element in range made alone, without the list.
+[[gnu::noinline]] EvalResult index_list_literal(Interpreter& interp, const Expr& expr, const IndexExpr& ix) {
+    const std::vector<Expr>& elements = payload<ArrayExpr>(*ix.target).elements;
+    bool constant = true;
+    for (const Expr& element : elements) {
+        const ExprKind k = element.kind;
+        if (k != ExprKind::Number && k != ExprKind::String && k != ExprKind::Boolean && k != ExprKind::Nil) {
+            constant = false;
+            break;
+        }
+    }
+    if (!constant) {
+        Value target = TRY(evaluate_expression(interp, *ix.target));
+        Value index = TRY(evaluate_expression(interp, *ix.index));
+        return index_get(interp, target, index, expr.span);
+    }
+    Value index = TRY(evaluate_expression(interp, *ix.index));
+    if (index.is_number()) {
+        const double d = index.as_number();
+        if (d >= 0 && d < static_cast<double>(elements.size()))
+            return evaluate_expression(interp, elements[static_cast<size_t>(d)]);
+    }
+    Value target = TRY(evaluate_expression(interp, *ix.target));
+    return index_get(interp, target, index, expr.span);
+}
+
 [[gnu::noinline]] EvalResult evaluate_index(Interpreter& interp, const Expr& expr) {
     const auto& ix = payload<IndexExpr>(expr);
+    if (ix.target->kind == ExprKind::Array) [[unlikely]]
+        return index_list_literal(interp, expr, ix);
     Value target = TRY(evaluate_expression(interp, *ix.target));
     // A field read `objek.nama` needs no text value for the name.
     if (target.is_struct_instance() && ix.index->kind == ExprKind::String) {

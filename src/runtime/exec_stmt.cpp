@@ -98,7 +98,7 @@ void bind_destructured(Interpreter& interp, Symbol sym, Value value, bool is_con
         Value target = TRY(evaluate_expression(interp, *index.target));
         if (target.is_map()) {
             Value key = TRY(evaluate_expression(interp, *index.index));
-            std::string key_text = key.is_text() ? key.as_text() : TRY(value_to_display_checked(key, stmt.span));
+            std::string key_text = key.is_text() ? std::string(key.as_text()) : TRY(value_to_display_checked(key, stmt.span));
             ValueMap& m = target.as_map();
             auto it = m.find(key_text);
             bool found = it != m.end();
@@ -147,7 +147,7 @@ namespace {
 // owned_alone).  Set by LoopBody for the time the loop runs.
 struct TailAssignment {
     const Stmt* statement = nullptr;
-    const Value* loop_value = nullptr;
+    Value* loop_value = nullptr;
 };
 constinit thread_local TailAssignment t_tail_assignment;
 
@@ -159,6 +159,14 @@ bool owned_alone(const Value& bound, size_t copies, const Stmt& stmt) {
     size_t owners = 1 + copies;
     if (t_tail_assignment.statement == &stmt && t_tail_assignment.loop_value->same_payload(bound)) ++owners;
     return bound.payload()->refs == owners;
+}
+
+// Before a change in place that owned_alone allowed: the loop's value, which
+// the assignment's result replaces anyway, lets go of the text, which may
+// move when it grows.
+void release_loop_copy(const Value& bound, const Stmt& stmt) {
+    if (t_tail_assignment.statement == &stmt && t_tail_assignment.loop_value->same_payload(bound))
+        *t_tail_assignment.loop_value = Value();
 }
 
 // Gives `value` to the variable `sym` (after the check of the borrow rules).
@@ -221,6 +229,7 @@ EvalResult add_to_number_variable(Interpreter& interp, const Stmt& stmt, Symbol 
         owned_alone(binding->value, 1, stmt)) {
         left = Value();
         if (binding->value.is_text()) {
+            release_loop_copy(binding->value, stmt);
             TRY(append_to_unshared_text(binding->value, right, joined.span));
         } else {
             TRY(append_to_unshared_list(binding->value, right, joined.span));
@@ -302,7 +311,8 @@ namespace {
         // `x += e` on a text or list that only the variable holds: extended in
         // place (see assign_self_join).
         if (current->is_text()) {
-            TRY(append_to_unshared_text(*current, value, stmt.span));
+            release_loop_copy(binding->value, stmt);
+            TRY(append_to_unshared_text(binding->value, value, stmt.span));
         } else {
             TRY(append_to_unshared_list(*current, value, stmt.span));
         }
@@ -414,7 +424,7 @@ inline Result<LoopStep, ControlFlow> loop_outcome(EvalResult&& r, Value& loop_va
 // the innermost TailAssignment for as long as the loop runs.
 class LoopBody {
 public:
-    LoopBody(const Stmt& body, const Value& loop_value) : body_(body), outer_tail_(t_tail_assignment) {
+    LoopBody(const Stmt& body, Value& loop_value) : body_(body), outer_tail_(t_tail_assignment) {
         if (body.kind == StmtKind::Block) {
             const std::vector<Stmt>& statements = payload<BlockStmt>(body).statements;
             if (!block_binds_names(statements)) in_place_ = &statements;
@@ -615,7 +625,7 @@ constexpr int kBodyLookBudget = 256;
             if (i == range_end) break;
         }
     } else if (iterable.is_text()) {
-        const std::string& text = iterable.as_text();
+        std::string_view text = iterable.as_text();
         for (size_t i = 0; i < text.size();) {
             const size_t len = utf8_decode(text, i).length;
             Value item = Value::text(std::string_view(text).substr(i, len));

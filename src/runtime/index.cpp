@@ -28,7 +28,7 @@ namespace {
 
 bool is_length_name(const Value& index) {
     if (!index.is_text()) return false;
-    const std::string& s = index.as_text();
+    std::string_view s = index.as_text();
     return s == "len" || s == "length" || s == "panjang";
 }
 
@@ -46,7 +46,7 @@ EvalResult text_index(const Value& text, const Value& index, Span span) {
     if (i < 0) i += static_cast<int64_t>(count);
     if (i < 0 || static_cast<uint64_t>(i) >= count)
         return runtime_err(fmt::format("Indeks {} di luar jangkauan teks (panjang: {})", given, count), span);
-    const std::string& s = text.as_text();
+    std::string_view s = text.as_text();
     size_t pos = text_byte_position(text, static_cast<size_t>(i));
     return Value::text(s.substr(pos, utf8_decode(s, pos).length));
 }

@@ -242,7 +242,7 @@ void release_guard(Interpreter& interp, const Value& guard, std::string_view typ
         } else if (v.is_map()) {
             const Value* type = map_entry(v, "_tipe");
             if (type && type->is_text()) {
-                std::string tag = type->as_text();
+                std::string tag(type->as_text());
                 release_guard(interp, v, tag, span);
             }
         }

@@ -98,13 +98,30 @@ EvalResult join_elements(const std::vector<Value>& items, std::span<const Value>
     const std::string separator = TRY(method_arg_text(args, 0, span));
     // The texts' share of the result, so that a join of texts allocates once.
     size_t known = items.empty() ? 0 : separator.size() * (items.size() - 1);
-    for (const Value& item : items)
-        if (item.is_text()) known += item.as_text().size();
+    bool only_texts = true;
+    for (const Value& item : items) {
+        if (item.is_text()) {
+            known += item.as_text().size();
+        } else {
+            only_texts = false;
+        }
+    }
+    if (only_texts && known <= kMaxTextBytes) {
+        char* bytes;
+        Value joined = Value::text_to_fill(known, &bytes);
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i) bytes = std::copy(separator.begin(), separator.end(), bytes);
+            const std::string_view item = items[i].as_text();
+            bytes = std::copy(item.begin(), item.end(), bytes);
+        }
+        return joined;
+    }
     std::string out;
     if (known <= kMaxTextBytes) out.reserve(known);
     for (size_t i = 0; i < items.size(); ++i) {
         if (i) out += separator;
-        TRY(append_display_checked(out, items[i], span));
+        if (items[i].is_text()) out += items[i].as_text();
+        else TRY(append_display_checked(out, items[i], span));
         if (out.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
     }
     return Value::text(std::move(out));
@@ -121,16 +138,22 @@ EvalResult call_back(Interpreter& interp, const Value& callback, std::initialize
     return call_value(interp, callback, std::span<const Value>(call_args.begin(), call_args.size()), span);
 }
 
+// The element is passed where it lies in the snapshot, which the callback
+// cannot reach, rather than as a copy.
+EvalResult call_back(Interpreter& interp, const Value& callback, const Value& element, Span span) {
+    return call_value(interp, callback, std::span<const Value>(&element, 1), span);
+}
+
 EvalResult map_elements(Interpreter& interp, const Value& receiver, std::span<const Value> args, Span span) {
     const Value callback = TRY(required_callback(args, "Metode 'petakan'/'map' memerlukan argumen fungsi", span));
     return map_or_filter_items<false>(receiver.as_list(),
-                                      [&](const Value& element) { return call_back(interp, callback, {element}, span); });
+                                      [&](const Value& element) { return call_back(interp, callback, element, span); });
 }
 
 EvalResult filter_elements(Interpreter& interp, const Value& receiver, std::span<const Value> args, Span span) {
     const Value callback = TRY(required_callback(args, "Metode 'saring'/'filter' memerlukan argumen fungsi", span));
     return map_or_filter_items<true>(receiver.as_list(),
-                                     [&](const Value& element) { return call_back(interp, callback, {element}, span); });
+                                     [&](const Value& element) { return call_back(interp, callback, element, span); });
 }
 
 EvalResult reduce_elements(Interpreter& interp, const Value& receiver, std::span<const Value> args, Span span) {
@@ -157,7 +180,7 @@ EvalResult any_or_all(Interpreter& interp, const Value& receiver, std::span<cons
     const std::vector<Value> snapshot = receiver.as_list();
     for (const Value& element : snapshot) {
         const bool truthy = args.empty() ? value_is_truthy(element)
-                                         : value_is_truthy(TRY(call_back(interp, args[0], {element}, span)));
+                                         : value_is_truthy(TRY(call_back(interp, args[0], element, span)));
         if (truthy == want) return Value::boolean(want);
     }
     return Value::boolean(!want);

@@ -4,6 +4,7 @@
 #include "runtime/operators.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,7 @@ size_t repetition_count(double n) {
     return count < 1 ? 0 : static_cast<size_t>(count);
 }
 
-EvalResult repeat_text(const std::string& text, double n, Span span) {
+EvalResult repeat_text(std::string_view text, double n, Span span) {
     size_t count = repetition_count(n);
     if (count == 0 || text.empty()) return Value::text(std::string());
     if (count > kMaxTextBytes / text.size()) return runtime_err(kTooLargeMessage, span);
@@ -77,7 +78,7 @@ EvalResult repeat_list(const std::vector<Value>& items, double n, Span span) {
 }
 
 // Text order: the first differing byte decides (as unsigned), a prefix first.
-int compare_texts(const std::string& a, const std::string& b) {
+int compare_texts(std::string_view a, std::string_view b) {
     int c = a.compare(b);  // char_traits<char>::compare uses memcmp: unsigned bytes
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
@@ -112,25 +113,25 @@ EvalResult comparison(BinaryOp op, const Value& left, const Value& right, Span s
 
 Result<Unit, ControlFlow> append_joined(std::string& out, const Value& right, Span span) {
     if (!right.is_text()) return append_display(out, right, span);
-    const std::string& r = right.as_text();
+    std::string_view r = right.as_text();
     if (out.size() + r.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
     out.append(r);
     return Unit{};
 }
 
 EvalResult join_to_text(std::string_view left, const Value& right, Span span) {
-    std::string out;
     if (right.is_text()) {
-        const std::string& r = right.as_text();
+        std::string_view r = right.as_text();
         if (left.size() + r.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
-        out.reserve(left.size() + r.size());
-        out.append(left);
-        out.append(r);
-        return Value::text(std::move(out));
+        char* bytes;
+        Value joined = Value::text_to_fill(left.size() + r.size(), &bytes);
+        if (!left.empty()) std::memcpy(bytes, left.data(), left.size());
+        if (!r.empty()) std::memcpy(bytes + left.size(), r.data(), r.size());
+        return joined;
     }
-    out = left;
+    std::string out(left);
     TRY(append_display(out, right, span));
-    return Value::text(std::move(out));
+    return Value::text(out);
 }
 
 namespace {
@@ -141,7 +142,7 @@ namespace {
 // bytes may complete; then it is counted again when next asked.
 void count_appended_characters(TextObject& obj, size_t old_size) {
     if (obj.length == TextObject::kLengthUnknown) return;
-    const std::string& s = obj.text;
+    const std::string_view s = obj.view();
     for (size_t i = old_size > 3 ? old_size - 3 : 0; i < old_size; ++i) {
         const auto b = static_cast<unsigned char>(s[i]);
         const size_t extra = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : 0;
@@ -150,24 +151,26 @@ void count_appended_characters(TextObject& obj, size_t old_size) {
             return;
         }
     }
-    obj.length += utf8_length(std::string_view(s).substr(old_size));
+    obj.length += static_cast<uint32_t>(utf8_length(s.substr(old_size)));
 }
 
 }  // namespace
 
-Result<Unit, ControlFlow> append_to_unshared_text(const Value& text, const Value& right, Span span) {
-    auto& obj = *static_cast<TextObject*>(text.payload());
-    std::string& out = obj.text;
-    const size_t old_size = out.size();
+Result<Unit, ControlFlow> append_to_unshared_text(Value& text, const Value& right, Span span) {
+    const size_t old_size = text.as_text().size();
+    std::string shown;
+    std::string_view r;
     if (right.is_text()) {
-        const std::string& r = right.as_text();
-        if (old_size + r.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
-        out.append(r);
-    } else if (Result<Unit, ControlFlow> appended = append_display(out, right, span); !appended.is_ok()) {
-        out.resize(old_size);
-        out.shrink_to_fit();  // a display that grew too large may have left a huge buffer
-        return appended;
+        r = right.as_text();
+    } else {
+        TRY(append_display(shown, right, span));
+        r = shown;
     }
+    if (old_size + r.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
+    char* end = reserve_unshared_text(text, r.size());
+    auto& obj = *static_cast<TextObject*>(text.payload());
+    if (!r.empty()) std::memcpy(end, r.data(), r.size());
+    obj.size = static_cast<uint32_t>(old_size + r.size());
     count_appended_characters(obj, old_size);
     return Unit{};
 }
@@ -249,7 +252,7 @@ EvalResult apply_compound_assignment(const Value& current, const Value& operand,
             if (current.is_number() && operand.is_number())
                 return Value::number(current.as_number() + operand.as_number());
             if (current.is_text()) {
-                std::string out = current.as_text();
+                std::string out(current.as_text());
                 TRY(append_display(out, operand, span));
                 return Value::text(std::move(out));
             }

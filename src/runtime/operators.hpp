@@ -32,8 +32,9 @@ EvalResult apply_compound_assignment(const Value& current, const Value& operand,
 // (the assignment of a variable to itself joined with something).  The
 // result and the errors are those of the operator; on an error the operand
 // is left as it was.
-// A text `text` gets the display text of `right` (whatever its kind).
-Result<Unit, ControlFlow> append_to_unshared_text(const Value& text, const Value& right, Span span);
+// A text `text` gets the display text of `right` (whatever its kind); the
+// text may move to a larger block, and `text` then refers to it.
+Result<Unit, ControlFlow> append_to_unshared_text(Value& text, const Value& right, Span span);
 // A list `list` gets the elements of the list `right`, which is not `list`.
 Result<Unit, ControlFlow> append_to_unshared_list(const Value& list, const Value& right, Span span);
 

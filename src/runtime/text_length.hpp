@@ -32,8 +32,9 @@ inline size_t ascii_prefix_length(std::string_view s) {
 inline size_t text_length(const Value& text) {
     const auto* obj = static_cast<const TextObject*>(text.payload());
     if (obj->length == TextObject::kLengthUnknown) {
-        const size_t ascii = ascii_prefix_length(obj->text);
-        obj->length = ascii + utf8_length(std::string_view(obj->text).substr(ascii));
+        const std::string_view s = obj->view();
+        const size_t ascii = ascii_prefix_length(s);
+        obj->length = static_cast<uint32_t>(ascii + utf8_length(s.substr(ascii)));
     }
     return obj->length;
 }
@@ -65,7 +66,7 @@ inline thread_local TextCursor t_text_cursor;
 // A text of one byte per character is indexed directly; any other walks from
 // whichever is nearest of its start, its end and the last position found.
 inline size_t text_byte_position(const Value& text, size_t index) {
-    const std::string& s = text.as_text();
+    std::string_view s = text.as_text();
     const size_t count = text_length(text);
     if (count == s.size()) return index;
 

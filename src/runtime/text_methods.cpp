@@ -6,6 +6,7 @@
 // compare bytes.  Case mapping is ICU's full mapping in the root locale, so a
 // character may become several ('ß' -> "SS") and lower case knows the final
 // sigma.  No method changes the receiver: each builds a new value.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -163,6 +164,23 @@ std::vector<std::string_view> characters(std::string_view s) {
     return out;
 }
 
+// The pieces of `s` between the occurrences of `separator`, a character or
+// a text `width` bytes long.
+template <typename Separator>
+Value split_on(std::string_view s, Separator separator, size_t width) {
+    // Counted first, so that the list is allocated once, at its size, and
+    // the pieces go straight into it.
+    size_t count = 1;
+    for (size_t at = 0; (at = s.find(separator, at)) != std::string_view::npos; at += width) ++count;
+    std::vector<Value> items;
+    items.reserve(count);
+    size_t start = 0;
+    for (size_t at; (at = s.find(separator, start)) != std::string_view::npos; start = at + width)
+        items.push_back(Value::text(s.substr(start, at - start)));
+    items.push_back(Value::text(s.substr(start)));
+    return Value::list(std::move(items));
+}
+
 Value split_text(std::string_view s, std::span<const Value> args, const std::string& separator) {
     if (args.empty()) return text_list(whitespace_words(s));
     if (separator.empty()) {
@@ -172,17 +190,10 @@ Value split_text(std::string_view s, std::span<const Value> args, const std::str
         pieces.push_back({});
         return text_list(pieces);
     }
-    // Counted first, so that the list is allocated once, at its size, and
-    // the pieces go straight into it.
-    size_t count = 1;
-    for (size_t at = 0; (at = s.find(separator, at)) != std::string_view::npos; at += separator.size()) ++count;
-    std::vector<Value> items;
-    items.reserve(count);
-    size_t start = 0;
-    for (size_t at; (at = s.find(separator, start)) != std::string_view::npos; start = at + separator.size())
-        items.push_back(Value::text(s.substr(start, at - start)));
-    items.push_back(Value::text(s.substr(start)));
-    return Value::list(std::move(items));
+    // The usual separator is one byte ("," or "\n"): found by a bare memchr,
+    // where a general find costs more per call than a short piece to scan.
+    if (separator.size() == 1) return split_on(s, separator[0], 1);
+    return split_on(s, std::string_view(separator), separator.size());
 }
 
 // --- building texts ----------------------------------------------------------------------
@@ -194,13 +205,41 @@ Result<Unit, ControlFlow> append_bounded(std::string& out, std::string_view piec
     return Unit{};
 }
 
+// How many of the first `limit` occurrences of the non-empty `old` the text
+// has, and the size of the text with them replaced by `with`.
+struct Replacement {
+    uint64_t found = 0;
+    size_t size = 0;
+};
+Replacement count_replacements(std::string_view s, std::string_view old, std::string_view with, uint64_t limit) {
+    Replacement r;
+    for (size_t at = 0; r.found < limit && (at = s.find(old, at)) != std::string_view::npos; at += old.size())
+        ++r.found;
+    // Counted in 64 bits: a size past kMaxTextBytes is refused, never wrapped.
+    r.size = with.size() >= old.size() ? s.size() + r.found * (with.size() - old.size())
+                                       : s.size() - r.found * (old.size() - with.size());
+    return r;
+}
+
+// Writes the text that count_replacements measured to `out`.
+void write_replaced(char* out, std::string_view s, std::string_view old, std::string_view with, uint64_t found) {
+    size_t start = 0;
+    for (uint64_t done = 0; done < found; ++done) {
+        const size_t at = s.find(old, start);
+        out = std::copy(s.data() + start, s.data() + at, out);
+        out = std::copy(with.begin(), with.end(), out);
+        start = at + old.size();
+    }
+    std::copy(s.begin() + static_cast<ptrdiff_t>(start), s.end(), out);
+}
+
 // The receiver with at most `limit` occurrences of `old` replaced, from the
 // left; the empty `old` occurs at every character boundary.
 Result<std::string, ControlFlow> replace_text(std::string_view s, std::string_view old, std::string_view with,
                                               uint64_t limit, Span span) {
     std::string out;
-    uint64_t done = 0;
     if (old.empty()) {
+        uint64_t done = 0;
         for (size_t i = 0; i <= s.size();) {
             if (done < limit) {
                 TRY(append_bounded(out, with, span));
@@ -213,19 +252,22 @@ Result<std::string, ControlFlow> replace_text(std::string_view s, std::string_vi
         }
         return out;
     }
-    // Counted first, so that the result is allocated once, at its size.
-    uint64_t found = 0;
-    for (size_t at = 0; found < limit && (at = s.find(old, at)) != std::string_view::npos; at += old.size()) ++found;
-    const size_t size = with.size() >= old.size() ? s.size() + found * (with.size() - old.size())
-                                                  : s.size() - found * (old.size() - with.size());
-    if (size <= kMaxTextBytes) out.reserve(size);
-    size_t start = 0;
-    for (size_t at; done < limit && (at = s.find(old, start)) != std::string_view::npos; ++done) {
-        TRY(append_bounded(out, s.substr(start, at - start), span));
-        TRY(append_bounded(out, with, span));
-        start = at + old.size();
-    }
-    TRY(append_bounded(out, s.substr(start), span));
+    const Replacement r = count_replacements(s, old, with, limit);
+    if (r.size > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
+    out.resize(r.size);
+    write_replaced(out.data(), s, old, with, r.found);
+    return out;
+}
+
+// replace_text as a text value, written straight into the value.
+EvalResult replace_text_value(std::string_view s, std::string_view old, std::string_view with, uint64_t limit,
+                              Span span) {
+    if (old.empty()) return Value::text(TRY(replace_text(s, old, with, limit, span)));
+    const Replacement r = count_replacements(s, old, with, limit);
+    if (r.size > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
+    char* bytes;
+    Value out = Value::text_to_fill(r.size, &bytes);
+    write_replaced(bytes, s, old, with, r.found);
     return out;
 }
 
@@ -241,8 +283,8 @@ uint64_t replace_limit(std::span<const Value> args) {
 }
 
 // Positional placeholders: "{i}" everywhere when present, else the first "{}".
-EvalResult format_text(const std::string& s, std::span<const Value> args, Span span) {
-    std::string current = s;
+EvalResult format_text(std::string_view s, std::span<const Value> args, Span span) {
+    std::string current(s);
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string placeholder = "{" + std::to_string(i) + "}";
         const bool indexed = current.find(placeholder) != std::string::npos;
@@ -261,7 +303,7 @@ EvalResult format_text(const std::string& s, std::span<const Value> args, Span s
     return Value::text(std::move(current));
 }
 
-EvalResult repeat_text(const std::string& s, std::span<const Value> args, Span span) {
+EvalResult repeat_text(std::string_view s, std::span<const Value> args, Span span) {
     const Value* v = method_arg(args, 0);
     int64_t count = 1;
     if (v && v->is_number()) count = double_to_int64_saturating(v->as_number());
@@ -273,7 +315,7 @@ EvalResult repeat_text(const std::string& s, std::span<const Value> args, Span s
     return Value::text(std::move(out));
 }
 
-EvalResult join_list(const std::string& separator, std::span<const Value> args, Span span) {
+EvalResult join_list(std::string_view separator, std::span<const Value> args, Span span) {
     const Value* v = method_arg(args, 0);
     if (!v || !v->is_list()) return Value::text(separator);
     const std::vector<Value>& items = v->as_list();
@@ -308,7 +350,7 @@ size_t count_occurrences(std::string_view s, std::string_view needle) {
 }
 
 EvalResult run_text_method(TextMethod method, const Value& receiver, std::span<const Value> args, Span span) {
-    const std::string& s = receiver.as_text();
+    std::string_view s = receiver.as_text();
     switch (method) {
         case TextMethod::Len: return Value::number(static_cast<double>(text_length(receiver)));
         case TextMethod::Upper: return Value::text(map_case(s, true));
@@ -317,7 +359,7 @@ EvalResult run_text_method(TextMethod method, const Value& receiver, std::span<c
             const Value* set = method_arg(args, 0);
             if (set && set->is_text()) {
                 std::vector<char32_t> chars;
-                const std::string& t = set->as_text();
+                std::string_view t = set->as_text();
                 for (size_t i = 0; i < t.size();) {
                     const Utf8Char c = utf8_decode(t, i);
                     chars.push_back(c.code_point);
@@ -340,7 +382,7 @@ EvalResult run_text_method(TextMethod method, const Value& receiver, std::span<c
             if (args.size() < 2) return runtime_err("Metode 'ganti'/'replace' memerlukan 2 argumen", span);
             const std::string old = TRY(method_arg_text(args, 0, span));
             const std::string with = TRY(method_arg_text(args, 1, span));
-            return Value::text(TRY(replace_text(s, old, with, replace_limit(args), span)));
+            return replace_text_value(s, old, with, replace_limit(args), span);
         }
         case TextMethod::Find: {
             const std::string needle = TRY(method_arg_text(args, 0, span));

@@ -34,7 +34,7 @@ std::optional<std::vector<std::string>> required_methods(Interpreter& interp, co
         return listed ? std::move(*listed) : std::vector<std::string>{};
     }
     if (!trait.is_text()) return std::nullopt;
-    const std::string& name = trait.as_text();
+    const std::string name(trait.as_text());
     if (name == "any" || name == "kosong" || name == "interface{}") return std::vector<std::string>{};
     if (auto it = interp.traits.find(name); it != interp.traits.end()) return it->second;
     const Value* bound = interp.environment->lookup(intern(name));

@@ -16,6 +16,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
+#include <utility>
 #include <type_traits>
 #include <unordered_map>
 
@@ -107,6 +109,61 @@ void free_small_payload(T* obj) noexcept {
     PoolFor<T>::give(obj);
 }
 
+// A text's block holds its header and at least its bytes.  Sizes go in steps
+// of 16 from 40, 8 short of a multiple of 16 as the general allocator hands
+// them out, so the room a text is given costs nothing more; the small ones
+// come from a pool per size.
+constexpr size_t kSmallestTextBlock = 40;
+constexpr size_t kTextBlockStep = 16;
+constexpr size_t kPooledTextBlockSizes = 7;
+constexpr size_t kLargestPooledTextBlock = kSmallestTextBlock + (kPooledTextBlockSizes - 1) * kTextBlockStep;
+
+size_t text_block_bytes(size_t room) noexcept {
+    const size_t need = TextObject::kBytesOffset + room;
+    if (need <= kSmallestTextBlock) return kSmallestTextBlock;
+    return kSmallestTextBlock + (need - kSmallestTextBlock + kTextBlockStep - 1) / kTextBlockStep * kTextBlockStep;
+}
+
+// The pool of a block size that text_block_bytes gives, up to kLargestPooledTextBlock.
+template <size_t... Steps>
+void* take_text_block(size_t block, std::index_sequence<Steps...>) {
+    void* p = nullptr;
+    ((block == kSmallestTextBlock + Steps * kTextBlockStep
+          ? (p = PayloadPool<kSmallestTextBlock + Steps * kTextBlockStep>::take(), true)
+          : false) ||
+     ...);
+    return p;
+}
+
+template <size_t... Steps>
+void give_text_block(void* p, size_t block, std::index_sequence<Steps...>) noexcept {
+    ((block == kSmallestTextBlock + Steps * kTextBlockStep
+          ? (PayloadPool<kSmallestTextBlock + Steps * kTextBlockStep>::give(p), true)
+          : false) ||
+     ...);
+}
+
+constexpr auto kTextPoolSteps = std::make_index_sequence<kPooledTextBlockSizes>{};
+
+// A text block with room for at least `room` bytes, its size 0.
+TextObject* new_text_object(size_t room) {
+    // The counts are 32 bits wide; every operation of the language stops
+    // far below (kMaxTextBytes).
+    if (room > UINT32_MAX - kLargestPooledTextBlock) throw std::length_error("teks terlalu besar");
+    const size_t block = text_block_bytes(room);
+    void* p = block <= kLargestPooledTextBlock ? take_text_block(block, kTextPoolSteps) : ::operator new(block);
+    return new (p) TextObject(static_cast<uint32_t>(block - TextObject::kBytesOffset));
+}
+
+void free_text_object(TextObject* obj) noexcept {
+    const size_t block = TextObject::kBytesOffset + obj->capacity;
+    if (block <= kLargestPooledTextBlock) {
+        give_text_block(obj, block, kTextPoolSteps);
+    } else {
+        ::operator delete(obj, block);
+    }
+}
+
 }  // namespace
 
 void* take_slot_block(size_t bytes) {
@@ -137,9 +194,35 @@ void give_slot_block(void* block, size_t bytes) noexcept {
     }
 }
 
-Value Value::text(std::string s) {
-    return Value(ValueKind::Teks, make_payload<TextObject>(std::move(s)));
+Value Value::text(std::string_view s) {
+    char* bytes;
+    Value v = text_to_fill(s.size(), &bytes);
+    if (!s.empty()) std::memcpy(bytes, s.data(), s.size());
+    return v;
 }
+Value Value::text_to_fill(size_t size, char** bytes) {
+    TextObject* obj = new_text_object(size);
+    obj->size = static_cast<uint32_t>(size);
+    *bytes = obj->bytes();
+    return Value(ValueKind::Teks, obj);
+}
+
+char* reserve_unshared_text(Value& text, size_t extra) {
+    auto* obj = static_cast<TextObject*>(text.u_.obj);
+    const size_t need = obj->size + extra;
+    if (need > obj->capacity) {
+        // Doubling keeps a long run of appends linear.
+        const size_t room = std::max(need, std::min(size_t{obj->capacity} * 2, kMaxTextBytes));
+        TextObject* grown = new_text_object(room);
+        const uint32_t capacity = grown->capacity;
+        std::memcpy(static_cast<void*>(grown), obj, TextObject::kBytesOffset + obj->size);
+        grown->capacity = capacity;
+        free_text_object(obj);
+        text.u_.obj = obj = grown;
+    }
+    return obj->bytes() + obj->size;
+}
+
 Value Value::list(std::vector<Value> items) {
     auto* obj = make_payload<ListObject>(std::move(items));
     CycleCollector::track(obj);
@@ -288,7 +371,7 @@ thread_local bool t_freeing = false;
 
 void free_payload(RcObject* obj) noexcept {
     switch (obj->kind) {
-        case ValueKind::Teks: free_small_payload(static_cast<TextObject*>(obj)); break;
+        case ValueKind::Teks: free_text_object(static_cast<TextObject*>(obj)); break;
         case ValueKind::Daftar: free_small_payload(static_cast<ListObject*>(obj)); break;
         case ValueKind::Kamus: free_small_payload(static_cast<MapObject*>(obj)); break;
         case ValueKind::Fungsi: delete static_cast<FunctionObject*>(obj); break;
@@ -310,7 +393,7 @@ void Value::release_payload(RcObject* obj) noexcept {
     // A text or a range holds no values, so freeing it releases nothing else:
     // it needs no place in the list.
     if (obj->kind == ValueKind::Teks) {
-        free_small_payload(static_cast<TextObject*>(obj));
+        free_text_object(static_cast<TextObject*>(obj));
         return;
     }
     if (obj->kind == ValueKind::Rentang) {
@@ -497,7 +580,7 @@ void append_number(TextCounter& out, double x) {
 }
 
 void append_quoted_text(std::string& out, const Value& v, Walk&) {
-    const std::string& s = v.as_text();
+    std::string_view s = v.as_text();
     out += '"';
     for (char c : s) {
         if (c == '"') out += '\\';
@@ -506,7 +589,7 @@ void append_quoted_text(std::string& out, const Value& v, Walk&) {
     out += '"';
 }
 void append_quoted_text(TextCounter& out, const Value& v, Walk& w) {
-    const std::string& s = v.as_text();
+    std::string_view s = v.as_text();
     auto quoted = [&s] { return s.size() + 2 + static_cast<size_t>(std::count(s.begin(), s.end(), '"')); };
     if (v.payload()->refs == 1) {
         out.n += quoted();

@@ -275,9 +275,12 @@ public:
         v.u_.num = d;
         return v;
     }
-    static Value text(std::string s);
-    static Value text(std::string_view s) { return text(std::string(s)); }
-    static Value text(const char* s) { return text(std::string(s)); }
+    static Value text(std::string_view s);
+    static Value text(const std::string& s) { return text(std::string_view(s)); }
+    static Value text(const char* s) { return text(std::string_view(s)); }
+    // A text of `size` bytes that the caller fills through `*bytes` before
+    // anything else sees the value.
+    static Value text_to_fill(size_t size, char** bytes);
     static Value list(std::vector<Value> items = {});
     static Value map(ValueMap entries = {});
     static Value function(UserFunction fn);
@@ -322,7 +325,7 @@ public:
     // are seen through every copy of the value.
     bool as_bool() const noexcept { return u_.b; }
     double as_number() const noexcept { return u_.num; }
-    inline const std::string& as_text() const noexcept;
+    inline std::string_view as_text() const noexcept;
     inline std::vector<Value>& as_list() const noexcept;
     inline ValueMap& as_map() const noexcept;
     inline const UserFunction& as_function() const noexcept;
@@ -352,6 +355,7 @@ private:
     }
     static void release_payload(RcObject* obj) noexcept;
     friend class CycleCollector;  // drops the references it holds while it frees cycles
+    friend char* reserve_unshared_text(Value& text, size_t extra);  // moves the text it grows
 
     Value(ValueKind k, RcObject* obj) noexcept : kind_(k) { u_.obj = obj; }
 
@@ -517,17 +521,36 @@ struct EnumVariantValue {
 };
 
 // Heap boxes: the header plus the record.
+//
+// A text is one block: this header, then its bytes (no terminating NUL), so
+// that the many small texts a program keeps cost one allocation each.
+// `capacity` is the room for bytes that the block has; only a text that one
+// variable holds alone uses room past `size` (append_to_unshared_text).
 struct TextObject : RcObject {
-    static constexpr size_t kLengthUnknown = SIZE_MAX;
-    std::string text;
+    static constexpr uint32_t kLengthUnknown = UINT32_MAX;
+    // Where the bytes start: right after the three counts, in what would be
+    // the record's tail padding.
+    static constexpr size_t kBytesOffset = sizeof(RcObject) + 3 * sizeof(uint32_t);
+    uint32_t size = 0;
+    uint32_t capacity = 0;
     // Its number of characters, counted on first need (runtime/text_length.hpp):
     // loops ask a long text for its length or for one character after another.
     // A text that a program can see never changes; only a text that one
     // variable holds alone is extended in place, by `x = x + e` and `x += e`
     // (append_to_unshared_text, which keeps this count right).
-    mutable size_t length = kLengthUnknown;
-    explicit TextObject(std::string s) : RcObject(ValueKind::Teks), text(std::move(s)) {}
+    mutable uint32_t length = kLengthUnknown;
+
+    explicit TextObject(uint32_t room) : RcObject(ValueKind::Teks), capacity(room) {}
+    char* bytes() noexcept { return reinterpret_cast<char*>(this) + kBytesOffset; }
+    const char* bytes() const noexcept { return reinterpret_cast<const char*>(this) + kBytesOffset; }
+    std::string_view view() const noexcept { return {bytes(), size}; }
 };
+static_assert(TextObject::kBytesOffset <= sizeof(TextObject) && sizeof(TextObject) == 32,
+              "a text's bytes follow its counts directly");
+// Makes room in the text that `text` alone holds for `extra` more bytes and
+// gives where they go; the text may move to a larger block, and `text` then
+// refers to it.  The caller writes the bytes and adds them to `size`.
+char* reserve_unshared_text(Value& text, size_t extra);
 struct ListObject : RcObject {
     std::vector<Value> items;
     explicit ListObject(std::vector<Value> v) : RcObject(ValueKind::Daftar), items(std::move(v)) {}
@@ -569,7 +592,7 @@ struct RangeObject : RcObject {
     explicit RangeObject(RangeValue r) : RcObject(ValueKind::Rentang), range(r) {}
 };
 
-inline const std::string& Value::as_text() const noexcept { return static_cast<TextObject*>(u_.obj)->text; }
+inline std::string_view Value::as_text() const noexcept { return static_cast<TextObject*>(u_.obj)->view(); }
 inline std::vector<Value>& Value::as_list() const noexcept { return static_cast<ListObject*>(u_.obj)->items; }
 inline ValueMap& Value::as_map() const noexcept { return static_cast<MapObject*>(u_.obj)->entries; }
 // The payload of a `kamus` value, for its C union flag.

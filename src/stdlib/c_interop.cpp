@@ -43,7 +43,7 @@ EvalResult sizeof_builtin(CallContext& cx, std::span<const Value> args) {
     const Value& t = args[0];
     switch (t.kind()) {
         case ValueKind::Teks: {
-            const std::string& name = t.as_text();
+            std::string_view name = t.as_text();
             if (auto layout = layouts.find_struct(name)) return count_value(layout->size);
             if (auto def = layouts.find_union(name)) return count_value(def->size);
             return count_value(c_type_size(parse_c_type(name, layouts), layouts));
@@ -71,7 +71,7 @@ EvalResult alignof_builtin(CallContext& cx, std::span<const Value> args) {
     const Value& t = args[0];
     switch (t.kind()) {
         case ValueKind::Teks: {
-            const std::string& name = t.as_text();
+            std::string_view name = t.as_text();
             if (auto layout = layouts.find_struct(name)) return count_value(layout->align);
             if (auto def = layouts.find_union(name)) return count_value(def->align);
             return count_value(c_type_align(parse_c_type(name, layouts), layouts));

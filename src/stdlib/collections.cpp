@@ -215,7 +215,7 @@ EvalResult potong(CallContext& cx, Args args) {
         const TextCharacters chars(target);
         last = std::min<uint64_t>(last, chars.count());
         if (first > last) return Value::text(std::string());
-        return Value::text(std::string(chars.range(first, last)));
+        return Value::text(chars.range(first, last));
     }
     if (target.is_list()) {
         const std::vector<Value>& items = target.as_list();
@@ -242,7 +242,7 @@ EvalResult take_or_skip(Args args, Span span, bool take) {
     if (target.is_text()) {
         const TextCharacters chars(target);
         auto [first, last] = split(chars.count());
-        return Value::text(std::string(chars.range(first, last)));
+        return Value::text(chars.range(first, last));
     }
     if (target.is_list()) {
         auto [first, last] = split(target.as_list().size());

@@ -112,7 +112,7 @@ EvalResult balik(CallContext& cx, Args args) {
         return Value::list(std::move(items));
     }
     if (v.is_text()) {
-        const std::string& s = v.as_text();
+        std::string_view s = v.as_text();
         std::vector<size_t> starts = character_starts(s);
         std::string out;
         out.reserve(s.size());

@@ -96,7 +96,7 @@ public:
     }
 
 private:
-    const std::string& text_;
+    std::string_view text_;
     std::vector<size_t> starts_;  // empty for a text of one byte per character
 };
 

@@ -62,10 +62,10 @@ EvalResult enumerasi(CallContext& cx, Args args) {
     if (args.size() >= 2 && args[1].is_number()) first = double_to_int64_saturating(args[1].as_number());
     std::vector<Value> items;
     if (args[0].is_text()) {
-        const std::string& s = args[0].as_text();
+        std::string_view s = args[0].as_text();
         std::vector<size_t> starts = character_starts(s);
         for (size_t i = 0; i + 1 < starts.size(); ++i)
-            items.push_back(Value::text(std::string(character_range(s, starts, i, i + 1))));
+            items.push_back(Value::text(character_range(s, starts, i, i + 1)));
     } else if (args[0].is_list()) {
         items = args[0].as_list();
     } else {

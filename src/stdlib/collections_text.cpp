@@ -34,14 +34,14 @@ int hex_digit(unsigned char c) {
 
 // The bytes that a text of hexadecimal digit pairs spells, or the text's own
 // bytes when it is anything else.
-std::string bytes_of_text(const std::string& s) {
-    if (s.size() % 2 != 0) return s;
+std::string bytes_of_text(std::string_view s) {
+    if (s.size() % 2 != 0) return std::string(s);
     std::string bytes;
     bytes.reserve(s.size() / 2);
     for (size_t i = 0; i < s.size(); i += 2) {
         const int hi = hex_digit(static_cast<unsigned char>(s[i]));
         const int lo = hex_digit(static_cast<unsigned char>(s[i + 1]));
-        if (hi < 0 || lo < 0) return s;
+        if (hi < 0 || lo < 0) return std::string(s);
         bytes += static_cast<char>(hi * 16 + lo);
     }
     return bytes;
@@ -103,13 +103,13 @@ std::string decode_utf8_lossy(std::string_view bytes) {
 EvalResult pisah(CallContext& cx, Args args) {
     if (!args[0].is_text() || !args[1].is_text())
         return runtime_err("Fungsi 'pisah' memerlukan (teks, pemisah_teks)", cx.span);
-    const std::string& s = args[0].as_text();
-    const std::string& separator = args[1].as_text();
+    std::string_view s = args[0].as_text();
+    std::string_view separator = args[1].as_text();
     std::vector<Value> pieces;
     if (separator.empty()) {
         std::vector<size_t> starts = character_starts(s);
         for (size_t i = 0; i + 1 < starts.size(); ++i)
-            pieces.push_back(Value::text(std::string(character_range(s, starts, i, i + 1))));
+            pieces.push_back(Value::text(character_range(s, starts, i, i + 1)));
         return Value::list(std::move(pieces));
     }
     size_t from = 0;
@@ -123,7 +123,7 @@ EvalResult gabung(CallContext& cx, Args args) {
     if (!args[0].is_list() || !args[1].is_text())
         return runtime_err("Fungsi 'gabung' memerlukan (daftar, pemisah_teks)", cx.span);
     const std::vector<Value>& items = args[0].as_list();
-    const std::string& separator = args[1].as_text();
+    std::string_view separator = args[1].as_text();
     std::string out;
     for (size_t i = 0; i < items.size(); ++i) {
         if (i) out += separator;
@@ -172,13 +172,13 @@ EvalResult potong_karakter(CallContext& cx, Args args) {
     const uint64_t count = chars.count();
     const uint64_t first = std::min(count, to_address(args[1].as_number()));
     const uint64_t last = first + std::min(count - first, to_address(args[2].as_number()));
-    return Value::text(std::string(chars.range(first, last)));
+    return Value::text(chars.range(first, last));
 }
 
 EvalResult ke_bytes_utf8(CallContext& cx, Args args) {
     if (!args[0].is_text())
         return runtime_err(with_kind("'ke_bytes_utf8' memerlukan teks, ditemukan '{}'", args[0]), cx.span);
-    const std::string& s = args[0].as_text();
+    std::string_view s = args[0].as_text();
     std::vector<Value> bytes;
     bytes.reserve(s.size());
     for (char c : s) bytes.push_back(Value::number(static_cast<unsigned char>(c)));

@@ -156,11 +156,11 @@ EvalResult desimal_buat(CallContext& cx, std::span<const Value> args) {
     if (args.empty()) return runtime_err("Fungsi Desimal memerlukan nilai string atau angka", cx.span);
     std::string shown;
     if (!args[0].is_text()) shown = TRY(value_to_display_checked(args[0], cx.span));
-    const std::string& text = args[0].is_text() ? args[0].as_text() : shown;
+    std::string_view text = args[0].is_text() ? args[0].as_text() : std::string_view(shown);
     std::optional<uint32_t> scale;
     if (args.size() >= 2 && args[1].is_number()) scale = to_scale(args[1].as_number());
     std::optional<DecimalNumber> d = TRY(parse_decimal_text(text, scale, cx.span));
-    if (!d) return runtime_err("Format angka desimal tidak valid: " + text, cx.span);
+    if (!d) return runtime_err("Format angka desimal tidak valid: " + std::string(text), cx.span);
     return make_decimal_object(*d);
 }
 

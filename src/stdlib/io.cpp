@@ -93,7 +93,7 @@ bool has_nul(const std::string& s) { return s.find('\0') != std::string::npos; }
 
 EvalResult baca_berkas(CallContext& cx, std::span<const Value> args) {
     if (!args[0].is_text()) return runtime_err("Fungsi 'baca_berkas' memerlukan path berkas berupa teks", cx.span);
-    const std::string& path = args[0].as_text();
+    const std::string path(args[0].as_text());
     std::string content;
     if (int err = 0; !read_file_bytes(path, content, err, kMaxTextBytes))
         return runtime_err(fmt::format("Gagal membaca berkas '{}': {}", path, os_error_text(err)), cx.span);
@@ -105,7 +105,7 @@ EvalResult baca_berkas(CallContext& cx, std::span<const Value> args) {
 EvalResult tulis_berkas(CallContext& cx, std::span<const Value> args) {
     if (!args[0].is_text() || !args[1].is_text())
         return runtime_err("Fungsi 'tulis_berkas' memerlukan (path_teks, isi_teks)", cx.span);
-    const std::string& path = args[0].as_text();
+    const std::string path(args[0].as_text());
     if (int err = 0; !write_file_bytes(path, args[1].as_text(), err))
         return runtime_err(fmt::format("Gagal menulis berkas '{}': {}", path, os_error_text(err)), cx.span);
     return Value::boolean(true);
@@ -121,7 +121,7 @@ char byte_of(double x) {
 EvalResult tulis_biner(CallContext& cx, std::span<const Value> args) {
     if (!args[0].is_text() || !args[1].is_list())
         return runtime_err("Fungsi 'tulis_biner' memerlukan (path_teks, daftar_byte)", cx.span);
-    const std::string& path = args[0].as_text();
+    const std::string path(args[0].as_text());
     const std::vector<Value>& items = args[1].as_list();
     std::string bytes;
     bytes.reserve(items.size());
@@ -136,7 +136,7 @@ EvalResult tulis_biner(CallContext& cx, std::span<const Value> args) {
 
 EvalResult baca_biner(CallContext& cx, std::span<const Value> args) {
     if (!args[0].is_text()) return runtime_err("Fungsi 'baca_biner' memerlukan path berkas berupa teks", cx.span);
-    const std::string& path = args[0].as_text();
+    const std::string path(args[0].as_text());
     // One list element per byte: no larger than any other list may grow.
     std::string content;
     if (int err = 0; !read_file_bytes(path, content, err, kMaxListElements))
@@ -185,7 +185,7 @@ std::mutex& environment_mutex() {
 
 EvalResult eksekusi(CallContext& cx, std::span<const Value> args) {
     if (!args[0].is_text()) return runtime_err("Fungsi 'eksekusi' memerlukan teks perintah shell", cx.span);
-    const std::string& command = args[0].as_text();
+    const std::string command(args[0].as_text());
     auto failure = [&](int err) {
         return runtime_err(fmt::format("Gagal mengeksekusi perintah '{}': {}", command, os_error_text(err)), cx.span);
     };
@@ -245,7 +245,7 @@ EvalResult eksekusi(CallContext& cx, std::span<const Value> args) {
 
 EvalResult baca_env(CallContext& cx, std::span<const Value> args) {
     if (!args[0].is_text()) return runtime_err("Fungsi 'baca_env' memerlukan nama variabel berupa teks", cx.span);
-    const std::string& name = args[0].as_text();
+    const std::string name(args[0].as_text());
     if (has_nul(name)) return Value::nihil();
     std::string value;
     {
@@ -260,8 +260,8 @@ EvalResult baca_env(CallContext& cx, std::span<const Value> args) {
 
 EvalResult tulis_env(CallContext& cx, std::span<const Value> args) {
     if (!args[0].is_text()) return runtime_err("Fungsi 'tulis_env' memerlukan (nama_variabel, nilai)", cx.span);
-    const std::string& name = args[0].as_text();
-    std::string value = args[1].is_text() ? args[1].as_text() : TRY(value_to_display_checked(args[1], cx.span));
+    const std::string name(args[0].as_text());
+    std::string value = args[1].is_text() ? std::string(args[1].as_text()) : TRY(value_to_display_checked(args[1], cx.span));
     bool refused = name.empty() || name.find('=') != std::string::npos || has_nul(name) || has_nul(value);
     if (!refused) {
         std::lock_guard<std::mutex> lock(environment_mutex());
@@ -277,14 +277,14 @@ EvalResult tulis_env(CallContext& cx, std::span<const Value> args) {
 
 EvalResult berkas_ada(CallContext& cx, std::span<const Value> args) {
     if (!args[0].is_text()) return runtime_err("Fungsi 'berkas_ada' memerlukan path berkas berupa teks", cx.span);
-    const std::string& path = args[0].as_text();
+    const std::string path(args[0].as_text());
     struct stat st;
     return Value::boolean(!has_nul(path) && ::stat(path.c_str(), &st) == 0);
 }
 
 EvalResult hapus_berkas(CallContext& cx, std::span<const Value> args) {
     if (!args[0].is_text()) return runtime_err("Fungsi 'hapus_berkas' memerlukan path berkas berupa teks", cx.span);
-    const std::string& path = args[0].as_text();
+    const std::string path(args[0].as_text());
     return Value::boolean(!has_nul(path) && ::unlink(path.c_str()) == 0);
 }
 

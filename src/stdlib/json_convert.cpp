@@ -1,11 +1,10 @@
-// Values to JSON documents and back, and the text reader and writer built on
-// them.  The reader builds values straight from the parser's events, so a
-// document is never held twice; it bounds nesting itself, and the parser
-// underneath keeps its own stack.  The writer's converter walks the value
-// recursively, bounded by depth and by the thread's remaining stack.
+// Values to JSON documents and back, and the text writer.  The writer's
+// converter walks the value recursively, bounded by depth and by the thread's
+// remaining stack.
 #include "stdlib/json_convert.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -120,12 +119,24 @@ Value json_to_value(const nlohmann::ordered_json& doc) { return document_to_valu
 
 namespace {
 
-template <typename J = json>
+enum class NumberForm : uint8_t { Unsigned, Signed, Null, Float };
+
+NumberForm number_form(double x) noexcept {
+    if (!std::isfinite(x)) return NumberForm::Null;
+    if (x != std::trunc(x)) return NumberForm::Float;
+    if (x >= 0.0 && x < 18446744073709551616.0) return NumberForm::Unsigned;  // -0.0 gives 0
+    if (x < 0.0 && x >= -9223372036854775808.0) return NumberForm::Signed;
+    return NumberForm::Float;
+}
+
+template <typename J>
 J number_to_json(double x) {
-    if (!std::isfinite(x)) return nullptr;
-    if (x != std::trunc(x)) return x;
-    if (x >= 0.0 && x < 18446744073709551616.0) return static_cast<uint64_t>(x);  // -0.0 gives 0
-    if (x < 0.0 && x >= -9223372036854775808.0) return static_cast<int64_t>(x);
+    switch (number_form(x)) {
+        case NumberForm::Unsigned: return static_cast<uint64_t>(x);
+        case NumberForm::Signed: return static_cast<int64_t>(x);
+        case NumberForm::Null: return nullptr;
+        case NumberForm::Float: break;
+    }
     return x;
 }
 
@@ -133,19 +144,86 @@ J number_to_json(double x) {
 // storage included.
 constexpr size_t kNodeBytes = 2 * sizeof(json);
 
-// The converter walks a value twice: first it only measures, so that a
-// document too large to hold (a list or text held many times over, or a list
-// doubled level by level) is refused before any of it is built; then it
-// builds.  Both walks refuse values that contain themselves or nest too deep.
-template <typename J>
-class BasicToJson {
+// The lists, maps and instances a walk over a value is inside: meeting one
+// again means the value contains itself.  Walks refuse such values and values
+// nested too deep.
+class ContainerPath {
 public:
-    enum class Mode { Measure, Build };
-    BasicToJson(Span span, Mode mode) : span_(span), build_(mode == Mode::Build) {}
+    explicit ContainerPath(Span span) : span_(span) {}
+
+    size_t deepest() const noexcept { return deepest_; }
+
+protected:
+    Result<Unit, ControlFlow> enter(const Value& container) {
+        const RcObject* cell = container.payload();
+        if (std::find(path_.begin(), path_.end(), cell) != path_.end())
+            return runtime_err("Tidak dapat mengubah nilai yang memuat dirinya sendiri menjadi JSON", span_);
+        if (path_.size() >= kMaxValueNesting || stack_nearly_exhausted())
+            return runtime_err("Nilai bersarang terlalu dalam untuk diubah menjadi JSON", span_);
+        path_.push_back(cell);
+        deepest_ = std::max(deepest_, path_.size());
+        return Unit{};
+    }
+    void leave() noexcept { path_.pop_back(); }
+
+    Span span_;
+
+private:
+    std::vector<const RcObject*> path_;
+    size_t deepest_ = 0;
+};
+
+// A conversion walks a value twice.  This first walk only measures, so that
+// a document too large to hold (a list or text held many times over, or a
+// list doubled level by level) is refused before any of it is built or
+// written.
+class JsonMeasure : public ContainerPath {
+public:
+    using ContainerPath::ContainerPath;
+
+    Result<Unit, ControlFlow> walk(const Value& v) {
+        TRY(charge(kNodeBytes + (v.is_text() ? v.as_text().size() : 0)));
+        if (!v.is_list() && !v.is_map() && !v.is_struct_instance()) return Unit{};
+        TRY(enter(v));
+        Result<Unit, ControlFlow> out = v.is_list()  ? walk_items(v.as_list())
+                                        : v.is_map() ? walk_fields(v.as_map())
+                                                     : walk_fields(v.as_struct_instance().to_map());
+        leave();
+        return out;
+    }
+
+private:
+    Result<Unit, ControlFlow> walk_items(const std::vector<Value>& items) {
+        for (const Value& item : items) TRY(walk(item));
+        return Unit{};
+    }
+
+    Result<Unit, ControlFlow> walk_fields(const ValueMap& entries) {
+        for (const auto& [key, value] : entries) {
+            TRY(charge(key.size()));
+            TRY(walk(value));
+        }
+        return Unit{};
+    }
+
+    // A document's nodes and text bytes are bounded like any text the
+    // language builds.
+    Result<Unit, ControlFlow> charge(size_t bytes) {
+        if (bytes > kMaxTextBytes - used_) return runtime_err(kTooLargeMessage, span_);
+        used_ += bytes;
+        return Unit{};
+    }
+
+    size_t used_ = 0;
+};
+
+// The second walk of value_to_json: it builds the document.
+template <typename J>
+class BasicToJson : public ContainerPath {
+public:
+    using ContainerPath::ContainerPath;
 
     Result<J, ControlFlow> convert(const Value& v) {
-        if (!build_) TRY(charge(kNodeBytes + (v.is_text() ? v.as_text().size() : 0)));
-        if (!build_ && !v.is_list() && !v.is_map() && !v.is_struct_instance()) return J();
         switch (v.kind()) {
             case ValueKind::Nihil: return J(nullptr);
             case ValueKind::Boolean: return J(v.as_bool());
@@ -161,28 +239,16 @@ public:
             case ValueKind::Kamus:
             case ValueKind::ObjekStruktur: break;
         }
-        const RcObject* cell = v.payload();
-        if (std::find(path_.begin(), path_.end(), cell) != path_.end())
-            return runtime_err("Tidak dapat mengubah nilai yang memuat dirinya sendiri menjadi JSON", span_);
-        if (path_.size() >= kMaxValueNesting || stack_nearly_exhausted())
-            return runtime_err("Nilai bersarang terlalu dalam untuk diubah menjadi JSON", span_);
-        path_.push_back(cell);
-        deepest_ = std::max(deepest_, path_.size());
+        TRY(enter(v));
         Result<J, ControlFlow> out = v.is_list()  ? convert_list(v.as_list())
                                      : v.is_map() ? convert_fields(v.as_map())
                                                   : convert_fields(v.as_struct_instance().to_map());
-        path_.pop_back();
+        leave();
         return out;
     }
 
-    size_t deepest() const noexcept { return deepest_; }
-
 private:
     Result<J, ControlFlow> convert_list(const std::vector<Value>& items) {
-        if (!build_) {
-            for (const Value& item : items) TRY(convert(item));
-            return J();
-        }
         J out = J::array();
         out.template get_ref<typename J::array_t&>().reserve(items.size());
         for (const Value& item : items) out.push_back(TRY(convert(item)));
@@ -190,13 +256,6 @@ private:
     }
 
     Result<J, ControlFlow> convert_fields(const ValueMap& entries) {
-        if (!build_) {
-            for (const auto& [key, value] : entries) {
-                TRY(charge(key.size()));
-                TRY(convert(value));
-            }
-            return J();
-        }
         J out = J::object();
         if constexpr (std::is_same_v<J, nlohmann::ordered_json>) {
             // Members in byte order of their keys, as the other flavour keeps
@@ -213,30 +272,12 @@ private:
         }
         return out;
     }
-
-    // A document's nodes and text bytes are bounded like any text the
-    // language builds.
-    Result<Unit, ControlFlow> charge(size_t bytes) {
-        if (bytes > kMaxTextBytes - used_) return runtime_err(kTooLargeMessage, span_);
-        used_ += bytes;
-        return Unit{};
-    }
-
-    Span span_;
-    bool build_;
-    // The lists, maps and instances the walk is inside: meeting one again
-    // means the value contains itself.
-    std::vector<const RcObject*> path_;
-    size_t deepest_ = 0;
-    size_t used_ = 0;
 };
-
-using ToJson = BasicToJson<json>;
 
 template <typename J>
 Result<J, ControlFlow> value_to_document(const Value& v, Span span) {
-    TRY(BasicToJson<J>(span, BasicToJson<J>::Mode::Measure).convert(v));
-    return BasicToJson<J>(span, BasicToJson<J>::Mode::Build).convert(v);
+    TRY(JsonMeasure(span).walk(v));
+    return BasicToJson<J>(span).convert(v);
 }
 
 }  // namespace
@@ -251,7 +292,7 @@ namespace {
 // Writes a value as JSON text straight into one buffer, byte for byte as the
 // document of value_to_json would dump: object members in byte order of
 // their keys, floats in their shortest form that reads back.  The value was
-// measured first (ToJson::Mode::Measure), so it neither contains itself nor
+// measured first (JsonMeasure), so it neither contains itself nor
 // nests too deep.
 class JsonWriter {
 public:
@@ -276,7 +317,11 @@ public:
         return Unit{};
     }
 
-    std::string take() { return std::move(out_); }
+    std::string take() {
+        // The text lives as long as the program keeps it: without its growth room.
+        out_.shrink_to_fit();
+        return std::move(out_);
+    }
 
 private:
     Result<Unit, ControlFlow> write_list(const std::vector<Value>& items, size_t level) {
@@ -327,27 +372,32 @@ private:
     }
 
     void write_number(double x) {
-        const json n = number_to_json(x);
-        if (n.is_number_unsigned()) {
-            fmt::format_to(std::back_inserter(out_), "{}", n.get<uint64_t>());
-        } else if (n.is_number_integer()) {
-            fmt::format_to(std::back_inserter(out_), "{}", n.get<int64_t>());
-        } else if (n.is_null()) {
-            out_ += "null";
-        } else {
-            char digits[64];
-            out_.append(digits, nlohmann::detail::to_chars(digits, digits + sizeof digits, x));
+        char digits[64];
+        char* end = digits;
+        switch (number_form(x)) {
+            case NumberForm::Unsigned: end = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(x)).ptr; break;
+            case NumberForm::Signed: end = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(x)).ptr; break;
+            case NumberForm::Null: out_ += "null"; return;
+            case NumberForm::Float: end = nlohmann::detail::to_chars(digits, digits + sizeof digits, x); break;
         }
+        out_.append(digits, end);
     }
 
+    // Checks that the text is UTF-8 on the same pass: a text that is not
+    // fails the whole write, so what was written of it does not matter.
     Result<Unit, ControlFlow> write_text(std::string_view s) {
-        if (!utf8_is_valid(s))
-            return runtime_err("Gagal membuat JSON: teks memuat byte yang bukan UTF-8 sah", span_);
         out_ += '"';
         size_t plain = 0;
         for (size_t i = 0; i < s.size(); ++i) {
             const auto c = static_cast<unsigned char>(s[i]);
-            if (c >= 0x20 && c != '"' && c != '\\') continue;
+            if (!kJsonStringStops[c]) continue;
+            if (c >= 0x80) {
+                const Utf8Char decoded = utf8_decode(s, i);
+                if (decoded.code_point == kReplacementCharacter && decoded.length == 1)
+                    return runtime_err("Gagal membuat JSON: teks memuat byte yang bukan UTF-8 sah", span_);
+                i += decoded.length - 1;
+                continue;
+            }
             out_.append(s.substr(plain, i - plain));
             plain = i + 1;
             switch (c) {
@@ -375,8 +425,8 @@ private:
 }  // namespace
 
 Result<std::string, ControlFlow> write_json_text(const Value& v, bool pretty, Span span) {
-    ToJson measure(span, ToJson::Mode::Measure);
-    TRY(measure.convert(v));
+    JsonMeasure measure(span);
+    TRY(measure.walk(v));
     // The writer recurses once per level too; a level of it takes well under
     // this much stack.
     constexpr size_t kWriterBytesPerLevel = 512;
@@ -385,108 +435,6 @@ Result<std::string, ControlFlow> write_json_text(const Value& v, bool pretty, Sp
     JsonWriter writer(span, pretty);
     TRY(writer.write(v, 0));
     return writer.take();
-}
-
-// --- reading text ---------------------------------------------------------------------
-
-namespace {
-
-// Builds values from the parser's events.  Containers are linked into their
-// parent when they open, so the finished value is the first one opened.
-class ValueBuilder {
-public:
-    bool null() { return put(Value()); }
-    bool boolean(bool b) { return put(Value::boolean(b)); }
-    bool number_integer(json::number_integer_t n) { return put(Value::number(static_cast<double>(n))); }
-    bool number_unsigned(json::number_unsigned_t n) { return put(Value::number(static_cast<double>(n))); }
-    bool number_float(json::number_float_t x, const json::string_t&) { return put(Value::number(x)); }
-    bool string(json::string_t& s) { return put(Value::text(std::move(s))); }
-    bool binary(json::binary_t&) { return put(Value()); }  // never sent for JSON text
-    bool start_object(std::size_t) { return open(Value::map()); }
-    bool key(json::string_t& k) {
-        key_ = std::move(k);
-        return true;
-    }
-    bool end_object() { return close(); }
-    bool start_array(std::size_t) { return open(Value::list()); }
-    bool end_array() { return close(); }
-    bool parse_error(std::size_t position, const std::string&, const json::exception&) {
-        error_position_ = position;
-        return false;
-    }
-
-    bool too_deep() const noexcept { return too_deep_; }
-    std::size_t error_position() const noexcept { return error_position_; }
-    Value take_result() { return std::move(root_); }
-
-private:
-    bool put(Value v) {
-        if (open_.empty()) {
-            root_ = std::move(v);
-        } else if (open_.back().is_list()) {
-            open_.back().as_list().push_back(std::move(v));
-        } else {
-            map_insert(open_.back(), std::move(key_), std::move(v));
-            key_.clear();
-        }
-        return true;
-    }
-    bool open(Value container) {
-        if (open_.size() + 1 >= kMaxJsonReadDepth) {
-            too_deep_ = true;
-            return false;
-        }
-        put(container);
-        open_.push_back(std::move(container));
-        return true;
-    }
-    bool close() {
-        open_.pop_back();
-        return true;
-    }
-
-    Value root_;
-    std::vector<Value> open_;
-    std::string key_;
-    bool too_deep_ = false;
-    std::size_t error_position_ = 0;
-};
-
-// Line and column (both from 1, the column in characters) of the byte at
-// `offset`.
-std::pair<size_t, size_t> line_and_column(std::string_view text, size_t offset) {
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i < offset && i < text.size(); i += utf8_decode(text, i).length) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return {line, column};
-}
-
-}  // namespace
-
-Result<Value, ControlFlow> read_json_text(std::string_view text, Span span) {
-    ValueBuilder builder;
-    const bool ok = json::sax_parse(text, &builder, json::input_format_t::json, true, false);
-    if (ok) return builder.take_result();
-    if (builder.too_deep()) {
-        return runtime_err(
-            fmt::format("JSON tidak valid: bersarang {} tingkat atau lebih dalam", kMaxJsonReadDepth), span);
-    }
-    // The parser reports how many bytes it had read: the error is at the last one.
-    const size_t position = builder.error_position();
-    if (position > text.size()) {
-        const auto [line, column] = line_and_column(text, text.size());
-        return runtime_err(
-            fmt::format("JSON tidak valid: teks berakhir sebelum dokumen selesai (baris {}, kolom {})", line, column),
-            span);
-    }
-    const auto [line, column] = line_and_column(text, position == 0 ? 0 : position - 1);
-    return runtime_err(fmt::format("JSON tidak valid: kesalahan sintaks pada baris {}, kolom {}", line, column), span);
 }
 
 }  // namespace tarvo

@@ -1,6 +1,6 @@
 // Conversion between runtime values and JSON documents (nlohmann::json), and
-// the JSON text reader and writer of `dari_json` and `ke_json`, for every
-// builtin that reads or writes JSON.
+// the JSON text writer of `ke_json`, for every builtin that reads or writes
+// JSON; the text reader of `dari_json` is in json_reader.hpp.
 //
 // Numbers: a document's integers (signed or unsigned) become the nearest
 // `angka`; an `angka` is written as an unsigned integer when it is whole and
@@ -18,6 +18,7 @@
 #include "lang/span.hpp"
 #include "runtime/control_flow.hpp"
 #include "runtime/value.hpp"
+#include "stdlib/json_reader.hpp"
 
 namespace tarvo {
 
@@ -46,12 +47,5 @@ Result<nlohmann::ordered_json, ControlFlow> value_to_ordered_json(const Value& v
 // Failures: those of value_to_json, and "Gagal membuat JSON: {}" when the
 // writer cannot write a text (one that is not valid UTF-8).
 Result<std::string, ControlFlow> write_json_text(const Value& v, bool pretty, Span span);
-
-// Reads one JSON document (RFC 8259, strict: no comments, no trailing
-// commas, only white space after the document) into a new value.  Nesting of
-// kMaxJsonReadDepth levels or more is refused.  Failures are
-// "JSON tidak valid: {}" at `span`.
-inline constexpr size_t kMaxJsonReadDepth = 128;
-Result<Value, ControlFlow> read_json_text(std::string_view text, Span span);
 
 }  // namespace tarvo

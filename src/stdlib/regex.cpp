@@ -8,6 +8,7 @@
 // regex_tangkap and regex_ganti: after an empty match the search moves one
 // character on, and an empty match right where the previous match ended is
 // not a match of its own.
+#include <array>
 #include <forward_list>
 #include <functional>
 #include <memory>
@@ -39,40 +40,62 @@ struct PatternHash {
     size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 
-Result<std::shared_ptr<const RE2>, ControlFlow> compile(std::string_view pattern, Span span) {
-    thread_local std::unordered_map<std::string, std::shared_ptr<const RE2>, PatternHash, std::equal_to<>> cache;
-    if (auto it = cache.find(pattern); it != cache.end()) return it->second;
+// The cache of one thread.  `last` is the entry the previous call used: a
+// program that matches line after line against one pattern finds it by one
+// comparison, without hashing the pattern.
+struct PatternCache {
+    std::unordered_map<std::string, std::unique_ptr<const RE2>, PatternHash, std::equal_to<>> entries;
+    const std::string* last_pattern = nullptr;
+    const RE2* last = nullptr;
+};
+
+// The compiled pattern, or the error of an invalid one.  A cached pattern
+// stays compiled until the cache is next emptied, which only a later
+// compile on the same thread does; `uncached` keeps one that is not cached.
+Result<const RE2*, ControlFlow> compile(std::string_view pattern, std::unique_ptr<const RE2>& uncached, Span span) {
+    thread_local PatternCache cache;
+    if (cache.last && *cache.last_pattern == pattern) return cache.last;
+    if (auto it = cache.entries.find(pattern); it != cache.entries.end()) {
+        cache.last_pattern = &it->first;
+        cache.last = it->second.get();
+        return cache.last;
+    }
     RE2::Options options;
     options.set_log_errors(false);
-    auto re = std::make_shared<const RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
+    auto re = std::make_unique<const RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
     if (!re->ok()) return runtime_err("Pola regex tidak valid: " + re->error(), span);
-    if (pattern.size() <= kCachedPatternBytes) {
-        if (cache.size() >= kCachedPatterns) cache.clear();
-        cache.emplace(pattern, re);
+    if (pattern.size() > kCachedPatternBytes) {
+        uncached = std::move(re);
+        return uncached.get();
     }
-    return re;
+    if (cache.entries.size() >= kCachedPatterns) cache.entries.clear();
+    auto [it, inserted] = cache.entries.emplace(pattern, std::move(re));
+    cache.last_pattern = &it->first;
+    cache.last = it->second.get();
+    return cache.last;
 }
 
 // The display texts of the arguments and the compiled pattern (argument 1).
 // A text argument is read where it is; the display text of any other value
 // is kept in `shown`, whose nodes stay put when the Call moves.
 struct Call {
-    std::vector<std::string_view> texts;
+    std::array<std::string_view, 3> texts;
     std::forward_list<std::string> shown;
-    std::shared_ptr<const RE2> re;
+    std::unique_ptr<const RE2> uncached;
+    const RE2* re = nullptr;
 };
 Result<Call, ControlFlow> prepare(std::span<const Value> args, Span span) {
     Call call;
-    call.texts.reserve(args.size());
-    for (const Value& v : args) {
+    for (size_t i = 0; i < args.size() && i < call.texts.size(); ++i) {
+        const Value& v = args[i];
         if (v.is_text()) {
-            call.texts.push_back(v.as_text());
+            call.texts[i] = v.as_text();
         } else {
             call.shown.push_front(TRY(value_to_display_checked(v, span)));
-            call.texts.push_back(call.shown.front());
+            call.texts[i] = call.shown.front();
         }
     }
-    call.re = TRY(compile(call.texts[0], span));
+    call.re = TRY(compile(call.texts[0], call.uncached, span));
     return call;
 }
 
@@ -173,7 +196,8 @@ bool expand(std::string& out, std::string_view replacement, const RE2& re,
 
 EvalResult regex_cocok(CallContext& cx, std::span<const Value> args) {
     Call call = TRY(prepare(args, cx.span));
-    return Value::boolean(RE2::PartialMatch(re2::StringPiece(call.texts[1].data(), call.texts[1].size()), *call.re));
+    const std::string_view text = call.texts[1];
+    return Value::boolean(call.re->Match(text, 0, text.size(), RE2::UNANCHORED, nullptr, 0));
 }
 
 EvalResult regex_temukan(CallContext& cx, std::span<const Value> args) {

@@ -119,7 +119,7 @@ std::optional<UnionView> union_view(const ValueMap& map, const CLayouts& layouts
     if (tag == map.end() || !tag->second.is_text()) return std::nullopt;
     auto bytes = map.find(std::string_view("_bytes"));
     if (bytes == map.end() || !bytes->second.is_list()) return std::nullopt;
-    return UnionView{tag->second.as_text(), &bytes->second};
+    return UnionView{std::string(tag->second.as_text()), &bytes->second};
 }
 
 }  // namespace

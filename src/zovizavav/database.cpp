@@ -13,13 +13,20 @@ namespace tarvo::db {
 Result<std::shared_ptr<Database>, std::string> db_open(const std::string& path) {
     auto storage = PageFile::open(path, 512);
     if (!storage) return Err(fmt::format("Gagal membuka storage engine: {}", storage.error()));
+    // Every page is checked as the loader reads it, and those it did not
+    // reach after it: a damaged page fails the open before anything is
+    // written, the log included.
+    auto engine = db_load_catalog(storage.value());
+    auto checked = storage.value()->finish_open_check();
+    if (!checked) return Err(fmt::format("Gagal membuka storage engine: {}", checked.error()));
     auto wal = WalManager::open(path);
     if (!wal) return Err(fmt::format("Gagal membuka WAL manager: {}", wal.error()));
     auto db = std::make_shared<Database>();
     db->path = path;
     db->storage = storage.release_value();
     db->wal = wal.release_value();
-    db->engine = db_load_catalog(db->storage, db->wal);
+    engine->wal = db->wal;
+    db->engine = std::move(engine);
     db->fulltext = std::make_shared<FullTextState>();
     db->fulltext->index = fulltext_index_new();
     return db;

@@ -66,7 +66,7 @@ EvalResult builtin_office_docx_terapkan_template(CallContext& cx, std::span<cons
 
 EvalResult builtin_office_docx_tanda_tangan(CallContext& cx, std::span<const Value> args) {
     DocxDocument doc = document_argument(cx, args);
-    const std::string secret = args.size() > 3 && args[3].is_text() ? args[3].as_text() : default_signing_secret();
+    const std::string secret = args.size() > 3 && args[3].is_text() ? std::string(args[3].as_text()) : default_signing_secret();
     const DigitalSignature signature = docx_sign_document(doc, text_argument(args, 1, "Penandatangan"),
                                                           text_argument(args, 2, "Pejabat Berwenang"), secret);
     return record_value(digital_signature_serialize(signature));

@@ -8,7 +8,7 @@
 namespace tarvo::office {
 
 std::string text_argument(std::span<const Value> args, size_t index, std::string_view fallback) {
-    if (index < args.size() && args[index].is_text()) return args[index].as_text();
+    if (index < args.size() && args[index].is_text()) return std::string(args[index].as_text());
     return std::string(fallback);
 }
 

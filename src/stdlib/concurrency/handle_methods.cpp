@@ -125,7 +125,7 @@ std::optional<EvalResult> call_handle_method(Interpreter& interp, const Value& r
     if (m.empty()) return std::nullopt;
     auto it = m.find(std::string_view("_tipe"));
     if (it == m.end() || !it->second.is_text()) return std::nullopt;
-    const std::string kind = it->second.as_text();
+    const std::string kind(it->second.as_text());
     if (kind == "Saluran") return channel_method(interp, receiver, name, args, span);
     if (kind == "GrupTunggu") return wait_group_method(interp, receiver, name, args, span);
     if (kind == "KunciMutex") return mutex_method(interp, receiver, name, span);

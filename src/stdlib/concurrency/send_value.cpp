@@ -25,7 +25,7 @@ public:
             case ValueKind::Nihil: return SendValue{};
             case ValueKind::Boolean: return SendValue{v.as_bool()};
             case ValueKind::Angka: return SendValue{v.as_number()};
-            case ValueKind::Teks: return SendValue{v.as_text()};
+            case ValueKind::Teks: return SendValue{std::string(v.as_text())};
             case ValueKind::Daftar: {
                 TRY(enter(v));
                 // A copy of the element handles: nothing here runs language

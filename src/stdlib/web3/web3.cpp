@@ -344,7 +344,7 @@ EvalResult verifikasi(CallContext& cx, std::span<const Value> args) {
 EvalResult pulihkan_alamat(CallContext& cx, std::span<const Value> args) {
     if (!args[0].is_text()) return runtime_err("Parameter 1 pesan_hash harus string", cx.span);
     const std::string sig = TRY(signature_text(args[1], "Parameter 2 tanda_tangan harus string atau objek", cx.span));
-    const std::string joined = std::string(kRecoverLabel) + args[0].as_text() + ":" + sig;
+    const std::string joined = std::string(kRecoverLabel) + std::string(args[0].as_text()) + ":" + sig;
     const web3::Digest d = blake3_plain(as_bytes(joined));
     return Value::text(hex0x(std::span<const uint8_t>(d.data() + 12, 20)));
 }
@@ -494,7 +494,7 @@ std::optional<GasMeter> gas_meter_from_value(const Value& v) {
     if (auto n = number("total_consumed")) g.total_consumed = to_u64(*n);
     if (const auto log = m.find("operations_log"); log != m.end() && log->second.is_list())
         for (const Value& line : log->second.as_list())
-            if (line.is_text()) g.operations_log.push_back(line.as_text());
+            if (line.is_text()) g.operations_log.emplace_back(line.as_text());
     return g;
 }
 
@@ -529,7 +529,7 @@ EvalResult gas_konsumsi(CallContext& cx, std::span<const Value> args) {
         return runtime_err("Fungsi 'gas_konsumsi' memerlukan minimal 2 argumen (mesin, jumlah)", cx.span);
     if (!args[1].is_number()) return runtime_err("Parameter 2 jumlah harus angka integer", cx.span);
     const uint64_t amount = to_u64(args[1].as_number());
-    const std::string label = args.size() > 2 && args[2].is_text() ? args[2].as_text() : "OP_EXEC";
+    const std::string label = args.size() > 2 && args[2].is_text() ? std::string(args[2].as_text()) : "OP_EXEC";
     if (!args[0].is_map()) return runtime_err("Fungsi 'gas_konsumsi' memerlukan instance MesinGas", cx.span);
     std::optional<GasMeter> g = gas_meter_from_value(args[0]);
     if (!g) return runtime_err("Objek MesinGas tidak valid", cx.span);
@@ -640,7 +640,7 @@ EvalResult amm_tukar_token(CallContext& cx, std::span<const Value> args) {
     if (!args[1].is_text()) return runtime_err("Parameter 2 token_masuk harus string", cx.span);
     if (!args[2].is_number()) return runtime_err("Parameter 3 jumlah_masuk harus angka", cx.span);
     LiquidityPool p = TRY(changing_pool(args[0], "amm_tukar_token", cx.span));
-    const std::string& token = args[1].as_text();
+    std::string_view token = args[1].as_text();
     const double d = args[2].as_number();
     const double e = 0.997 * d;
     double out = 0;
@@ -715,7 +715,7 @@ EvalResult amm_hitung_harga(CallContext& cx, std::span<const Value> args) {
     if (!args[1].is_text()) return runtime_err("Parameter 2 token_tanya harus string", cx.span);
     const auto p = pool_from_value(args[0]);
     if (!p) return runtime_err("Fungsi 'amm_hitung_harga' memerlukan instance PoolLikuiditas", cx.span);
-    const std::string& token = args[1].as_text();
+    std::string_view token = args[1].as_text();
     if (token == p->token_a) return Value::number(p->reserve_b / p->reserve_a);
     if (token == p->token_b) return Value::number(p->reserve_a / p->reserve_b);
     return runtime_err("Token tidak terdaftar dalam pool", cx.span);

@@ -214,7 +214,7 @@ Value sample(const std::string& url, std::string_view body, const Value* data) {
 
 EvalResult call(CallContext& cx, std::span<const Value> args, std::string_view name, Request req) {
     if (!args[0].is_text()) return runtime_err(fmt::format("URL {} harus berupa string teks", name), cx.span);
-    const std::string& url = args[0].as_text();
+    const std::string url(args[0].as_text());
     if (req.post) req.data = &args[1];
     if (!req.detailed && url.find(kDemoApiHost) != std::string::npos) {
         return sample(url, req.post ? R"({"status": 200, "sukses": true})" : R"({"status": 200, "pengguna": "admin"})",

@@ -232,7 +232,7 @@ Result<std::string, ControlFlow> value_to_json_text(const Value& v) { return wri
 
 Result<HandlerResultParts, ControlFlow> http_handler_result_parts(const Value& result) {
     constexpr std::string_view kJsonHeader = "Content-Type: application/json; charset=utf-8\r\n";
-    if (result.is_text()) return HandlerResultParts{{}, 200, result.as_text()};
+    if (result.is_text()) return HandlerResultParts{{}, 200, std::string(result.as_text())};
     if (result.is_map()) {
         const ValueMap& m = result.as_map();
         auto badan = m.find("badan");
@@ -315,7 +315,7 @@ EvalResult builtin_tambah_rute(CallContext& cx, std::span<const Value> args) {
     if (!args[1].is_text()) return runtime_err("Method harus string (GET/POST)", cx.span);
     const std::string method = utf8_to_upper(args[1].as_text());
     if (!args[2].is_text()) return runtime_err("Path harus string", cx.span);
-    const std::string& path = args[2].as_text();
+    const std::string path(args[2].as_text());
     if (args[3].is_builtin()) return runtime_err("Builtin function tidak bisa sebagai handler HTTP", cx.span);
     if (!args[3].is_function()) return runtime_err("Handler harus berupa fungsi Tarvo", cx.span);
 

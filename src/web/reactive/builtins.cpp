@@ -55,7 +55,7 @@ std::optional<std::string> text_arg(std::span<const Value> args, size_t index) {
 // display text (the empty text without one).
 std::optional<std::string> component_ref(const Value* v) {
     if (v == nullptr) return std::nullopt;
-    if (v->is_text()) return v->as_text();
+    if (v->is_text()) return std::string(v->as_text());
     if (v->is_map()) {
         auto it = v->as_map().find(std::string_view("cid"));
         return it == v->as_map().end() ? std::string() : value_to_display_string(it->second);

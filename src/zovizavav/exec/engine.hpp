@@ -69,6 +69,13 @@ public:
     // version, filled before `publish` makes it visible.
     RowVersion& next_slot();
     void publish();
+    // The loader's, on a list no reader can hold yet: the next slot, counted
+    // at once rather than published one by one under the lock.
+    RowVersion& append_unshared() {
+        RowVersion& slot = next_slot();
+        ++size_;
+        return slot;
+    }
     // The version at i for changing its xmax (writers only).
     RowVersion& at(size_t i) { return (*chunks_)[i / kChunk]->v[i % kChunk]; }
     // Writers only: replaces the list by a new one holding, in order, every
@@ -196,7 +203,9 @@ Result<Unit, std::string> store_serial_counter(QueryEngine& e, TableData& t, con
                                                std::vector<Page>& undo);
 
 // Builds the engine from the page file alone (the catalog chain of page 0
-// and every table's chain); damaged records are skipped.
-std::shared_ptr<QueryEngine> db_load_catalog(std::shared_ptr<PageFile> storage, std::shared_ptr<WalManager> wal);
+// and every table's chain) in the pass open left to it; damaged records are
+// skipped.  The caller then ends the pass (PageFile::finish_open_check) and
+// sets the log.
+std::shared_ptr<QueryEngine> db_load_catalog(std::shared_ptr<PageFile> storage);
 
 }  // namespace tarvo::db

@@ -43,6 +43,15 @@ enum class SourceKind { Table, Memory, View, Missing };
 Result<SourceKind, QueryResult> open_source(ExecContext& cx, const std::string& T, const std::string& written,
                                             bool views_allowed, RowSource& out);
 void gather_visible(ExecContext& cx, RowSource& src);
+// Hands a stored table's visible rows to `visit` in stored order, without
+// gathering them first, until it returns false.
+template <class Visit>
+void for_each_visible(ExecContext& cx, const RowSource& src, Visit&& visit) {
+    for (size_t i = 0; i < src.versions.size; ++i) {
+        const RowVersion& v = src.versions[i];
+        if (cx.visible(v) && !visit(v.row.get())) return;
+    }
+}
 
 // WITH: CTE tables visible to the statements the WITH runs on this thread.
 class CteScope {
@@ -123,5 +132,9 @@ bool compare_output_rows(const std::vector<size_t>& positions, const std::vector
                          const ValueRow& y);
 // Rows of a window partition by their key values, evaluated once per row.
 bool compare_partition_rows(const std::vector<bool>& desc, const ValueRow& x_keys, const ValueRow& y_keys);
+// Whether a stored row comes before the key values `keys`, its own keys
+// being the columns `columns` (read in place, a missing one as NULL).
+bool row_before_keys(const Row& row, const std::vector<const SqlExpr*>& columns, const std::vector<bool>& desc,
+                     const ValueRow& keys);
 
 }  // namespace tarvo::db

@@ -89,4 +89,13 @@ bool compare_partition_rows(const std::vector<bool>& desc, const ValueRow& x_key
     return keys_before(desc, [&](size_t i) { return compare_db_values(x_keys[i], y_keys[i]); });
 }
 
+bool row_before_keys(const Row& row, const std::vector<const SqlExpr*>& columns, const std::vector<bool>& desc,
+                     const ValueRow& keys) {
+    static const DbValue kNull;
+    return keys_before(desc, [&](size_t i) {
+        const DbValue* v = lookup_column(row, *columns[i]);
+        return compare_db_values(v ? *v : kNull, keys[i]);
+    });
+}
+
 }  // namespace tarvo::db

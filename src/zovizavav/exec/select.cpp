@@ -65,17 +65,12 @@ Projection expand_projection(const Select& s, const TableSchema& schema,
     return p;
 }
 
-// Sort key of a row for a name: a projection alias's expression, else the
-// column; an evaluation error gives NULL.
-DbValue order_key(ExecContext& cx, const Select& s, const SqlExpr& column_ref, const Row& row) {
-    const SqlExpr* expr = &column_ref;
+// Where a sort key comes from: a projection alias's expression, else the
+// column.
+const SqlExpr* order_expr(const Select& s, const SqlExpr& column_ref) {
     for (const SqlExpr& c : s.columns)
-        if (c.kind == ExprKind::Alias && eq_ignore_ascii_case(c.text, column_ref.text)) {
-            expr = &c.kids[0];
-            break;
-        }
-    auto v = eval_expr(cx.engine, *expr, row);
-    return v ? v.release_value() : DbValue::null();
+        if (c.kind == ExprKind::Alias && eq_ignore_ascii_case(c.text, column_ref.text)) return &c.kids[0];
+    return &column_ref;
 }
 
 // Orders the rows; only the first `keep` are wanted afterwards (LIMIT), so
@@ -93,9 +88,19 @@ void order_rows(ExecContext& cx, const Select& s, std::vector<RowPtr>& rows, siz
         ValueRow keys;
         size_t position = 0;  // scan order, which ties keep as the stable sort keeps it
     };
+    std::vector<const SqlExpr*> exprs;
+    bool plain_columns = true;
+    for (const SqlExpr& ref : refs) {
+        exprs.push_back(order_expr(s, ref));
+        plain_columns = plain_columns && exprs.back()->kind == ExprKind::Column;
+    }
+    // An evaluation error gives NULL.
     auto keys_of = [&](RowPtr r, ValueRow& keys) {
         keys.clear();
-        for (const SqlExpr& ref : refs) keys.push_back(order_key(cx, s, ref, *r));
+        for (const SqlExpr* expr : exprs) {
+            auto v = eval_expr(cx.engine, *expr, *r);
+            keys.push_back(v ? v.release_value() : DbValue::null());
+        }
     };
     if (keep < rows.size()) {
         // Only the head is wanted: a heap of the best `keep` rows so far,
@@ -109,6 +114,10 @@ void order_rows(ExecContext& cx, const Select& s, std::vector<RowPtr>& rows, siz
         heap.reserve(keep + 1);
         Keyed probe;
         for (size_t i = 0; i < rows.size() && keep > 0; ++i) {
+            // A later row comes before the worst kept one only by its keys;
+            // plain columns are compared in place, without copying them.
+            if (heap.size() == keep && plain_columns && !row_before_keys(*rows[i], exprs, desc, heap.front().keys))
+                continue;
             probe.row = rows[i];
             probe.position = i;
             keys_of(rows[i], probe.keys);
@@ -216,11 +225,27 @@ QueryResult exec_select(ExecContext& cx, Select& s) {
                 auto r = keep(v.row.get());
                 if (!r) return QueryResult::error(r.release_error());
             }
+        } else if (kind.value() == SourceKind::Table && s.where_clause) {
+            // Filtered as they are read: no list of every visible row first.
+            Result<Unit, std::string> kept = Unit{};
+            for_each_visible(cx, src, [&](RowPtr row) {
+                kept = keep(row);
+                return static_cast<bool>(kept);
+            });
+            if (!kept) return QueryResult::error(kept.release_error());
         } else {
             if (kind.value() == SourceKind::Table) gather_visible(cx, src);
-            for (RowPtr row : src.rows) {
-                auto r = keep(row);
-                if (!r) return QueryResult::error(r.release_error());
+            if (!s.where_clause) {
+                rows = std::move(src.rows);
+            } else {
+                // Sized once: growing a long list step by step copied it
+                // several times and, past the allocator's mapping threshold,
+                // took fresh memory each time.
+                rows.reserve(src.rows.size());
+                for (RowPtr row : src.rows) {
+                    auto r = keep(row);
+                    if (!r) return QueryResult::error(r.release_error());
+                }
             }
         }
     }

@@ -95,10 +95,10 @@ Result<SourceKind, QueryResult> open_source(ExecContext& cx, const std::string& 
 
 void gather_visible(ExecContext& cx, RowSource& src) {
     src.rows.reserve(src.versions.size);
-    for (size_t i = 0; i < src.versions.size; ++i) {
-        const RowVersion& v = src.versions[i];
-        if (cx.visible(v)) src.rows.push_back(v.row.get());
-    }
+    for_each_visible(cx, src, [&](RowPtr row) {
+        src.rows.push_back(row);
+        return true;
+    });
 }
 
 }  // namespace tarvo::db

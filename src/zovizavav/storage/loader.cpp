@@ -32,12 +32,41 @@ void implied_indexes(QueryEngine& e, const std::string& T, const TableSchema& s,
         if (c.is_unique && (!s.primary_key || c.name != *s.primary_key)) add(c.name);
 }
 
+// A table's stored rows, allocated a block at a time: each row's pointer
+// shares its block's ownership, so loading and dropping a table costs one
+// allocation per block instead of one per row.
+struct RowBlock {
+    Row rows[VersionList::kChunk];
+};
+
+void load_rows(PageFile& pf, uint32_t root, TableData& data) {
+    std::shared_ptr<RowBlock> block;
+    size_t used = VersionList::kChunk;
+    size_t width = 0;  // rows of a table mostly share their width: the next row's list is sized to it
+    chain_visit(pf, root, data.tail_page, [&](RecordLoc loc, std::string_view bytes) {
+        if (used == VersionList::kChunk) {
+            block = std::make_shared<RowBlock>();
+            used = 0;
+        }
+        Row& row = block->rows[used];
+        row.fields.reserve(width);
+        MvccHeader header;
+        if (!row_record_from_json(bytes, header, row)) return;
+        ++used;
+        width = row.fields.size();
+        RowVersion& slot = data.versions.append_unshared();
+        slot.xmin = header.xmin;
+        slot.xmax.store(header.xmax, std::memory_order_relaxed);
+        slot.row = std::shared_ptr<const Row>(block, &row);
+        slot.loc = loc;
+    });
+}
+
 }  // namespace
 
-std::shared_ptr<QueryEngine> db_load_catalog(std::shared_ptr<PageFile> storage, std::shared_ptr<WalManager> wal) {
+std::shared_ptr<QueryEngine> db_load_catalog(std::shared_ptr<PageFile> storage) {
     auto e = std::make_shared<QueryEngine>();
     e->storage = std::move(storage);
-    e->wal = std::move(wal);
     e->txn_manager = std::make_shared<TransactionManager>();
     e->cdc = std::make_shared<CdcHub>(10000);
     PageFile& pf = *e->storage;
@@ -50,20 +79,10 @@ std::shared_ptr<QueryEngine> db_load_catalog(std::shared_ptr<PageFile> storage, 
         data->catalog_loc = rec.loc;
         data->stored_serial = schema->serial_counter;
         implied_indexes(*e, T, *schema, data);
-        chain_visit(pf, schema->root_page_id, data->tail_page, [&](RecordLoc loc, std::string_view bytes) {
-            auto parsed = row_record_from_json(bytes);
-            if (!parsed) return;
-            RowVersion& slot = data->versions.next_slot();
-            slot.xmin = parsed->first.xmin;
-            slot.xmax.store(parsed->first.xmax);
-            slot.row = std::make_shared<const Row>(std::move(parsed->second));
-            slot.loc = loc;
-            data->versions.publish();
-        });
+        load_rows(pf, schema->root_page_id, *data);
         e->tables[T] = std::move(data);
         e->schemas[T] = std::move(*schema);
     }
-    pf.release_preload();
     return e;
 }
 

@@ -101,7 +101,9 @@ std::optional<uint16_t> page_insert_record(Page& page, std::string_view bytes);
 class PageFile {
 public:
     // Opens or creates the file (and its missing parent folders); an empty
-    // file gets page 0.  Capacity 0 means 256.
+    // file gets page 0.  Capacity 0 means 256.  The loader's pass over the
+    // pages found starts here and ends with finish_open_check, which the
+    // owner calls before using the file.
     static Result<std::shared_ptr<PageFile>, std::string> open(const std::string& path, size_t pool_capacity);
     ~PageFile();
 
@@ -120,8 +122,11 @@ public:
     // dirty pages to their own statements.
     Result<Unit, std::string> flush_pages(const std::vector<uint32_t>& ids);
     void hold_sync(bool held);
-    // Drops the copy of the file that open keeps for the first reads.
-    void release_preload();
+    // Ends the loader's pass over the file as open found it, during which
+    // pages are read a run at a time past the pool and each checked once:
+    // checks the pages the pass did not reach and gives the error of the
+    // lowest damaged page, if any.  Nothing may write before this.
+    Result<Unit, std::string> finish_open_check();
     // Flushes that reached the disk so far (statements that flushed
     // together count once).
     uint64_t sync_count();
@@ -144,8 +149,10 @@ private:
     PageFile() = default;
     Result<Unit, std::string> write_locked(const Page& page);
     Result<Page, std::string> read_checked(uint32_t page_id);
-    Result<Unit, std::string> check_all_pages();
-    void release_preload_locked();
+    // Reads the pages from `first` (at most kRunPages, none past the
+    // loader's) into the run buffer and checks those not checked yet.
+    Result<Unit, std::string> read_run(uint32_t first);
+    const uint8_t* run_page(uint32_t page_id);
     Result<Unit, std::string> flush(const std::vector<uint32_t>* only);
     Result<Unit, std::string> write_and_sync(const std::vector<uint32_t>* only);
     Result<Unit, std::string> replay_batch();
@@ -162,10 +169,16 @@ private:
     std::vector<FlushRequest*> group_queue_;  // waiting for the next leader (group_lock_)
     bool group_leading_ = false;               // a flush is running (group_lock_)
     std::function<void(FlushStep)> flush_hook_;
-    // The file as open mapped and checked it, until the loader is done or
-    // the first write (file_lock_).
-    const uint8_t* preload_ = nullptr;
-    uint32_t preload_pages_ = 0;
+    // While the loader's pass lasts: the pages open found (0 once the pass
+    // is over or the file is first written), each page's check and the
+    // run buffer the pass reads through (file_lock_).
+    static constexpr uint8_t kUnchecked = 0, kSound = 1, kDamaged = 2;
+    uint32_t load_pages_ = 0;
+    std::vector<uint8_t> load_state_;
+    static constexpr uint32_t kRunPages = 16;
+    std::unique_ptr<uint8_t[]> run_;
+    uint32_t run_first_ = 0;
+    uint32_t run_count_ = 0;
     std::shared_mutex pool_lock_;
     std::unordered_map<uint32_t, Page> pool_;
     std::mutex count_lock_;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "base/utf8.hpp"
@@ -606,12 +607,11 @@ class RowFastReader {
 public:
     explicit RowFastReader(std::string_view s) : s_(s) {}
 
+    // Fills `row`, whose list the caller has emptied (its room is kept).
     bool read(MvccHeader& h, Row& row) {
         if (!lit("[{\"xmin\":") || !u64(h.xmin) || !lit(",\"xmax\":") || !u64(h.xmax) || !lit("},{\"fields\":{"))
             return false;
-        // Collected first so that the row's list is allocated once, at its size.
-        thread_local std::vector<std::pair<Symbol, DbValue>> fields;
-        fields.clear();
+        auto& fields = row.fields;
         if (!lit("}")) {
             for (;;) {
                 std::string_view key;
@@ -629,7 +629,6 @@ public:
         if (!lit("}]")) return false;
         for (; pos_ < s_.size(); ++pos_)
             if (s_[pos_] != ' ') return false;
-        row.fields.assign(std::make_move_iterator(fields.begin()), std::make_move_iterator(fields.end()));
         return true;
     }
 
@@ -644,28 +643,36 @@ private:
         seen[position] = {std::string(key), sym};
         return sym;
     }
-    bool lit(std::string_view w) {
-        if (s_.compare(pos_, w.size(), w) != 0) return false;
-        pos_ += w.size();
+    // A literal of known length compares inline, without a library call.
+    template <size_t N>
+    bool lit(const char (&w)[N]) {
+        constexpr size_t n = N - 1;
+        if (s_.size() - pos_ < n || std::memcmp(s_.data() + pos_, w, n) != 0) return false;
+        pos_ += n;
         return true;
     }
-    // Digits without a leading zero (a lone 0 aside), as the general reader
-    // requires.
-    std::string_view digits(bool sign) {
-        size_t start = pos_;
-        if (sign && pos_ < s_.size() && s_[pos_] == '-') ++pos_;
-        size_t first = pos_;
-        while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
-        if (pos_ == first || (s_[first] == '0' && pos_ - first > 1)) return {};
-        if (pos_ < s_.size() && (s_[pos_] == '.' || s_[pos_] == 'e' || s_[pos_] == 'E')) return {};
-        return s_.substr(start, pos_ - start);
-    }
+    // Digits without a leading zero (a lone 0 aside) and in T's range, as
+    // the general reader requires.
     template <class T>
     bool number(T& out, bool sign) {
-        std::string_view d = digits(sign);
-        if (d.empty()) return false;
-        auto r = std::from_chars(d.data(), d.data() + d.size(), out);
-        return r.ec == std::errc() && r.ptr == d.data() + d.size();
+        bool negative = sign && pos_ < s_.size() && s_[pos_] == '-';
+        if (negative) ++pos_;
+        size_t first = pos_;
+        uint64_t magnitude = 0;
+        bool overflow = false;
+        for (; pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9'; ++pos_)
+            overflow |= __builtin_mul_overflow(magnitude, uint64_t{10}, &magnitude) ||
+                        __builtin_add_overflow(magnitude, static_cast<uint64_t>(s_[pos_] - '0'), &magnitude);
+        if (pos_ == first || overflow || (s_[first] == '0' && pos_ - first > 1)) return false;
+        if (pos_ < s_.size() && (s_[pos_] == '.' || s_[pos_] == 'e' || s_[pos_] == 'E')) return false;
+        if constexpr (std::is_signed_v<T>) {
+            uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+            if (magnitude > limit) return false;
+            out = static_cast<T>(negative ? 0 - magnitude : magnitude);
+        } else {
+            out = magnitude;
+        }
+        return true;
     }
     bool u64(uint64_t& out) { return number(out, false); }
     bool plain_string(std::string_view& out) {
@@ -685,16 +692,14 @@ private:
     bool value(DbValue& v) {
         if (lit("\"Null\"")) return true;
         if (lit("{\"Integer\":")) {
-            int64_t i;
-            if (!number(i, true)) return false;
-            v = DbValue::integer(i);
+            if (!number(v.v.emplace<int64_t>(), true)) return false;
         } else if (lit("{\"Text\":")) {
             std::string_view t;
             if (!plain_string(t)) return false;
             v.v.emplace<std::string>(t);
         } else if (lit("{\"Boolean\":")) {
-            if (lit("true")) v = DbValue::boolean(true);
-            else if (lit("false")) v = DbValue::boolean(false);
+            if (lit("true")) v.v.emplace<bool>(true);
+            else if (lit("false")) v.v.emplace<bool>(false);
             else return false;
         } else {
             return false;
@@ -708,18 +713,14 @@ private:
 
 }  // namespace
 
-std::optional<std::pair<MvccHeader, Row>> row_record_from_json(std::string_view json) {
-    {
-        std::pair<MvccHeader, Row> out;
-        if (RowFastReader(json).read(out.first, out.second)) return out;
-    }
+bool row_record_from_json(std::string_view json, MvccHeader& header, Row& row) {
+    row.fields.clear();
+    if (RowFastReader(json).read(header, row)) return true;
+    row.fields.clear();
     JNode root;
-    if (!JsonReader(json).parse_document(root)) return std::nullopt;
-    if (root.kind != JNode::Array || root.items.size() != 2) return std::nullopt;
-    std::pair<MvccHeader, Row> out;
-    if (!read_record(root.items[0], out.first, kHeaderFields)) return std::nullopt;
-    if (!read_record(root.items[1], out.second, kRowFields)) return std::nullopt;
-    return out;
+    if (!JsonReader(json).parse_document(root)) return false;
+    if (root.kind != JNode::Array || root.items.size() != 2) return false;
+    return read_record(root.items[0], header, kHeaderFields) && read_record(root.items[1], row, kRowFields);
 }
 
 }  // namespace tarvo::db

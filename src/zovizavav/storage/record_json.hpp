@@ -18,7 +18,10 @@ std::optional<TableSchema> table_schema_from_json(std::string_view json);
 
 // Row keys are written with their interned (upper-case) names.
 std::string row_to_json(const MvccHeader& header, const Row& row);
-std::optional<std::pair<MvccHeader, Row>> row_record_from_json(std::string_view json);
+// Reads a row record into `header` and `row` (whose list is emptied first
+// and keeps its room, so a caller reading many rows can size it once); false
+// when the text is not a row record, `row` then holding any part of it.
+bool row_record_from_json(std::string_view json, MvccHeader& header, Row& row);
 
 // A JSON string literal of `s` with the record escapes.
 void append_json_string(std::string& out, std::string_view s);

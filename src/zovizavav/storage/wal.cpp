@@ -89,30 +89,47 @@ uint64_t WalManager::scan_locked(Visit&& visit, bool with_payloads) {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return 0;
     uint64_t size = static_cast<uint64_t>(st.st_size);
-    std::string buf(size, '\0');
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::pread(fd_, buf.data() + done, size - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    buf.resize(done);
-    const auto* p = reinterpret_cast<const unsigned char*>(buf.data());
+    // The log is read a window at a time: walking it needs only each
+    // record's header, so open reads little more than the file once, into
+    // memory that stays in the cache.
+    constexpr uint64_t kWindow = 64 * 1024;
+    std::string window;
+    uint64_t window_at = 0;
+    auto bytes_at = [&](uint64_t at, uint64_t len) -> const unsigned char* {
+        if (at < window_at || at + len > window_at + window.size()) {
+            window.resize(std::min(std::max(len, kWindow), size - at));
+            size_t done = 0;
+            while (done < window.size()) {
+                ssize_t n = ::pread(fd_, window.data() + done, window.size() - done, static_cast<off_t>(at + done));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                done += static_cast<size_t>(n);
+            }
+            window.resize(done);
+            window_at = at;
+            if (done < len) return nullptr;
+        }
+        return reinterpret_cast<const unsigned char*>(window.data()) + (at - window_at);
+    };
     uint64_t at = 0;
-    while (buf.size() - at >= 31) {
-        if (get_le(p + at, 4) != kWalMagic) break;
-        uint64_t len = get_le(p + at + 27, 4);
+    while (size - at >= 31) {
+        const unsigned char* p = bytes_at(at, 31);
+        if (!p || get_le(p, 4) != kWalMagic) break;
+        uint64_t len = get_le(p + 27, 4);
         // A length beyond the bytes left is a torn record: the scan ends here.
-        if (len > buf.size() - at - 31 || buf.size() - at - 31 - len < 4) break;
+        if (len > size - at - 31 || size - at - 31 - len < 4) break;
         WalRecord r;
-        r.lsn = get_le(p + at + 4, 8);
-        r.txn_id = get_le(p + at + 12, 8);
-        r.kind = static_cast<uint8_t>(p[at + 20]);
+        r.lsn = get_le(p + 4, 8);
+        r.txn_id = get_le(p + 12, 8);
+        r.kind = static_cast<uint8_t>(p[20]);
         if (r.kind < 1 || r.kind > 10) r.kind = kWalInsert;
-        r.page_id = static_cast<uint32_t>(get_le(p + at + 21, 4));
-        r.slot = static_cast<uint16_t>(get_le(p + at + 25, 2));
-        if (with_payloads) r.payload.assign(buf, at + 31, len);
+        r.page_id = static_cast<uint32_t>(get_le(p + 21, 4));
+        r.slot = static_cast<uint16_t>(get_le(p + 25, 2));
+        if (with_payloads) {
+            const unsigned char* payload = bytes_at(at + 31, len);
+            if (!payload) break;
+            r.payload.assign(reinterpret_cast<const char*>(payload), len);
+        }
         visit(std::move(r));
         at += 35 + len;
     }

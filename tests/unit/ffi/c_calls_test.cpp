@@ -20,7 +20,7 @@ std::string call(const char* name, std::vector<Value> args) {
     FfiRegistryLock registry = lock_ffi_registry(process_runtime());
     EvalResult r = call_c_function(*registry, name, args);
     if (r.is_err()) return control_flow_display_fmt(r.error());
-    return r.value().is_text() ? "'" + r.value().as_text() + "'" : value_to_display_string(r.value());
+    return r.value().is_text() ? "'" + std::string(r.value().as_text()) + "'" : value_to_display_string(r.value());
 }
 
 void declare(const char* header) {

@@ -24,7 +24,7 @@ CHeaderSummary import(std::string_view text) {
 
 std::string shown_or_none(const std::optional<Value>& v) {
     if (!v) return "<tidak ada>";
-    return v->is_text() ? "'" + v->as_text() + "'" : value_to_display_string(*v);
+    return v->is_text() ? "'" + std::string(v->as_text()) + "'" : value_to_display_string(*v);
 }
 
 }  // namespace

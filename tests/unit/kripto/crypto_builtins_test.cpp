@@ -30,7 +30,7 @@ std::string crypto_result(const EvalResult& r) {
     return r.is_ok() ? value_to_display_string(r.value()) : control_flow_display_fmt(r.error());
 }
 
-std::string field(const Value& map, const char* key) { return map.as_map().at(key).as_text(); }
+std::string field(const Value& map, const char* key) { return std::string(map.as_map().at(key).as_text()); }
 
 Value t(std::string s) { return Value::text(std::move(s)); }
 
@@ -156,7 +156,7 @@ TEST(CryptoBuiltins, SignatureVerifiesInPython) {
     if (!python_cryptography_available()) GTEST_SKIP() << "python3-cryptography tidak terpasang";
     const Value keys = call_crypto("buat_kunci", {}).value();
     const std::string pub = field(keys, "kunci_publik");
-    const std::string sig = call_crypto("tanda_tangani", {t("bayar 5000"), t(field(keys, "kunci_privat"))}).value().as_text();
+    const std::string sig(call_crypto("tanda_tangani", {t("bayar 5000"), t(field(keys, "kunci_privat"))}).value().as_text());
     ASSERT_EQ(crypto_result(call_crypto("verifikasi_ttd", {t("bayar 5000"), t(sig), t(pub)})), "benar");
     TempFolder dir;
     const std::string script = dir.write("verify.py", R"(import sys

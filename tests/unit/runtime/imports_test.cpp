@@ -155,7 +155,7 @@ protected:
         EvalResult result = run_program(interp, parsed.value().statements);
         if (!result.is_ok()) return control_flow_message(result.error());
         const Value* origin = interp.globals->lookup(intern("asal"));
-        return origin && origin->is_text() ? origin->as_text() : "tanpa asal";
+        return origin && origin->is_text() ? std::string(origin->as_text()) : "tanpa asal";
     }
 
 private:

@@ -95,6 +95,36 @@ TEST(JoinInPlace, KeepsTheCharacterCountOfATextRight) {
     EXPECT_EQ(text_length(text), 3u);
 }
 
+TEST(JoinInPlace, ATextGrownPastItsBlockKeepsEveryByte) {
+    // Every size across the first block sizes, grown by pieces that fit the
+    // room left, fill it exactly or need a larger block.
+    std::string source;
+    for (size_t i = 0; i < 300; ++i) source += static_cast<char>('a' + i % 26);
+    for (size_t start = 0; start <= 150; ++start) {
+        for (size_t piece : {size_t{0}, size_t{1}, size_t{7}, size_t{16}, size_t{40}, size_t{150}}) {
+            Value text = Value::text(std::string_view(source).substr(0, start));
+            const Value other = Value::text(std::string_view(source).substr(start, piece));
+            ASSERT_TRUE(append_to_unshared_text(text, other, Span{}).is_ok());
+            ASSERT_TRUE(append_to_unshared_text(text, other, Span{}).is_ok());
+            const std::string want = source.substr(0, start + piece) + source.substr(start, piece);
+            ASSERT_EQ(text.as_text(), want) << start << " + 2 * " << piece;
+            ASSERT_EQ(text_length(text), want.size());
+            ASSERT_EQ(other.as_text(), source.substr(start, piece));
+        }
+    }
+}
+
+TEST(JoinInPlace, ALoopValueHoldingAGrowingTextSeesItsLastRun) {
+    // The loop's value holds the text while it is extended in place and moves
+    // to larger blocks.
+    std::string want = "\"x";
+    for (int i = 0; i < 60; ++i) want += "0123456789";
+    want += "\"";
+    EXPECT_EQ(run("misal s = \"x\"\nuntuk i dalam 1..60 { s = s + \"0123456789\" }"), want);
+    EXPECT_EQ(run("misal s = \"x\"\nuntuk i dalam 1..60 { s += \"0123456789\" }"), want);
+    EXPECT_EQ(run("misal s = \"x\"\nuntuk i dalam 1..60 { s = s + \"0123456789\" }\ns"), want);
+}
+
 TEST(JoinInPlace, ALongLoopOfJoinsTakesLinearTime) {
     // Copying the whole text or list on every join would take minutes here.
     const char* programs[] = {

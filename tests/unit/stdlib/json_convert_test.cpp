@@ -76,6 +76,37 @@ TEST(WriteJsonText, TextThatIsNotUtf8CannotBeWritten) {
     EXPECT_EQ(r.error().pesan(), "Gagal membuat JSON: teks memuat byte yang bukan UTF-8 sah");
 }
 
+TEST(WriteJsonText, EveryTextAndKeyIsCheckedForUtf8) {
+    auto keyed = [](const char* key) {
+        ValueMap m;
+        m.insert_or_assign(key, Value::number(1));
+        return Value::map(std::move(m));
+    };
+    struct Case {
+        Value value;
+        const char* written;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {Value::text("\xc3"), nullptr},
+        {Value::text("ab\xed\xa0\x80"), nullptr},
+        {Value::text("\xf4\x90\x80\x80"), nullptr},
+        {Value::list({Value::text("ok"), Value::text("\x80z")}), nullptr},
+        {keyed("k\xfe"), nullptr},
+        {Value::text("\xef\xbf\xbd\xf0\x9f\x98\x80\n"), "\"\xef\xbf\xbd\xf0\x9f\x98\x80\\n\""},
+        {keyed("\xc3\xa9"), "{\"\xc3\xa9\":1}"},
+    };
+    for (const Case& c : cases) {
+        Result<std::string, ControlFlow> r = write_json_text(c.value, false, Span{1, 1});
+        if (c.written == nullptr) {
+            ASSERT_TRUE(r.is_err()) << value_to_display_string(c.value);
+            EXPECT_EQ(r.error().pesan(), "Gagal membuat JSON: teks memuat byte yang bukan UTF-8 sah");
+        } else {
+            ASSERT_TRUE(r.is_ok()) << r.error().pesan();
+            EXPECT_EQ(r.value(), c.written);
+        }
+    }
+}
+
 TEST(WriteJsonText, WritesWhatTheDocumentDumps) {
     // Keys out of order (also as bytes past ASCII), every escape, numbers of
     // each form, empty and nested containers, an instance and a display text.

@@ -279,7 +279,7 @@ TEST(DecimalValues, ArithmeticTruncatesAndReportsFirstBadArgument) {
     };
     for (const Case& c : cases) {
         EvalResult r = call(c.name, c.args, Span{9, 3});
-        std::string got = r.is_ok() ? r.value().as_map().at("teks").as_text() : r.error().pesan();
+        std::string got = r.is_ok() ? std::string(r.value().as_map().at("teks").as_text()) : r.error().pesan();
         EXPECT_EQ(got, c.expected) << c.name;
         if (r.is_err()) {
             EXPECT_EQ(r.error().baris(), 9u);

@@ -71,3 +71,27 @@ TEST(RegexBuiltins, PatternsBeyondTheEngineLimitsAreRefused) {
     EXPECT_EQ(r.error().baris(), 2u);
     EXPECT_EQ(r.error().kolom(), 8u);
 }
+
+// Compiled patterns are kept per thread; whatever was matched before, each
+// call must answer for the pattern it is given: alternating patterns, one
+// that comes back after the cache has been emptied, patterns too long to be
+// kept, and patterns that differ from the previous one only at the end.
+TEST(RegexBuiltins, EachCallMatchesItsOwnPatternWhateverCameBefore) {
+    const std::string long_a = "^(" + std::string(5000, 'x') + "|a)";
+    const std::string long_b = "^(" + std::string(5000, 'x') + "|b)";
+    std::vector<std::pair<std::string, bool>> steps = {
+        {"^a", true}, {"^b", false}, {"^a", true}, {"^ab", true}, {"^ac", false},
+        {long_a, true}, {long_b, false}, {long_a, true}, {"^a", true},
+    };
+    for (int i = 0; i < 70; ++i) steps.emplace_back("^b" + std::to_string(i), false);
+    steps.emplace_back("^a", true);
+    steps.emplace_back("^ab$", true);
+    steps.emplace_back("^ab$", true);
+    steps.emplace_back("^a$", false);
+    for (size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(call("regex_cocok", {txt(steps[i].first), txt("ab")}).value().as_bool(), steps[i].second)
+            << "step " << i;
+    // An invalid pattern after a valid one is refused, and the valid one still works.
+    EXPECT_TRUE(call("regex_cocok", {txt("(a"), txt("ab")}).is_err());
+    EXPECT_TRUE(call("regex_cocok", {txt("^ab$"), txt("ab")}).value().as_bool());
+}

@@ -56,7 +56,7 @@ TEST(SharedMemory, ThreadsShareSegmentsAndNeverSeeHalfAWrite) {
     std::thread reader([&] {
         for (int i = 0; i < 2000; ++i) {
             EvalResult r = call("baca_memori_bersama", {txt("uji-utas")});
-            const std::string& s = r.value().as_text();
+            std::string_view s = r.value().as_text();
             if (!s.empty() && s != first && s != second) torn = true;
         }
     });

@@ -78,7 +78,7 @@ Value field(const Value& map, const std::string& key) {
 }
 std::string text_field(const Value& map, const std::string& key) {
     Value v = field(map, key);
-    return v.is_text() ? v.as_text() : "<" + value_to_display_string(v) + ">";
+    return v.is_text() ? std::string(v.as_text()) : "<" + value_to_display_string(v) + ">";
 }
 double number_field(const Value& map, const std::string& key) {
     Value v = field(map, key);
@@ -302,7 +302,7 @@ TEST(TimeFormat, RenderingStopsAtItsByteBound) {
 }
 
 TEST(TimeFormat, EpochsOutsideTheCalendarAndNonNumbersMeanNow) {
-    std::string year_now = ok(time_call("format_waktu_zona", {Value::nihil(), txt("%Y"), txt("UTC")})).as_text();
+    std::string year_now(ok(time_call("format_waktu_zona", {Value::nihil(), txt("%Y"), txt("UTC")})).as_text());
     EXPECT_GE(std::stoi(year_now), 2024);
     for (double far : {1e300, -1e300, std::numeric_limits<double>::infinity(), 9.3e18})
         EXPECT_EQ(ok(time_call("format_waktu_zona", {num(far), txt("%Y"), txt("UTC")})).as_text(), year_now) << far;

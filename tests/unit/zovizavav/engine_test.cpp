@@ -249,6 +249,48 @@ TEST_F(EngineTest, DamagedRecordsAreSkippedAtOpen) {
     EXPECT_EQ(db_status(*empty).table_count, 0u);
 }
 
+// Open checks every page, also those no table reaches any more (a dropped
+// table's) and those far along a long chain; the lowest damaged page is
+// named, and neither the file nor the log is changed.
+TEST_F(EngineTest, EveryDamagedPageFailsTheOpenReachedOrNot) {
+    {
+        auto db = open();
+        run(*db, "CREATE TABLE a (id INTEGER PRIMARY KEY, v TEXT)");
+        run(*db, "CREATE TABLE b (id INTEGER PRIMARY KEY, v TEXT)");
+        run(*db, "BEGIN");
+        for (const char* t : {"b", "a"})
+            for (int i = 0; i < 1500; ++i)
+                run(*db, std::string("INSERT INTO ") + t + " VALUES (" + std::to_string(i) + ", '" +
+                             std::string(40, 'x') + "')");
+        run(*db, "COMMIT");
+        run(*db, "DROP TABLE b");
+    }
+    const std::string file = slurp(path("d.tvdb"));
+    const std::string log = slurp(path("d.wal"));
+    const size_t pages = file.size() / 4096;
+    ASSERT_GT(pages, 70u);
+    struct Case {
+        std::vector<size_t> damaged;
+        size_t named;
+    };
+    // b's pages lie between a's root (page 1) and a's other pages.
+    const Case cases[] = {{{30}, 30}, {{pages - 1}, pages - 1}, {{pages - 3, 30}, 30}, {{pages - 2, 35, 1}, 1}};
+    for (const Case& c : cases) {
+        std::string damaged = file;
+        for (size_t page : c.damaged) damaged[page * 4096 + 4000] ^= 0x11;
+        spit(path("d.tvdb"), damaged);
+        auto refused = db_open(path("d.tvdb"));
+        ASSERT_TRUE(refused.is_err()) << c.named;
+        EXPECT_EQ(refused.error(),
+                  "Gagal membuka storage engine: Halaman " + std::to_string(c.named) + " rusak: checksum tidak cocok");
+        EXPECT_EQ(slurp(path("d.tvdb")), damaged);
+        EXPECT_EQ(slurp(path("d.wal")), log);
+    }
+    spit(path("d.tvdb"), file);
+    auto db = open();
+    EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM a"), "1500\n");
+}
+
 TEST_F(EngineTest, UnreadablePageEndsTheInsertBeforeMemoryChanges) {
     {
         auto db = open();
@@ -530,12 +572,13 @@ TEST_F(EngineTest, LimitedOrderingGivesTheHeadOfTheFullOrdering) {
         run(*db, "INSERT INTO t VALUES (" + std::to_string(i) + ", '" + std::string(1, "abc"[i * 7 % 3]) + "', " +
                      std::to_string(i % 5) + ")");
     run(*db, "COMMIT");
-    for (const char* order : {"v", "v DESC", "n DESC, v", "v, n DESC"}) {
-        std::string full = rows(*db, std::string("SELECT id FROM t ORDER BY ") + order);
+    for (const char* order : {"v", "v DESC", "n DESC, v", "v, n DESC", "n", "m DESC, v", "v, m"}) {
+        std::string full = rows(*db, std::string("SELECT id, n * 3 AS m FROM t ORDER BY ") + order);
         std::vector<size_t> ends;  // where each line ends
         for (size_t at = full.find('\n'); at != std::string::npos; at = full.find('\n', at + 1)) ends.push_back(at + 1);
         std::string head = full.substr(ends[1], ends[8] - ends[1]);  // rows 3 to 9
-        EXPECT_EQ(rows(*db, std::string("SELECT id FROM t ORDER BY ") + order + " LIMIT 7 OFFSET 2"), head) << order;
+        EXPECT_EQ(rows(*db, std::string("SELECT id, n * 3 AS m FROM t ORDER BY ") + order + " LIMIT 7 OFFSET 2"), head)
+            << order;
     }
 }
 

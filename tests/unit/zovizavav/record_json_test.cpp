@@ -58,18 +58,20 @@ TEST(RecordJson, ValueFormsReadBack) {
     for (const DbValue& v : values) {
         Row row;
         row.set(column_key("X"), v);
-        auto back = row_record_from_json(row_to_json(MvccHeader{7, 0}, row));
-        ASSERT_TRUE(back);
-        EXPECT_EQ(back->first.xmin, 7u);
-        const DbValue* got = back->second.find(column_key("X"));
+        MvccHeader header;
+        Row back;
+        ASSERT_TRUE(row_record_from_json(row_to_json(MvccHeader{7, 0}, row), header, back));
+        EXPECT_EQ(header.xmin, 7u);
+        const DbValue* got = back.find(column_key("X"));
         ASSERT_TRUE(got);
         EXPECT_TRUE(db_value_eq(*got, v)) << value_json(v);
     }
     Row nan_row;
     nan_row.set(column_key("X"), DbValue::floating(std::nan("")));
-    auto nan_back = row_record_from_json(row_to_json(MvccHeader{1, 0}, nan_row));
-    ASSERT_TRUE(nan_back);
-    EXPECT_TRUE(std::isnan(nan_back->second.find(column_key("X"))->as_float()));
+    MvccHeader nan_header;
+    Row nan_back;
+    ASSERT_TRUE(row_record_from_json(row_to_json(MvccHeader{1, 0}, nan_row), nan_header, nan_back));
+    EXPECT_TRUE(std::isnan(nan_back.find(column_key("X"))->as_float()));
 }
 
 TEST(RecordJson, SchemaKeysInDeclarationOrder) {
@@ -127,11 +129,22 @@ TEST(RecordJson, ReaderShapesAndRejections) {
         {"{\"fields\":{}}", false},
         {"[{\"xmin\":1,\"xmax\":0},{\"fields\":{\"A\":{\"Integer\":1.5}}}]", false},
         {"[{\"xmin\":1,\"xmax\":0},{\"fields\":{\"A\":{\"Integer\":9223372036854775808}}}]", false},
+        {"[{\"xmin\":1,\"xmax\":0},{\"fields\":{\"A\":{\"Integer\":-9223372036854775809}}}]", false},
+        {"[{\"xmin\":1,\"xmax\":0},{\"fields\":{\"A\":{\"Integer\":99999999999999999999}}}]", false},
+        {"[{\"xmin\":1,\"xmax\":0},{\"fields\":{\"A\":{\"Integer\":007}}}]", false},
+        {"[{\"xmin\":1,\"xmax\":0},{\"fields\":{\"A\":{\"Integer\":-}}}]", false},
+        {"[{\"xmin\":18446744073709551615,\"xmax\":0},{\"fields\":{}}]", true},
+        {"[{\"xmin\":18446744073709551616,\"xmax\":0},{\"fields\":{}}]", false},
+        {"[{\"xmin\":-1,\"xmax\":0},{\"fields\":{}}]", false},
         {"[{\"xmin\":1,\"xmax\":0},{\"fields\":{\"A\":{\"Float\":3}}}]", true},
         {"[{\"xmin\":1,\"xmax\":0},{\"fields\":{\"A\":{\"Date\":3}}}]", false},
         {"[{\"xmin\":1},{\"fields\":{}}]", false},
     };
-    for (const Case& c : rows) EXPECT_EQ(row_record_from_json(c.json).has_value(), c.accepted) << c.json;
+    for (const Case& c : rows) {
+        MvccHeader header;
+        Row row;
+        EXPECT_EQ(row_record_from_json(c.json, header, row), c.accepted) << c.json;
+    }
 }
 
 TEST(Values, EqualityAndValueClass) {

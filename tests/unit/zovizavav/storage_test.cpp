@@ -1,6 +1,9 @@
 // The page file's layout, slotted records, the buffer pool, page chains and
 // overflow records.
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
 
 #include "db_fixture.hpp"
 #include "zovizavav/storage/page_file.hpp"
@@ -47,6 +50,29 @@ TEST(PageImage, RecordFitsOnlyWithItsSlotEntry) {
     damaged.put_u16(12, 60000);
     damaged.put_u16(14, 65000);
     EXPECT_FALSE(page_insert_record(damaged, "x"));
+}
+
+// The page checksum is the plain CRC-32 of the page with bytes 28-31 taken
+// as zero, whichever way it is computed; other tools check it with zlib.
+TEST(PageImage, ChecksumIsTheCrc32WithItsOwnFieldZeroed) {
+    std::mt19937 random(7);
+    auto filled = [&](int kind) {
+        std::array<uint8_t, kPageSize> page{};
+        for (uint8_t& b : page) b = kind == 0 ? 0 : kind == 1 ? 0xFF : static_cast<uint8_t>(random());
+        return page;
+    };
+    for (int kind = 0; kind < 3; ++kind) {
+        std::array<uint8_t, kPageSize> page = filled(kind);
+        for (size_t flipped : {size_t{0}, size_t{27}, size_t{32}, size_t{2049}, kPageSize - 1}) {
+            page[flipped] ^= 0x40;
+            std::array<uint8_t, kPageSize> zeroed = page;
+            std::fill(zeroed.begin() + 28, zeroed.begin() + 32, 0);
+            uint32_t expected = static_cast<uint32_t>(crc32(0L, zeroed.data(), kPageSize));
+            EXPECT_EQ(page_checksum(page), expected) << kind << " " << flipped;
+            page[29] ^= 0x5A;  // the checksum's own field does not count
+            EXPECT_EQ(page_checksum(page), expected) << kind << " " << flipped;
+        }
+    }
 }
 
 TEST_F(PageFileTest, NewFileHoldsTheCatalogPageOnly) {

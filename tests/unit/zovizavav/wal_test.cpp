@@ -68,6 +68,29 @@ TEST_F(WalTest, TornTailIsCutSoThatLaterRecordsStayReadable) {
     EXPECT_EQ(w->read_all().release_value().size(), 2u);
 }
 
+// Logs longer than one read: records across read boundaries, payloads
+// longer than a read, and a tail torn far into the file.
+TEST_F(WalTest, LongLogsReadWholeAndTheirTornTailIsCut) {
+    std::string log;
+    std::vector<std::string> payloads;
+    for (size_t i = 0; i < 400; ++i) {
+        size_t length = i % 50 == 7 ? 100000 + i : i * 37 % 900;
+        payloads.push_back(std::string(length, static_cast<char>('a' + i % 26)));
+        log += wal_encode_record(WalRecord{i + 1, 1, kWalInsert, 1, 0, payloads.back()});
+    }
+    std::string torn = wal_encode_record(WalRecord{401, 1, kWalInsert, 1, 0, std::string(90000, 'z')});
+    spit(path("d.wal"), log + torn.substr(0, 70000));
+    auto w = WalManager::open(path("d.tvdb")).release_value();
+    EXPECT_EQ(slurp(path("d.wal")).size(), log.size());
+    auto records = w->read_all().release_value();
+    ASSERT_EQ(records.size(), payloads.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].lsn, i + 1);
+        EXPECT_EQ(records[i].payload, payloads[i]) << i;
+    }
+    EXPECT_EQ(w->append(1, kWalCommit, 0, 0, "").release_value(), 401u);
+}
+
 TEST_F(WalTest, LengthBeyondTheFileEndsTheScan) {
     std::string rec = wal_encode_record(WalRecord{1, 1, kWalInsert, 1, 0, "abc"});
     std::string bad = wal_encode_record(WalRecord{2, 1, kWalInsert, 1, 0, ""});

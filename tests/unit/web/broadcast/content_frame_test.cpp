@@ -116,7 +116,7 @@ TEST(BroadcastContent, PythonJsonReadsTheOrbitText) {
     ASSERT_TRUE(studio.is_ok());
     EvalResult frame = call("web_studio_spatial_3d_volumetric_proses", {studio.value()});
     ASSERT_TRUE(frame.is_ok());
-    const std::string orbit = frame.value().as_map().find("orbit_kamera_3d")->second.as_text();
+    const std::string orbit(frame.value().as_map().find("orbit_kamera_3d")->second.as_text());
     EXPECT_EQ(orbit.size(), 73u);
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("tarvo_orbit_" + std::to_string(getpid()) + ".json");

@@ -105,7 +105,7 @@ TEST(McrPage, PythonHtmlParserReadsTheStudioAsText) {
     ASSERT_TRUE(call("web_studio_pilih_preview", {studio, Value::text("<script>x</script>")}).is_ok());
     EvalResult page = call("web_studio_render_mcr_html", {studio});
     ASSERT_TRUE(page.is_ok());
-    const std::string html = page.value().as_text();
+    const std::string html(page.value().as_text());
     EXPECT_EQ(html.rfind("<!DOCTYPE html>\n", 0), 0u);
     EXPECT_TRUE(html.ends_with("</html>"));
 

@@ -138,7 +138,7 @@ TEST(ReelWriters, ExportedReelAndOverlayAreWellFormed) {
     ASSERT_TRUE(studio.is_ok());
     EvalResult reel = call("web_studio_highlight_reel_ekspor", {studio.value()});
     ASSERT_TRUE(reel.is_ok());
-    const std::string xml = reel.value().as_map().find("fcpxml_xml")->second.as_text();
+    const std::string xml(reel.value().as_map().find("fcpxml_xml")->second.as_text());
     EXPECT_EQ(xmllint({"--noout"}, xml).status, 0);
     EXPECT_EQ(xmllint({"--xpath", "string(/xmeml/sequence/duration)"}, xml).out, "1200");
 
@@ -149,7 +149,7 @@ TEST(ReelWriters, ExportedReelAndOverlayAreWellFormed) {
         const Value id = td.value().as_map().find("event_id")->second;
         EvalResult overlay = call("web_studio_ai_render_skeleton_overlay", {studio.value(), id});
         ASSERT_TRUE(overlay.is_ok());
-        const std::string svg = overlay.value().as_map().find("svg_data")->second.as_text();
+        const std::string svg(overlay.value().as_map().find("svg_data")->second.as_text());
         EXPECT_EQ(xmllint({"--noout"}, svg).status, 0) << svg;
         EXPECT_EQ(xmllint({"--xpath", "string(//text)"}, svg).out, std::string("AI POSE: ") + action + " (94.2%)");
     }

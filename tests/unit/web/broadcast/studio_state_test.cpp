@@ -24,7 +24,7 @@ namespace {
 std::string fresh_studio(const std::string& name) {
     EvalResult r = call("web_studio_siaran_buat", {txt(name)});
     EXPECT_TRUE(r.is_ok());
-    return r.value().as_map().find("studio_id")->second.as_text();
+    return std::string(r.value().as_map().find("studio_id")->second.as_text());
 }
 
 template <class F>

@@ -128,7 +128,7 @@ TEST(ReactiveBuiltins, DirectCallsWithFewerArgumentsTakeTheDefaults) {
     CallContext cx(Span{1, 1}, &create);
     EvalResult made = create.handler(cx, {});
     ASSERT_TRUE(made.is_ok());
-    const std::string cid = made.value().as_map().at("cid").as_text();
+    const std::string cid(made.value().as_map().at("cid").as_text());
     EXPECT_EQ(made.value().as_map().at("nama").as_text(), "CounterComponent");
     ComponentHandle c = reactive_find_component(cid);
     ASSERT_NE(c, nullptr);
