@@ -137,7 +137,7 @@ Value* find_field_hinted(StructInstance& inst, std::string_view key, const Looku
         hint.set(shape_hint(def, slot));
         return &inst.slots[slot];
     }
-    return inst.find(key);
+    return inst.find_added(key);
 }
 
 const StructMethod* find_method_by_name(const StructDefinition& def, std::string_view name,

@@ -300,6 +300,10 @@ Value Value::struct_instance(Value definition, ValueMap fields) {
 Value* StructInstance::find(std::string_view field) noexcept {
     const size_t slot = def().find_slot(field);
     if (slot < slots.size()) return &slots[slot];
+    return find_added(field);
+}
+
+Value* StructInstance::find_added(std::string_view field) noexcept {
     if (!added) return nullptr;
     auto it = added->find(field);
     return it == added->end() ? nullptr : &it.value();

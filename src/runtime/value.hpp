@@ -474,6 +474,8 @@ struct StructInstance {
     const StructDefinition& def() const noexcept { return definition.as_struct_definition(); }
 
     Value* find(std::string_view field) noexcept;
+    // The field among those added at run time only.
+    Value* find_added(std::string_view field) noexcept;
     const Value* find(std::string_view field) const noexcept {
         return const_cast<StructInstance*>(this)->find(field);
     }
