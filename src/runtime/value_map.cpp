@@ -1,5 +1,6 @@
 #include "runtime/value_map.hpp"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -27,20 +28,22 @@ void place(Bucket* table, uint32_t mask, Bucket b) noexcept {
 
 Bucket* make(size_t members) {
     const size_t buckets = buckets_for(members);
-    auto* index = static_cast<Bucket*>(::operator new((buckets + 1) * sizeof(Bucket)));
-    std::memset(static_cast<void*>(index), 0, (buckets + 1) * sizeof(Bucket));
+    // Large zeroed blocks come from fresh pages, which cost no clearing.
+    auto* index = static_cast<Bucket*>(std::calloc(buckets + 1, sizeof(Bucket)));
+    if (index == nullptr) throw std::bad_alloc();
     index[0].pos = static_cast<uint32_t>(buckets - 1);
     return index;
 }
 
 Bucket* copy(const Bucket* index) {
     const size_t bytes = (size_t{mask_of(index)} + 2) * sizeof(Bucket);
-    auto* twin = static_cast<Bucket*>(::operator new(bytes));
+    auto* twin = static_cast<Bucket*>(std::malloc(bytes));
+    if (twin == nullptr) throw std::bad_alloc();
     std::memcpy(static_cast<void*>(twin), index, bytes);
     return twin;
 }
 
-void destroy(Bucket* index) noexcept { ::operator delete(index); }
+void destroy(Bucket* index) noexcept { std::free(index); }
 
 void put(Bucket*& index, uint32_t hash, uint32_t pos, size_t members) {
     if (over_load_limit(members, size_t{mask_of(index)} + 1)) {
