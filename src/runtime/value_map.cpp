@@ -9,9 +9,6 @@ namespace tarvo::value_map_index {
 
 namespace {
 
-// Linear probing stays short up to three quarters full.
-bool over_load_limit(size_t members, size_t buckets) noexcept { return members * 4 > buckets * 3; }
-
 size_t buckets_for(size_t members) noexcept {
     size_t buckets = 16;
     while (over_load_limit(members, buckets)) buckets *= 2;

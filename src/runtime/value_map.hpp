@@ -38,6 +38,8 @@ struct Bucket {
 inline uint32_t mask_of(const Bucket* index) noexcept { return index[0].pos; }
 inline Bucket* table_of(Bucket* index) noexcept { return index + 1; }
 inline const Bucket* table_of(const Bucket* index) noexcept { return index + 1; }
+// Linear probing stays short up to three quarters full.
+inline bool over_load_limit(size_t members, size_t buckets) noexcept { return members * 4 > buckets * 3; }
 
 // A zeroed index with room for `members` members below its load limit.
 Bucket* make(size_t members);
@@ -178,10 +180,17 @@ public:
     template <class K, class... Args>
     std::pair<iterator, bool> try_emplace(K&& key, Args&&... args) {
         const std::string_view k(key);
-        const size_t h = index_ ? Hash{}(k) : 0;
-        const size_t found = index_ ? find_indexed(k, h) : find_linear(k);
-        if (found != kAbsent) return {at_position(found), false};
-        append(std::string(std::forward<K>(key)), h, std::forward<Args>(args)...);
+        if (index_ == nullptr) {
+            const size_t found = find_linear(k);
+            if (found != kAbsent) return {at_position(found), false};
+            append_unindexed(std::string(std::forward<K>(key)), std::forward<Args>(args)...);
+            return {std::prev(end()), true};
+        }
+        const size_t h = Hash{}(k);
+        const uint32_t slot = probe(k, h);
+        const uint32_t pos = value_map_index::table_of(index_)[slot].pos;
+        if (pos != 0) return {at_position(pos - 1), false};
+        append_indexed(std::string(std::forward<K>(key)), h, slot, std::forward<Args>(args)...);
         return {std::prev(end()), true};
     }
     template <class K, class M>
@@ -252,16 +261,24 @@ private:
         return index_ ? find_indexed(key, hash) : find_linear(key);
     }
 
+    // `slot` is the free bucket where the probe for the new key ended; it
+    // stays the right place unless the index has to grow first.
     template <class... Args>
-    void append(std::string&& key, size_t hash, Args&&... args) {
+    void append_indexed(std::string&& key, size_t hash, uint32_t slot, Args&&... args) {
         const size_t pos = entries_.size();
         entries_.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
                               std::forward_as_tuple(std::forward<Args>(args)...));
-        if (index_) {
+        if (value_map_index::over_load_limit(pos + 1, size_t{value_map_index::mask_of(index_)} + 1)) {
             value_map_index::put(index_, static_cast<uint32_t>(hash), static_cast<uint32_t>(pos), pos + 1);
-        } else if (pos + 1 > kLinearLimit) {
-            build_index(pos + 1);
+        } else {
+            value_map_index::table_of(index_)[slot] = {static_cast<uint32_t>(pos + 1), static_cast<uint32_t>(hash)};
         }
+    }
+    template <class... Args>
+    void append_unindexed(std::string&& key, Args&&... args) {
+        entries_.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+                              std::forward_as_tuple(std::forward<Args>(args)...));
+        if (entries_.size() > kLinearLimit) build_index(entries_.size());
     }
     void build_index(size_t room) {
         value_map_index::Bucket* index = value_map_index::make(room);
