@@ -35,11 +35,10 @@
 #include <utility>
 #include <vector>
 
-#include <tsl/ordered_map.h>
-
 #include "base/intern.hpp"
 #include "base/result.hpp"
 #include "lang/span.hpp"
+#include "runtime/value_map.hpp"
 
 namespace tarvo {
 
@@ -188,9 +187,7 @@ struct TextEqual {
 // The map of a `kamus` and the field map of a struct instance.  Lookups by
 // std::string_view do not allocate.  Iteration follows insertion order (the
 // language leaves the order unspecified; display sorts).
-using ValueMap = tsl::ordered_map<std::string, Value, TextHash, TextEqual,
-                                  std::allocator<std::pair<std::string, Value>>,
-                                  std::vector<std::pair<std::string, Value>>>;
+using ValueMap = BasicValueMap<Value, TextHash>;
 
 // The slot arrays of instances are made and dropped as often as the
 // instances: small ones come from the per-thread payload pools (value.cpp).
