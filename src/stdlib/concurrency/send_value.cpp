@@ -56,7 +56,7 @@ public:
             }
             case ValueKind::Fungsi: {
                 const UserFunction& fn = v.as_function();
-                return SendValue{SendFunction{fn.name, fn.params, fn.body}};
+                return SendValue{std::make_shared<const SendFunction>(SendFunction{fn.name, fn.params, fn.body})};
             }
             default: return SendValue{value_to_display_string(v)};
         }
@@ -109,7 +109,7 @@ Value from_send_value(const SendValue& s, const EnvRef& scope) {
             return Value::map(std::move(out));
         }
         default: {
-            const SendFunction& f = std::get<SendFunction>(s.data);
+            const SendFunction& f = *std::get<SharedSendFunction>(s.data);
             UserFunction fn;
             fn.params = f.params;
             fn.param_syms = intern_all(f.params);
@@ -145,8 +145,8 @@ bool send_value_eq(const SendValue& a, const SendValue& b) {
             return true;
         }
         default: {
-            const SendFunction& x = std::get<SendFunction>(a.data);
-            const SendFunction& y = std::get<SendFunction>(b.data);
+            const SendFunction& x = *std::get<SharedSendFunction>(a.data);
+            const SendFunction& y = *std::get<SharedSendFunction>(b.data);
             if (x.name != y.name || x.params != y.params) return false;
             if (x.body == y.body) return true;
             if (!x.body || !y.body) return false;

@@ -15,6 +15,7 @@
 // atomic, so one object held by two threads would be finalised at random.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,10 +42,14 @@ struct SendFunction {
     FunctionBody body;  // shared, never changed (see the file comment)
 };
 
+// A function copy never changes once made, so copies of a value share it; held
+// apart, it keeps every queued value of a channel to the size of a text.
+using SharedSendFunction = std::shared_ptr<const SendFunction>;
+
 struct SendValue {
     // Alternatives in the order of the kinds: nihil, boolean, angka, teks,
     // daftar, kamus, fungsi.
-    std::variant<std::monostate, bool, double, std::string, SendList, SendMap, SendFunction> data;
+    std::variant<std::monostate, bool, double, std::string, SendList, SendMap, SharedSendFunction> data;
 };
 
 // The copy of `v`.  A list or map that contains itself has no finite copy, and

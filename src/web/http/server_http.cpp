@@ -178,7 +178,7 @@ HttpResponse run_route(const RouteProgram& program, const HttpRequest& request) 
                                         ? fmt::format("Handler ID {} tidak ditemukan di registry", program.handler_id)
                                         : fmt::format("Handler ID {} tidak ditemukan", program.handler_id));
     }
-    if (!std::holds_alternative<SendFunction>(program.handler.data))
+    if (!std::holds_alternative<SharedSendFunction>(program.handler.data))
         return http_handler_failure("Handler bukan fungsi");
     if (!program.copy_error.empty()) {
         diagnostic("[ERROR 500] " + program.copy_error);

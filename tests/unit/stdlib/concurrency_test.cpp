@@ -120,7 +120,7 @@ TEST(SendValue, EqualityIsStructural) {
 TEST(SendValue, FunctionsTravelWithoutTheirScope) {
     ParsedFunction parsed("fungsi f(a, b) { kembalikan a + b }");
     SendValue copy = copy_of(parsed.fn);
-    const SendFunction& f = std::get<SendFunction>(copy.data);
+    const SendFunction& f = *std::get<SharedSendFunction>(copy.data);
     EXPECT_EQ(f.name, std::optional<std::string>("f"));
     EXPECT_EQ(f.params, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(f.body, parsed.fn.as_function().body);
