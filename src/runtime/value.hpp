@@ -409,12 +409,12 @@ struct StructDefinition {
     // a number that no other definition of this process carries, which call
     // sites keep beside the slot they found (shape_hint_*); and the method
     // that constructs (`inisialisasi`, else `init`, else the struct's own name).
-    std::vector<std::string> slot_names;
+    std::vector<std::string> slot_names = {};
     uint64_t shape_id = 0;
     const StructMethod* constructor = nullptr;
     // The slot of each name, for a definition of so many fields that reading
     // the names one by one would take long; null for the others.
-    std::shared_ptr<const std::unordered_map<std::string, size_t, TextHash, TextEqual>> slot_index;
+    std::shared_ptr<const std::unordered_map<std::string, size_t, TextHash, TextEqual>> slot_index = nullptr;
 
     static constexpr size_t kNoSlot = SIZE_MAX;
     size_t find_slot(std::string_view field) const noexcept {
