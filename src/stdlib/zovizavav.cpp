@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -24,6 +25,10 @@ constexpr const char* kDefaultPath = "zovizavav.tvdb";
 struct Registry {
     std::mutex lock;
     std::map<std::string, std::shared_ptr<db::Database>> open;
+    // The same databases by the absolute spelling a program used: every
+    // statement names its database, and resolving links on each one costs
+    // more than a small statement.  Databases stay open for the process.
+    std::unordered_map<std::string, std::shared_ptr<db::Database>> by_spelling;
 };
 
 Registry& registry() {
@@ -51,23 +56,38 @@ Result<std::string, ControlFlow> database_path(std::span<const Value> args, Span
     return value_to_display_checked(args[0], span);
 }
 
+std::string spelling_key(const std::string& path) {
+    std::error_code ec;
+    std::string absolute = std::filesystem::absolute(path, ec).string();
+    return ec ? path : absolute;
+}
+
+// The open database of `path` and its spelling key (r.lock held).
+std::shared_ptr<db::Database> find_locked(Registry& r, const std::string& path, const std::string& spelling) {
+    if (auto known = r.by_spelling.find(spelling); known != r.by_spelling.end()) return known->second;
+    auto it = r.open.find(registry_key(path));
+    if (it == r.open.end()) return nullptr;
+    r.by_spelling.emplace(spelling, it->second);
+    return it->second;
+}
+
 Result<std::shared_ptr<db::Database>, ControlFlow> open_or_find(const std::string& path, Span span) {
-    std::string key = registry_key(path);
+    const std::string spelling = spelling_key(path);
     Registry& r = registry();
     std::lock_guard lock(r.lock);
-    auto it = r.open.find(key);
-    if (it != r.open.end()) return it->second;
+    if (auto found = find_locked(r, path, spelling)) return found;
     auto opened = db::db_open(path);
     if (!opened) return runtime_err(fmt::format("Gagal membuka ZovizAvav '{}': {}", path, opened.error()), span);
-    r.open.emplace(key, opened.value());
+    r.open.emplace(registry_key(path), opened.value());
+    r.by_spelling.emplace(spelling, opened.value());
     return opened.release_value();
 }
 
 std::shared_ptr<db::Database> find_open(const std::string& path) {
+    const std::string spelling = spelling_key(path);
     Registry& r = registry();
     std::lock_guard lock(r.lock);
-    auto it = r.open.find(registry_key(path));
-    return it == r.open.end() ? nullptr : it->second;
+    return find_locked(r, path, spelling);
 }
 
 Value to_value(const db::DbValue& v) {
