@@ -163,7 +163,7 @@ int buat_pdf(const OfficeBuatPdf& c, std::FILE* out, std::FILE* err) {
         pdf_page_add_text(
             page, "Seluruh kriteria penerimaan (Acceptance Criteria) berstatus APPROVED dan lolos uji mutu 100%.", 50,
             694, 9, false, kBody);
-        pdf_page_add_text(page, "2. MATRIKS SPESIFIKASI & ALOKASI SISTEM", 50, 672, 10.5f, true, kSection);
+        pdf_page_add_text(page, "2. MATRIKS RINCIAN & ALOKASI SISTEM", 50, 672, 10.5f, true, kSection);
     }
     const float y1 = pdf_add_table_default_alignment(
         pdf, {"Parameter", "Nilai Konfigurasi", "Status Verifikasi"},

@@ -64,7 +64,7 @@ uint32_t compile_project(const fs::path& project, std::FILE* out) {
     };
     uint32_t written = 0;
     std::string book = "# BUKU DOKUMEN MASTER LENGKAP PROYEK " + name +
-                       "\n> Standar Resmi Spesifikasi Industri ISO 32000-1 • Kedaulatan Sistem On-Premise\n\n---\n\n";
+                       "\n> Standar Resmi Industri ISO 32000-1 • Kedaulatan Sistem On-Premise\n\n---\n\n";
     for (const fs::path& file : *files) {
         std::string text, error;
         if (!read_utf8_file(file.string(), text, error)) continue;
