@@ -380,27 +380,25 @@ Result<Unit, std::string> PageFile::write_locked(const Page& page) {
 Result<Unit, std::string> PageFile::replay_batch() {
     struct stat st {};
     if (::fstat(batch_fd_, &st) != 0) return Err(os_error_text(errno));
-    std::string bytes(static_cast<size_t>(st.st_size), '\0');
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::pread(batch_fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return Err(os_error_text(errno));
-        done += static_cast<size_t>(n);
-    }
-    // A batch cut short or damaged was never followed by a page write.
-    const auto* raw = reinterpret_cast<const uint8_t*>(bytes.data());
-    if (bytes.size() < 12 || le32(raw) != kBatchMagic) return Unit{};
+    const auto size = static_cast<size_t>(st.st_size);
+    // A batch cut short, damaged or cleared was never followed by a page
+    // write, or all of its pages are on the disk.
+    uint8_t header[8];
+    if (size < 12) return Unit{};
+    TRY(read_all(batch_fd_, header, sizeof header, 0));
+    if (le32(header) != kBatchMagic) return Unit{};
+    size_t body = 8 + static_cast<size_t>(le32(header + 4)) * kBatchEntry;
+    if (size < body + 4) return Unit{};
+    std::vector<uint8_t> bytes(body + 4);
+    TRY(read_all(batch_fd_, bytes.data(), bytes.size(), 0));
+    const uint8_t* raw = bytes.data();
     uint32_t count = le32(raw + 4);
-    size_t body = 8 + static_cast<size_t>(count) * kBatchEntry;
-    if (bytes.size() < body + 4) return Unit{};
-    uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(body));
+    uLong crc = crc32(0L, raw, static_cast<uInt>(body));
     if (le32(raw + body) != static_cast<uint32_t>(crc)) return Unit{};
     for (uint32_t i = 0; i < count; ++i) {
         size_t at = 8 + static_cast<size_t>(i) * kBatchEntry;
         uint32_t id = le32(raw + at);
-        TRY(write_all(fd_, reinterpret_cast<const uint8_t*>(bytes.data() + at + 4), kPageSize,
-                      static_cast<off_t>(id) * static_cast<off_t>(kPageSize)));
+        TRY(write_all(fd_, raw + at + 4, kPageSize, static_cast<off_t>(id) * static_cast<off_t>(kPageSize)));
         page_count_ = std::max(page_count_, id + 1);
     }
     if (::fdatasync(fd_) != 0) return Err(os_error_text(errno));
@@ -562,9 +560,7 @@ Result<Unit, std::string> PageFile::write_and_sync(const std::vector<uint32_t>* 
     if (!taken.empty()) {
         uint8_t tail[4];
         put_le32(tail, static_cast<uint32_t>(crc));
-        off_t end = batch_offset(taken.size());
-        TRY(write_all(batch_fd_, tail, 4, end));
-        if (::ftruncate(batch_fd_, end + 4) != 0) return Err(os_error_text(errno));
+        TRY(write_all(batch_fd_, tail, 4, batch_offset(taken.size())));
         if (::fdatasync(batch_fd_) != 0) return Err(os_error_text(errno));
         if (flush_hook_) flush_hook_(FlushStep::batched);
         TRY(write_batch_pages(taken.size()));
@@ -574,17 +570,25 @@ Result<Unit, std::string> PageFile::write_and_sync(const std::vector<uint32_t>* 
         unsynced_ = false;
         ++syncs_;
     }
-    if (!taken.empty()) {
+    if (taken.empty()) return Unit{};
+    {
         // A page changed again since its image was taken stays dirty for
         // the flush of the statement that changed it.
         std::unique_lock pool(pool_lock_);
         for (const auto& [id, change] : taken)
             if (auto it = pool_.find(id); it != pool_.end() && it->second.change == change) it->second.dirty = false;
     }
-    // The pages are on the disk: the batch has done its work.  Should the
-    // emptying not reach the disk, replaying the batch writes the same pages.
-    if (!taken.empty() && ::ftruncate(batch_fd_, 0) != 0) return Err(os_error_text(errno));
-    return Unit{};
+    // The pages are on the disk: the batch has done its work.  Its blocks
+    // stay for the next flush (rewriting them spares the file system an
+    // allocation and the sync a journal commit), only its magic goes; a
+    // large batch is let go.  Should the clearing not reach the disk,
+    // replaying the batch writes the same pages.
+    if (batch_offset(taken.size()) + 4 > batch_offset(kKeptBatchPages)) {
+        if (::ftruncate(batch_fd_, 0) != 0) return Err(os_error_text(errno));
+        return Unit{};
+    }
+    static constexpr uint8_t kCleared[4] = {0, 0, 0, 0};
+    return write_all(batch_fd_, kCleared, sizeof kCleared, 0);
 }
 
 Result<Unit, std::string> PageFile::write_batch_pages(size_t count) {

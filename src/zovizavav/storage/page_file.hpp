@@ -22,9 +22,11 @@
 // The batch file "{path}.dwb" holds one flush's pages while they are being
 // written (little-endian): "TVDW" as the u32 0x57445654, the page count
 // (u32), per page its number (u32) and its 4096 bytes as written, then the
-// CRC-32 of everything before it (u32).  It is emptied once the pages are
-// synced; open writes a whole batch it finds (a crash cut the flush short)
-// and ignores a partial one (no page of it was written yet).
+// CRC-32 of everything before it (u32).  Bytes past the CRC are left over
+// from larger batches and mean nothing.  Once the pages are synced its
+// first four bytes are zeroed (a large batch is emptied instead); open
+// writes a whole batch it finds (a crash cut the flush short) and ignores a
+// partial or cleared one (no page of it was written yet, or all of them).
 #pragma once
 
 #include <array>
@@ -193,6 +195,8 @@ private:
     int batch_fd_ = -1;  // "{path}.dwb": a flush's page images until its pages are synced
     static constexpr size_t kChunkPages = 32;
     std::unique_ptr<uint8_t[]> chunk_;
+    // A batch file up to this size keeps its blocks for the next flush.
+    static constexpr size_t kKeptBatchPages = 1024;
     bool unsynced_ = false;   // pages written since the last sync (file_lock_)
     std::atomic<bool> sync_held_{false};  // between BEGIN and COMMIT / ROLLBACK
     uint64_t syncs_ = 0;      // file_lock_

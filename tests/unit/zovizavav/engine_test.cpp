@@ -526,7 +526,8 @@ TEST_F(EngineTest, InterruptedFlushIsCompletedAtOpenOrNotAtAll) {
         before = slurp(path("d.tvdb"));
         run(*db, "UPDATE t SET v = 'z' WHERE id = 1");
         after = slurp(path("d.tvdb"));
-        EXPECT_EQ(slurp(path("d.tvdb.dwb")), "");  // emptied once the pages are synced
+        // Cleared once the pages are synced: nothing in it for open to replay.
+        EXPECT_NE(slurp(path("d.tvdb.dwb")).substr(0, 4), "TVDW");
     }
     // The batch the UPDATE's flush wrote first: every page that changed.
     auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
@@ -549,10 +550,21 @@ TEST_F(EngineTest, InterruptedFlushIsCompletedAtOpenOrNotAtAll) {
     }
     EXPECT_EQ(slurp(path("d.tvdb")), after);
     EXPECT_EQ(slurp(path("d.tvdb.dwb")), "");
-    // A batch cut short was never followed by a page write: nothing of it.
+    // Bytes an earlier, larger batch left after it change nothing.
     spit(path("d.tvdb"), before);
-    spit(path("d.tvdb.dwb"), batch.substr(0, batch.size() - 1));
+    spit(path("d.tvdb.dwb"), batch + std::string(5000, 'x'));
     {
+        auto db = open();
+        EXPECT_EQ(rows(*db, "SELECT id, v FROM t"), "2|b\n1|z\n");
+    }
+    EXPECT_EQ(slurp(path("d.tvdb")), after);
+    // A batch cut short was never followed by a page write, and a cleared
+    // one (its magic zeroed) had all its pages written: nothing of either.
+    std::string cleared = batch;
+    cleared.replace(0, 4, 4, '\0');
+    for (const std::string& left : {batch.substr(0, batch.size() - 1), cleared}) {
+        spit(path("d.tvdb"), before);
+        spit(path("d.tvdb.dwb"), left);
         auto db = open();
         EXPECT_EQ(rows(*db, "SELECT id, v FROM t"), "1|a\n2|b\n");
     }
