@@ -98,19 +98,39 @@ uint32_t to_scale(double x) {
 
 u128 magnitude(i128 raw) { return raw < 0 ? u128{0} - static_cast<u128>(raw) : static_cast<u128>(raw); }
 
+// "00" to "99", so that each division writes two digits.
+constexpr auto kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
 // The digits of m, written backwards so that they end just before `end`;
 // gives where they start.
+char* write_digits(uint64_t m, char* end) {
+    while (m >= 100) {
+        const auto pair = static_cast<size_t>(m % 100) * 2;
+        m /= 100;
+        *--end = kDigitPairs[pair + 1];
+        *--end = kDigitPairs[pair];
+    }
+    if (m >= 10) {
+        *--end = kDigitPairs[m * 2 + 1];
+        *--end = kDigitPairs[m * 2];
+    } else {
+        *--end = static_cast<char>('0' + m);
+    }
+    return end;
+}
 char* write_digits(u128 m, char* end) {
     while (m > UINT64_MAX) {
         *--end = static_cast<char>('0' + static_cast<int>(m % 10));
         m /= 10;
     }
-    uint64_t small = static_cast<uint64_t>(m);
-    do {
-        *--end = static_cast<char>('0' + static_cast<int>(small % 10));
-        small /= 10;
-    } while (small);
-    return end;
+    return write_digits(static_cast<uint64_t>(m), end);
 }
 
 std::string digits_of(u128 m) {
@@ -122,28 +142,30 @@ std::string digits_of(u128 m) {
 // A sign, 39 integer digits, the point and 38 places at most.
 constexpr size_t kDecimalTextRoom = 80;
 
+// The text of a magnitude of `integer` units and `fraction` places,
+// written backwards so that it ends just before `end`; gives where it starts.
+template <class Unsigned>
+char* write_units_and_places(Unsigned integer, Unsigned fraction, uint32_t scale, bool negative, char* end) {
+    char* start = write_digits(fraction, end);
+    while (end - start < static_cast<ptrdiff_t>(scale)) *--start = '0';
+    *--start = '.';
+    start = write_digits(integer, start);
+    if (negative) *--start = '-';
+    return start;
+}
+
 // The text of d, written backwards so that it ends just before `end`, which
 // has kDecimalTextRoom bytes before it; gives where it starts.
 char* write_decimal_text(const DecimalNumber& d, char* const end) {
     const u128 m = magnitude(d.raw);
-    char* start;
-    u128 integer;
     // Most amounts fit 64 bits, where dividing is a single instruction.
     if (m <= UINT64_MAX && d.scale <= kMaxU64PowerOfTen) {
         const auto small = static_cast<uint64_t>(m);
         const auto unit = static_cast<uint64_t>(power_of_ten(d.scale));
-        start = write_digits(small % unit, end);
-        integer = small / unit;
-    } else {
-        const u128 unit = static_cast<u128>(power_of_ten(d.scale));
-        start = write_digits(m % unit, end);
-        integer = m / unit;
+        return write_units_and_places(small / unit, small % unit, d.scale, d.raw < 0, end);
     }
-    while (end - start < static_cast<ptrdiff_t>(d.scale)) *--start = '0';
-    *--start = '.';
-    start = write_digits(integer, start);
-    if (d.raw < 0) *--start = '-';
-    return start;
+    const auto unit = static_cast<u128>(power_of_ten(d.scale));
+    return write_units_and_places(m / unit, m % unit, d.scale, d.raw < 0, end);
 }
 
 // The members of every decimal object, in their order; each thread makes
@@ -164,6 +186,21 @@ const ValueMap& decimal_object_shape() {
 template <size_t N>
 bool key_is(const std::string& key, const char (&name)[N]) {
     return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+}
+
+// A map's "unit" and "skala" members, each read where present as a number;
+// the scale is not checked.
+DecimalNumber map_to_decimal(const ValueMap& m) noexcept {
+    DecimalNumber d{0, 2};
+    // A decimal object made here has its members where the shape has them;
+    // any other map is looked up by name.
+    const bool shaped = m.size() == kDecimalMembers && key_is(m.nth(kUnit)->first, "unit") &&
+                        key_is(m.nth(kSkala)->first, "skala");
+    auto unit = shaped ? m.nth(kUnit) : m.find("unit");
+    if (unit != m.end() && unit->second.is_number()) d.raw = double_to_int128_saturating(unit->second.as_number());
+    auto skala = shaped ? m.nth(kSkala) : m.find("skala");
+    if (skala != m.end() && skala->second.is_number()) d.scale = to_scale(skala->second.as_number());
+    return d;
 }
 
 // A run of decimal digits whose value is at most limit.
@@ -215,6 +252,12 @@ struct Operands {
     DecimalNumber a, b;
 };
 Result<Operands, ControlFlow> two_decimals(std::span<const Value> args, Span span) {
+    // Two decimal objects, the usual operands, are read without the general
+    // conversion's error paths.
+    if (args[0].is_map() && args[1].is_map()) {
+        Operands both{map_to_decimal(args[0].as_map()), map_to_decimal(args[1].as_map())};
+        if (both.a.scale <= kMaxDecimalScale && both.b.scale <= kMaxDecimalScale) return both;
+    }
     DecimalNumber a = TRY(decimal_argument(args[0], 1, span));
     DecimalNumber b = TRY(decimal_argument(args[1], 2, span));
     return Operands{a, b};
@@ -364,16 +407,7 @@ Result<std::optional<DecimalNumber>, ControlFlow> value_to_decimal(const Value& 
     }
     if (v.is_text()) return parse_decimal_text(v.as_text(), std::nullopt, span);
     if (v.is_map()) {
-        const ValueMap& m = v.as_map();
-        DecimalNumber d{0, 2};
-        // A decimal object made here has its members where the shape has
-        // them; any other map is looked up by name.
-        const bool shaped = m.size() == kDecimalMembers && key_is(m.nth(kUnit)->first, "unit") &&
-                            key_is(m.nth(kSkala)->first, "skala");
-        auto unit = shaped ? m.nth(kUnit) : m.find("unit");
-        if (unit != m.end() && unit->second.is_number()) d.raw = double_to_int128_saturating(unit->second.as_number());
-        auto skala = shaped ? m.nth(kSkala) : m.find("skala");
-        if (skala != m.end() && skala->second.is_number()) d.scale = to_scale(skala->second.as_number());
+        const DecimalNumber d = map_to_decimal(v.as_map());
         if (d.scale > kMaxDecimalScale) return Err(scale_too_large(d.scale, span));
         return std::optional<DecimalNumber>(d);
     }
