@@ -507,6 +507,10 @@ const CallExpr* arm_guard(const Expr& body) {
             if (callee.is_function()) return call_function_with_arguments(interp, callee, call.arguments, expr.span);
             return call_plain_builtin(interp, callee, call.arguments, expr.span);
         }
+        if (named && named->is_struct_definition()) {
+            Value callee = *named;
+            return call_with_arguments(interp, callee, call.arguments, expr.span);
+        }
         return evaluate_call_general(interp, expr, call, named);
     }
     return evaluate_call_general(interp, expr, call, nullptr);
@@ -526,6 +530,21 @@ namespace {
     items.reserve(a.elements.size());
     for (const Expr& element : a.elements) items.push_back(TRY(evaluate_expression(interp, element)));
     return Value::list(std::move(items));
+}
+
+// The field that `ini.x` or `objek.nama` reads, found by the read's cache in
+// the instance that the variable holds, without a copy of the instance; null
+// for every other read (which the full road then makes, with no effect lost:
+// reading a variable has none).
+[[gnu::always_inline]] inline const Value* bound_field(Interpreter& interp, const IndexExpr& ix) {
+    const ExprKind target = ix.target->kind;
+    if (ix.index->kind != ExprKind::String || (target != ExprKind::This && target != ExprKind::Identifier))
+        return nullptr;
+    const Symbol sym =
+        target == ExprKind::This ? known_symbols().ini : payload<IdentifierExpr>(*ix.target).symbol;
+    const Value* bound = interp.environment->lookup(sym);
+    if (!bound || !bound->is_struct_instance()) return nullptr;
+    return hinted_slot(bound->as_struct_instance(), payload<StringExpr>(*ix.index).field_hint);
 }
 
 // Indexing a list written out in place.  When its elements are constants
@@ -560,6 +579,7 @@ namespace {
     const auto& ix = payload<IndexExpr>(expr);
     if (ix.target->kind == ExprKind::Array) [[unlikely]]
         return index_list_literal(interp, expr, ix);
+    if (const Value* field = bound_field(interp, ix)) return *field;
     Value target = TRY(evaluate_expression(interp, *ix.target));
     // A field read `objek.nama` needs no text value for the name.
     if (target.is_struct_instance() && ix.index->kind == ExprKind::String) {
@@ -570,6 +590,17 @@ namespace {
     Value index = TRY(evaluate_expression(interp, *ix.index));
     return index_get(interp, target, index, expr.span);
 }
+
+}  // namespace
+
+bool quick_field_number(Interpreter& interp, const Expr& e, double& out) {
+    const Value* field = bound_field(interp, payload<IndexExpr>(e));
+    if (!field || !field->is_number()) return false;
+    out = field->as_number();
+    return true;
+}
+
+namespace {
 
 [[gnu::noinline]] EvalResult evaluate_volatile_read(Interpreter& interp, const Expr& expr) {
     Value address = TRY(evaluate_expression(interp, *payload<VolatileReadExpr>(expr).address));
@@ -592,7 +623,9 @@ namespace {
 namespace {
 
 [[gnu::noinline]] EvalResult evaluate_this(Interpreter& interp, const Expr& expr) {
-    return interp.environment->get(known_symbols().ini, expr.span);
+    const Symbol ini = known_symbols().ini;
+    if (const Value* v = interp.environment->lookup(ini)) return *v;
+    return undefined_variable(ini, expr.span);
 }
 
 // A text literal gives the same text at every evaluation, so a thread makes it
