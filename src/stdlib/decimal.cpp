@@ -48,8 +48,9 @@ const auto kPowersOfTenAsDouble = [] {
     return powers;
 }();
 
-// 10^19, the largest power of ten below 2^64.
+// The largest powers of ten below 2^64 and 2^63.
 constexpr uint32_t kMaxU64PowerOfTen = 19;
+constexpr uint32_t kMaxI64PowerOfTen = 18;
 
 bool fits_int64(i128 x) { return x >= INT64_MIN && x <= INT64_MAX; }
 
@@ -292,7 +293,7 @@ EvalResult desimal_kali(CallContext& cx, std::span<const Value> args) {
     i128 product = TRY(checked_mul(a.raw, b.raw, cx.span));
     const uint32_t cut = std::min(a.scale, b.scale);
     // Both quotients truncate toward zero; the 64-bit one is far cheaper.
-    const i128 raw = fits_int64(product) && cut <= kMaxU64PowerOfTen - 1
+    const i128 raw = fits_int64(product) && cut <= kMaxI64PowerOfTen
                          ? i128{static_cast<int64_t>(product) / static_cast<int64_t>(power_of_ten(cut))}
                          : product / power_of_ten(cut);
     return make_decimal_object({raw, std::max(a.scale, b.scale)});
