@@ -143,6 +143,17 @@ Result<RecordLoc, std::string> chain_replace(PageFile& pf, uint32_t& tail, uint8
     return chain_append(pf, tail, page_type, bytes, undo);
 }
 
+Result<bool, std::string> chain_patch(PageFile& pf, RecordLoc loc, const std::function<bool(char*, size_t)>& patch,
+                                      std::vector<Page>& undo) {
+    return edit_page(pf, loc.page_id, undo, [&](Page& page) {
+        auto old = page.record(loc.slot);
+        uint32_t first, length;
+        if (!old || read_stub(*old, first, length)) return false;
+        return patch(reinterpret_cast<char*>(page.data.data()) + page.u16(kPageHeaderSize + 4u * loc.slot),
+                     old->size());
+    });
+}
+
 Result<Unit, std::string> chain_remove(PageFile& pf, RecordLoc loc, std::vector<Page>& undo) {
     TRY(edit_page(pf, loc.page_id, undo, [&](Page& page) {
         if (!page.record(loc.slot)) return false;

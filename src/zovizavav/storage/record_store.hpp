@@ -61,6 +61,12 @@ Result<RecordLoc, std::string> chain_append(PageFile& pf, uint32_t& tail, uint8_
 Result<RecordLoc, std::string> chain_replace(PageFile& pf, uint32_t& tail, uint8_t page_type, RecordLoc loc,
                                              std::string_view bytes, std::vector<Page>& undo);
 
+// Lets `patch` change the bytes of the record at `loc` where they stand
+// (its length stays); whether it did.  An overflow record, or a patch that
+// declines, leaves the page as it was.
+Result<bool, std::string> chain_patch(PageFile& pf, RecordLoc loc, const std::function<bool(char*, size_t)>& patch,
+                                      std::vector<Page>& undo);
+
 // Empties the slot at `loc`: a reader of the chain no longer finds the record.
 Result<Unit, std::string> chain_remove(PageFile& pf, RecordLoc loc, std::vector<Page>& undo);
 
