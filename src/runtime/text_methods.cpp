@@ -32,8 +32,8 @@ enum class TextMethod {
     StartsWith, EndsWith, Title, Capitalize, Chars, Repeat, Format, IsDigit, IsAlpha, IsAlnum,
 };
 
-const std::unordered_map<std::string_view, TextMethod>& text_method_names() {
-    static const std::unordered_map<std::string_view, TextMethod> names = {
+const MethodNames<TextMethod>& text_method_names() {
+    static const MethodNames<TextMethod> names = {
         {"len", TextMethod::Len},           {"panjang", TextMethod::Len},
         {"upper", TextMethod::Upper},       {"besar", TextMethod::Upper},
         {"huruf_besar", TextMethod::Upper}, {"lower", TextMethod::Lower},
