@@ -77,7 +77,7 @@ Result<const RE2*, ControlFlow> compile(std::string_view pattern, std::unique_pt
 
 // The display texts of the arguments and the compiled pattern (argument 1).
 // A text argument is read where it is; the display text of any other value
-// is kept in `shown`, whose nodes stay put when the Call moves.
+// is kept in `shown`, whose nodes stay put as more are added.
 struct Call {
     std::array<std::string_view, 3> texts;
     std::forward_list<std::string> shown;
