@@ -183,7 +183,8 @@ private:
     Result<Unit, std::string> write_and_sync(const std::vector<uint32_t>* only);
     Result<Unit, std::string> write_batch_pages(size_t count);
     // Room for kChunkPages batch entries (page number and image), made on
-    // first use and kept (file_lock_).
+    // first use and kept for the handle's life (file_lock_): a few pages, so
+    // that every open database does not keep a large buffer resident.
     uint8_t* chunk_buffer();
     Result<Unit, std::string> replay_batch();
 
@@ -191,7 +192,7 @@ private:
     std::mutex file_lock_;
     int fd_ = -1;
     int batch_fd_ = -1;  // "{path}.dwb": a flush's page images until its pages are synced
-    static constexpr size_t kChunkPages = 32;
+    static constexpr size_t kChunkPages = 8;
     std::unique_ptr<uint8_t[]> chunk_;
     bool unsynced_ = false;   // pages written since the last sync (file_lock_)
     std::atomic<bool> sync_held_{false};  // between BEGIN and COMMIT / ROLLBACK

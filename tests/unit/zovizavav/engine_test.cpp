@@ -333,7 +333,7 @@ TEST_F(EngineTest, InsertsAreLoggedAndPublished) {
     run(*db, "INSERT INTO buku VALUES (1, 'A')");
     auto events = db->engine->cdc->history();
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].table, "BUKU");
+    EXPECT_EQ(events[0].table_name(), "BUKU");
     EXPECT_EQ(events[0].operation, ChangeOp::Insert);
     EXPECT_EQ(events[0].lsn, 2u);
     EXPECT_EQ(db_value_to_display_string(*events[0].new_row->find(column_key("JUDUL"))), "A");
