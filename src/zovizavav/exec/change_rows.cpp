@@ -20,6 +20,17 @@ Result<Unit, std::string> replace_versions(ExecContext& cx, const TableSchema& s
     std::vector<RecordLoc> ended_locs, new_locs;
     for (size_t p : positions) {
         RowVersion& old = t.versions.at(p);
+        // Ending a version changes only its xmax, mostly in place.
+        auto patched = chain_patch(
+            *e.storage, old.loc, [&](char* rec, size_t size) { return row_record_set_xmax(rec, size, cx.txn); }, undo);
+        if (!patched) {
+            undo_pages(*e.storage, undo);
+            return Err(patched.release_error());
+        }
+        if (patched.value()) {
+            ended_locs.push_back(old.loc);
+            continue;
+        }
         auto loc = chain_replace(*e.storage, tail, kPageTypeTable, old.loc,
                                  row_to_json(MvccHeader{old.xmin, cx.txn}, *old.row), undo);
         if (!loc) {

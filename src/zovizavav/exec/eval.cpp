@@ -161,23 +161,24 @@ const DbValue* value_in_place(const SqlExpr& e, const Row& row) {
 }  // namespace
 
 Result<bool, std::string> eval_condition(QueryEngine& db, const SqlExpr& e, const Row& row) {
-    if (stack_nearly_exhausted()) return Err(std::string(kTooDeep));
     switch (e.kind) {
         case ExprKind::Binary:
-            if (e.op == SqlBinaryOp::And) {
-                if (!TRY(eval_condition(db, e.kids[0], row))) return false;
-                return eval_condition(db, e.kids[1], row);
-            }
-            if (e.op == SqlBinaryOp::Or) {
-                if (TRY(eval_condition(db, e.kids[0], row))) return true;
+            // Only AND and OR come back here; every other branch nests
+            // through eval_expr, which guards the stack itself.
+            if (e.op == SqlBinaryOp::And || e.op == SqlBinaryOp::Or) {
+                if (stack_nearly_exhausted()) return Err(std::string(kTooDeep));
+                bool left = TRY(eval_condition(db, e.kids[0], row));
+                if (left == (e.op == SqlBinaryOp::Or)) return left;
                 return eval_condition(db, e.kids[1], row);
             }
             {
                 // Columns and literals are compared where they stand, without a copy.
-                DbValue l_owned, r_owned;
                 const DbValue* l = value_in_place(e.kids[0], row);
-                if (!l) l = &(l_owned = TRY(eval_expr(db, e.kids[0], row)));
                 const DbValue* r = value_in_place(e.kids[1], row);
+                if (l && r && e.op != SqlBinaryOp::Like && e.op != SqlBinaryOp::NotLike)
+                    return eval_comparison(e.op, *l, *r);
+                DbValue l_owned, r_owned;
+                if (!l) l = &(l_owned = TRY(eval_expr(db, e.kids[0], row)));
                 if (!r) r = &(r_owned = TRY(eval_expr(db, e.kids[1], row)));
                 if (e.op == SqlBinaryOp::Like) return like_values(*l, *r);
                 if (e.op == SqlBinaryOp::NotLike) return !like_values(*l, *r);

@@ -22,15 +22,23 @@ EResult parse_comparison(ParserState& st);
 EResult parse_multiplicative(ParserState& st);
 
 // One left-associative level: operands from `next`, operators from `ops`.
+// The operand goes up in the result it came in (one object, returned in
+// place): most levels find no operator of their own, and moving the large
+// expression out and back at each of them cost more than the parsing.
 template <class Next, class Ops>
 EResult binary_level(ParserState& st, Next next, Ops ops) {
-    SqlExpr left = TRY(next(st));
-    while (const SqlToken* t = peek(st)) {
+    EResult left = next(st);
+    while (left) {
+        const SqlToken* t = peek(st);
+        if (!t) break;
         std::optional<SqlBinaryOp> op = ops(t->kind);
         if (!op) break;
         ++st.pos;
-        SqlExpr right = TRY(next(st));
-        left = SqlExpr::binary(std::move(left), *op, std::move(right));
+        EResult right = next(st);
+        if (!right)
+            left = std::move(right);
+        else
+            left.value() = SqlExpr::binary(std::move(left.value()), *op, std::move(right.value()));
     }
     return left;
 }

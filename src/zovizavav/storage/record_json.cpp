@@ -87,6 +87,27 @@ std::string row_to_json(const MvccHeader& header, const Row& row) {
     return out;
 }
 
+bool row_record_set_xmax(char* record, size_t size, uint64_t xmax) {
+    static constexpr std::string_view kXmin = "[{\"xmin\":", kXmax = ",\"xmax\":";
+    std::string_view rec(record, size);
+    auto digits_end = [&](size_t at) {
+        size_t end = at;
+        while (end < rec.size() && rec[end] >= '0' && rec[end] <= '9') ++end;
+        return end == at ? std::string_view::npos : end;
+    };
+    if (!rec.starts_with(kXmin)) return false;
+    size_t xmin_end = digits_end(kXmin.size());
+    if (xmin_end == std::string_view::npos || rec.substr(xmin_end, kXmax.size()) != kXmax) return false;
+    size_t at = xmin_end + kXmax.size();
+    size_t end = digits_end(at);
+    if (end == std::string_view::npos || end >= rec.size() || rec[end] != '}') return false;
+    char text[20];
+    auto [stop, ec] = std::to_chars(text, text + sizeof text, xmax);
+    if (static_cast<size_t>(stop - text) != end - at) return false;
+    std::memcpy(record + at, text, end - at);
+    return true;
+}
+
 namespace {
 
 void append_optional_action(std::string& out, const std::optional<ForeignKeyAction>& a) {

@@ -18,6 +18,10 @@ std::optional<TableSchema> table_schema_from_json(std::string_view json);
 
 // Row keys are written with their interned (upper-case) names.
 std::string row_to_json(const MvccHeader& header, const Row& row);
+// Rewrites the xmax of a row record in row_to_json's layout where it
+// stands, when the new number has as many digits as the old one; false
+// (the record untouched) otherwise, and the caller writes it anew.
+bool row_record_set_xmax(char* record, size_t size, uint64_t xmax);
 // Reads a row record into `header` and `row` (whose list is emptied first
 // and keeps its room, so a caller reading many rows can size it once); false
 // when the text is not a row record, `row` then holding any part of it.

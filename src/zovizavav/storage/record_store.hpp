@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,12 @@ Result<RecordLoc, std::string> chain_append(PageFile& pf, uint32_t& tail, uint8_
 Result<RecordLoc, std::string> chain_replace(PageFile& pf, uint32_t& tail, uint8_t page_type, RecordLoc loc,
                                              std::string_view bytes, std::vector<Page>& undo);
 
+// Lets `patch` change the bytes of the record at `loc` where they stand
+// (its length stays); whether it did.  An overflow record, or a patch that
+// declines, leaves the page as it was.
+Result<bool, std::string> chain_patch(PageFile& pf, RecordLoc loc, const std::function<bool(char*, size_t)>& patch,
+                                      std::vector<Page>& undo);
+
 // Empties the slot at `loc`: a reader of the chain no longer finds the record.
 Result<Unit, std::string> chain_remove(PageFile& pf, RecordLoc loc, std::vector<Page>& undo);
 
@@ -77,8 +84,17 @@ std::string storage_write_error(const std::string& e);
 // overflow records joined; unreadable pages end the walk.  `tail` receives
 // the last page reached.
 std::vector<StoredRecord> chain_read(PageFile& pf, uint32_t first, uint32_t& tail);
-// The same records handed to `visit` one by one, without copies.
+// The same records handed to `visit` one by one, without copies.  A page
+// whose records the caller holds already is not read: `taken(id)` hands
+// them over itself and gives the page's successor (0 for none), or gives
+// nullopt and the page is read as usual.
+using TakenPage = std::function<std::optional<uint32_t>(uint32_t page_id)>;
 void chain_visit(PageFile& pf, uint32_t first, uint32_t& tail,
-                 const std::function<void(RecordLoc, std::string_view)>& visit);
+                 const std::function<void(RecordLoc, std::string_view)>& visit, const TakenPage& taken = {});
+
+// The records of a page image in slot order, as chain_visit finds them;
+// false at the first record held on overflow pages (only chain_visit joins
+// those), after the records before it.
+bool page_image_records(const uint8_t* image, const std::function<void(uint16_t slot, std::string_view)>& visit);
 
 }  // namespace tarvo::db

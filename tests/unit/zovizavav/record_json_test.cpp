@@ -147,6 +147,43 @@ TEST(RecordJson, ReaderShapesAndRejections) {
     }
 }
 
+TEST(RecordJson, XmaxRewrittenInPlaceOnlyWhenItsDigitsFit) {
+    Row row;
+    row.set(column_key("ID"), DbValue::integer(7));
+    row.set(column_key("V"), DbValue::text("a}b"));
+    const std::string written = row_to_json(MvccHeader{12, 0}, row);
+    struct Case {
+        std::string record;
+        uint64_t xmax;
+        bool in_place;
+    };
+    const Case cases[] = {
+        {written, 3, true},
+        {written + "   ", 9, true},  // blanks left by an earlier shorter rewrite
+        {row_to_json(MvccHeader{12, 40}, row), 41, true},
+        {written, 10, false},
+        {row_to_json(MvccHeader{12, 40}, row), 5, false},
+        {R"({"header":{"xmin":12,"xmax":0},"data":{"fields":{"ID":{"Integer":7}}}})", 3, false},
+        {R"([{"xmin":12,"xmax":},{"fields":{}}])", 3, false},
+        {R"([{"xmin":12,"xmax":0)", 3, false},
+    };
+    for (const Case& c : cases) {
+        std::string rec = c.record;
+        EXPECT_EQ(row_record_set_xmax(rec.data(), rec.size(), c.xmax), c.in_place) << c.record;
+        if (!c.in_place) {
+            EXPECT_EQ(rec, c.record);
+            continue;
+        }
+        // The same record row_to_json writes with the new xmax.
+        MvccHeader h;
+        Row read;
+        ASSERT_TRUE(row_record_from_json(rec, h, read)) << rec;
+        EXPECT_EQ(h.xmin, 12u);
+        EXPECT_EQ(h.xmax, c.xmax);
+        EXPECT_EQ(row_to_json(h, read), row_to_json(MvccHeader{12, c.xmax}, row));
+    }
+}
+
 TEST(Values, EqualityAndValueClass) {
     EXPECT_TRUE(db_value_eq(DbValue::null(), DbValue::null()));
     EXPECT_FALSE(db_value_eq(DbValue::integer(1), DbValue::floating(1.0)));
