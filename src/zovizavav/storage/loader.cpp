@@ -4,6 +4,8 @@
 // the key indexes wait for their first use.  Nothing here reports damage:
 // an unreadable page ends its chain, a record that does not parse is
 // skipped.
+#include <stdlib.h>
+
 #include <algorithm>
 #include <atomic>
 #include <memory_resource>
@@ -180,6 +182,15 @@ void parse_page(const uint8_t* image, ParsedPage& out, size_t& width) {
     out.next = page_u32(image, 16);
 }
 
+// Processors the last minute's load left idle: on a busy machine a helper
+// thread waits for a processor and delays the open instead of shortening it.
+unsigned idle_processors() {
+    unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    double load = 0;
+    if (getloadavg(&load, 1) != 1) return processors;
+    return load >= processors ? 0 : static_cast<unsigned>(processors - load);
+}
+
 // Every page of the file as open found it: read, checked, and, for sound
 // table pages, parsed.  Threads take runs of pages in turn, so a thread the
 // system holds back delays no more than its run.
@@ -201,8 +212,8 @@ std::vector<ParsedPage> page_pass(PageFile& pf) {
                 if (pf.open_page_sound(first + i)) parse_page(run.get() + i * kPageSize, found[first + i], width);
         }
     };
-    unsigned threads = std::min({kMaxPassThreads, std::max(1u, std::thread::hardware_concurrency()),
-                                 std::max(1u, pages / kPagesPerThread)});
+    unsigned threads = std::min({kMaxPassThreads, std::max(1u, pages / kPagesPerThread)});
+    if (threads > 1) threads = std::min(threads, 1 + idle_processors());
     std::vector<std::thread> helpers;
     // Without a thread to spare, the opening thread reads every run itself.
     for (unsigned i = 1; i < threads; ++i) try {
