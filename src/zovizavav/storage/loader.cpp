@@ -110,10 +110,10 @@ private:
     void* do_allocate(size_t bytes, size_t align) override {
         constexpr size_t kHeader = alignof(std::max_align_t);
         if (bytes > kSlab / 4 || align > kHeader) {
-            auto* b = static_cast<Block*>(::operator new(kHeader + bytes, std::align_val_t(std::max(align, kHeader))));
+            auto* b = static_cast<Block*>(::operator new(kHeader + align + bytes));
             b->next = large_;
             large_ = b;
-            return reinterpret_cast<uint8_t*>(b) + std::max(align, kHeader);
+            return reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(b) + kHeader + align - 1) & ~(align - 1));
         }
         uintptr_t at = (reinterpret_cast<uintptr_t>(at_) + align - 1) & ~(align - 1);
         if (!at_ || at + bytes > reinterpret_cast<uintptr_t>(end_)) {
@@ -167,7 +167,7 @@ void parse_page(const uint8_t* image, ParsedPage& out, size_t& width) {
     uint16_t slots = std::min<uint16_t>(page_u16(image, 10), kMaxSlot + 1);
     auto page = std::make_shared<PageRows>();
     page->rows.reserve(slots);
-    for (uint16_t i = 0; i < slots; ++i) page->rows.push_back(Row{decltype(Row::fields)(&page->arena)});
+    for (uint16_t i = 0; i < slots; ++i) page->rows.push_back(Row{Row::Fields(FieldAllocator<Row::Fields::value_type>(&page->arena))});
     page->entries.reserve(slots);
     bool whole = page_image_records(image, [&](uint16_t slot, std::string_view bytes) {
         Row& row = page->rows[slot];
