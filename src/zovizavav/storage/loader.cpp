@@ -4,6 +4,8 @@
 // the key indexes wait for their first use.  Nothing here reports damage:
 // an unreadable page ends its chain, a record that does not parse is
 // skipped.
+#include <stdlib.h>
+
 #include <algorithm>
 #include <atomic>
 #include <memory_resource>
@@ -108,10 +110,10 @@ private:
     void* do_allocate(size_t bytes, size_t align) override {
         constexpr size_t kHeader = alignof(std::max_align_t);
         if (bytes > kSlab / 4 || align > kHeader) {
-            auto* b = static_cast<Block*>(::operator new(kHeader + bytes, std::align_val_t(std::max(align, kHeader))));
+            auto* b = static_cast<Block*>(::operator new(kHeader + align + bytes));
             b->next = large_;
             large_ = b;
-            return reinterpret_cast<uint8_t*>(b) + std::max(align, kHeader);
+            return reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(b) + kHeader + align - 1) & ~(align - 1));
         }
         uintptr_t at = (reinterpret_cast<uintptr_t>(at_) + align - 1) & ~(align - 1);
         if (!at_ || at + bytes > reinterpret_cast<uintptr_t>(end_)) {
@@ -165,7 +167,7 @@ void parse_page(const uint8_t* image, ParsedPage& out, size_t& width) {
     uint16_t slots = std::min<uint16_t>(page_u16(image, 10), kMaxSlot + 1);
     auto page = std::make_shared<PageRows>();
     page->rows.reserve(slots);
-    for (uint16_t i = 0; i < slots; ++i) page->rows.push_back(Row{decltype(Row::fields)(&page->arena)});
+    for (uint16_t i = 0; i < slots; ++i) page->rows.push_back(Row{Row::Fields(FieldAllocator<Row::Fields::value_type>(&page->arena))});
     page->entries.reserve(slots);
     bool whole = page_image_records(image, [&](uint16_t slot, std::string_view bytes) {
         Row& row = page->rows[slot];
@@ -178,6 +180,15 @@ void parse_page(const uint8_t* image, ParsedPage& out, size_t& width) {
     if (!whole) return;
     out.page = std::move(page);
     out.next = page_u32(image, 16);
+}
+
+// Processors the last minute's load left idle: on a busy machine a helper
+// thread waits for a processor and delays the open instead of shortening it.
+unsigned idle_processors() {
+    unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    double load = 0;
+    if (getloadavg(&load, 1) != 1) return processors;
+    return load >= processors ? 0 : static_cast<unsigned>(processors - load);
 }
 
 // Every page of the file as open found it: read, checked, and, for sound
@@ -201,8 +212,8 @@ std::vector<ParsedPage> page_pass(PageFile& pf) {
                 if (pf.open_page_sound(first + i)) parse_page(run.get() + i * kPageSize, found[first + i], width);
         }
     };
-    unsigned threads = std::min({kMaxPassThreads, std::max(1u, std::thread::hardware_concurrency()),
-                                 std::max(1u, pages / kPagesPerThread)});
+    unsigned threads = std::min({kMaxPassThreads, std::max(1u, pages / kPagesPerThread)});
+    if (threads > 1) threads = std::min(threads, 1 + idle_processors());
     std::vector<std::thread> helpers;
     // Without a thread to spare, the opening thread reads every run itself.
     for (unsigned i = 1; i < threads; ++i) try {

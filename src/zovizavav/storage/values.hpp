@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -67,10 +68,40 @@ Symbol column_key(std::string_view upper_name);
 std::string upper(std::string_view s);
 bool eq_ignore_ascii_case(std::string_view a, std::string_view b);
 
+// The allocator of a row's field list: the heap, or, for a row the loader
+// read from a page, that page's memory, which frees nothing before the
+// page's rows go.  A copy of a row always takes the heap; lists of unlike
+// memory exchange their values, never their storage.
+template <class T>
+struct FieldAllocator {
+    using value_type = T;
+    using propagate_on_container_copy_assignment = std::false_type;
+    using propagate_on_container_move_assignment = std::false_type;
+    using propagate_on_container_swap = std::false_type;
+    using is_always_equal = std::false_type;
+
+    std::pmr::memory_resource* page = nullptr;  // null: the heap
+
+    FieldAllocator() = default;
+    explicit FieldAllocator(std::pmr::memory_resource* p) : page(p) {}
+    template <class U>
+    FieldAllocator(const FieldAllocator<U>& other) : page(other.page) {}
+
+    T* allocate(size_t n) {
+        if (!page) return std::allocator<T>().allocate(n);
+        return static_cast<T*>(page->allocate(n * sizeof(T), alignof(T)));
+    }
+    void deallocate(T* p, size_t n) {
+        if (!page) std::allocator<T>().deallocate(p, n);
+    }
+    FieldAllocator select_on_container_copy_construction() const { return {}; }
+    template <class U>
+    bool operator==(const FieldAllocator<U>& other) const { return page == other.page; }
+};
+
 struct Row {
-    // A row loaded from the page file keeps its list in its page's memory
-    // (the loader's arena); every other row, and every copy, on the heap.
-    std::pmr::vector<std::pair<Symbol, DbValue>> fields;
+    using Fields = std::vector<std::pair<Symbol, DbValue>, FieldAllocator<std::pair<Symbol, DbValue>>>;
+    Fields fields;
 
     const DbValue* find(Symbol key) const {
         for (const auto& [k, val] : fields)

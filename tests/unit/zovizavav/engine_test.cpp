@@ -291,7 +291,8 @@ TEST_F(EngineTest, EveryDamagedPageFailsTheOpenReachedOrNot) {
     EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM a"), "1500\n");
 }
 
-// A file large enough that open reads it on several threads: two tables
+// A file large enough that open spreads its pages over several threads
+// when the machine has idle processors (one thread otherwise): two tables
 // whose pages alternate, records on overflow pages, updated and deleted
 // rows.  Every row comes back in its place, the chains go on where they
 // ended, and a damaged page anywhere still fails the open.
