@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -159,6 +160,17 @@ private:
     std::unordered_map<Symbol, size_t> place_;
 };
 
+// Below this many names a scope's scan per name costs less than a table.
+constexpr size_t kScannedBindings = 64;
+
+// Each parameter bound by position to its argument, nihil when it has none.
+template <typename Scope>
+[[gnu::always_inline]] inline void bind_by_position(Scope& scope, std::span<const Symbol> symbols,
+                                                    std::span<const Value> positional) {
+    for (size_t i = 0; i < symbols.size(); ++i)
+        scope.define(symbols[i], i < positional.size() ? positional[i] : Value(), false);
+}
+
 // Binds parameters through `scope` (an Environment or GatheredBindings):
 // positional arguments by position (missing ones nihil), the rest parameter
 // (at `rest`, or params.size() for none) as a list, then every keyword
@@ -175,8 +187,7 @@ Result<Unit, ControlFlow> bind_in_order(Scope& scope, std::span<const std::strin
                                span);
         }
         scope.reserve(params.size() + keywords.size());
-        for (size_t i = 0; i < params.size(); ++i)
-            scope.define(symbols[i], i < positional.size() ? positional[i] : Value(), false);
+        bind_by_position(scope, symbols.first(params.size()), positional);
     } else {
         for (size_t i = 0; i < rest; ++i)
             scope.define(symbols[i], i < positional.size() ? positional[i] : Value(), false);
@@ -204,8 +215,6 @@ Result<Unit, ControlFlow> bind_parameters(Environment& scope, std::span<const st
                                           std::span<const Symbol> symbols, size_t rest,
                                           std::span<const Value> positional, const Keywords& keywords,
                                           std::string_view function_name, Span span) {
-    // Below this many names the scan per name costs less than a table.
-    constexpr size_t kScannedBindings = 64;
     if (params.size() + keywords.size() <= kScannedBindings) [[likely]]
         return bind_in_order(scope, params, symbols, rest, positional, keywords, function_name, span);
     return bind_long_parameter_list(scope, params, symbols, rest, positional, keywords, function_name, span);
@@ -458,14 +467,9 @@ thread_local std::vector<const StructDefinition*> t_defaults_in_progress;
 class DefaultsInProgress {
 public:
     explicit DefaultsInProgress(const StructDefinition* def) { t_defaults_in_progress.push_back(def); }
-    ~DefaultsInProgress() { end(); }
-    void end() {
-        if (active_) t_defaults_in_progress.pop_back();
-        active_ = false;
-    }
-
-private:
-    bool active_ = true;
+    ~DefaultsInProgress() { t_defaults_in_progress.pop_back(); }
+    DefaultsInProgress(const DefaultsInProgress&) = delete;
+    DefaultsInProgress& operator=(const DefaultsInProgress&) = delete;
 };
 
 bool defaults_in_progress(const StructDefinition* def) {
@@ -484,7 +488,9 @@ EvalResult construct_struct(Interpreter& interp, const Value& definition, std::s
     // value given for its last.
     const bool one_slot_each = def.slot_names.size() == def.field_names.size();
     Slots slots(def.slot_names.size());
-    DefaultsInProgress in_progress(&def);
+    // Made only when a field is left to its default: most constructions give
+    // every field.
+    std::optional<DefaultsInProgress> in_progress;
     const auto c_field_number = runtime_hooks().c_struct_field_number;
     for (size_t i = 0; i < def.field_names.size(); ++i) {
         const std::string& field = def.field_names[i];
@@ -501,6 +507,7 @@ EvalResult construct_struct(Interpreter& interp, const Value& definition, std::s
                 }
             }
             if (!found) {
+                if (!in_progress) in_progress.emplace(&def);
                 // An embedded struct named by its type gets a fresh instance.
                 const Value* named = interp.environment->lookup(intern(field));
                 if (named && named->is_struct_definition() && named->as_struct_definition().name != def.name &&
@@ -518,7 +525,7 @@ EvalResult construct_struct(Interpreter& interp, const Value& definition, std::s
                 value = Value::number(*stored);
         slots[one_slot_each ? i : def.find_slot(field)] = std::move(value);
     }
-    in_progress.end();
+    in_progress.reset();
     Value instance = Value::struct_instance(definition, std::move(slots));
     if (def.constructor) TRY(call_user_function(interp, instance, *def.constructor, args, span));
     return instance;
@@ -560,7 +567,6 @@ EvalResult construct_struct(Interpreter& interp, const Value& definition, std::s
             return call_builtin_handler(interp, b, args, span);
         }
         case ValueKind::DefinisiStruktur: {
-            if (!has_keyword_marker(args)) return construct_struct(interp, callee, args, args, {}, span);
             SplitArguments split = bind_keyword_arguments(args);
             return construct_struct(interp, callee, args, split.positional, split.keywords, span);
         }
@@ -586,6 +592,8 @@ EvalResult call_value(Interpreter& interp, const Value& callee, std::span<const 
             return call_directly(interp, fn, args, span);
     } else if (callee.is_builtin()) {
         if (!has_keyword_marker(args)) return call_builtin_handler(interp, callee.as_builtin(), args, span);
+    } else if (callee.is_struct_definition()) {
+        if (!has_keyword_marker(args)) return construct_struct(interp, callee, args, args, {}, span);
     }
     return call_value_general(interp, callee, args, span);
 }
@@ -602,7 +610,7 @@ namespace {
     if (!depth.entered()) [[unlikely]]
         return CallDepthGuard::refusal(span);
     EnvRef scope = Environment::create_child(instance.as_struct_instance().def().environment);
-    scope->define(known_symbols().ini, instance, false);
+    scope->define_new(known_symbols().ini, Value(instance), false);
     // A receiver written out as the first parameter (`fungsi f(ini, n)`, also
     // `&ini`, `&mut ini`) is the instance itself, not a slot for the first
     // argument: binding it to an argument would leave `ini` nihil in every
@@ -613,8 +621,14 @@ namespace {
         params = params.subspan(1);
         symbols = symbols.subspan(1);
     }
-    TRY(bind_parameters(*scope, params, symbols, find_rest_parameter(params), positional, keywords,
-                        method.name, span));
+    const size_t rest = find_rest_parameter(params);
+    // The usual method call: plain parameters, given by position.
+    if (keywords.empty() && rest == params.size() && positional.size() <= params.size() &&
+        params.size() <= kScannedBindings) [[likely]] {
+        bind_by_position(*scope, symbols.first(params.size()), positional);
+    } else {
+        TRY(bind_parameters(*scope, params, symbols, rest, positional, keywords, method.name, span));
+    }
     if (!method.body) return Value();
     return run_frame(interp, *method.body, std::move(scope), span);
 }

@@ -144,7 +144,11 @@ public:
             b->is_const = is_const;
             return;
         }
-        insert_own(sym, std::move(value), is_const);
+        if (flags_ & kIndexed) [[unlikely]] {
+            insert_own(sym, std::move(value), is_const);
+            return;
+        }
+        bindings_.emplace_back(sym, is_const, std::move(value));
     }
     // Adds the binding to a child scope that the caller knows does not bind
     // the name yet (the distinct parameters of a fresh call scope).

@@ -4,6 +4,7 @@
 //
 // Subexpressions are evaluated left to right; the first ControlFlow ends the
 // expression and is its result (TRY).
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -103,10 +104,17 @@ bool is_literal_join(const Expr& expr) {
     return e->kind == ExprKind::String;
 }
 
+// The `ke_teks` an f-string calls, found once for a whole chain (the table
+// of builtins stays as the runtime made it).
+struct ShownBuiltin {
+    Symbol symbol;
+    const Value* value;
+};
+
 // Adds the right operand of the join `span` to `out`, as `+` would.  The
 // `ke_teks(e)` of an f-string puts the display of `e` straight in.
 Result<Unit, ControlFlow> append_join_operand(Interpreter& interp, const Expr& operand, Span span,
-                                              std::string& out) {
+                                              ShownBuiltin shown, std::string& out) {
     if (operand.kind == ExprKind::String) {
         const std::string& literal = payload<StringExpr>(operand).value;
         if (out.size() + literal.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
@@ -115,16 +123,20 @@ Result<Unit, ControlFlow> append_join_operand(Interpreter& interp, const Expr& o
     }
     if (operand.kind == ExprKind::Call) {
         const auto& call = payload<CallExpr>(operand);
-        const Value* shown = nullptr;
         if (call.builtin && call.arguments.size() == 1 && call.callee->kind == ExprKind::Identifier &&
-            payload<IdentifierExpr>(*call.callee).symbol == known_symbols().ke_teks)
-            shown = interp.runtime->builtins().lookup(known_symbols().ke_teks);
-        if (shown && shown->is_builtin()) {
-            Value arg = TRY(evaluate_expression(interp, call.arguments[0]));
-            if (arg.is_number() || arg.is_text()) return append_joined(out, arg, span);
+            payload<IdentifierExpr>(*call.callee).symbol == shown.symbol && shown.value &&
+            shown.value->is_builtin()) {
+            Value arg;
+            if (!quick_operand(interp, call.arguments[0], arg)) arg = TRY(evaluate_expression(interp, call.arguments[0]));
+            if (arg.is_number()) {
+                append_number_display(out, arg.as_number());
+                if (out.size() > kMaxTextBytes) return runtime_err(kTooLargeMessage, span);
+                return Unit{};
+            }
+            if (arg.is_text()) return append_joined(out, arg, span);
             if (arg.is_map()) {
                 // A map may be a keyword marker: the call's own road.
-                Value text = TRY(call_value(interp, *shown, std::span<const Value>(&arg, 1), operand.span));
+                Value text = TRY(call_value(interp, *shown.value, std::span<const Value>(&arg, 1), operand.span));
                 return append_joined(out, text, span);
             }
             std::string text = TRY(value_to_display_checked(arg, operand.span));
@@ -138,14 +150,24 @@ Result<Unit, ControlFlow> append_join_operand(Interpreter& interp, const Expr& o
     return append_joined(out, right, span);
 }
 
-Result<Unit, ControlFlow> join_spine(Interpreter& interp, const Expr& node, std::string& out) {
-    const auto& b = payload<BinaryExpr>(node);
-    if (b.left->kind == ExprKind::String) {
-        out.append(payload<StringExpr>(*b.left).value);
+// Appends the chain `node` to `out`.  Its joins are taken from the innermost
+// out a stretch at a time, so that a `+` costs no frame of its own.
+Result<Unit, ControlFlow> join_spine(Interpreter& interp, const Expr& node, ShownBuiltin shown, std::string& out) {
+    std::array<const Expr*, 16> joins;
+    size_t n = 0;
+    const Expr* first = &node;
+    for (; first->kind == ExprKind::Binary && n < joins.size(); first = payload<BinaryExpr>(*first).left.get())
+        joins[n++] = first;
+    if (first->kind == ExprKind::String) {
+        out.append(payload<StringExpr>(*first).value);
     } else {
-        TRY(join_spine(interp, *b.left, out));
+        TRY(join_spine(interp, *first, shown, out));
     }
-    return append_join_operand(interp, *b.right, node.span, out);
+    while (n > 0) {
+        const Expr& join = *joins[--n];
+        TRY(append_join_operand(interp, *payload<BinaryExpr>(join).right, join.span, shown, out));
+    }
+    return Unit{};
 }
 
 // A chain that is_literal_join accepts, built in one buffer instead of a text
@@ -186,7 +208,8 @@ private:
 
 [[gnu::noinline]] EvalResult join_literal_chain(Interpreter& interp, const Expr& expr) {
     ChainBuffer buffer;
-    TRY(join_spine(interp, expr, buffer.text()));
+    const Symbol ke_teks = known_symbols().ke_teks;
+    TRY(join_spine(interp, expr, {ke_teks, interp.runtime->builtins().lookup(ke_teks)}, buffer.text()));
     return Value::text(buffer.text());
 }
 
@@ -507,6 +530,10 @@ const CallExpr* arm_guard(const Expr& body) {
             if (callee.is_function()) return call_function_with_arguments(interp, callee, call.arguments, expr.span);
             return call_plain_builtin(interp, callee, call.arguments, expr.span);
         }
+        if (named && named->is_struct_definition()) {
+            Value callee = *named;
+            return call_with_arguments(interp, callee, call.arguments, expr.span);
+        }
         return evaluate_call_general(interp, expr, call, named);
     }
     return evaluate_call_general(interp, expr, call, nullptr);
@@ -526,6 +553,21 @@ namespace {
     items.reserve(a.elements.size());
     for (const Expr& element : a.elements) items.push_back(TRY(evaluate_expression(interp, element)));
     return Value::list(std::move(items));
+}
+
+// The field that `ini.x` or `objek.nama` reads, found by the read's cache in
+// the instance that the variable holds, without a copy of the instance; null
+// for every other read (which the full road then makes, with no effect lost:
+// reading a variable has none).
+[[gnu::always_inline]] inline const Value* bound_field(Interpreter& interp, const IndexExpr& ix) {
+    const ExprKind target = ix.target->kind;
+    if (ix.index->kind != ExprKind::String || (target != ExprKind::This && target != ExprKind::Identifier))
+        return nullptr;
+    const Symbol sym =
+        target == ExprKind::This ? known_symbols().ini : payload<IdentifierExpr>(*ix.target).symbol;
+    const Value* bound = interp.environment->lookup(sym);
+    if (!bound || !bound->is_struct_instance()) return nullptr;
+    return hinted_slot(bound->as_struct_instance(), payload<StringExpr>(*ix.index).field_hint);
 }
 
 // Indexing a list written out in place.  When its elements are constants
@@ -560,6 +602,7 @@ namespace {
     const auto& ix = payload<IndexExpr>(expr);
     if (ix.target->kind == ExprKind::Array) [[unlikely]]
         return index_list_literal(interp, expr, ix);
+    if (const Value* field = bound_field(interp, ix)) return *field;
     Value target = TRY(evaluate_expression(interp, *ix.target));
     // A field read `objek.nama` needs no text value for the name.
     if (target.is_struct_instance() && ix.index->kind == ExprKind::String) {
@@ -570,6 +613,17 @@ namespace {
     Value index = TRY(evaluate_expression(interp, *ix.index));
     return index_get(interp, target, index, expr.span);
 }
+
+}  // namespace
+
+bool quick_field_number(Interpreter& interp, const Expr& e, double& out) {
+    const Value* field = bound_field(interp, payload<IndexExpr>(e));
+    if (!field || !field->is_number()) return false;
+    out = field->as_number();
+    return true;
+}
+
+namespace {
 
 [[gnu::noinline]] EvalResult evaluate_volatile_read(Interpreter& interp, const Expr& expr) {
     Value address = TRY(evaluate_expression(interp, *payload<VolatileReadExpr>(expr).address));
@@ -592,7 +646,9 @@ namespace {
 namespace {
 
 [[gnu::noinline]] EvalResult evaluate_this(Interpreter& interp, const Expr& expr) {
-    return interp.environment->get(known_symbols().ini, expr.span);
+    const Symbol ini = known_symbols().ini;
+    if (const Value* v = interp.environment->lookup(ini)) return *v;
+    return undefined_variable(ini, expr.span);
 }
 
 // A text literal gives the same text at every evaluation, so a thread makes it

@@ -238,12 +238,11 @@ void release_guard(Interpreter& interp, const Value& guard, std::string_view typ
     }
     interp.scope_locals.resize(start);
 
-    const KnownSymbols& names = known_symbols();
     for (const Value& v : ending) {
         if (v.is_struct_instance()) {
             const StructDefinition& def = v.as_struct_instance().def();
-            const StructMethod* destructor = def.find_method(symbol_name(names.hancurkan));
-            if (!destructor) destructor = def.find_method(symbol_name(names.drop));
+            const StructMethod* destructor = def.find_method("hancurkan");
+            if (!destructor) destructor = def.find_method("drop");
             if (destructor) (void)call_user_function(interp, v, *destructor, {}, span);
         } else if (v.is_map()) {
             const Value* type = map_entry(v, "_tipe");

@@ -20,8 +20,6 @@ struct KnownSymbols {
     Symbol gabung_utas = intern("gabung_utas");
     Symbol impor_header_c = intern("impor_header_c");
     Symbol urai_header_c = intern("urai_header_c");
-    Symbol hancurkan = intern("hancurkan");
-    Symbol drop = intern("drop");
     Symbol mutex_buka = intern("mutex_buka");
 
     // The calls that the parser's lowerings make (lang/intrinsics.hpp), one
@@ -38,9 +36,14 @@ struct KnownSymbols {
 };
 const KnownSymbols& known_symbols();
 
-// The number of a number literal or of a variable bound to a number; false
-// for every other operand.  Reading a variable has no effect, so a caller may
-// fall back to evaluating the operand in full.
+// The number that the field read `e` (`ini.x`, `objek.nama`) gives when the
+// variable holds an instance whose field is a number found by the read's
+// cache; false otherwise (eval_expr.cpp).
+bool quick_field_number(Interpreter& interp, const Expr& e, double& out);
+
+// The number of a number literal, of a variable bound to a number or of such
+// a field read; false for every other operand.  Reading a variable or a field
+// has no effect, so a caller may fall back to evaluating the operand in full.
 inline bool quick_number(Interpreter& interp, const Expr& e, double& out) {
     if (e.kind == ExprKind::Number) {
         out = std::get_if<NumberExpr>(&e.data)->value;
@@ -52,8 +55,9 @@ inline bool quick_number(Interpreter& interp, const Expr& e, double& out) {
             out = v->as_number();
             return true;
         }
+        return false;
     }
-    return false;
+    return e.kind == ExprKind::Index && quick_field_number(interp, e, out);
 }
 
 // The truth of a comparison of two numbers read by quick_number, the usual

@@ -32,8 +32,8 @@ enum class ListMethod {
     Map, Filter, Reduce, Any, All,
 };
 
-const std::unordered_map<std::string_view, ListMethod>& list_method_names() {
-    static const std::unordered_map<std::string_view, ListMethod> names = {
+const MethodNames<ListMethod>& list_method_names() {
+    static const MethodNames<ListMethod> names = {
         {"len", ListMethod::Len},          {"panjang", ListMethod::Len},
         {"push", ListMethod::Push},        {"tambah", ListMethod::Push},
         {"append", ListMethod::Push},      {"extend", ListMethod::Extend},

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "lang/span.hpp"
 #include "runtime/control_flow.hpp"
@@ -29,6 +30,19 @@ std::optional<EvalResult> call_list_method(Interpreter& interp, const Value& rec
                                            std::span<const Value> args, Span span);
 std::optional<EvalResult> call_map_method(const Value& receiver, std::string_view name,
                                           std::span<const Value> args, Span span);
+
+// Method names are a few bytes long and the names of one family differ in
+// their length or at their ends: hashed by those, a call finds its method
+// without hashing every byte of the name.
+struct MethodNameHash {
+    size_t operator()(std::string_view name) const noexcept {
+        if (name.empty()) return 0;
+        const auto byte = [&](size_t i) { return static_cast<size_t>(static_cast<unsigned char>(name[i])); };
+        return (name.size() * 0x9E3779B97F4A7C15ull) ^ (byte(0) << 8) ^ (byte(name.size() / 2) << 16) ^ byte(name.size() - 1);
+    }
+};
+template <typename Method>
+using MethodNames = std::unordered_map<std::string_view, Method, MethodNameHash>;
 
 // The argument at `i`, or null when the call passed fewer.
 inline const Value* method_arg(std::span<const Value> args, size_t i) noexcept {

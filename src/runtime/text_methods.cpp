@@ -32,8 +32,8 @@ enum class TextMethod {
     StartsWith, EndsWith, Title, Capitalize, Chars, Repeat, Format, IsDigit, IsAlpha, IsAlnum,
 };
 
-const std::unordered_map<std::string_view, TextMethod>& text_method_names() {
-    static const std::unordered_map<std::string_view, TextMethod> names = {
+const MethodNames<TextMethod>& text_method_names() {
+    static const MethodNames<TextMethod> names = {
         {"len", TextMethod::Len},           {"panjang", TextMethod::Len},
         {"upper", TextMethod::Upper},       {"besar", TextMethod::Upper},
         {"huruf_besar", TextMethod::Upper}, {"lower", TextMethod::Lower},
@@ -164,10 +164,19 @@ std::vector<std::string_view> characters(std::string_view s) {
     return out;
 }
 
+// A text of `piece`.  When the text it comes from has one byte for every
+// character, so has the piece, and its count is known as it is made (the
+// pieces of a split are usually measured next).
+Value text_piece(std::string_view piece, bool one_byte_characters) {
+    Value v = Value::text(piece);
+    if (one_byte_characters) static_cast<const TextObject*>(v.payload())->length = static_cast<uint32_t>(piece.size());
+    return v;
+}
+
 // The pieces of `s` between the occurrences of `separator`, a character or
 // a text `width` bytes long.
 template <typename Separator>
-Value split_on(std::string_view s, Separator separator, size_t width) {
+Value split_on(std::string_view s, Separator separator, size_t width, bool one_byte_characters) {
     // Counted first, so that the list is allocated once, at its size, and
     // the pieces go straight into it.
     size_t count = 1;
@@ -176,12 +185,13 @@ Value split_on(std::string_view s, Separator separator, size_t width) {
     items.reserve(count);
     size_t start = 0;
     for (size_t at; (at = s.find(separator, start)) != std::string_view::npos; start = at + width)
-        items.push_back(Value::text(s.substr(start, at - start)));
-    items.push_back(Value::text(s.substr(start)));
+        items.push_back(text_piece(s.substr(start, at - start), one_byte_characters));
+    items.push_back(text_piece(s.substr(start), one_byte_characters));
     return Value::list(std::move(items));
 }
 
-Value split_text(std::string_view s, std::span<const Value> args, const std::string& separator) {
+Value split_text(const Value& text, std::span<const Value> args, const std::string& separator) {
+    const std::string_view s = text.as_text();
     if (args.empty()) return text_list(whitespace_words(s));
     if (separator.empty()) {
         std::vector<std::string_view> pieces;
@@ -192,8 +202,9 @@ Value split_text(std::string_view s, std::span<const Value> args, const std::str
     }
     // The usual separator is one byte ("," or "\n"): found by a bare memchr,
     // where a general find costs more per call than a short piece to scan.
-    if (separator.size() == 1) return split_on(s, separator[0], 1);
-    return split_on(s, std::string_view(separator), separator.size());
+    const bool one_byte_characters = text_length(text) == s.size();
+    if (separator.size() == 1) return split_on(s, separator[0], 1, one_byte_characters);
+    return split_on(s, std::string_view(separator), separator.size(), one_byte_characters);
 }
 
 // --- building texts ----------------------------------------------------------------------
@@ -376,7 +387,7 @@ EvalResult run_text_method(TextMethod method, const Value& receiver, std::span<c
         }
         case TextMethod::LStrip: return Value::text(trim_where(s, is_white_space, true, false));
         case TextMethod::RStrip: return Value::text(trim_where(s, is_white_space, false, true));
-        case TextMethod::Split: return split_text(s, args, TRY(method_arg_text(args, 0, span)));
+        case TextMethod::Split: return split_text(receiver, args, TRY(method_arg_text(args, 0, span)));
         case TextMethod::Join: return join_list(s, args, span);
         case TextMethod::Replace: {
             if (args.size() < 2) return runtime_err("Metode 'ganti'/'replace' memerlukan 2 argumen", span);

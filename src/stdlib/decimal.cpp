@@ -10,8 +10,11 @@
 #include "stdlib/decimal.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <iterator>
 #include <string>
 
 #include <fmt/format.h>
@@ -29,15 +32,32 @@ using u128 = unsigned __int128;
 constexpr i128 kRawMax = static_cast<i128>((u128{1} << 127) - 1);
 constexpr i128 kRawMin = -kRawMax - 1;
 
-// 10^e for e <= kMaxDecimalScale, by repeated squaring.
-i128 power_of_ten(uint32_t e) {
-    i128 result = 1, base = 10;
-    while (e) {
-        if (e & 1) result *= base;
-        e >>= 1;
-        if (e) base *= base;
-    }
-    return result;
+// 10^e for e <= kMaxDecimalScale.
+constexpr auto kPowersOfTen = [] {
+    std::array<i128, kMaxDecimalScale + 1> powers{};
+    powers[0] = 1;
+    for (size_t e = 1; e < powers.size(); ++e) powers[e] = powers[e - 1] * 10;
+    return powers;
+}();
+i128 power_of_ten(uint32_t e) { return kPowersOfTen[e]; }
+
+// The same powers as doubles, each the correctly rounded conversion.
+const auto kPowersOfTenAsDouble = [] {
+    std::array<double, kMaxDecimalScale + 1> powers{};
+    for (size_t e = 0; e < powers.size(); ++e) powers[e] = static_cast<double>(kPowersOfTen[e]);
+    return powers;
+}();
+
+// The largest powers of ten below 2^64 and 2^63.
+constexpr uint32_t kMaxU64PowerOfTen = 19;
+constexpr uint32_t kMaxI64PowerOfTen = 18;
+
+bool fits_int64(i128 x) { return x >= INT64_MIN && x <= INT64_MAX; }
+
+// The nearest double: the 64-bit conversion rounds the same way and costs
+// far less than the 128-bit one, so values that fit take it.
+double to_double(i128 x) {
+    return fits_int64(x) ? static_cast<double>(static_cast<int64_t>(x)) : static_cast<double>(x);
 }
 
 ControlFlow scale_too_large(uint64_t scale, Span span) {
@@ -47,19 +67,25 @@ ControlFlow scale_too_large(uint64_t scale, Span span) {
 ErrValue<ControlFlow> overflow(Span span) { return runtime_err("Nilai desimal melampaui batas 128-bit", span); }
 
 Result<i128, ControlFlow> checked_mul(i128 a, i128 b, Span span) {
+    if (fits_int64(a) && fits_int64(b)) {
+        int64_t small;
+        if (!__builtin_mul_overflow(static_cast<int64_t>(a), static_cast<int64_t>(b), &small)) return i128{small};
+    }
     i128 r;
     if (__builtin_mul_overflow(a, b, &r)) return overflow(span);
     return r;
 }
 // raw × 10^e, for any e: zero stays zero, anything else must fit.
 Result<i128, ControlFlow> times_power_of_ten(i128 raw, uint64_t e, Span span) {
-    if (raw == 0) return i128{0};
+    if (raw == 0 || e == 0) return raw;
     if (e > kMaxDecimalScale) return overflow(span);
     return checked_mul(raw, power_of_ten(static_cast<uint32_t>(e)), span);
 }
 
 // Truncation toward zero, saturating at the 128-bit limits; NaN gives 0.
 i128 double_to_int128_saturating(double x) {
+    // 2^63 each way; NaN fails both tests.
+    if (x > -9223372036854775808.0 && x < 9223372036854775808.0) return static_cast<int64_t>(x);
     if (std::isnan(x)) return 0;
     if (x >= 170141183460469231731687303715884105728.0) return kRawMax;  // 2^127
     if (x <= -170141183460469231731687303715884105728.0) return kRawMin;
@@ -73,19 +99,39 @@ uint32_t to_scale(double x) {
 
 u128 magnitude(i128 raw) { return raw < 0 ? u128{0} - static_cast<u128>(raw) : static_cast<u128>(raw); }
 
+// "00" to "99", so that each division writes two digits.
+constexpr auto kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
 // The digits of m, written backwards so that they end just before `end`;
 // gives where they start.
+char* write_digits(uint64_t m, char* end) {
+    while (m >= 100) {
+        const auto pair = static_cast<size_t>(m % 100) * 2;
+        m /= 100;
+        *--end = kDigitPairs[pair + 1];
+        *--end = kDigitPairs[pair];
+    }
+    if (m >= 10) {
+        *--end = kDigitPairs[m * 2 + 1];
+        *--end = kDigitPairs[m * 2];
+    } else {
+        *--end = static_cast<char>('0' + m);
+    }
+    return end;
+}
 char* write_digits(u128 m, char* end) {
     while (m > UINT64_MAX) {
         *--end = static_cast<char>('0' + static_cast<int>(m % 10));
         m /= 10;
     }
-    uint64_t small = static_cast<uint64_t>(m);
-    do {
-        *--end = static_cast<char>('0' + static_cast<int>(small % 10));
-        small /= 10;
-    } while (small);
-    return end;
+    return write_digits(static_cast<uint64_t>(m), end);
 }
 
 std::string digits_of(u128 m) {
@@ -94,13 +140,42 @@ std::string digits_of(u128 m) {
     return std::string(write_digits(m, end), end);
 }
 
+// A sign, 39 integer digits, the point and 38 places at most.
+constexpr size_t kDecimalTextRoom = 80;
+
+// The text of a magnitude of `integer` units and `fraction` places,
+// written backwards so that it ends just before `end`; gives where it starts.
+template <class Unsigned>
+char* write_units_and_places(Unsigned integer, Unsigned fraction, uint32_t scale, bool negative, char* end) {
+    char* start = write_digits(fraction, end);
+    while (end - start < static_cast<ptrdiff_t>(scale)) *--start = '0';
+    *--start = '.';
+    start = write_digits(integer, start);
+    if (negative) *--start = '-';
+    return start;
+}
+
+// The text of d, written backwards so that it ends just before `end`, which
+// has kDecimalTextRoom bytes before it; gives where it starts.
+char* write_decimal_text(const DecimalNumber& d, char* const end) {
+    const u128 m = magnitude(d.raw);
+    // Most amounts fit 64 bits, where dividing is a single instruction.
+    if (m <= UINT64_MAX && d.scale <= kMaxU64PowerOfTen) {
+        const auto small = static_cast<uint64_t>(m);
+        const auto unit = static_cast<uint64_t>(power_of_ten(d.scale));
+        return write_units_and_places(small / unit, small % unit, d.scale, d.raw < 0, end);
+    }
+    const auto unit = static_cast<u128>(power_of_ten(d.scale));
+    return write_units_and_places(m / unit, m % unit, d.scale, d.raw < 0, end);
+}
+
 // The members of every decimal object, in their order; each thread makes
 // them once and each new decimal copies them, which needs no hashing.
-enum DecimalMember { kTipe, kUnit, kSkala, kTeks, kAngka };
+enum DecimalMember { kTipe, kUnit, kSkala, kTeks, kAngka, kDecimalMembers };
 const ValueMap& decimal_object_shape() {
     thread_local const ValueMap shape = [] {
         ValueMap m;
-        m.reserve(5);
+        m.reserve(kDecimalMembers);
         m.insert_or_assign("_tipe", Value::text("Desimal"));
         for (const char* key : {"unit", "skala", "teks", "angka"}) m.insert_or_assign(key, Value());
         return m;
@@ -108,8 +183,39 @@ const ValueMap& decimal_object_shape() {
     return shape;
 }
 
+// Compares with a literal of known length, which needs no library call.
+template <size_t N>
+bool key_is(const std::string& key, const char (&name)[N]) {
+    return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+}
+
+// A map's "unit" and "skala" members, each read where present as a number;
+// the scale is not checked.
+DecimalNumber map_to_decimal(const ValueMap& m) noexcept {
+    DecimalNumber d{0, 2};
+    // A decimal object made here has its members where the shape has them;
+    // any other map is looked up by name.
+    const bool shaped = m.size() == kDecimalMembers && key_is(m.nth(kUnit)->first, "unit") &&
+                        key_is(m.nth(kSkala)->first, "skala");
+    auto unit = shaped ? m.nth(kUnit) : m.find("unit");
+    if (unit != m.end() && unit->second.is_number()) d.raw = double_to_int128_saturating(unit->second.as_number());
+    auto skala = shaped ? m.nth(kSkala) : m.find("skala");
+    if (skala != m.end() && skala->second.is_number()) d.scale = to_scale(skala->second.as_number());
+    return d;
+}
+
 // A run of decimal digits whose value is at most limit.
 std::optional<u128> digits_value(std::string_view s, u128 limit) {
+    // Up to 19 digits stay below 10^19, inside 64 bits and below any limit
+    // that is at least that.
+    if (s.size() <= kMaxU64PowerOfTen && limit >= static_cast<u128>(power_of_ten(kMaxU64PowerOfTen))) {
+        uint64_t small = 0;
+        for (char c : s) {
+            if (c < '0' || c > '9') return std::nullopt;
+            small = small * 10 + static_cast<unsigned>(c - '0');
+        }
+        return u128{small};
+    }
     u128 v = 0;
     for (char c : s) {
         if (c < '0' || c > '9') return std::nullopt;
@@ -147,6 +253,12 @@ struct Operands {
     DecimalNumber a, b;
 };
 Result<Operands, ControlFlow> two_decimals(std::span<const Value> args, Span span) {
+    // Two decimal objects, the usual operands, are read without the general
+    // conversion's error paths.
+    if (args[0].is_map() && args[1].is_map()) {
+        Operands both{map_to_decimal(args[0].as_map()), map_to_decimal(args[1].as_map())};
+        if (both.a.scale <= kMaxDecimalScale && both.b.scale <= kMaxDecimalScale) return both;
+    }
     DecimalNumber a = TRY(decimal_argument(args[0], 1, span));
     DecimalNumber b = TRY(decimal_argument(args[1], 2, span));
     return Operands{a, b};
@@ -179,7 +291,12 @@ EvalResult add_or_subtract(CallContext& cx, std::span<const Value> args) {
 EvalResult desimal_kali(CallContext& cx, std::span<const Value> args) {
     auto [a, b] = TRY(two_decimals(args, cx.span));
     i128 product = TRY(checked_mul(a.raw, b.raw, cx.span));
-    return make_decimal_object({product / power_of_ten(std::min(a.scale, b.scale)), std::max(a.scale, b.scale)});
+    const uint32_t cut = std::min(a.scale, b.scale);
+    // Both quotients truncate toward zero; the 64-bit one is far cheaper.
+    const i128 raw = fits_int64(product) && cut <= kMaxI64PowerOfTen
+                         ? i128{static_cast<int64_t>(product) / static_cast<int64_t>(power_of_ten(cut))}
+                         : product / power_of_ten(cut);
+    return make_decimal_object({raw, std::max(a.scale, b.scale)});
 }
 
 // (ra × 10^(sb + l)) ÷ 10^sa, then ÷ rb, both truncated toward zero.  The
@@ -261,16 +378,21 @@ Result<std::optional<DecimalNumber>, ControlFlow> parse_decimal_text(std::string
     u128 fraction_value = 0;
     if (fraction && !fraction->empty() && scale > 0) {
         // Extra digits are dropped unexamined and unrounded; short ones padded.
-        std::string digits(first_characters(*fraction, scale));
-        digits.resize(std::max<size_t>(digits.size(), scale), '0');
+        std::string_view digits = first_characters(*fraction, scale);
         std::optional<u128> v = digits_value(digits, limit);
         if (!v) return not_a_decimal();
-        fraction_value = *v;
+        // Every byte was a digit, so there are at most `scale` of them.
+        fraction_value = *v * static_cast<u128>(power_of_ten(static_cast<uint32_t>(scale - digits.size())));
     }
     // whole is at most 2^127 and the fraction below 10^38, so their sum cannot wrap.
     u128 whole;
-    if (__builtin_mul_overflow(*integer_value, static_cast<u128>(power_of_ten(scale)), &whole) || whole > limit)
+    if (*integer_value <= UINT64_MAX && scale <= kMaxU64PowerOfTen) {
+        whole = *integer_value * static_cast<u128>(power_of_ten(scale));
+        if (whole > limit) return overflow(span);
+    } else if (__builtin_mul_overflow(*integer_value, static_cast<u128>(power_of_ten(scale)), &whole) ||
+               whole > limit) {
         return overflow(span);
+    }
     u128 m = whole + fraction_value;
     if (m > limit) return overflow(span);
     return std::optional<DecimalNumber>(DecimalNumber{static_cast<i128>(negative ? u128{0} - m : m), scale});
@@ -280,21 +402,13 @@ Result<std::optional<DecimalNumber>, ControlFlow> value_to_decimal(const Value& 
     if (v.is_number()) {
         // Fixed notation with four places, correctly rounded: every number
         // arrives with scale 4.  NaN and the infinities are not decimals.
-        return parse_decimal_text(fmt::format("{:.4f}", v.as_number()), std::nullopt, span);
+        fmt::memory_buffer fixed;
+        fmt::format_to(std::back_inserter(fixed), "{:.4f}", v.as_number());
+        return parse_decimal_text(std::string_view(fixed.data(), fixed.size()), std::nullopt, span);
     }
     if (v.is_text()) return parse_decimal_text(v.as_text(), std::nullopt, span);
     if (v.is_map()) {
-        const ValueMap& m = v.as_map();
-        DecimalNumber d{0, 2};
-        // A decimal object made here has its members where the shape has
-        // them; any other map is looked up by name.
-        const ValueMap& shape = decimal_object_shape();
-        const bool shaped = m.size() == shape.size() && m.nth(kUnit)->first == shape.nth(kUnit)->first &&
-                            m.nth(kSkala)->first == shape.nth(kSkala)->first;
-        auto unit = shaped ? m.nth(kUnit) : m.find("unit");
-        if (unit != m.end() && unit->second.is_number()) d.raw = double_to_int128_saturating(unit->second.as_number());
-        auto skala = shaped ? m.nth(kSkala) : m.find("skala");
-        if (skala != m.end() && skala->second.is_number()) d.scale = to_scale(skala->second.as_number());
+        const DecimalNumber d = map_to_decimal(v.as_map());
         if (d.scale > kMaxDecimalScale) return Err(scale_too_large(d.scale, span));
         return std::optional<DecimalNumber>(d);
     }
@@ -302,17 +416,9 @@ Result<std::optional<DecimalNumber>, ControlFlow> value_to_decimal(const Value& 
 }
 
 std::string decimal_to_text(const DecimalNumber& d) {
-    const u128 m = magnitude(d.raw);
-    const u128 unit = static_cast<u128>(power_of_ten(d.scale));
-    // A sign, 39 integer digits, the point and 38 places at most.
-    char buffer[80];
+    char buffer[kDecimalTextRoom];
     char* const end = buffer + sizeof buffer;
-    char* start = write_digits(m % unit, end);
-    while (end - start < static_cast<ptrdiff_t>(d.scale)) *--start = '0';
-    *--start = '.';
-    start = write_digits(m / unit, start);
-    if (d.raw < 0) *--start = '-';
-    return std::string(start, end);
+    return std::string(write_decimal_text(d, end), end);
 }
 
 std::string decimal_to_rupiah(const DecimalNumber& d) {
@@ -346,11 +452,15 @@ std::string decimal_to_rupiah(const DecimalNumber& d) {
 }
 
 Value make_decimal_object(const DecimalNumber& d) {
+    char buffer[kDecimalTextRoom];
+    char* const end = buffer + sizeof buffer;
+    const char* start = write_decimal_text(d, end);
     ValueMap m = decimal_object_shape();
-    m.nth(kUnit).value() = Value::number(static_cast<double>(d.raw));
+    const double raw = to_double(d.raw);
+    m.nth(kUnit).value() = Value::number(raw);
     m.nth(kSkala).value() = Value::number(static_cast<double>(d.scale));
-    m.nth(kTeks).value() = Value::text(decimal_to_text(d));
-    m.nth(kAngka).value() = Value::number(static_cast<double>(d.raw) / static_cast<double>(power_of_ten(d.scale)));
+    m.nth(kTeks).value() = Value::text(std::string_view(start, static_cast<size_t>(end - start)));
+    m.nth(kAngka).value() = Value::number(raw / kPowersOfTenAsDouble[d.scale]);
     return Value::map(std::move(m));
 }
 

@@ -77,15 +77,15 @@ Result<const RE2*, ControlFlow> compile(std::string_view pattern, std::unique_pt
 
 // The display texts of the arguments and the compiled pattern (argument 1).
 // A text argument is read where it is; the display text of any other value
-// is kept in `shown`, whose nodes stay put when the Call moves.
+// is kept in `shown`, whose nodes stay put as more are added.
 struct Call {
     std::array<std::string_view, 3> texts;
     std::forward_list<std::string> shown;
     std::unique_ptr<const RE2> uncached;
     const RE2* re = nullptr;
 };
-Result<Call, ControlFlow> prepare(std::span<const Value> args, Span span) {
-    Call call;
+// Filled in place: a Call is not moved on every match test.
+Result<Unit, ControlFlow> prepare(Call& call, std::span<const Value> args, Span span) {
     for (size_t i = 0; i < args.size() && i < call.texts.size(); ++i) {
         const Value& v = args[i];
         if (v.is_text()) {
@@ -96,7 +96,7 @@ Result<Call, ControlFlow> prepare(std::span<const Value> args, Span span) {
         }
     }
     call.re = TRY(compile(call.texts[0], call.uncached, span));
-    return call;
+    return Unit{};
 }
 
 // Walks the successive non-overlapping matches of `re` in `text`, calling
@@ -195,13 +195,15 @@ bool expand(std::string& out, std::string_view replacement, const RE2& re,
 }
 
 EvalResult regex_cocok(CallContext& cx, std::span<const Value> args) {
-    Call call = TRY(prepare(args, cx.span));
+    Call call;
+    TRY(prepare(call, args, cx.span));
     const std::string_view text = call.texts[1];
     return Value::boolean(call.re->Match(text, 0, text.size(), RE2::UNANCHORED, nullptr, 0));
 }
 
 EvalResult regex_temukan(CallContext& cx, std::span<const Value> args) {
-    Call call = TRY(prepare(args, cx.span));
+    Call call;
+    TRY(prepare(call, args, cx.span));
     const std::string_view text = call.texts[1];
     re2::StringPiece match;
     if (!call.re->Match(text, 0, text.size(), RE2::UNANCHORED, &match, 1)) return Value::nihil();
@@ -209,24 +211,26 @@ EvalResult regex_temukan(CallContext& cx, std::span<const Value> args) {
     ValueMap m;
     m.reserve(4);
     m.insert_or_assign("ditemukan", Value::boolean(true));
-    m.insert_or_assign("hasil", Value::text(std::string(match.data(), match.size())));
+    m.insert_or_assign("hasil", Value::text(std::string_view(match.data(), match.size())));
     m.insert_or_assign("mulai", Value::number(static_cast<double>(start)));
     m.insert_or_assign("selesai", Value::number(static_cast<double>(start + match.size())));
     return Value::map(std::move(m));
 }
 
 EvalResult regex_tangkap(CallContext& cx, std::span<const Value> args) {
-    Call call = TRY(prepare(args, cx.span));
+    Call call;
+    TRY(prepare(call, args, cx.span));
     std::vector<Value> found;
     each_match(*call.re, call.texts[1], [&](const std::vector<re2::StringPiece>& groups) {
-        found.push_back(Value::text(std::string(groups[0].data(), groups[0].size())));
+        found.push_back(Value::text(std::string_view(groups[0].data(), groups[0].size())));
         return true;
     });
     return Value::list(std::move(found));
 }
 
 EvalResult regex_ganti(CallContext& cx, std::span<const Value> args) {
-    Call call = TRY(prepare(args, cx.span));
+    Call call;
+    TRY(prepare(call, args, cx.span));
     const std::string_view replacement = call.texts[1];
     std::string_view text = call.texts[2];
     std::string out;

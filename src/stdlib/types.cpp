@@ -32,6 +32,10 @@ using Args = std::span<const Value>;
 
 // `s` without Unicode white space at either end.
 std::string_view trim_white_space(std::string_view s) {
+    // The usual text starts and ends with a character that is no white space
+    // and is one byte: nothing to trim, whatever lies between.
+    const auto plain = [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != ' ' && (c < '\t' || c > '\r'); };
+    if (!s.empty() && plain(s.front()) && plain(s.back())) return s;
     size_t first = s.size(), last = 0;
     for (size_t i = 0; i < s.size();) {
         const Utf8Char c = utf8_decode(s, i);
@@ -70,6 +74,13 @@ std::optional<double> parse_number_text(std::string_view s) {
         return n;
     };
     size_t mantissa_digits = digits();
+    // Up to 15 digits and nothing else: a whole number below 2^53, which the
+    // sum of its digits gives exactly, as the full conversion would.
+    if (i == s.size() && mantissa_digits != 0 && mantissa_digits <= 15) {
+        double whole = 0;
+        for (char c : s.substr(s.size() - mantissa_digits)) whole = whole * 10 + (c - '0');
+        return negative ? -whole : whole;
+    }
     if (i < s.size() && s[i] == '.') {
         ++i;
         mantissa_digits += digits();

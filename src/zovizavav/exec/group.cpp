@@ -37,6 +37,18 @@ DbValue aggregate(QueryEngine& db, Agg agg, const SqlExpr& call, const std::vect
         auto v = eval_expr(db, arg, *r);
         return v ? v.release_value() : DbValue::null();
     };
+    // A plain column is read where it stands, without a copy per row.
+    auto number = [&](RowPtr r, double& x) {
+        DbValue computed;
+        const DbValue* v = &computed;
+        if (arg.kind == ExprKind::Column) v = lookup_column(*r, arg);
+        else computed = value(r);
+        if (!v) return false;
+        if (v->is_int()) x = static_cast<double>(v->as_int());
+        else if (v->is_float()) x = v->as_float();
+        else return false;
+        return true;
+    };
     switch (agg) {
         case Agg::Count: {
             if (arg.kind == ExprKind::Wildcard) return DbValue::integer(static_cast<int64_t>(rows.size()));
@@ -46,13 +58,10 @@ DbValue aggregate(QueryEngine& db, Agg agg, const SqlExpr& call, const std::vect
         }
         case Agg::Sum:
         case Agg::Avg: {
-            double sum = 0;
+            double sum = 0, x;
             if (!call.kids.empty())
-                for (RowPtr r : rows) {
-                    DbValue v = value(r);
-                    if (v.is_int()) sum += static_cast<double>(v.as_int());
-                    else if (v.is_float()) sum += v.as_float();
-                }
+                for (RowPtr r : rows)
+                    if (number(r, x)) sum += x;
             if (agg == Agg::Sum) return DbValue::floating(sum);
             return DbValue::floating(rows.empty() || call.kids.empty() ? 0.0 : sum / static_cast<double>(rows.size()));
         }
@@ -60,15 +69,10 @@ DbValue aggregate(QueryEngine& db, Agg agg, const SqlExpr& call, const std::vect
         case Agg::Max: {
             bool is_min = agg == Agg::Min;
             double start = is_min ? kMaxDouble : -kMaxDouble, best = start;
+            double x;
             if (!call.kids.empty())
-                for (RowPtr r : rows) {
-                    DbValue v = value(r);
-                    double x;
-                    if (v.is_int()) x = static_cast<double>(v.as_int());
-                    else if (v.is_float()) x = v.as_float();
-                    else continue;
-                    if (is_min ? x < best : x > best) best = x;
-                }
+                for (RowPtr r : rows)
+                    if (number(r, x) && (is_min ? x < best : x > best)) best = x;
             return DbValue::floating(best == start ? 0.0 : best);
         }
         case Agg::ArrayAgg: {

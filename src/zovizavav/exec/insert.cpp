@@ -213,6 +213,7 @@ QueryResult exec_insert(ExecContext& cx, Insert& s) {
         TableSchema& live = it->second;
         size_t n = s.columns.empty() ? std::min(s.values.size(), live.columns.size())
                                      : std::min(s.values.size(), s.columns.size());
+        row->fields.reserve(live.columns.size());
         for (size_t i = 0; i < n; ++i) {
             auto v = expr_to_literal_value(s.values[i]);
             if (!v) return QueryResult::error(v.release_error());

@@ -5,10 +5,10 @@
 
 namespace tarvo::db {
 
-ChangeEvent cdc_change_event_new(uint64_t lsn, uint64_t txn_id, std::string table, ChangeOp op,
+ChangeEvent cdc_change_event_new(uint64_t lsn, uint64_t txn_id, std::string_view table, ChangeOp op,
                                  std::shared_ptr<const Row> old_row, std::shared_ptr<const Row> new_row) {
     ChangeEvent e;
-    e.table = std::move(table);
+    if (!table.empty()) e.table = intern(table);
     e.lsn = lsn;
     e.txn_id = txn_id;
     e.timestamp_ms = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -10,25 +10,32 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/intern.hpp"
 #include "zovizavav/storage/values.hpp"
 
 namespace tarvo::db {
 
 enum class ChangeOp : uint8_t { Insert, Update, Delete, Truncate, Begin, Commit, Rollback };
 
+// A history holds up to ten thousand of these, so the table name is kept
+// interned (a table has few names) rather than as a text of its own, and the
+// operation shares its word: 64 bytes an event.
 struct ChangeEvent {
-    std::string table;
+    Symbol table = kNoSymbol;  // none for begin, commit and rollback
+    ChangeOp operation = ChangeOp::Insert;
     uint64_t lsn = 0;
     uint64_t txn_id = 0;
     int64_t timestamp_ms = 0;
     std::shared_ptr<const Row> old_row;
     std::shared_ptr<const Row> new_row;
-    ChangeOp operation = ChangeOp::Insert;
+
+    const std::string& table_name() const { return symbol_name(table); }
 };
 
-ChangeEvent cdc_change_event_new(uint64_t lsn, uint64_t txn_id, std::string table, ChangeOp op,
+ChangeEvent cdc_change_event_new(uint64_t lsn, uint64_t txn_id, std::string_view table, ChangeOp op,
                                  std::shared_ptr<const Row> old_row, std::shared_ptr<const Row> new_row);
 
 class CdcHub {

@@ -1,8 +1,16 @@
 // The catalog loader: the in-memory database from the page file alone.  One
-// pass over the catalog chain and one over each table's chain; every record
-// is parsed once, and the key indexes wait for their first use.  Nothing
-// here reports damage: an unreadable page ends its chain, a record that does
-// not parse is skipped.
+// pass reads, checks and parses every page (spread over a few threads when
+// the file is large), then each table takes its rows in its chain's order;
+// the key indexes wait for their first use.  Nothing here reports damage:
+// an unreadable page ends its chain, a record that does not parse is
+// skipped.
+#include <algorithm>
+#include <atomic>
+#include <memory_resource>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #include "zovizavav/exec/engine.hpp"
 #include "zovizavav/storage/record_json.hpp"
 
@@ -32,34 +40,207 @@ void implied_indexes(QueryEngine& e, const std::string& T, const TableSchema& s,
         if (c.is_unique && (!s.primary_key || c.name != *s.primary_key)) add(c.name);
 }
 
-// A table's stored rows, allocated a block at a time: each row's pointer
-// shares its block's ownership, so loading and dropping a table costs one
-// allocation per block instead of one per row.
-struct RowBlock {
-    Row rows[VersionList::kChunk];
+// Memory for the rows of one page, taken a slab at a time from slabs that
+// the pages of closed databases gave back: reopening a file reuses memory
+// the process already holds instead of having the system fault fresh pages
+// in (in a virtual machine that cost more than parsing the rows).  Nothing
+// is freed before the page's rows go.
+class PageArena final : public std::pmr::memory_resource {
+public:
+    PageArena() = default;
+    PageArena(const PageArena&) = delete;
+    PageArena& operator=(const PageArena&) = delete;
+    ~PageArena() override {
+        while (large_) {
+            Block* next = large_->next;
+            ::operator delete(large_);
+            large_ = next;
+        }
+        give_back(slabs_);
+    }
+
+private:
+    struct Block {
+        Block* next;
+    };
+    static constexpr size_t kSlab = 16384;
+    static constexpr size_t kKeptSlabs = 1024;  // 16 MiB waits for the next load at most
+    struct Spare {
+        std::mutex lock;
+        Block* first = nullptr;
+        size_t count = 0;
+    };
+    // Never destroyed: a database may close while the process exits.
+    static Spare& spare() {
+        static Spare* s = new Spare;
+        return *s;
+    }
+    static Block* take_slab() {
+        Spare& s = spare();
+        {
+            std::lock_guard lock(s.lock);
+            if (Block* b = s.first) {
+                s.first = b->next;
+                --s.count;
+                return b;
+            }
+        }
+        return static_cast<Block*>(::operator new(kSlab));
+    }
+    static void give_back(Block* chain) {
+        Spare& s = spare();
+        std::unique_lock lock(s.lock);
+        while (chain && s.count < kKeptSlabs) {
+            Block* next = chain->next;
+            chain->next = s.first;
+            s.first = chain;
+            ++s.count;
+            chain = next;
+        }
+        lock.unlock();
+        while (chain) {
+            Block* next = chain->next;
+            ::operator delete(chain);
+            chain = next;
+        }
+    }
+
+    void* do_allocate(size_t bytes, size_t align) override {
+        constexpr size_t kHeader = alignof(std::max_align_t);
+        if (bytes > kSlab / 4 || align > kHeader) {
+            auto* b = static_cast<Block*>(::operator new(kHeader + bytes, std::align_val_t(std::max(align, kHeader))));
+            b->next = large_;
+            large_ = b;
+            return reinterpret_cast<uint8_t*>(b) + std::max(align, kHeader);
+        }
+        uintptr_t at = (reinterpret_cast<uintptr_t>(at_) + align - 1) & ~(align - 1);
+        if (!at_ || at + bytes > reinterpret_cast<uintptr_t>(end_)) {
+            Block* b = take_slab();
+            b->next = slabs_;
+            slabs_ = b;
+            at = (reinterpret_cast<uintptr_t>(b) + kHeader + align - 1) & ~(align - 1);
+            end_ = reinterpret_cast<uint8_t*>(b) + kSlab;
+        }
+        at_ = reinterpret_cast<uint8_t*>(at + bytes);
+        return reinterpret_cast<void*>(at);
+    }
+    void do_deallocate(void*, size_t, size_t) override {}
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+    Block* slabs_ = nullptr;
+    Block* large_ = nullptr;
+    uint8_t* at_ = nullptr;
+    uint8_t* end_ = nullptr;
 };
 
-void load_rows(PageFile& pf, uint32_t root, TableData& data) {
-    std::shared_ptr<RowBlock> block;
-    size_t used = VersionList::kChunk;
-    size_t width = 0;  // rows of a table mostly share their width: the next row's list is sized to it
-    chain_visit(pf, root, data.tail_page, [&](RecordLoc loc, std::string_view bytes) {
-        if (used == VersionList::kChunk) {
-            block = std::make_shared<RowBlock>();
-            used = 0;
-        }
-        Row& row = block->rows[used];
+// The row records of one sound table page, parsed by the page pass, in its
+// arena.  Each version's pointer keeps the page alive: a load allocates per
+// page, not per row, and rows of different tables never hold each other's
+// memory.
+struct PageRows {
+    struct Entry {
+        MvccHeader header;
+        uint16_t slot;
+    };
+    PageArena arena;
+    std::pmr::vector<Row> rows{&arena};  // by slot
+    std::pmr::vector<Entry> entries{&arena};  // the rows that parsed, in slot order
+};
+
+struct ParsedPage {
+    std::shared_ptr<PageRows> page;  // null: the chain walk reads the page itself
+    uint32_t next = 0;
+};
+
+// Pages a thread takes from the pass at a time, and the pass's reach per
+// thread: a small file is read on the opening thread alone.
+constexpr uint32_t kPassRun = 16;
+constexpr uint32_t kPagesPerThread = 96;
+constexpr unsigned kMaxPassThreads = 4;
+
+// Rows of a table mostly share their width: a row's list is sized to the
+// width of the row before it.
+void parse_page(const uint8_t* image, ParsedPage& out, size_t& width) {
+    if (page_u32(image, 0) != kPageMagic || image[8] != kPageTypeTable || (image[9] & kPageFlagOverflow)) return;
+    uint16_t slots = std::min<uint16_t>(page_u16(image, 10), kMaxSlot + 1);
+    auto page = std::make_shared<PageRows>();
+    page->rows.reserve(slots);
+    for (uint16_t i = 0; i < slots; ++i) page->rows.push_back(Row{decltype(Row::fields)(&page->arena)});
+    page->entries.reserve(slots);
+    bool whole = page_image_records(image, [&](uint16_t slot, std::string_view bytes) {
+        Row& row = page->rows[slot];
         row.fields.reserve(width);
         MvccHeader header;
         if (!row_record_from_json(bytes, header, row)) return;
-        ++used;
         width = row.fields.size();
-        RowVersion& slot = data.versions.append_unshared();
-        slot.xmin = header.xmin;
-        slot.xmax.store(header.xmax, std::memory_order_relaxed);
-        slot.row = std::shared_ptr<const Row>(block, &row);
-        slot.loc = loc;
+        page->entries.push_back({header, slot});
     });
+    if (!whole) return;
+    out.page = std::move(page);
+    out.next = page_u32(image, 16);
+}
+
+// Every page of the file as open found it: read, checked, and, for sound
+// table pages, parsed.  Threads take runs of pages in turn, so a thread the
+// system holds back delays no more than its run.
+std::vector<ParsedPage> page_pass(PageFile& pf) {
+    uint32_t pages = pf.open_pages();
+    std::vector<ParsedPage> found(pages);
+    std::atomic<uint32_t> next_run{0};
+    auto work = [&] {
+        std::unique_ptr<uint8_t[]> run(new uint8_t[kPassRun * kPageSize]);
+        size_t width = 0;
+        for (;;) {
+            uint32_t first = next_run.fetch_add(kPassRun, std::memory_order_relaxed);
+            if (first >= pages) return;
+            uint32_t count = std::min(kPassRun, pages - first);
+            // A run that cannot be read is left to the chain walk and the
+            // open's final check, which report it.
+            if (!pf.read_open_pages(first, count, run.get())) continue;
+            for (uint32_t i = 0; i < count; ++i)
+                if (pf.open_page_sound(first + i)) parse_page(run.get() + i * kPageSize, found[first + i], width);
+        }
+    };
+    unsigned threads = std::min({kMaxPassThreads, std::max(1u, std::thread::hardware_concurrency()),
+                                 std::max(1u, pages / kPagesPerThread)});
+    std::vector<std::thread> helpers;
+    // Without a thread to spare, the opening thread reads every run itself.
+    for (unsigned i = 1; i < threads; ++i) try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    work();
+    for (std::thread& t : helpers) t.join();
+    return found;
+}
+
+void add_version(TableData& data, const MvccHeader& header, std::shared_ptr<const Row> row, RecordLoc loc) {
+    RowVersion& slot = data.versions.append_unshared();
+    slot.xmin = header.xmin;
+    slot.xmax.store(header.xmax, std::memory_order_relaxed);
+    slot.row = std::move(row);
+    slot.loc = loc;
+}
+
+void load_rows(PageFile& pf, uint32_t root, TableData& data, std::vector<ParsedPage>& found) {
+    auto taken = [&](uint32_t id) -> std::optional<uint32_t> {
+        if (id >= found.size() || !found[id].page) return std::nullopt;
+        const std::shared_ptr<PageRows>& page = found[id].page;
+        for (const PageRows::Entry& e : page->entries)
+            add_version(data, e.header, std::shared_ptr<const Row>(page, &page->rows[e.slot]), {id, e.slot});
+        return found[id].next;
+    };
+    // Pages the pass left (records on overflow pages, pages of another
+    // type reached by a chain) are read and parsed one record at a time.
+    chain_visit(
+        pf, root, data.tail_page,
+        [&](RecordLoc loc, std::string_view bytes) {
+            auto row = std::make_shared<Row>();
+            MvccHeader header;
+            if (row_record_from_json(bytes, header, *row)) add_version(data, header, std::move(row), loc);
+        },
+        taken);
 }
 
 }  // namespace
@@ -70,6 +251,7 @@ std::shared_ptr<QueryEngine> db_load_catalog(std::shared_ptr<PageFile> storage) 
     e->txn_manager = std::make_shared<TransactionManager>();
     e->cdc = std::make_shared<CdcHub>(10000);
     PageFile& pf = *e->storage;
+    std::vector<ParsedPage> found = page_pass(pf);
     for (StoredRecord& rec : chain_read(pf, 0, e->catalog_tail)) {
         auto schema = table_schema_from_json(rec.bytes);
         // Page 0 heads the catalog: a table claiming it would write rows there.
@@ -79,7 +261,7 @@ std::shared_ptr<QueryEngine> db_load_catalog(std::shared_ptr<PageFile> storage) 
         data->catalog_loc = rec.loc;
         data->stored_serial = schema->serial_counter;
         implied_indexes(*e, T, *schema, data);
-        load_rows(pf, schema->root_page_id, *data);
+        load_rows(pf, schema->root_page_id, *data, found);
         e->tables[T] = std::move(data);
         e->schemas[T] = std::move(*schema);
     }

@@ -54,12 +54,12 @@ Result<Unit, std::string> check_page(const uint8_t* data, uint32_t page_id) {
 
 }  // namespace
 
-std::optional<std::string_view> Page::record(uint16_t slot) const {
-    if (slot >= slot_count() || slot > 1015) return std::nullopt;
+std::optional<std::string_view> page_record(const uint8_t* data, uint16_t slot) {
+    if (slot >= page_u16(data, 10) || slot > kMaxSlot) return std::nullopt;
     size_t at = kPageHeaderSize + 4u * slot;
-    uint16_t offset = u16(at), length = u16(at + 2);
+    uint16_t offset = page_u16(data, at), length = page_u16(data, at + 2);
     if (offset == 0 || static_cast<size_t>(offset) + length > kPageSize) return std::nullopt;
-    return std::string_view(reinterpret_cast<const char*>(data.data()) + offset, length);
+    return std::string_view(reinterpret_cast<const char*>(data) + offset, length);
 }
 
 Page page_init(uint32_t page_id, uint8_t page_type) {
@@ -142,16 +142,21 @@ Result<std::shared_ptr<PageFile>, std::string> PageFile::open(const std::string&
     return pf;
 }
 
+Result<Unit, std::string> PageFile::read_open_pages(uint32_t first, uint32_t count, uint8_t* out) {
+    TRY(read_all(fd_, out, count * kPageSize, static_cast<off_t>(first) * static_cast<off_t>(kPageSize)));
+    for (uint32_t i = 0; i < count; ++i)
+        if (load_state_[first + i] == kUnchecked)
+            load_state_[first + i] = page_sound(out + static_cast<size_t>(i) * kPageSize) ? kSound : kDamaged;
+    return Unit{};
+}
+
 Result<Unit, std::string> PageFile::read_run(uint32_t first) {
     uint32_t n = std::min(kRunPages, load_pages_ - first);
     if (!run_) run_.reset(new uint8_t[kRunPages * kPageSize]);
     run_count_ = 0;
-    TRY(read_all(fd_, run_.get(), n * kPageSize, static_cast<off_t>(first) * static_cast<off_t>(kPageSize)));
+    TRY(read_open_pages(first, n, run_.get()));
     run_first_ = first;
     run_count_ = n;
-    for (uint32_t i = 0; i < n; ++i)
-        if (load_state_[first + i] == kUnchecked)
-            load_state_[first + i] = page_sound(run_.get() + static_cast<size_t>(i) * kPageSize) ? kSound : kDamaged;
     return Unit{};
 }
 

@@ -57,6 +57,18 @@ inline constexpr uint8_t kPageFlagOverflow = 2;
 // The largest record an empty page holds (its bytes and one slot entry).
 inline constexpr size_t kMaxRecordInPage = kPageSize - kPageHeaderSize - 4;
 
+// The slots a reader looks at: no record fits past them.
+inline constexpr uint16_t kMaxSlot = 1015;
+
+inline uint16_t page_u16(const uint8_t* data, size_t at) { return static_cast<uint16_t>(data[at] | (data[at + 1] << 8)); }
+inline uint32_t page_u32(const uint8_t* data, size_t at) {
+    return static_cast<uint32_t>(data[at]) | (static_cast<uint32_t>(data[at + 1]) << 8) |
+           (static_cast<uint32_t>(data[at + 2]) << 16) | (static_cast<uint32_t>(data[at + 3]) << 24);
+}
+// The bytes of slot i of a page image, or nullopt for an empty or
+// out-of-range entry.
+std::optional<std::string_view> page_record(const uint8_t* data, uint16_t slot);
+
 struct Page {
     uint32_t page_id = 0;
     std::array<uint8_t, kPageSize> data{};
@@ -65,11 +77,8 @@ struct Page {
     // whether the page changed after its image was taken.
     uint64_t change = 0;
 
-    uint16_t u16(size_t at) const { return static_cast<uint16_t>(data[at] | (data[at + 1] << 8)); }
-    uint32_t u32(size_t at) const {
-        return static_cast<uint32_t>(data[at]) | (static_cast<uint32_t>(data[at + 1]) << 8) |
-               (static_cast<uint32_t>(data[at + 2]) << 16) | (static_cast<uint32_t>(data[at + 3]) << 24);
-    }
+    uint16_t u16(size_t at) const { return page_u16(data.data(), at); }
+    uint32_t u32(size_t at) const { return page_u32(data.data(), at); }
     void put_u16(size_t at, uint16_t v) {
         data[at] = static_cast<uint8_t>(v);
         data[at + 1] = static_cast<uint8_t>(v >> 8);
@@ -89,7 +98,7 @@ struct Page {
         dirty = true;
     }
     // The bytes of slot i, or nullopt for an empty or out-of-range entry.
-    std::optional<std::string_view> record(uint16_t slot) const;
+    std::optional<std::string_view> record(uint16_t slot) const { return page_record(data.data(), slot); }
 };
 
 // CRC-32 of a page image with bytes 28-31 taken as zero.  Every page is
@@ -146,6 +155,13 @@ public:
     // checks the pages the pass did not reach and gives the error of the
     // lowest damaged page, if any.  Nothing may write before this.
     Result<Unit, std::string> finish_open_check();
+    // The loader's pass, from any thread on ranges no other thread reads:
+    // pages [first, first + count) as open found them, copied to `out` and
+    // checked (once each).  `open_pages` is how many there are, and
+    // `open_page_sound` tells a page checked and sound.
+    Result<Unit, std::string> read_open_pages(uint32_t first, uint32_t count, uint8_t* out);
+    uint32_t open_pages() const { return load_pages_; }
+    bool open_page_sound(uint32_t page_id) const { return load_state_[page_id] == kSound; }
     // Flushes that reached the disk so far (statements that flushed
     // together count once).
     uint64_t sync_count();
@@ -185,7 +201,8 @@ private:
     Result<Unit, std::string> write_and_sync(const std::vector<uint32_t>* only);
     Result<Unit, std::string> write_batch_pages(size_t count);
     // Room for kChunkPages batch entries (page number and image), made on
-    // first use and kept (file_lock_).
+    // first use and kept for the handle's life (file_lock_): a few pages, so
+    // that every open database does not keep a large buffer resident.
     uint8_t* chunk_buffer();
     Result<Unit, std::string> replay_batch();
 
@@ -193,7 +210,7 @@ private:
     std::mutex file_lock_;
     int fd_ = -1;
     int batch_fd_ = -1;  // "{path}.dwb": a flush's page images until its pages are synced
-    static constexpr size_t kChunkPages = 32;
+    static constexpr size_t kChunkPages = 8;
     std::unique_ptr<uint8_t[]> chunk_;
     // A batch file up to this size keeps its blocks for the next flush.
     static constexpr size_t kKeptBatchPages = 1024;

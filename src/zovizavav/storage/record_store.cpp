@@ -164,17 +164,25 @@ Result<Unit, std::string> chain_remove(PageFile& pf, RecordLoc loc, std::vector<
 }
 
 void chain_visit(PageFile& pf, uint32_t first, uint32_t& tail,
-                 const std::function<void(RecordLoc, std::string_view)>& visit) {
+                 const std::function<void(RecordLoc, std::string_view)>& visit, const TakenPage& taken) {
     std::unordered_set<uint32_t> seen;
     tail = first;
     std::string joined;
     for (uint32_t id = first; seen.insert(id).second;) {
+        if (taken) {
+            if (std::optional<uint32_t> next = taken(id)) {
+                tail = id;
+                if (*next == 0) break;
+                id = *next;
+                continue;
+            }
+        }
         auto page = pf.read(id);
         if (!page) break;
         tail = id;
         const Page& p = page.value();
         uint16_t n = p.slot_count();
-        for (uint16_t s = 0; s < n && s <= 1015; ++s) {
+        for (uint16_t s = 0; s < n && s <= kMaxSlot; ++s) {
             auto rec = p.record(s);
             if (!rec || rec->empty()) continue;
             uint32_t ofirst, length;
@@ -198,6 +206,18 @@ void chain_visit(PageFile& pf, uint32_t first, uint32_t& tail,
         if (next == 0) break;
         id = next;
     }
+}
+
+bool page_image_records(const uint8_t* image, const std::function<void(uint16_t slot, std::string_view)>& visit) {
+    uint16_t n = page_u16(image, 10);
+    for (uint16_t s = 0; s < n && s <= kMaxSlot; ++s) {
+        auto rec = page_record(image, s);
+        if (!rec || rec->empty()) continue;
+        uint32_t ofirst, length;
+        if (read_stub(*rec, ofirst, length)) return false;
+        visit(s, *rec);
+    }
+    return true;
 }
 
 std::vector<StoredRecord> chain_read(PageFile& pf, uint32_t first, uint32_t& tail) {

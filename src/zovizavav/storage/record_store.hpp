@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,8 +84,17 @@ std::string storage_write_error(const std::string& e);
 // overflow records joined; unreadable pages end the walk.  `tail` receives
 // the last page reached.
 std::vector<StoredRecord> chain_read(PageFile& pf, uint32_t first, uint32_t& tail);
-// The same records handed to `visit` one by one, without copies.
+// The same records handed to `visit` one by one, without copies.  A page
+// whose records the caller holds already is not read: `taken(id)` hands
+// them over itself and gives the page's successor (0 for none), or gives
+// nullopt and the page is read as usual.
+using TakenPage = std::function<std::optional<uint32_t>(uint32_t page_id)>;
 void chain_visit(PageFile& pf, uint32_t first, uint32_t& tail,
-                 const std::function<void(RecordLoc, std::string_view)>& visit);
+                 const std::function<void(RecordLoc, std::string_view)>& visit, const TakenPage& taken = {});
+
+// The records of a page image in slot order, as chain_visit finds them;
+// false at the first record held on overflow pages (only chain_visit joins
+// those), after the records before it.
+bool page_image_records(const uint8_t* image, const std::function<void(uint16_t slot, std::string_view)>& visit);
 
 }  // namespace tarvo::db

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,7 +68,9 @@ std::string upper(std::string_view s);
 bool eq_ignore_ascii_case(std::string_view a, std::string_view b);
 
 struct Row {
-    std::vector<std::pair<Symbol, DbValue>> fields;
+    // A row loaded from the page file keeps its list in its page's memory
+    // (the loader's arena); every other row, and every copy, on the heap.
+    std::pmr::vector<std::pair<Symbol, DbValue>> fields;
 
     const DbValue* find(Symbol key) const {
         for (const auto& [k, val] : fields)

@@ -173,8 +173,10 @@ Result<Unit, std::string> write_at(int fd, std::string_view bytes, off_t at) {
     return Unit{};
 }
 
-// Held records past this size are written without waiting for the hold's end.
-constexpr size_t kHeldBytes = 1 << 20;
+// Held records past this size are written without waiting for the hold's
+// end: kept small, so that a long transaction does not keep its whole log in
+// memory.
+constexpr size_t kHeldBytes = 64 << 10;
 
 }  // namespace
 

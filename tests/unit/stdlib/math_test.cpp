@@ -175,6 +175,13 @@ TEST(DecimalText, WritesPlainAndRupiahForms) {
         {-2345, 3, "-2.345", "-Rp 2,35"},
         {999995, 4, "99.9995", "Rp 100,00"},
         {99994999, 6, "99.994999", "Rp 99,99"},
+        {UINT64_MAX, 19, "1.8446744073709551615", "Rp 1,84"},
+        {static_cast<__int128>(1) << 64, 19, "1.8446744073709551616", "Rp 1,84"},
+        {-(static_cast<__int128>(1) << 64), 19, "-1.8446744073709551616", "-Rp 1,84"},
+        {10000000000000000000ULL, 19, "1.0000000000000000000", "Rp 1,00"},
+        {12345, 20, "0.00000000000000012345", "Rp 0,00"},
+        {INT64_MIN, 18, "-9.223372036854775808", "-Rp 9,22"},
+        {INT64_MAX, 0, "9223372036854775807.0", "Rp 9.223.372.036.854.775.807,00"},
         {1, 38, "0.00000000000000000000000000000000000001", "Rp 0,00"},
         {kI128Max, 0, "170141183460469231731687303715884105727.0",
          "Rp 170.141.183.460.469.231.731.687.303.715.884.105.727,00"},
@@ -227,6 +234,18 @@ TEST(DecimalValues, MapsNumbersAndTextsBecomeDecimals) {
     ASSERT_TRUE(d);
     EXPECT_EQ(d->raw, -7);
     EXPECT_EQ(d->scale, 3u);
+    // Units at and just inside the 64-bit range read exactly.
+    const std::pair<double, __int128> edges[] = {
+        {0x1p63, static_cast<__int128>(1) << 63},
+        {-0x1p63, -(static_cast<__int128>(1) << 63)},
+        {9223372036854774784.0, 9223372036854774784},
+        {-0x1p64, -(static_cast<__int128>(1) << 64)},
+    };
+    for (const auto& [unit, raw] : edges) {
+        d = read(map_of({{"unit", num(unit)}, {"skala", num(0)}}));
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(d->raw == raw) << unit;
+    }
 
     auto big = value_to_decimal(map_of({{"unit", num(1)}, {"skala", num(1e12)}}), Span{4, 4});
     ASSERT_TRUE(big.is_err());
@@ -250,6 +269,13 @@ TEST(DecimalValues, ObjectsCarryTheirEntriesInOrder) {
 }
 
 TEST(DecimalValues, ArithmeticTruncatesAndReportsFirstBadArgument) {
+    auto made = [](const char* text) { return call("desimal_buat", {txt(text)}).value(); };
+    auto scaled = [](double scale) {
+        ValueMap m;
+        m.insert_or_assign("unit", num(1));
+        m.insert_or_assign("skala", num(scale));
+        return Value::map(std::move(m));
+    };
     struct Case {
         const char* name;
         std::vector<Value> args;
@@ -266,6 +292,12 @@ TEST(DecimalValues, ArithmeticTruncatesAndReportsFirstBadArgument) {
          "0.00000000000000000000000000000000000001"},
         {"desimal_tambah", {num(0.1), num(0.2)}, "0.3000"},
         {"desimal_kurang", {txt("1.00"), txt("0.01")}, "0.99"},
+        // Products past the 64-bit range are still exact.
+        {"desimal_kali", {txt("92233720368.54775807"), txt("-2")}, "-184467440737.09551614"},
+        {"desimal_kali", {txt("-46116860184273879.04"), txt("2")}, "-92233720368547758.08"},
+        {"desimal_kali", {txt("0.0000000003000000000"), txt("0.0000000003000000000")}, "0.0000000000000000000"},
+        {"desimal_tambah", {made("0.10"), made("0.20")}, "0.30"},
+        {"desimal_tambah", {made("1.00"), scaled(100)}, "Skala desimal 100 terlalu besar (maksimum 38)"},
         {"desimal_kurang", {Value::boolean(true), Value::nihil()}, "Argumen 1 bukan Desimal valid"},
         {"desimal_kurang", {txt("1"), Value::nihil()}, "Argumen 2 bukan Desimal valid"},
         {"desimal_bagi", {txt("x"), txt("0")}, "Argumen 1 bukan Desimal valid"},

@@ -291,6 +291,62 @@ TEST_F(EngineTest, EveryDamagedPageFailsTheOpenReachedOrNot) {
     EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM a"), "1500\n");
 }
 
+// A file large enough that open reads it on several threads: two tables
+// whose pages alternate, records on overflow pages, updated and deleted
+// rows.  Every row comes back in its place, the chains go on where they
+// ended, and a damaged page anywhere still fails the open.
+TEST_F(EngineTest, ALargeFileReopensWithEveryRowInItsPlace) {
+    const char* const kQueries[] = {"SELECT * FROM a", "SELECT * FROM b",
+                                    "SELECT SUM(n), MIN(n), MAX(n), AVG(n), COUNT(n) FROM b",
+                                    "SELECT id, LENGTH(v) FROM a WHERE LENGTH(v) > 100"};
+    std::vector<std::string> before;
+    {
+        auto db = open();
+        run(*db, "CREATE TABLE a (id INTEGER PRIMARY KEY, v TEXT)");
+        run(*db, "CREATE TABLE b (id INTEGER PRIMARY KEY, n INTEGER, v TEXT)");
+        run(*db, "BEGIN");
+        for (int i = 0; i < 3000; ++i) {
+            std::string id = std::to_string(i);
+            std::string text = i % 700 == 7 ? std::string(9000, 'p') : "a" + id + std::string(150, 'x');
+            run(*db, "INSERT INTO a VALUES (" + id + ", '" + text + "')");
+            run(*db, "INSERT INTO b VALUES (" + id + ", " + (i % 11 == 0 ? "NULL" : std::to_string(i % 13 - 4)) +
+                         ", 'b" + id + "')");
+        }
+        run(*db, "COMMIT");
+        for (int i = 0; i < 200; ++i)
+            run(*db, "UPDATE a SET v = 'u" + std::to_string(i) + "' WHERE id = " + std::to_string(i * 37 % 3000));
+        run(*db, "DELETE FROM b WHERE n = 3");
+        for (const char* q : kQueries) before.push_back(rows(*db, q));
+    }
+    const std::string file = slurp(path("d.tvdb"));
+    const size_t pages = file.size() / 4096;
+    ASSERT_GT(pages, 250u);
+    {
+        auto db = open();
+        for (size_t i = 0; i < std::size(kQueries); ++i) EXPECT_EQ(rows(*db, kQueries[i]), before[i]) << kQueries[i];
+        run(*db, "INSERT INTO a VALUES (3000, 'akhir')");
+        run(*db, "INSERT INTO b VALUES (3000, 1, 'akhir')");
+    }
+    {
+        auto db = open();
+        EXPECT_EQ(rows(*db, "SELECT * FROM a WHERE id >= 2999"), "2999|a2999" + std::string(150, 'x') + "\n3000|akhir\n");
+        EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM b"), "2791\n");
+    }
+    const std::string grown = slurp(path("d.tvdb"));
+    const std::string log = slurp(path("d.wal"));
+    for (size_t page : {pages / 3, pages - 2}) {
+        std::string damaged = grown;
+        damaged[page * 4096 + 3000] ^= 0x40;
+        spit(path("d.tvdb"), damaged);
+        auto refused = db_open(path("d.tvdb"));
+        ASSERT_TRUE(refused.is_err()) << page;
+        EXPECT_EQ(refused.error(),
+                  "Gagal membuka storage engine: Halaman " + std::to_string(page) + " rusak: checksum tidak cocok");
+        EXPECT_EQ(slurp(path("d.tvdb")), damaged);
+        EXPECT_EQ(slurp(path("d.wal")), log);
+    }
+}
+
 TEST_F(EngineTest, UnreadablePageEndsTheInsertBeforeMemoryChanges) {
     {
         auto db = open();
@@ -333,7 +389,7 @@ TEST_F(EngineTest, InsertsAreLoggedAndPublished) {
     run(*db, "INSERT INTO buku VALUES (1, 'A')");
     auto events = db->engine->cdc->history();
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].table, "BUKU");
+    EXPECT_EQ(events[0].table_name(), "BUKU");
     EXPECT_EQ(events[0].operation, ChangeOp::Insert);
     EXPECT_EQ(events[0].lsn, 2u);
     EXPECT_EQ(db_value_to_display_string(*events[0].new_row->find(column_key("JUDUL"))), "A");

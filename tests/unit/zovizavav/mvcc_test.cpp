@@ -70,7 +70,7 @@ TEST(ChangeCapture, HistoryKeepsTheNewestEvents) {
     EXPECT_EQ(h[2].lsn, 5u);
     EXPECT_EQ(hub.published(), 5u);
     ChangeEvent begin = cdc_change_event_new(0, 2, "", ChangeOp::Begin, nullptr, nullptr);
-    EXPECT_TRUE(begin.table.empty());
+    EXPECT_TRUE(begin.table_name().empty());
     EXPECT_FALSE(begin.old_row || begin.new_row);
     EXPECT_GT(begin.timestamp_ms, 1'600'000'000'000);
 }
