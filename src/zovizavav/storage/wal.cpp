@@ -16,7 +16,9 @@ namespace tarvo::db {
 namespace {
 
 void put_le(std::string& out, uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    char b[8];
+    for (int i = 0; i < bytes; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    out.append(b, static_cast<size_t>(bytes));
 }
 
 uint64_t get_le(const unsigned char* p, int bytes) {
@@ -39,6 +41,12 @@ uint32_t wal_checksum(std::string_view bytes) {
 std::string wal_encode_record(const WalRecord& r) {
     std::string out;
     out.reserve(35 + r.payload.size());
+    wal_append_record(out, r);
+    return out;
+}
+
+void wal_append_record(std::string& out, const WalRecord& r) {
+    size_t start = out.size();
     put_le(out, kWalMagic, 4);
     put_le(out, r.lsn, 8);
     put_le(out, r.txn_id, 8);
@@ -47,8 +55,7 @@ std::string wal_encode_record(const WalRecord& r) {
     put_le(out, r.slot, 2);
     put_le(out, r.payload.size(), 4);
     out += r.payload;
-    put_le(out, wal_checksum(out), 4);
-    return out;
+    put_le(out, wal_checksum(std::string_view(out).substr(start)), 4);
 }
 
 std::string wal_path_for(const std::string& page_file_path) {
@@ -187,9 +194,8 @@ Result<uint64_t, std::string> WalManager::append(uint64_t txn_id, uint8_t kind, 
                                                  std::string payload) {
     std::lock_guard lsn_lock(lsn_lock_);
     WalRecord r{next_lsn_++, txn_id, kind, page_id, slot, std::move(payload)};
-    std::string bytes = wal_encode_record(r);
     std::lock_guard file(file_lock_);
-    pending_ += bytes;
+    wal_append_record(pending_, r);
     if (!held_ || pending_.size() >= kHeldBytes) TRY(write_pending_locked());
     return r.lsn;
 }

@@ -45,6 +45,8 @@ struct WalRecord {
 
 uint32_t wal_checksum(std::string_view bytes);
 std::string wal_encode_record(const WalRecord& r);
+// The same bytes appended to `out`.
+void wal_append_record(std::string& out, const WalRecord& r);
 // The log's path for a page file's path.
 std::string wal_path_for(const std::string& page_file_path);
 
