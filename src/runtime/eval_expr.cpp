@@ -499,6 +499,10 @@ const CallExpr* arm_guard(const Expr& body) {
 [[gnu::noinline]] EvalResult evaluate_call_general(Interpreter& interp, const Expr& expr, const CallExpr& call,
                                                    const Value* named) {
     if (call.callee->kind == ExprKind::Index) return evaluate_method_call(interp, expr, call);
+    if (named && named->is_struct_definition()) {
+        Value definition = *named;
+        return construct_with_arguments(interp, definition, call.arguments, expr.span);
+    }
     return evaluate_call_by_value(interp, expr, call, named);
 }
 
@@ -515,10 +519,6 @@ const CallExpr* arm_guard(const Expr& body) {
             Value callee = *named;
             if (callee.is_function()) return call_function_with_arguments(interp, callee, call.arguments, expr.span);
             return call_plain_builtin(interp, callee, call.arguments, expr.span);
-        }
-        if (named && named->is_struct_definition()) {
-            Value definition = *named;
-            return construct_with_arguments(interp, definition, call.arguments, expr.span);
         }
         return evaluate_call_general(interp, expr, call, named);
     }
