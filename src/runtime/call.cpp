@@ -170,6 +170,11 @@ template <typename Scope>
     for (size_t i = 0; i < symbols.size(); ++i)
         scope.define(symbols[i], i < positional.size() ? positional[i] : Value(), false);
 }
+[[gnu::always_inline]] inline void bind_by_position(Environment& scope, std::span<const Symbol> symbols,
+                                                    std::span<const Value> positional) {
+    for (size_t i = 0; i < symbols.size(); ++i)
+        scope.define_parameter(symbols[i], i < positional.size() ? Value(positional[i]) : Value());
+}
 
 // Binds parameters through `scope` (an Environment or GatheredBindings):
 // positional arguments by position (missing ones nihil), the rest parameter
@@ -531,6 +536,17 @@ EvalResult construct_struct(Interpreter& interp, const Value& definition, std::s
     return instance;
 }
 
+}  // namespace
+
+EvalResult call_struct_definition(Interpreter& interp, const Value& definition, std::span<const Value> args,
+                                  Span span) {
+    if (!has_keyword_marker(args)) return construct_struct(interp, definition, args, args, {}, span);
+    SplitArguments split = bind_keyword_arguments(args);
+    return construct_struct(interp, definition, args, split.positional, split.keywords, span);
+}
+
+namespace {
+
 // --- builtins ------------------------------------------------------------------------
 
 // The ordinary call of a builtin: the arity check, then the handler, which
@@ -566,10 +582,7 @@ EvalResult construct_struct(Interpreter& interp, const Value& definition, std::s
             if (split.has_keywords()) return call_builtin_handler(interp, b, split.positional, span);
             return call_builtin_handler(interp, b, args, span);
         }
-        case ValueKind::DefinisiStruktur: {
-            SplitArguments split = bind_keyword_arguments(args);
-            return construct_struct(interp, callee, args, split.positional, split.keywords, span);
-        }
+        case ValueKind::DefinisiStruktur: return call_struct_definition(interp, callee, args, span);
         case ValueKind::Kamus:
             if (auto call_map = runtime_hooks().call_c_union_definition)
                 if (std::optional<EvalResult> made = call_map(interp, callee, args, span)) return std::move(*made);
@@ -592,8 +605,6 @@ EvalResult call_value(Interpreter& interp, const Value& callee, std::span<const 
             return call_directly(interp, fn, args, span);
     } else if (callee.is_builtin()) {
         if (!has_keyword_marker(args)) return call_builtin_handler(interp, callee.as_builtin(), args, span);
-    } else if (callee.is_struct_definition()) {
-        if (!has_keyword_marker(args)) return construct_struct(interp, callee, args, args, {}, span);
     }
     return call_value_general(interp, callee, args, span);
 }

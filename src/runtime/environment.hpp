@@ -144,11 +144,16 @@ public:
             b->is_const = is_const;
             return;
         }
-        if (flags_ & kIndexed) [[unlikely]] {
-            insert_own(sym, std::move(value), is_const);
+        insert_own(sym, std::move(value), is_const);
+    }
+    // define for a child scope, inline: a call binding its parameters.
+    void define_parameter(Symbol sym, Value&& value) {
+        if (Binding* b = find_listed(sym)) {
+            b->value = std::move(value);
+            b->is_const = false;
             return;
         }
-        bindings_.emplace_back(sym, is_const, std::move(value));
+        bindings_.emplace_back(sym, false, std::move(value));
     }
     // Adds the binding to a child scope that the caller knows does not bind
     // the name yet (the distinct parameters of a fresh call scope).

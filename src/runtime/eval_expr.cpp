@@ -463,6 +463,15 @@ const CallExpr* arm_guard(const Expr& body) {
     return call_value(interp, callee, args.span(), span);
 }
 
+// Makes an instance of the struct definition `definition` from the values of
+// `arguments`.
+[[gnu::noinline]] EvalResult construct_with_arguments(Interpreter& interp, const Value& definition,
+                                                      const std::vector<Expr>& arguments, Span span) {
+    ArgBuffer args;
+    TRY(evaluate_arguments(interp, arguments, args));
+    return call_struct_definition(interp, definition, args.span(), span);
+}
+
 // Calls a builtin with the values of `arguments`.  With no map among the
 // arguments (so no keyword argument) and the right number of them, its
 // handler is called here, as call_value would; anything else takes
@@ -513,6 +522,10 @@ const CallExpr* arm_guard(const Expr& body) {
 [[gnu::noinline]] EvalResult evaluate_call_general(Interpreter& interp, const Expr& expr, const CallExpr& call,
                                                    const Value* named) {
     if (call.callee->kind == ExprKind::Index) return evaluate_method_call(interp, expr, call);
+    if (named && named->is_struct_definition()) {
+        Value definition = *named;
+        return construct_with_arguments(interp, definition, call.arguments, expr.span);
+    }
     return evaluate_call_by_value(interp, expr, call, named);
 }
 
@@ -529,10 +542,6 @@ const CallExpr* arm_guard(const Expr& body) {
             Value callee = *named;
             if (callee.is_function()) return call_function_with_arguments(interp, callee, call.arguments, expr.span);
             return call_plain_builtin(interp, callee, call.arguments, expr.span);
-        }
-        if (named && named->is_struct_definition()) {
-            Value callee = *named;
-            return call_with_arguments(interp, callee, call.arguments, expr.span);
         }
         return evaluate_call_general(interp, expr, call, named);
     }
@@ -555,19 +564,13 @@ namespace {
     return Value::list(std::move(items));
 }
 
-// The field that `ini.x` or `objek.nama` reads, found by the read's cache in
-// the instance that the variable holds, without a copy of the instance; null
-// for every other read (which the full road then makes, with no effect lost:
-// reading a variable has none).
-[[gnu::always_inline]] inline const Value* bound_field(Interpreter& interp, const IndexExpr& ix) {
-    const ExprKind target = ix.target->kind;
-    if (ix.index->kind != ExprKind::String || (target != ExprKind::This && target != ExprKind::Identifier))
-        return nullptr;
-    const Symbol sym =
-        target == ExprKind::This ? known_symbols().ini : payload<IdentifierExpr>(*ix.target).symbol;
-    const Value* bound = interp.environment->lookup(sym);
-    if (!bound || !bound->is_struct_instance()) return nullptr;
-    return hinted_slot(bound->as_struct_instance(), payload<StringExpr>(*ix.index).field_hint);
+// The value that the variable `e` (a name or `ini`) is bound to, read in
+// place; null for any other expression and for a name bound nowhere (whose
+// evaluation gives the error).
+[[gnu::always_inline]] inline const Value* bound_variable(Interpreter& interp, const Expr& e) {
+    if (e.kind == ExprKind::Identifier) return interp.environment->lookup(payload<IdentifierExpr>(e).symbol);
+    if (e.kind == ExprKind::This) return interp.environment->lookup(known_symbols().ini);
+    return nullptr;
 }
 
 // Indexing a list written out in place.  When its elements are constants
@@ -602,10 +605,20 @@ namespace {
     const auto& ix = payload<IndexExpr>(expr);
     if (ix.target->kind == ExprKind::Array) [[unlikely]]
         return index_list_literal(interp, expr, ix);
-    if (const Value* field = bound_field(interp, ix)) return *field;
-    Value target = TRY(evaluate_expression(interp, *ix.target));
-    // A field read `objek.nama` needs no text value for the name.
-    if (target.is_struct_instance() && ix.index->kind == ExprKind::String) {
+    // A field read `objek.nama` needs no text value for the name, nor, when
+    // the object is a variable's, a copy of it.
+    const bool named = ix.index->kind == ExprKind::String;
+    Value target;
+    if (const Value* bound = bound_variable(interp, *ix.target)) {
+        if (named && bound->is_struct_instance()) {
+            if (const Value* field = hinted_slot(bound->as_struct_instance(), payload<StringExpr>(*ix.index).field_hint))
+                return *field;
+        }
+        target = *bound;
+    } else {
+        target = TRY(evaluate_expression(interp, *ix.target));
+    }
+    if (named && target.is_struct_instance()) {
         const StringExpr& name = payload<StringExpr>(*ix.index);
         if (const Value* field = hinted_slot(target.as_struct_instance(), name.field_hint)) return *field;
         return struct_member_get(target, name.value, name.field_hint);
@@ -613,17 +626,6 @@ namespace {
     Value index = TRY(evaluate_expression(interp, *ix.index));
     return index_get(interp, target, index, expr.span);
 }
-
-}  // namespace
-
-bool quick_field_number(Interpreter& interp, const Expr& e, double& out) {
-    const Value* field = bound_field(interp, payload<IndexExpr>(e));
-    if (!field || !field->is_number()) return false;
-    out = field->as_number();
-    return true;
-}
-
-namespace {
 
 [[gnu::noinline]] EvalResult evaluate_volatile_read(Interpreter& interp, const Expr& expr) {
     Value address = TRY(evaluate_expression(interp, *payload<VolatileReadExpr>(expr).address));

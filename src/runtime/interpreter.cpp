@@ -225,26 +225,32 @@ void release_guard(Interpreter& interp, const Value& guard, std::string_view typ
 
     // The values are taken before any destructor runs (a destructor may
     // change the scope).  A moved value is ended by its new owner, not here;
-    // the names of the block's variables stop being tracked.
+    // the names of the block's variables stop being tracked.  Only instances
+    // with a destructor and maps (possible guards) have anything to end.
     BorrowChecker& checker = interp.borrow_checker;
-    std::vector<Value> ending;
+    std::vector<std::pair<Value, const StructMethod*>> ending;
     for (size_t i = interp.scope_locals.size(); i-- > start;) {
         Symbol sym = interp.scope_locals[i];
         const Value* v = scope.own_value(sym);
         if (!v) continue;
         bool moved = checker.is_moved(sym);
         checker.forget(sym);
-        if (!moved) ending.push_back(*v);
+        if (moved) continue;
+        if (v->is_struct_instance()) {
+            const StructDefinition& def = v->as_struct_instance().def();
+            const StructMethod* destructor = def.find_method("hancurkan");
+            if (!destructor) destructor = def.find_method("drop");
+            if (destructor) ending.emplace_back(*v, destructor);
+        } else if (v->is_map()) {
+            ending.emplace_back(*v, nullptr);
+        }
     }
     interp.scope_locals.resize(start);
 
-    for (const Value& v : ending) {
-        if (v.is_struct_instance()) {
-            const StructDefinition& def = v.as_struct_instance().def();
-            const StructMethod* destructor = def.find_method("hancurkan");
-            if (!destructor) destructor = def.find_method("drop");
-            if (destructor) (void)call_user_function(interp, v, *destructor, {}, span);
-        } else if (v.is_map()) {
+    for (const auto& [v, destructor] : ending) {
+        if (destructor) {
+            (void)call_user_function(interp, v, *destructor, {}, span);
+        } else {
             const Value* type = map_entry(v, "_tipe");
             if (type && type->is_text()) {
                 std::string tag(type->as_text());

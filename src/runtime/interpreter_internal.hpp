@@ -36,14 +36,9 @@ struct KnownSymbols {
 };
 const KnownSymbols& known_symbols();
 
-// The number that the field read `e` (`ini.x`, `objek.nama`) gives when the
-// variable holds an instance whose field is a number found by the read's
-// cache; false otherwise (eval_expr.cpp).
-bool quick_field_number(Interpreter& interp, const Expr& e, double& out);
-
-// The number of a number literal, of a variable bound to a number or of such
-// a field read; false for every other operand.  Reading a variable or a field
-// has no effect, so a caller may fall back to evaluating the operand in full.
+// The number of a number literal or of a variable bound to a number; false
+// for every other operand.  Reading a variable has no effect, so a caller may
+// fall back to evaluating the operand in full.
 inline bool quick_number(Interpreter& interp, const Expr& e, double& out) {
     if (e.kind == ExprKind::Number) {
         out = std::get_if<NumberExpr>(&e.data)->value;
@@ -55,9 +50,8 @@ inline bool quick_number(Interpreter& interp, const Expr& e, double& out) {
             out = v->as_number();
             return true;
         }
-        return false;
     }
-    return e.kind == ExprKind::Index && quick_field_number(interp, e, out);
+    return false;
 }
 
 // The truth of a comparison of two numbers read by quick_number, the usual
@@ -143,6 +137,10 @@ EvalResult execute_block_in_place(Interpreter& interp, const std::vector<Stmt>& 
 
 // The truth of a condition (value_is_truthy of its value).
 Result<bool, ControlFlow> evaluate_condition(Interpreter& interp, const Expr& expr);
+
+// Makes an instance of the struct definition `definition` from `args` (call.cpp).
+EvalResult call_struct_definition(Interpreter& interp, const Value& definition, std::span<const Value> args,
+                                  Span span);
 
 // Calls the user function `callee` with the values of `arguments`, evaluated
 // here: the common road of a call expression, without an argument list.
