@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <memory_resource>
 #include <mutex>
 #include <system_error>
@@ -214,15 +215,29 @@ std::vector<ParsedPage> page_pass(PageFile& pf) {
     };
     unsigned threads = std::min({kMaxPassThreads, std::max(1u, pages / kPagesPerThread)});
     if (threads > 1) threads = std::min(threads, 1 + idle_processors());
+    // A helper's failure (out of memory) goes to the opening thread, which
+    // reports it as the open's own would be, once every helper has stopped.
+    std::exception_ptr failed;
+    std::mutex failed_lock;
+    auto helper = [&] {
+        try {
+            work();
+        } catch (...) {
+            std::lock_guard<std::mutex> hold(failed_lock);
+            if (!failed) failed = std::current_exception();
+            next_run.store(pages, std::memory_order_relaxed);
+        }
+    };
     std::vector<std::thread> helpers;
     // Without a thread to spare, the opening thread reads every run itself.
     for (unsigned i = 1; i < threads; ++i) try {
-            helpers.emplace_back(work);
+            helpers.emplace_back(helper);
         } catch (const std::system_error&) {
             break;
         }
-    work();
+    helper();
     for (std::thread& t : helpers) t.join();
+    if (failed) std::rethrow_exception(failed);
     return found;
 }
 
