@@ -174,9 +174,10 @@ Result<Unit, std::string> write_at(int fd, std::string_view bytes, off_t at) {
 }
 
 // Held records past this size are written without waiting for the hold's
-// end: kept small, so that a long transaction does not keep its whole log in
-// memory.
-constexpr size_t kHeldBytes = 64 << 10;
+// end.  Smaller holds spend more on writing than they save: the writes come
+// between a transaction's row allocations and leave the heap in pieces that
+// every later statement's allocations search.
+constexpr size_t kHeldBytes = 1 << 20;
 
 }  // namespace
 
