@@ -522,6 +522,11 @@ ParseResult<Expr> Parser::parse_format_string(std::string_view text, Span span) 
     // The chain is as deep as it has parts; it counts against the nesting cap.
     std::vector<DepthGuard> depth;
     Expr result = std::move(parts.front());
+    // A chain that starts with a text is joined in one buffer; one that starts
+    // with a value starts with an empty text instead, which adds nothing to
+    // the result and is not counted as a part.
+    if (parts.size() > 1 && result.kind != ExprKind::String)
+        result = Expr::make_binary(Expr::make_string(std::string(), span), BinaryOp::Add, std::move(result), span);
     for (size_t k = 1; k < parts.size(); ++k) {
         depth.push_back(TRY(enter()));
         result = Expr::make_binary(std::move(result), BinaryOp::Add, std::move(parts[k]), span);

@@ -177,6 +177,22 @@ void give_slot_block(void* block, size_t bytes) noexcept {
     give_pooled_block<kSlotBlockStep, kSlotBlockStep>(block, bytes, kSlotPoolSteps);
 }
 
+// Member arrays of maps come in multiples of a member; those of maps small
+// enough to have no index from a pool per size.
+constexpr size_t kMemberBytes = sizeof(ValueMap::value_type);
+constexpr auto kMemberPoolSteps = std::make_index_sequence<ValueMap::kLinearLimit>{};
+constexpr size_t kLargestPooledMemberBlock = kMemberBytes * kMemberPoolSteps.size();
+
+void* take_member_block(size_t bytes) {
+    if (bytes == 0 || bytes > kLargestPooledMemberBlock || bytes % kMemberBytes != 0) return ::operator new(bytes);
+    return take_pooled_block<kMemberBytes, kMemberBytes>(bytes, kMemberPoolSteps);
+}
+
+void give_member_block(void* block, size_t bytes) noexcept {
+    if (bytes == 0 || bytes > kLargestPooledMemberBlock || bytes % kMemberBytes != 0) return ::operator delete(block);
+    give_pooled_block<kMemberBytes, kMemberBytes>(block, bytes, kMemberPoolSteps);
+}
+
 Value Value::text(std::string_view s) {
     char* bytes;
     Value v = text_to_fill(s.size(), &bytes);

@@ -184,25 +184,39 @@ struct TextEqual {
     bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
 };
 
-// The map of a `kamus` and the field map of a struct instance.  Lookups by
-// std::string_view do not allocate.  Iteration follows insertion order (the
-// language leaves the order unspecified; display sorts).
-using ValueMap = BasicValueMap<Value, TextHash>;
+// Blocks that are made and dropped as often as the values holding them: the
+// small ones come from the per-thread payload pools (value.cpp).
+template <typename T, void* (*Take)(size_t), void (*Give)(void*, size_t) noexcept>
+struct PooledAllocator {
+    using value_type = T;
+    template <typename U>
+    struct rebind {
+        using other = PooledAllocator<U, Take, Give>;
+    };
+    PooledAllocator() noexcept = default;
+    template <typename U>
+    PooledAllocator(const PooledAllocator<U, Take, Give>&) noexcept {}
+    T* allocate(size_t n) { return static_cast<T*>(Take(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { Give(p, n * sizeof(T)); }
+    friend bool operator==(const PooledAllocator&, const PooledAllocator&) noexcept { return true; }
+};
 
-// The slot arrays of instances are made and dropped as often as the
-// instances: small ones come from the per-thread payload pools (value.cpp).
+// The slot arrays of instances.
 void* take_slot_block(size_t bytes);
 void give_slot_block(void* block, size_t bytes) noexcept;
 template <typename T>
-struct SlotAllocator {
-    using value_type = T;
-    SlotAllocator() noexcept = default;
-    template <typename U>
-    SlotAllocator(const SlotAllocator<U>&) noexcept {}
-    T* allocate(size_t n) { return static_cast<T*>(take_slot_block(n * sizeof(T))); }
-    void deallocate(T* p, size_t n) noexcept { give_slot_block(p, n * sizeof(T)); }
-    friend bool operator==(const SlotAllocator&, const SlotAllocator&) noexcept { return true; }
-};
+using SlotAllocator = PooledAllocator<T, take_slot_block, give_slot_block>;
+
+// The member arrays of maps: most maps are records of a few members.
+void* take_member_block(size_t bytes);
+void give_member_block(void* block, size_t bytes) noexcept;
+
+// The map of a `kamus` and the field map of a struct instance.  Lookups by
+// std::string_view do not allocate.  Iteration follows insertion order (the
+// language leaves the order unspecified; display sorts).
+using ValueMap = BasicValueMap<Value, TextHash,
+                               PooledAllocator<std::pair<std::string, Value>, take_member_block, give_member_block>>;
+
 using Slots = std::vector<Value, SlotAllocator<Value>>;
 
 struct UserFunction;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -54,13 +55,13 @@ void remove(Bucket* index, uint32_t slot, uint32_t pos, size_t members_before) n
 
 }  // namespace value_map_index
 
-template <class V, class Hash>
+template <class V, class Hash, class Alloc = std::allocator<std::pair<std::string, V>>>
 class BasicValueMap {
 public:
     using key_type = std::string;
     using mapped_type = V;
     using value_type = std::pair<std::string, V>;
-    using values_container_type = std::vector<value_type>;
+    using values_container_type = std::vector<value_type, Alloc>;
     using size_type = size_t;
     using difference_type = std::ptrdiff_t;
 
@@ -112,6 +113,14 @@ public:
     BasicValueMap(std::initializer_list<value_type> init) {
         reserve(init.size());
         for (const value_type& e : init) insert(e);
+    }
+    // Takes over `members`, whose keys must all differ, without looking for
+    // duplicates: for maps of a fixed shape that are made by the thousand.
+    static BasicValueMap adopt_distinct(values_container_type&& members) {
+        BasicValueMap m;
+        m.entries_ = std::move(members);
+        if (m.entries_.size() > kLinearLimit) m.build_index(m.entries_.size());
+        return m;
     }
     BasicValueMap(const BasicValueMap& other)
         : entries_(other.entries_), index_(other.index_ ? value_map_index::copy(other.index_) : nullptr) {}

@@ -169,18 +169,14 @@ char* write_decimal_text(const DecimalNumber& d, char* const end) {
     return write_units_and_places(m / unit, m % unit, d.scale, d.raw < 0, end);
 }
 
-// The members of every decimal object, in their order; each thread makes
-// them once and each new decimal copies them, which needs no hashing.
+// The members of every decimal object, in their order.
 enum DecimalMember { kTipe, kUnit, kSkala, kTeks, kAngka, kDecimalMembers };
-const ValueMap& decimal_object_shape() {
-    thread_local const ValueMap shape = [] {
-        ValueMap m;
-        m.reserve(kDecimalMembers);
-        m.insert_or_assign("_tipe", Value::text("Desimal"));
-        for (const char* key : {"unit", "skala", "teks", "angka"}) m.insert_or_assign(key, Value());
-        return m;
-    }();
-    return shape;
+
+// A member under a key of known length, which is copied without a library call.
+template <size_t N>
+void add_member(ValueMap::values_container_type& members, const char (&key)[N], Value value) {
+    members.emplace_back(std::piecewise_construct, std::forward_as_tuple(key, N - 1),
+                         std::forward_as_tuple(std::move(value)));
 }
 
 // Compares with a literal of known length, which needs no library call.
@@ -455,13 +451,17 @@ Value make_decimal_object(const DecimalNumber& d) {
     char buffer[kDecimalTextRoom];
     char* const end = buffer + sizeof buffer;
     const char* start = write_decimal_text(d, end);
-    ValueMap m = decimal_object_shape();
+    // Each thread makes the type's name once; every decimal shares it.
+    thread_local const Value type_name = Value::text("Desimal");
     const double raw = to_double(d.raw);
-    m.nth(kUnit).value() = Value::number(raw);
-    m.nth(kSkala).value() = Value::number(static_cast<double>(d.scale));
-    m.nth(kTeks).value() = Value::text(std::string_view(start, static_cast<size_t>(end - start)));
-    m.nth(kAngka).value() = Value::number(raw / kPowersOfTenAsDouble[d.scale]);
-    return Value::map(std::move(m));
+    ValueMap::values_container_type members;
+    members.reserve(kDecimalMembers);
+    add_member(members, "_tipe", type_name);
+    add_member(members, "unit", Value::number(raw));
+    add_member(members, "skala", Value::number(static_cast<double>(d.scale)));
+    add_member(members, "teks", Value::text(std::string_view(start, static_cast<size_t>(end - start))));
+    add_member(members, "angka", Value::number(raw / kPowersOfTenAsDouble[d.scale]));
+    return Value::map(ValueMap::adopt_distinct(std::move(members)));
 }
 
 }  // namespace tarvo

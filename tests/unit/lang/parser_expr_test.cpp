@@ -406,7 +406,7 @@ TEST(ParserExpr, FormatStrings) {
         {"f''", "\"\""},
         {"f'{x}'", "@ke_teks(x)"},
         {"f'Halo {nama}!'", "(+ (+ \"Halo \" @ke_teks(nama)) \"!\")"},
-        {"f'{a}{b}'", "(+ @ke_teks(a) @ke_teks(b))"},
+        {"f'{a}{b}'", "(+ (+ \"\" @ke_teks(a)) @ke_teks(b))"},
         {"f'{{x}}'", "\"{x}\""},
         {"f'{harga:.2f}'", "@ke_teks(harga)"},
         {"f'{d[\"a:b\"]}'", "@ke_teks(d[\"a:b\"])"},

@@ -125,4 +125,27 @@ TEST(ValueMap, LooksUpByViewAndByAHashWorkedOutBefore) {
     }
 }
 
+// A map that takes over prepared members behaves as one built by stores: it
+// finds every member (through an index once it is large), keeps the order,
+// and stores after them.
+TEST(ValueMap, AdoptedMembersAreFoundAndStoredAfter) {
+    for (const int members : {0, 5, 8, 9, 40}) {
+        ValueMap::values_container_type prepared;
+        for (int i = 0; i < members; ++i) prepared.emplace_back("kunci" + std::to_string(i), Value::number(i));
+        ValueMap map = ValueMap::adopt_distinct(std::move(prepared));
+        ASSERT_EQ(map.size(), static_cast<size_t>(members));
+        for (int i = 0; i < members; ++i) {
+            const std::string key = "kunci" + std::to_string(i);
+            EXPECT_EQ(map.at(key).as_number(), i);
+            EXPECT_TRUE(map.contains(key, TextHash{}(key)));
+            EXPECT_EQ(map.nth(static_cast<size_t>(i))->first, key);
+        }
+        EXPECT_EQ(map.try_emplace("kunci0", Value::number(-1)).second, members == 0);
+        map.insert_or_assign("baru", Value::number(-2));
+        EXPECT_EQ(map.back().first, "baru");
+        EXPECT_EQ(map.at("baru").as_number(), -2);
+        EXPECT_EQ(map.at("kunci0").as_number(), members == 0 ? -1 : 0);
+    }
+}
+
 }  // namespace
