@@ -228,7 +228,10 @@ std::vector<ParsedPage> page_pass(PageFile& pf) {
             next_run.store(pages, std::memory_order_relaxed);
         }
     };
+    // Room for every helper before the first starts: a list growing while
+    // helpers run could fail and leave them running unjoined.
     std::vector<std::thread> helpers;
+    helpers.reserve(threads);
     // Without a thread to spare, the opening thread reads every run itself.
     for (unsigned i = 1; i < threads; ++i) try {
             helpers.emplace_back(helper);
