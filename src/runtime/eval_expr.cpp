@@ -606,23 +606,20 @@ namespace {
     if (ix.target->kind == ExprKind::Array) [[unlikely]]
         return index_list_literal(interp, expr, ix);
     // A field read `objek.nama` needs no text value for the name, nor, when
-    // the object is a variable's, a copy of it.
-    const bool named = ix.index->kind == ExprKind::String;
+    // the object is a variable's, a copy of it: finding a member runs no code.
     Value target;
-    if (const Value* bound = bound_variable(interp, *ix.target)) {
-        if (named && bound->is_struct_instance()) {
-            if (const Value* field = hinted_slot(bound->as_struct_instance(), payload<StringExpr>(*ix.index).field_hint))
-                return *field;
-        }
-        target = *bound;
-    } else {
+    const Value* object = bound_variable(interp, *ix.target);
+    if (!object) {
         target = TRY(evaluate_expression(interp, *ix.target));
+        object = &target;
     }
-    if (named && target.is_struct_instance()) {
+    if (ix.index->kind == ExprKind::String && object->is_struct_instance()) {
         const StringExpr& name = payload<StringExpr>(*ix.index);
-        if (const Value* field = hinted_slot(target.as_struct_instance(), name.field_hint)) return *field;
-        return struct_member_get(target, name.value, name.field_hint);
+        if (const Value* field = hinted_slot(object->as_struct_instance(), name.field_hint)) return *field;
+        return struct_member_get(*object, name.value, name.field_hint);
     }
+    // The index may rebind the variable: the target is its value from before.
+    if (object != &target) target = *object;
     Value index = TRY(evaluate_expression(interp, *ix.index));
     return index_get(interp, target, index, expr.span);
 }
