@@ -42,9 +42,7 @@ Result<Unit, std::string> read_all(int fd, uint8_t* buf, size_t len, off_t at) {
 std::string damaged_page_text(uint32_t page_id) { return fmt::format("Halaman {} rusak: checksum tidak cocok", page_id); }
 
 bool page_sound(const uint8_t* data) {
-    uint32_t stored = static_cast<uint32_t>(data[28]) | (static_cast<uint32_t>(data[29]) << 8) |
-                      (static_cast<uint32_t>(data[30]) << 16) | (static_cast<uint32_t>(data[31]) << 24);
-    return !(data[9] & kPageFlagChecksum) || stored == page_checksum(data);
+    return !(data[9] & kPageFlagChecksum) || page_u32(data, 28) == page_checksum(data);
 }
 
 Result<Unit, std::string> check_page(const uint8_t* data, uint32_t page_id) {
