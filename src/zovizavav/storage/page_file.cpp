@@ -421,12 +421,12 @@ Result<Page, std::string> PageFile::read(uint32_t page_id) {
         if (it != pool_.end()) return it->second;
     }
     std::lock_guard file(file_lock_);
-    bool preloaded = page_id < load_pages_;
+    bool in_load_pass = page_id < load_pages_;
     Page page = TRY(read_checked(page_id));
     uint32_t magic = page.u32(0);
     if (magic != kPageMagic) return Err(fmt::format("Magic number tidak cocok pada halaman {}: 0x{:X}", page_id, magic));
     // The loader's one pass over the file leaves the pool to statements.
-    if (preloaded) return page;
+    if (in_load_pass) return page;
     std::unique_lock pool(pool_lock_);
     auto raced = pool_.find(page_id);
     if (raced != pool_.end()) return raced->second;
