@@ -20,6 +20,7 @@
 #include "runtime/text_length.hpp"
 #include "stdlib/args.hpp"
 #include "stdlib/collections_internal.hpp"
+#include "stdlib/utf8_lead.hpp"
 
 namespace tarvo::collections {
 
@@ -47,26 +48,6 @@ std::string bytes_of_text(std::string_view s) {
     return bytes;
 }
 
-// The range of valid second bytes after a lead byte (Unicode Table 3-7), and
-// how many continuation bytes the lead announces; 0 for a byte that cannot
-// start a sequence.
-struct LeadByte {
-    size_t continuations;
-    unsigned char second_low;
-    unsigned char second_high;
-};
-
-LeadByte lead_byte(unsigned char b) {
-    if (b >= 0xC2 && b <= 0xDF) return {1, 0x80, 0xBF};
-    if (b == 0xE0) return {2, 0xA0, 0xBF};
-    if (b == 0xED) return {2, 0x80, 0x9F};
-    if (b >= 0xE1 && b <= 0xEF) return {2, 0x80, 0xBF};
-    if (b == 0xF0) return {3, 0x90, 0xBF};
-    if (b >= 0xF1 && b <= 0xF3) return {3, 0x80, 0xBF};
-    if (b == 0xF4) return {3, 0x80, 0x8F};
-    return {0, 0, 0};
-}
-
 // UTF-8 decoding with U+FFFD for each maximal subpart of an ill-formed sequence.
 std::string decode_utf8_lossy(std::string_view bytes) {
     std::string out;
@@ -79,7 +60,7 @@ std::string decode_utf8_lossy(std::string_view bytes) {
             ++i;
             continue;
         }
-        const LeadByte lead = lead_byte(b);
+        const Utf8Lead lead = utf8_lead(b);
         size_t taken = 1;
         bool complete = false;
         if (lead.continuations > 0) {

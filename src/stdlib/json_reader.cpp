@@ -22,6 +22,7 @@
 
 #include "base/utf8.hpp"
 #include "stdlib/json_pure.hpp"
+#include "stdlib/utf8_lead.hpp"
 
 namespace tarvo {
 
@@ -319,24 +320,11 @@ private:
     // One well-formed multi-byte UTF-8 character at p_, stepped over: no
     // overlong form, surrogate or code point beyond U+10FFFF.
     bool scan_utf8_sequence() {
-        const auto b0 = static_cast<unsigned char>(*p_);
-        unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-        int rest;
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            rest = 1;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            rest = 2;
-            if (b0 == 0xE0) low = 0xA0;
-            if (b0 == 0xED) high = 0x9F;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            rest = 3;
-            if (b0 == 0xF0) low = 0x90;
-            if (b0 == 0xF4) high = 0x8F;
-        } else {
-            return stop_at(p_);
-        }
+        const Utf8Lead lead = utf8_lead(static_cast<unsigned char>(*p_));
+        if (lead.continuations == 0) return stop_at(p_);
+        unsigned char low = lead.second_low, high = lead.second_high;
         ++p_;
-        for (int i = 0; i < rest; ++i) {
+        for (size_t i = 0; i < lead.continuations; ++i) {
             if (p_ == end_) return stop_at(p_);
             const auto b = static_cast<unsigned char>(*p_);
             if (b < low || b > high) return stop_at(p_);

@@ -42,9 +42,7 @@ Result<Unit, std::string> read_all(int fd, uint8_t* buf, size_t len, off_t at) {
 std::string damaged_page_text(uint32_t page_id) { return fmt::format("Halaman {} rusak: checksum tidak cocok", page_id); }
 
 bool page_sound(const uint8_t* data) {
-    uint32_t stored = static_cast<uint32_t>(data[28]) | (static_cast<uint32_t>(data[29]) << 8) |
-                      (static_cast<uint32_t>(data[30]) << 16) | (static_cast<uint32_t>(data[31]) << 24);
-    return !(data[9] & kPageFlagChecksum) || stored == page_checksum(data);
+    return !(data[9] & kPageFlagChecksum) || page_u32(data, 28) == page_checksum(data);
 }
 
 Result<Unit, std::string> check_page(const uint8_t* data, uint32_t page_id) {
@@ -423,12 +421,12 @@ Result<Page, std::string> PageFile::read(uint32_t page_id) {
         if (it != pool_.end()) return it->second;
     }
     std::lock_guard file(file_lock_);
-    bool preloaded = page_id < load_pages_;
+    bool in_load_pass = page_id < load_pages_;
     Page page = TRY(read_checked(page_id));
     uint32_t magic = page.u32(0);
     if (magic != kPageMagic) return Err(fmt::format("Magic number tidak cocok pada halaman {}: 0x{:X}", page_id, magic));
     // The loader's one pass over the file leaves the pool to statements.
-    if (preloaded) return page;
+    if (in_load_pass) return page;
     std::unique_lock pool(pool_lock_);
     auto raced = pool_.find(page_id);
     if (raced != pool_.end()) return raced->second;
