@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <memory_resource>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "zovizavav/exec/engine.hpp"
 #include "zovizavav/storage/record_json.hpp"
+#include "zovizavav/storage/row_arena.hpp"
 
 namespace tarvo::db {
 
@@ -43,99 +43,6 @@ void implied_indexes(QueryEngine& e, const std::string& T, const TableSchema& s,
         if (c.is_unique && (!s.primary_key || c.name != *s.primary_key)) add(c.name);
 }
 
-// Memory for the rows of one page, taken a slab at a time from slabs that
-// the pages of closed databases gave back: reopening a file reuses memory
-// the process already holds instead of having the system fault fresh pages
-// in (in a virtual machine that cost more than parsing the rows).  Nothing
-// is freed before the page's rows go.
-class PageArena final : public std::pmr::memory_resource {
-public:
-    PageArena() = default;
-    PageArena(const PageArena&) = delete;
-    PageArena& operator=(const PageArena&) = delete;
-    ~PageArena() override {
-        while (large_) {
-            Block* next = large_->next;
-            ::operator delete(large_);
-            large_ = next;
-        }
-        give_back(slabs_);
-    }
-
-private:
-    struct Block {
-        Block* next;
-    };
-    static constexpr size_t kSlab = 16384;
-    static constexpr size_t kKeptSlabs = 1024;  // 16 MiB waits for the next load at most
-    struct Spare {
-        std::mutex lock;
-        Block* first = nullptr;
-        size_t count = 0;
-    };
-    // Never destroyed: a database may close while the process exits.
-    static Spare& spare() {
-        static Spare* s = new Spare;
-        return *s;
-    }
-    static Block* take_slab() {
-        Spare& s = spare();
-        {
-            std::lock_guard lock(s.lock);
-            if (Block* b = s.first) {
-                s.first = b->next;
-                --s.count;
-                return b;
-            }
-        }
-        return static_cast<Block*>(::operator new(kSlab));
-    }
-    static void give_back(Block* chain) {
-        Spare& s = spare();
-        std::unique_lock lock(s.lock);
-        while (chain && s.count < kKeptSlabs) {
-            Block* next = chain->next;
-            chain->next = s.first;
-            s.first = chain;
-            ++s.count;
-            chain = next;
-        }
-        lock.unlock();
-        while (chain) {
-            Block* next = chain->next;
-            ::operator delete(chain);
-            chain = next;
-        }
-    }
-
-    void* do_allocate(size_t bytes, size_t align) override {
-        constexpr size_t kHeader = alignof(std::max_align_t);
-        if (bytes > kSlab / 4 || align > kHeader) {
-            auto* b = static_cast<Block*>(::operator new(kHeader + align + bytes));
-            b->next = large_;
-            large_ = b;
-            return reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(b) + kHeader + align - 1) & ~(align - 1));
-        }
-        uintptr_t at = (reinterpret_cast<uintptr_t>(at_) + align - 1) & ~(align - 1);
-        if (!at_ || at + bytes > reinterpret_cast<uintptr_t>(end_)) {
-            Block* b = take_slab();
-            b->next = slabs_;
-            slabs_ = b;
-            at = (reinterpret_cast<uintptr_t>(b) + kHeader + align - 1) & ~(align - 1);
-            end_ = reinterpret_cast<uint8_t*>(b) + kSlab;
-        }
-        at_ = reinterpret_cast<uint8_t*>(at + bytes);
-        return reinterpret_cast<void*>(at);
-    }
-    void do_deallocate(void*, size_t, size_t) override {}
-    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
-
-    Block* slabs_ = nullptr;
-    Block* large_ = nullptr;
-    uint8_t* at_ = nullptr;
-    uint8_t* end_ = nullptr;
-};
-
 // The row records of one sound table page, parsed by the page pass, in its
 // arena.  Each version's pointer keeps the page alive: a load allocates per
 // page, not per row, and rows of different tables never hold each other's
@@ -145,7 +52,7 @@ struct PageRows {
         MvccHeader header;
         uint16_t slot;
     };
-    PageArena arena;
+    RowArena arena;
     std::pmr::vector<Row> rows{&arena};  // by slot
     std::pmr::vector<Entry> entries{&arena};  // the rows that parsed, in slot order
 };
