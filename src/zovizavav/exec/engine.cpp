@@ -5,6 +5,7 @@
 namespace tarvo::db {
 
 RowVersion& VersionList::next_slot() {
+    built();
     if (size_ % kChunk == 0 && size_ / kChunk == chunks_->size()) {
         // Readers keep the old chunk list; the chunks themselves are shared.
         auto grown = std::make_shared<Chunks>(*chunks_);
@@ -16,8 +17,41 @@ RowVersion& VersionList::next_slot() {
 }
 
 void VersionList::publish() {
+    built();
     std::unique_lock lock(lock_);
     ++size_;
+}
+
+void VersionList::defer_build(std::shared_ptr<const UnbuiltRows> rows) {
+    std::unique_lock lock(lock_);
+    unbuilt_ = std::move(rows);
+    pending_.store(true, std::memory_order_release);
+}
+
+std::shared_ptr<const UnbuiltRows> VersionList::unbuilt() const {
+    std::shared_lock lock(lock_);
+    return unbuilt_;
+}
+
+void VersionList::build() const {
+    // Whoever uses the list first builds it, readers included; the others
+    // wait for it.  The rows go to a list of their own, whose entry points
+    // have nothing to build.
+    std::call_once(build_once_, [this] {
+        auto& self = const_cast<VersionList&>(*this);
+        VersionList fresh;
+        unbuilt()->build(fresh);
+        std::unique_lock lock(lock_);
+        self.chunks_ = std::move(fresh.chunks_);
+        self.size_ = fresh.size_;
+        self.unbuilt_.reset();
+        self.pending_.store(false, std::memory_order_release);
+    });
+}
+
+bool TableData::visit_unbuilt_records(const std::function<void(const MvccHeader&, std::string_view)>& visit) const {
+    std::shared_ptr<const UnbuiltRows> rows = versions.unbuilt();
+    return rows && rows->visit(visit);
 }
 
 std::shared_ptr<TableData> QueryEngine::table(const std::string& upper_name) {

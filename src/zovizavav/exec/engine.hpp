@@ -12,11 +12,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -44,6 +46,18 @@ struct RowVersion {
     MvccHeader header() const { return MvccHeader{xmin, xmax.load(std::memory_order_acquire)}; }
 };
 
+class VersionList;
+
+// A table's rows as open found them, not read yet (the loader's): `build`
+// fills a fresh list with them, `visit` hands over each record of the chain
+// (false when a record is not whole in what open kept).
+class UnbuiltRows {
+public:
+    virtual ~UnbuiltRows() = default;
+    virtual void build(VersionList& into) const = 0;
+    virtual bool visit(const std::function<void(const MvccHeader&, std::string_view)>& visit) const = 0;
+};
+
 class VersionList {
 public:
     static constexpr size_t kChunk = 256;
@@ -62,9 +76,15 @@ public:
     };
 
     View view() const {
+        built();
         std::shared_lock lock(lock_);
         return View{chunks_, size_, generation_};
     }
+    // The loader's, before anyone uses the list: its versions are those
+    // `rows` builds, at the first use of any entry point below.
+    void defer_build(std::shared_ptr<const UnbuiltRows> rows);
+    // The rows still to be built, or null once they are.
+    std::shared_ptr<const UnbuiltRows> unbuilt() const;
     // Writers only (under the table's writer lock): the slot for the next
     // version, filled before `publish` makes it visible.
     RowVersion& next_slot();
@@ -72,12 +92,16 @@ public:
     // The loader's, on a list no reader can hold yet: the next slot, counted
     // at once rather than published one by one under the lock.
     RowVersion& append_unshared() {
+        built();
         RowVersion& slot = next_slot();
         ++size_;
         return slot;
     }
     // The version at i for changing its xmax (writers only).
-    RowVersion& at(size_t i) { return (*chunks_)[i / kChunk]->v[i % kChunk]; }
+    RowVersion& at(size_t i) {
+        built();
+        return (*chunks_)[i / kChunk]->v[i % kChunk];
+    }
     // Writers only: replaces the list by a new one holding, in order, every
     // version for which `row_of` gives a row (that row in place of the
     // version's own, the header and location kept).  Readers keep the list
@@ -88,12 +112,17 @@ public:
     // next_slot and publish); a new generation starts.
     template <class Fill>
     void replace(Fill fill) {
+        built();
         VersionList fresh;
         fill(fresh);
         adopt(fresh, true);
     }
 
 private:
+    void built() const {
+        if (pending_.load(std::memory_order_acquire)) build();
+    }
+    void build() const;
     void adopt(VersionList& fresh, bool positions_moved) {
         std::unique_lock lock(lock_);
         if (positions_moved) ++generation_;
@@ -105,10 +134,14 @@ private:
     std::shared_ptr<const Chunks> chunks_ = std::make_shared<const Chunks>();
     size_t size_ = 0;
     uint64_t generation_ = 0;
+    std::atomic<bool> pending_{false};
+    std::shared_ptr<const UnbuiltRows> unbuilt_;  // lock_
+    mutable std::once_flag build_once_;
 };
 
 template <class RowOf>
 void VersionList::rebuild(RowOf row_of) {
+    built();
     VersionList fresh;
     for (size_t i = 0; i < size_; ++i) {
         const RowVersion& v = at(i);
@@ -130,6 +163,12 @@ struct TableData {
     uint32_t tail_page = 0;   // last page of the table's chain
     RecordLoc catalog_loc;    // the table's record in the catalog chain
     uint64_t stored_serial = 0;  // the serial counter the catalog record holds
+
+    // While the table's rows are still only in the page images kept since open, hands each record of the
+    // chain (version header, record bytes), in chain order, to `visit` and gives true; false when the rows are
+    // built (or the chain holds a record the images cannot give whole: an overflow record, a damaged page),
+    // and the caller reads the version list.
+    bool visit_unbuilt_records(const std::function<void(const MvccHeader&, std::string_view)>& visit) const;
 };
 
 // Rows held in memory under a name: a CTE of the running WITH or a

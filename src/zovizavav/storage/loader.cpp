@@ -1,9 +1,10 @@
 // The catalog loader: the in-memory database from the page file alone.  One
-// pass reads, checks and parses every page (spread over a few threads when
-// the file is large), then each table takes its rows in its chain's order;
-// the key indexes wait for their first use.  Nothing here reports damage:
-// an unreadable page ends its chain, a record that does not parse is
-// skipped.
+// pass reads and checks every page (spread over a few threads when the file
+// is large) and keeps their images; each table learns its chain's pages and
+// tail from them, and builds its rows from them at its first use, in its
+// chain's order; the key indexes wait for their first use too.  Nothing
+// here reports damage: an unreadable page ends its chain, a record that
+// does not parse is skipped.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -43,10 +44,148 @@ void implied_indexes(QueryEngine& e, const std::string& T, const TableSchema& s,
         if (c.is_unique && (!s.primary_key || c.name != *s.primary_key)) add(c.name);
 }
 
-// The row records of one sound table page, parsed by the page pass, in its
-// arena.  Each version's pointer keeps the page alive: a load allocates per
-// page, not per row, and rows of different tables never hold each other's
-// memory.
+// The file's pages as open found them, in one buffer, kept until every
+// table that reads its rows from them has done so.  The buffer of a closed
+// database waits for the next open: reopening a file reuses memory the
+// process holds instead of having the system fault fresh pages in.
+class PageImages {
+public:
+    explicit PageImages(uint32_t pages) : pages_(pages) {
+        Spare& s = spare();
+        std::lock_guard lock(s.lock);
+        if (s.pages >= pages && s.buffer) {
+            buffer_ = std::move(s.buffer);
+            room_ = s.pages;
+            s.pages = 0;
+        }
+        if (!buffer_) {
+            buffer_.reset(new uint8_t[std::max<size_t>(pages, 1) * kPageSize]);
+            room_ = pages;
+        }
+    }
+    ~PageImages() {
+        if (room_ > kKeptPages) return;
+        Spare& s = spare();
+        std::lock_guard lock(s.lock);
+        if (s.pages >= room_) return;
+        s.buffer = std::move(buffer_);
+        s.pages = room_;
+    }
+    PageImages(const PageImages&) = delete;
+    PageImages& operator=(const PageImages&) = delete;
+
+    uint32_t pages() const { return pages_; }
+    uint8_t* page(uint32_t id) const { return buffer_.get() + static_cast<size_t>(id) * kPageSize; }
+
+private:
+    static constexpr size_t kKeptPages = 4096;  // 16 MiB waits for the next open at most
+    struct Spare {
+        std::mutex lock;
+        std::unique_ptr<uint8_t[]> buffer;
+        size_t pages = 0;
+    };
+    // Never destroyed: a database may close while the process exits.
+    static Spare& spare() {
+        static Spare* s = new Spare;
+        return *s;
+    }
+
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t room_ = 0;
+    uint32_t pages_;
+};
+
+// Pages a thread takes at a time, most threads a pass uses, and pages a
+// thread checks at open: a smaller file is checked on the opening thread
+// alone.
+constexpr uint32_t kPassRun = 16;
+constexpr unsigned kMaxPassThreads = 4;
+constexpr uint32_t kCheckedPagesPerThread = 256;
+
+// Processors the last minute's load left idle: on a busy machine a helper
+// thread waits for a processor and delays the open instead of shortening it.
+unsigned idle_processors() {
+    unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    double load = 0;
+    if (getloadavg(&load, 1) != 1) return processors;
+    return load >= processors ? 0 : static_cast<unsigned>(processors - load);
+}
+
+// Runs `run` over [0, items) in runs of kPassRun, on the calling thread and,
+// for `per_thread` items or more, on helper threads while processors are
+// idle.  Threads take runs in turn, so a thread the system holds back delays
+// no more than its run.
+void spread(uint32_t items, uint32_t per_thread, const std::function<void(uint32_t first, uint32_t count)>& run) {
+    std::atomic<uint32_t> next_run{0};
+    auto work = [&] {
+        for (;;) {
+            uint32_t first = next_run.fetch_add(kPassRun, std::memory_order_relaxed);
+            if (first >= items) return;
+            run(first, std::min(kPassRun, items - first));
+        }
+    };
+    unsigned threads = std::min({kMaxPassThreads, std::max(1u, items / per_thread)});
+    if (threads > 1) threads = std::min(threads, 1 + idle_processors());
+    // A helper's failure (out of memory) goes to the calling thread, which
+    // reports it as its own would be, once every helper has stopped.
+    std::exception_ptr failed;
+    std::mutex failed_lock;
+    auto helper = [&] {
+        try {
+            work();
+        } catch (...) {
+            std::lock_guard<std::mutex> hold(failed_lock);
+            if (!failed) failed = std::current_exception();
+            next_run.store(items, std::memory_order_relaxed);
+        }
+    };
+    // Room for every helper before the first starts: a list growing while
+    // helpers run could fail and leave them running unjoined.
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads);
+    // Without a thread to spare, the calling thread takes every run itself.
+    for (unsigned i = 1; i < threads; ++i) try {
+            helpers.emplace_back(helper);
+        } catch (const std::system_error&) {
+            break;
+        }
+    helper();
+    for (std::thread& t : helpers) t.join();
+    if (failed) std::rethrow_exception(failed);
+}
+
+// Reads every page of the file and checks it.  A run that cannot be read is
+// left unchecked, for the open's final check to report.
+std::shared_ptr<const PageImages> page_pass(PageFile& pf) {
+    auto images = std::make_shared<PageImages>(pf.open_pages());
+    spread(images->pages(), kCheckedPagesPerThread,
+           [&](uint32_t first, uint32_t count) { (void)pf.read_open_pages(first, count, images->page(first)); });
+    return images;
+}
+
+// The pages of the chain from `first` that chain_visit would read, in its
+// order: sound pages with the page magic, up to the first other one or the
+// first page met again.  `tail` receives the last of them (`first` if none).
+// `walked` marks the pages met with `mark`, one mark per chain.
+std::vector<uint32_t> chain_pages(const PageFile& pf, const PageImages& images, uint32_t first, uint32_t& tail,
+                                  std::vector<uint32_t>& walked, uint32_t mark) {
+    std::vector<uint32_t> pages;
+    tail = first;
+    for (uint32_t id = first; id < images.pages() && walked[id] != mark;) {
+        walked[id] = mark;
+        const uint8_t* image = images.page(id);
+        if (!pf.open_page_sound(id) || page_u32(image, 0) != kPageMagic) break;
+        pages.push_back(id);
+        tail = id;
+        id = page_u32(image, 16);
+        if (id == 0) break;
+    }
+    return pages;
+}
+
+// The row records of one page, parsed in its arena.  Each version's pointer
+// keeps the page alive: a load allocates per page, not per row, and rows of
+// different tables never hold each other's memory.
 struct PageRows {
     struct Entry {
         MvccHeader header;
@@ -57,21 +196,10 @@ struct PageRows {
     std::pmr::vector<Entry> entries{&arena};  // the rows that parsed, in slot order
 };
 
-struct ParsedPage {
-    std::shared_ptr<PageRows> page;  // null: the chain walk reads the page itself
-    uint32_t next = 0;
-};
-
-// Pages a thread takes from the pass at a time, and the pass's reach per
-// thread: a small file is read on the opening thread alone.
-constexpr uint32_t kPassRun = 16;
-constexpr uint32_t kPagesPerThread = 96;
-constexpr unsigned kMaxPassThreads = 4;
-
-// Rows of a table mostly share their width: a row's list is sized to the
-// width of the row before it.
-void parse_page(const uint8_t* image, ParsedPage& out, size_t& width) {
-    if (page_u32(image, 0) != kPageMagic || image[8] != kPageTypeTable || (image[9] & kPageFlagOverflow)) return;
+// Null when the page holds a record on overflow pages: the chain walk reads
+// the page itself.  Rows of a table mostly share their width: a row's list
+// is sized to the width of the row before it.
+std::shared_ptr<PageRows> parse_page(const uint8_t* image, size_t& width) {
     uint16_t slots = std::min<uint16_t>(page_u16(image, 10), kMaxSlot + 1);
     auto page = std::make_shared<PageRows>();
     page->rows.reserve(slots);
@@ -85,99 +213,115 @@ void parse_page(const uint8_t* image, ParsedPage& out, size_t& width) {
         width = row.fields.size();
         page->entries.push_back({header, slot});
     });
-    if (!whole) return;
-    out.page = std::move(page);
-    out.next = page_u32(image, 16);
+    if (!whole) return nullptr;
+    return page;
 }
 
-// Processors the last minute's load left idle: on a busy machine a helper
-// thread waits for a processor and delays the open instead of shortening it.
-unsigned idle_processors() {
-    unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    double load = 0;
-    if (getloadavg(&load, 1) != 1) return processors;
-    return load >= processors ? 0 : static_cast<unsigned>(processors - load);
-}
-
-// Every page of the file as open found it: read, checked, and, for sound
-// table pages, parsed.  Threads take runs of pages in turn, so a thread the
-// system holds back delays no more than its run.
-std::vector<ParsedPage> page_pass(PageFile& pf) {
-    uint32_t pages = pf.open_pages();
-    std::vector<ParsedPage> found(pages);
-    std::atomic<uint32_t> next_run{0};
-    auto work = [&] {
-        std::unique_ptr<uint8_t[]> run(new uint8_t[kPassRun * kPageSize]);
-        size_t width = 0;
-        for (;;) {
-            uint32_t first = next_run.fetch_add(kPassRun, std::memory_order_relaxed);
-            if (first >= pages) return;
-            uint32_t count = std::min(kPassRun, pages - first);
-            // A run that cannot be read is left to the chain walk and the
-            // open's final check, which report it.
-            if (!pf.read_open_pages(first, count, run.get())) continue;
-            for (uint32_t i = 0; i < count; ++i)
-                if (pf.open_page_sound(first + i)) parse_page(run.get() + i * kPageSize, found[first + i], width);
-        }
-    };
-    unsigned threads = std::min({kMaxPassThreads, std::max(1u, pages / kPagesPerThread)});
-    if (threads > 1) threads = std::min(threads, 1 + idle_processors());
-    // A helper's failure (out of memory) goes to the opening thread, which
-    // reports it as the open's own would be, once every helper has stopped.
-    std::exception_ptr failed;
-    std::mutex failed_lock;
-    auto helper = [&] {
-        try {
-            work();
-        } catch (...) {
-            std::lock_guard<std::mutex> hold(failed_lock);
-            if (!failed) failed = std::current_exception();
-            next_run.store(pages, std::memory_order_relaxed);
-        }
-    };
-    // Room for every helper before the first starts: a list growing while
-    // helpers run could fail and leave them running unjoined.
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads);
-    // Without a thread to spare, the opening thread reads every run itself.
-    for (unsigned i = 1; i < threads; ++i) try {
-            helpers.emplace_back(helper);
-        } catch (const std::system_error&) {
-            break;
-        }
-    helper();
-    for (std::thread& t : helpers) t.join();
-    if (failed) std::rethrow_exception(failed);
-    return found;
-}
-
-void add_version(TableData& data, const MvccHeader& header, std::shared_ptr<const Row> row, RecordLoc loc) {
-    RowVersion& slot = data.versions.append_unshared();
+void add_version(VersionList& versions, const MvccHeader& header, std::shared_ptr<const Row> row, RecordLoc loc) {
+    RowVersion& slot = versions.append_unshared();
     slot.xmin = header.xmin;
     slot.xmax.store(header.xmax, std::memory_order_relaxed);
     slot.row = std::move(row);
     slot.loc = loc;
 }
 
-void load_rows(PageFile& pf, uint32_t root, TableData& data, std::vector<ParsedPage>& found) {
-    auto taken = [&](uint32_t id) -> std::optional<uint32_t> {
-        if (id >= found.size() || !found[id].page) return std::nullopt;
-        const std::shared_ptr<PageRows>& page = found[id].page;
-        for (const PageRows::Entry& e : page->entries)
-            add_version(data, e.header, std::shared_ptr<const Row>(page, &page->rows[e.slot]), {id, e.slot});
-        return found[id].next;
+// The version header of a row record: read where the record starts in
+// row_to_json's layout, else by reading the whole record as the loader does.
+bool record_header(std::string_view bytes, MvccHeader& header) {
+    size_t at = 0;
+    auto lit = [&](std::string_view w) {
+        if (bytes.substr(at, w.size()) != w) return false;
+        at += w.size();
+        return true;
     };
-    // Pages the pass left (records on overflow pages, pages of another
-    // type reached by a chain) are read and parsed one record at a time.
-    chain_visit(
-        pf, root, data.tail_page,
-        [&](RecordLoc loc, std::string_view bytes) {
-            auto row = std::make_shared<Row>();
-            MvccHeader header;
-            if (row_record_from_json(bytes, header, *row)) add_version(data, header, std::move(row), loc);
-        },
-        taken);
+    // Digits without a leading zero (a lone 0 aside), in range.
+    auto number = [&](uint64_t& out) {
+        size_t first = at;
+        out = 0;
+        for (; at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9'; ++at)
+            if (__builtin_mul_overflow(out, uint64_t{10}, &out) ||
+                __builtin_add_overflow(out, static_cast<uint64_t>(bytes[at] - '0'), &out))
+                return false;
+        return at > first && (bytes[first] != '0' || at - first == 1);
+    };
+    if (lit("[{\"xmin\":") && number(header.xmin) && lit(",\"xmax\":") && number(header.xmax) && lit("},{\"fields\":{"))
+        return true;
+    Row row;
+    return row_record_from_json(bytes, header, row);
 }
+
+// Pages a thread parses: a smaller table is built on the using thread alone.
+constexpr uint32_t kParsedPagesPerThread = 96;
+
+class UnbuiltTable final : public UnbuiltRows {
+public:
+    UnbuiltTable(std::shared_ptr<PageFile> file, std::shared_ptr<const PageImages> images, uint32_t root,
+                 std::vector<uint32_t> pages)
+        : file_(std::move(file)), images_(std::move(images)), root_(root), pages_(std::move(pages)) {}
+
+    // The rows as the loader has always built them: the chain's pages are
+    // parsed (on several threads for a large table), then every version is
+    // appended in chain order.  A page holding an overflow record is read
+    // by the chain walk, which joins the record.
+    void build(VersionList& into) const override {
+        auto count = static_cast<uint32_t>(pages_.size());
+        std::vector<std::shared_ptr<PageRows>> parsed(count);
+        spread(count, kParsedPagesPerThread, [&](uint32_t first, uint32_t n) {
+            size_t width = 0;
+            for (uint32_t i = first; i < first + n; ++i) parsed[i] = parse_page(images_->page(pages_[i]), width);
+        });
+        auto take = [&](uint32_t i) {
+            const std::shared_ptr<PageRows>& page = parsed[i];
+            for (const PageRows::Entry& e : page->entries)
+                add_version(into, e.header, std::shared_ptr<const Row>(page, &page->rows[e.slot]), {pages_[i], e.slot});
+        };
+        if (std::all_of(parsed.begin(), parsed.end(), [](const auto& p) { return p != nullptr; })) {
+            for (uint32_t i = 0; i < count; ++i) take(i);
+            return;
+        }
+        // The walk meets the pages in the order they were listed.
+        uint32_t next = 0;
+        auto taken = [&](uint32_t id) -> std::optional<uint32_t> {
+            if (next >= count || pages_[next] != id) return std::nullopt;
+            uint32_t i = next++;
+            if (!parsed[i]) return std::nullopt;
+            take(i);
+            return page_u32(images_->page(id), 16);
+        };
+        uint32_t tail = 0;
+        chain_visit(
+            *file_, root_, tail,
+            [&](RecordLoc loc, std::string_view bytes) {
+                auto row = std::make_shared<Row>();
+                MvccHeader header;
+                if (row_record_from_json(bytes, header, *row)) add_version(into, header, std::move(row), loc);
+            },
+            taken);
+    }
+
+    bool visit(const std::function<void(const MvccHeader&, std::string_view)>& visit) const override {
+        std::call_once(checked_, [this] {
+            whole_ = std::all_of(pages_.begin(), pages_.end(), [this](uint32_t id) {
+                return page_image_records(images_->page(id), [](uint16_t, std::string_view) {});
+            });
+        });
+        if (!whole_) return false;
+        for (uint32_t id : pages_)
+            page_image_records(images_->page(id), [&](uint16_t, std::string_view bytes) {
+                MvccHeader header;
+                if (record_header(bytes, header)) visit(header, bytes);
+            });
+        return true;
+    }
+
+private:
+    std::shared_ptr<PageFile> file_;
+    std::shared_ptr<const PageImages> images_;
+    uint32_t root_;
+    std::vector<uint32_t> pages_;
+    mutable std::once_flag checked_;
+    mutable bool whole_ = false;  // no page of the chain holds an overflow record
+};
 
 }  // namespace
 
@@ -187,7 +331,9 @@ std::shared_ptr<QueryEngine> db_load_catalog(std::shared_ptr<PageFile> storage) 
     e->txn_manager = std::make_shared<TransactionManager>();
     e->cdc = std::make_shared<CdcHub>(10000);
     PageFile& pf = *e->storage;
-    std::vector<ParsedPage> found = page_pass(pf);
+    std::shared_ptr<const PageImages> images = page_pass(pf);
+    std::vector<uint32_t> walked(images->pages(), 0);
+    uint32_t mark = 0;
     for (StoredRecord& rec : chain_read(pf, 0, e->catalog_tail)) {
         auto schema = table_schema_from_json(rec.bytes);
         // Page 0 heads the catalog: a table claiming it would write rows there.
@@ -197,7 +343,9 @@ std::shared_ptr<QueryEngine> db_load_catalog(std::shared_ptr<PageFile> storage) 
         data->catalog_loc = rec.loc;
         data->stored_serial = schema->serial_counter;
         implied_indexes(*e, T, *schema, data);
-        load_rows(pf, schema->root_page_id, *data, found);
+        uint32_t root = schema->root_page_id;
+        std::vector<uint32_t> pages = chain_pages(pf, *images, root, data->tail_page, walked, ++mark);
+        data->versions.defer_build(std::make_shared<UnbuiltTable>(e->storage, images, root, std::move(pages)));
         e->tables[T] = std::move(data);
         e->schemas[T] = std::move(*schema);
     }
