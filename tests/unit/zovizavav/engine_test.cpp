@@ -5,11 +5,13 @@
 #include <zlib.h>
 
 #include <condition_variable>
+#include <latch>
 #include <mutex>
 #include <thread>
 
 #include "db_fixture.hpp"
 #include "zovizavav/database.hpp"
+#include "zovizavav/storage/record_json.hpp"
 
 namespace tarvo::db {
 namespace {
@@ -361,6 +363,152 @@ TEST_F(EngineTest, UnreadablePageEndsTheInsertBeforeMemoryChanges) {
     EXPECT_EQ(rows(*db, "SELECT * FROM t"), "");
     EXPECT_EQ(db_status(*db).wal_record_count, 1u);
     EXPECT_EQ(db->engine->cdc->history().size(), 0u);
+}
+
+// Open parses no row: each table builds its rows from the page images at its
+// first use.  Whatever statement uses a table first, untouched since open,
+// leaves the same file and the same rows as when the table had been built
+// before it; an overflow record (table o) sends the build through the chain
+// walk.
+TEST_F(EngineTest, FirstUseOfATableByAnyStatementActsAsOnABuiltTable) {
+    {
+        auto db = open();
+        run(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, v TEXT)");
+        run(*db, "CREATE TABLE o (id INTEGER PRIMARY KEY, n INTEGER, v TEXT)");
+        run(*db, "BEGIN");
+        for (int i = 0; i < 400; ++i)
+            for (const char* table : {"t", "o"})
+                run(*db, std::string("INSERT INTO ") + table + " VALUES (" + std::to_string(i) + ", " +
+                             std::to_string(i % 9) + ", '" + std::string(i == 150 && *table == 'o' ? 9000 : 90, 'x') +
+                             "')");
+        run(*db, "COMMIT");
+        run(*db, "UPDATE t SET v = 'ubah' WHERE n = 4");
+        run(*db, "DELETE FROM o WHERE n = 2");
+    }
+    const std::string file = slurp(path("d.tvdb"));
+    const std::string log = slurp(path("d.wal"));
+    const char* const kCases[] = {
+        "INSERT INTO {} VALUES (400, 1, 'akhir')", "UPDATE {} SET v = 'lagi' WHERE n = 3",
+        "DELETE FROM {} WHERE id < 50",           "TRUNCATE {}",
+        "DROP TABLE {}",                          "ALTER TABLE {} ADD COLUMN w TEXT DEFAULT 'baru'",
+        "ALTER TABLE {} DROP COLUMN n",           "CREATE INDEX i ON {} (n)",
+    };
+    // The database after `statement`, used first or after the table was built.
+    auto after = [&](const std::string& statement, const std::string& table, bool built) {
+        spit(path("d.tvdb"), file);
+        spit(path("d.wal"), log);
+        std::string seen;
+        {
+            auto db = open();
+            auto data = db->engine->table(table == "t" ? "T" : "O");
+            EXPECT_NE(data->versions.unbuilt(), nullptr);
+            if (built) data->versions.view();
+            seen += rows(*db, statement) + rows(*db, "SELECT * FROM " + table);
+            seen += rows(*db, "INSERT INTO " + table + " (id, v) VALUES (500, 'lanjut')");
+        }
+        auto db = open();
+        for (const std::string query : {"SELECT * FROM " + table, std::string("SELECT COUNT(*) FROM t"),
+                                        std::string("SELECT COUNT(*) FROM o")})
+            seen += rows(*db, query);
+        return std::make_pair(seen, slurp(path("d.tvdb")));
+    };
+    for (const char* table : {"t", "o"})
+        for (std::string statement : kCases) {
+            statement.replace(statement.find("{}"), 2, table);
+            auto cold = after(statement, table, false);
+            auto warm = after(statement, table, true);
+            EXPECT_EQ(cold.first, warm.first) << statement;
+            EXPECT_TRUE(cold.second == warm.second) << statement;
+        }
+    // An insert goes on at the chain's end: no row is lost from the chain.
+    auto inserted = after("INSERT INTO t VALUES (400, 1, 'akhir')", "t", false);
+    EXPECT_NE(inserted.first.find("400|1|akhir\n500|NULL|lanjut\n402\n"), std::string::npos) << inserted.first;
+}
+
+// Threads that use an unbuilt table at once all find it whole, an insert
+// among them included; the table is built once.
+TEST_F(EngineTest, ThreadsFirstUsingOneTableAtOnceFindItWhole) {
+    {
+        auto db = open();
+        run(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, v TEXT)");
+        run(*db, "BEGIN");
+        for (int i = 0; i < 4000; ++i)
+            run(*db, "INSERT INTO t VALUES (" + std::to_string(i) + ", " + std::to_string(i % 7) + ", '" +
+                         std::string(120, 'y') + "')");
+        run(*db, "COMMIT");
+    }
+    const std::string before = "4000|11994\n", after = "4001|11999\n";
+    for (int round = 0; round < 3; ++round) {
+        auto db = open();
+        std::vector<std::string> seen(4);
+        std::latch start(5);
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < seen.size(); ++i)
+            threads.emplace_back([&, i] {
+                start.arrive_and_wait();
+                seen[i] = rows(*db, "SELECT COUNT(*), SUM(n) FROM t");
+            });
+        std::string inserted;
+        threads.emplace_back([&] {
+            start.arrive_and_wait();
+            inserted = rows(*db, "INSERT INTO t VALUES (" + std::to_string(4000 + round) + ", 5, 'baru')");
+        });
+        for (std::thread& t : threads) t.join();
+        EXPECT_EQ(inserted, "1\n");
+        for (const std::string& s : seen) EXPECT_TRUE(s == before || s == after) << s;
+        EXPECT_EQ(rows(*db, "SELECT COUNT(*), SUM(n) FROM t"), after);
+        // The next round's open finds this round's row at the chain's end.
+        run(*db, "DELETE FROM t WHERE id = " + std::to_string(4000 + round));
+    }
+}
+
+// A table's records as the images kept since open hold them, while it is
+// not built: the versions the build makes, in their order, with a damaged
+// record skipped; none once it is built, nor when a record lies on overflow
+// pages.
+TEST_F(EngineTest, UnbuiltRecordsAreTheVersionsTheBuildMakes) {
+    {
+        auto db = open();
+        run(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)");
+        run(*db, "CREATE TABLE o (id INTEGER PRIMARY KEY, v TEXT)");
+        run(*db, "CREATE TABLE e (id INTEGER PRIMARY KEY)");
+        for (int i = 0; i < 300; ++i) run(*db, "INSERT INTO t VALUES (" + std::to_string(i) + ", 'v" + std::to_string(i) + "')");
+        run(*db, "UPDATE t SET v = 'ubah' WHERE id >= 250");
+        run(*db, "DELETE FROM t WHERE id < 20");
+        run(*db, "INSERT INTO o VALUES (1, 'a')");
+        run(*db, "INSERT INTO o VALUES (2, '" + std::string(9000, 'p') + "')");
+    }
+    // t's second record (slot 1 of its root, page 1) loses its first byte on
+    // a page read unchecked.
+    std::string file = slurp(path("d.tvdb"));
+    size_t at = 4096 + static_cast<unsigned char>(file[4096 + 36]) + (static_cast<unsigned char>(file[4096 + 37]) << 8);
+    file[at] = '#';
+    file[4096 + 9] = 0;
+    spit(path("d.tvdb"), file);
+
+    auto db = open();
+    std::shared_ptr<TableData> t = db->engine->table("T");
+    std::vector<std::string> visited;
+    ASSERT_TRUE(t->visit_unbuilt_records([&](const MvccHeader& header, std::string_view bytes) {
+        Row row;
+        MvccHeader read;
+        ASSERT_TRUE(row_record_from_json(bytes, read, row));
+        EXPECT_EQ(read.xmin, header.xmin);
+        EXPECT_EQ(read.xmax, header.xmax);
+        visited.push_back(row_to_json(header, row));
+    }));
+    VersionList::View versions = t->versions.view();
+    std::vector<std::string> built;
+    for (size_t i = 0; i < versions.size; ++i) built.push_back(row_to_json(versions[i].header(), *versions[i].row));
+    EXPECT_EQ(visited, built);
+    EXPECT_EQ(built.size(), 300u + 50u - 1u);
+    EXPECT_FALSE(t->visit_unbuilt_records([](const MvccHeader&, std::string_view) { ADD_FAILURE(); }));
+
+    EXPECT_FALSE(db->engine->table("O")->visit_unbuilt_records([](const MvccHeader&, std::string_view) {}));
+    EXPECT_EQ(rows(*db, "SELECT id, LENGTH(v) FROM o"), "1|1\n2|9000\n");
+    size_t records = 0;
+    EXPECT_TRUE(db->engine->table("E")->visit_unbuilt_records([&](const MvccHeader&, std::string_view) { ++records; }));
+    EXPECT_EQ(records, 0u);
 }
 
 TEST_F(EngineTest, OneOpenHandlePerFile) {
