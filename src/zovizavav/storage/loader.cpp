@@ -334,7 +334,10 @@ std::shared_ptr<QueryEngine> db_load_catalog(std::shared_ptr<PageFile> storage) 
     std::shared_ptr<const PageImages> images = page_pass(pf);
     std::vector<uint32_t> walked(images->pages(), 0);
     uint32_t mark = 0;
-    for (StoredRecord& rec : chain_read(pf, 0, e->catalog_tail)) {
+    pf.read_open_images(images->page(0));
+    std::vector<StoredRecord> catalog = chain_read(pf, 0, e->catalog_tail);
+    pf.read_open_images(nullptr);
+    for (StoredRecord& rec : catalog) {
         auto schema = table_schema_from_json(rec.bytes);
         // Page 0 heads the catalog: a table claiming it would write rows there.
         if (!schema || schema->root_page_id == 0) continue;

@@ -172,6 +172,7 @@ Result<Unit, std::string> PageFile::finish_open_check() {
     load_state_ = {};
     run_.reset();
     run_count_ = 0;
+    open_images_ = nullptr;
     return outcome;
 }
 
@@ -183,6 +184,10 @@ Result<Page, std::string> PageFile::read_checked(uint32_t page_id) {
     Page page;
     page.page_id = page_id;
     if (page_id < load_pages_) {
+        if (open_images_ && load_state_[page_id] == kSound) {
+            std::memcpy(page.data.data(), open_images_ + static_cast<size_t>(page_id) * kPageSize, kPageSize);
+            return page;
+        }
         // The loader's pass: a chain's pages mostly follow each other, so
         // they are read, and checked, a run at a time.
         if (page_id - run_first_ >= run_count_) TRY(read_run(page_id));

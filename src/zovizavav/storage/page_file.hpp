@@ -162,6 +162,13 @@ public:
     Result<Unit, std::string> read_open_pages(uint32_t first, uint32_t count, uint8_t* out);
     uint32_t open_pages() const { return load_pages_; }
     bool open_page_sound(uint32_t page_id) const { return load_state_[page_id] == kSound; }
+    // The pass's reads of sound pages take them from `images` (every page
+    // as read_open_pages copied it, page n at n × 4096) instead of the file,
+    // until set back to null.
+    void read_open_images(const uint8_t* images) {
+        std::lock_guard file(file_lock_);
+        open_images_ = images;
+    }
     // Flushes that reached the disk so far (statements that flushed
     // together count once).
     uint64_t sync_count();
@@ -196,6 +203,7 @@ private:
     void end_load_pass() {
         load_pages_ = 0;
         run_count_ = 0;
+        open_images_ = nullptr;
     }
     Result<Unit, std::string> flush(const std::vector<uint32_t>* only);
     Result<Unit, std::string> write_and_sync(const std::vector<uint32_t>* only);
@@ -232,6 +240,7 @@ private:
     std::unique_ptr<uint8_t[]> run_;
     uint32_t run_first_ = 0;
     uint32_t run_count_ = 0;
+    const uint8_t* open_images_ = nullptr;
     std::shared_mutex pool_lock_;
     std::unordered_map<uint32_t, Page> pool_;
     uint64_t changes_ = 0;  // numbers the pages put into the pool (pool_lock_)
