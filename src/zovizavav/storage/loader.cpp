@@ -279,10 +279,12 @@ public:
             for (uint32_t i = 0; i < count; ++i) take(i);
             return;
         }
-        // The walk meets the pages in the order they were listed.
+        // The walk meets the pages in the order they were listed, and ends
+        // where the chain ended at open: a page taken since (by another
+        // table's growth) is not this table's.
         uint32_t next = 0;
         auto taken = [&](uint32_t id) -> std::optional<uint32_t> {
-            if (next >= count || pages_[next] != id) return std::nullopt;
+            if (next >= count || pages_[next] != id) return 0;
             uint32_t i = next++;
             if (!parsed[i]) return std::nullopt;
             take(i);

@@ -511,6 +511,31 @@ TEST_F(EngineTest, UnbuiltRecordsAreTheVersionsTheBuildMakes) {
     EXPECT_EQ(records, 0u);
 }
 
+// A chain whose last page links past the file's end ends there, also when
+// its table is built after another table's growth has made that page: the
+// build reads the table as open found it.
+TEST_F(EngineTest, ATableBuiltLateEndsItsChainWhereOpenFoundItsEnd) {
+    {
+        auto db = open();
+        run(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)");
+        run(*db, "CREATE TABLE u (id INTEGER PRIMARY KEY, v TEXT)");
+        run(*db, "INSERT INTO t VALUES (1, 'a')");
+        run(*db, "INSERT INTO t VALUES (2, '" + std::string(9000, 'p') + "')");
+    }
+    // t's root (page 1, read unchecked) links the page past the last.
+    std::string file = slurp(path("d.tvdb"));
+    const auto pages = static_cast<uint32_t>(file.size() / 4096);
+    for (int i = 0; i < 4; ++i) file[4096 + 16 + i] = static_cast<char>(pages >> (8 * i));
+    file[4096 + 9] = 0;
+    spit(path("d.tvdb"), file);
+    auto db = open();
+    run(*db, "BEGIN");
+    for (int i = 0; i < 100; ++i) run(*db, "INSERT INTO u VALUES (" + std::to_string(i) + ", '" + std::string(100, 'u') + "')");
+    run(*db, "COMMIT");
+    ASSERT_GT(slurp(path("d.tvdb")).size() / 4096, pages);
+    EXPECT_EQ(rows(*db, "SELECT id, LENGTH(v) FROM t"), "1|1\n2|9000\n");
+}
+
 TEST_F(EngineTest, OneOpenHandlePerFile) {
     auto db = open();
     auto second = db_open(path("d.tvdb"));
