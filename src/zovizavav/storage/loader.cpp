@@ -95,11 +95,11 @@ private:
     uint32_t pages_;
 };
 
-// Pages a thread takes at a time, most threads a pass uses, and pages a
-// thread checks at open: a smaller file is checked on the opening thread
+// Most threads a pass uses.  Open reads and checks pages in runs of
+// kCheckedRun (fewer, larger reads), a smaller file on the opening thread
 // alone.
-constexpr uint32_t kPassRun = 16;
 constexpr unsigned kMaxPassThreads = 4;
+constexpr uint32_t kCheckedRun = 64;
 constexpr uint32_t kCheckedPagesPerThread = 256;
 
 // Processors the last minute's load left idle: on a busy machine a helper
@@ -111,17 +111,18 @@ unsigned idle_processors() {
     return load >= processors ? 0 : static_cast<unsigned>(processors - load);
 }
 
-// Runs `run` over [0, items) in runs of kPassRun, on the calling thread and,
-// for `per_thread` items or more, on helper threads while processors are
-// idle.  Threads take runs in turn, so a thread the system holds back delays
-// no more than its run.
-void spread(uint32_t items, uint32_t per_thread, const std::function<void(uint32_t first, uint32_t count)>& run) {
+// Runs `run` over [0, items) in runs of `run_size`, on the calling thread
+// and, for `per_thread` items or more, on helper threads while processors
+// are idle.  Threads take runs in turn, so a thread the system holds back
+// delays no more than its run.
+void spread(uint32_t items, uint32_t run_size, uint32_t per_thread,
+            const std::function<void(uint32_t first, uint32_t count)>& run) {
     std::atomic<uint32_t> next_run{0};
     auto work = [&] {
         for (;;) {
-            uint32_t first = next_run.fetch_add(kPassRun, std::memory_order_relaxed);
+            uint32_t first = next_run.fetch_add(run_size, std::memory_order_relaxed);
             if (first >= items) return;
-            run(first, std::min(kPassRun, items - first));
+            run(first, std::min(run_size, items - first));
         }
     };
     unsigned threads = std::min({kMaxPassThreads, std::max(1u, items / per_thread)});
@@ -158,7 +159,7 @@ void spread(uint32_t items, uint32_t per_thread, const std::function<void(uint32
 // left unchecked, for the open's final check to report.
 std::shared_ptr<const PageImages> page_pass(PageFile& pf) {
     auto images = std::make_shared<PageImages>(pf.open_pages());
-    spread(images->pages(), kCheckedPagesPerThread,
+    spread(images->pages(), kCheckedRun, kCheckedPagesPerThread,
            [&](uint32_t first, uint32_t count) { (void)pf.read_open_pages(first, count, images->page(first)); });
     return images;
 }
@@ -250,7 +251,9 @@ bool record_header(std::string_view bytes, MvccHeader& header) {
     return row_record_from_json(bytes, header, row);
 }
 
-// Pages a thread parses: a smaller table is built on the using thread alone.
+// Pages a thread parses at a time, and per thread: a smaller table is built
+// on the using thread alone.
+constexpr uint32_t kParsedRun = 16;
 constexpr uint32_t kParsedPagesPerThread = 96;
 
 class UnbuiltTable final : public UnbuiltRows {
@@ -266,7 +269,7 @@ public:
     void build(VersionList& into) const override {
         auto count = static_cast<uint32_t>(pages_.size());
         std::vector<std::shared_ptr<PageRows>> parsed(count);
-        spread(count, kParsedPagesPerThread, [&](uint32_t first, uint32_t n) {
+        spread(count, kParsedRun, kParsedPagesPerThread, [&](uint32_t first, uint32_t n) {
             size_t width = 0;
             for (uint32_t i = first; i < first + n; ++i) parsed[i] = parse_page(images_->page(pages_[i]), width);
         });
