@@ -226,12 +226,24 @@ TARVO_CLMUL inline __m128i clmul_fold(__m128i x, __m128i k, __m128i next) {
     return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
 }
 
-TARVO_CLMUL uint32_t page_checksum_clmul(const uint8_t* data) {
-    const __m128i k1k2 = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
+// Folds four consecutive 128-bit remainders into one and reduces it.
+TARVO_CLMUL inline uint32_t clmul_finish(__m128i x1, __m128i x2, __m128i x3, __m128i x4) {
     const __m128i k3k4 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
     const __m128i k5 = _mm_set_epi64x(0, 0x163cd6124);
     const __m128i poly = _mm_set_epi64x(0x1f7011641, 0x1db710641);
     const __m128i low32 = _mm_set_epi32(0, 0, 0, -1);
+    x1 = clmul_fold(x1, k3k4, x2);
+    x1 = clmul_fold(x1, k3k4, x3);
+    x1 = clmul_fold(x1, k3k4, x4);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(k3k4, x1, 0x01));
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k5, 0x00), _mm_srli_si128(x1, 4));
+    __m128i r = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), poly, 0x10);
+    r = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(r, low32), poly, 0x00), x1);
+    return ~static_cast<uint32_t>(_mm_extract_epi32(r, 1));
+}
+
+TARVO_CLMUL uint32_t page_checksum_clmul(const uint8_t* data) {
+    const __m128i k1k2 = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
     // The initial ~0 enters with the first bytes; bytes 28-31 count as zero.
     __m128i x1 = _mm_xor_si128(clmul_load(data, 0), _mm_cvtsi32_si128(-1));
     __m128i x2 = _mm_and_si128(clmul_load(data, 16), _mm_set_epi32(0, -1, -1, -1));
@@ -243,27 +255,61 @@ TARVO_CLMUL uint32_t page_checksum_clmul(const uint8_t* data) {
         x3 = clmul_fold(x3, k1k2, clmul_load(data, at + 32));
         x4 = clmul_fold(x4, k1k2, clmul_load(data, at + 48));
     }
-    x1 = clmul_fold(x1, k3k4, x2);
-    x1 = clmul_fold(x1, k3k4, x3);
-    x1 = clmul_fold(x1, k3k4, x4);
-    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(k3k4, x1, 0x01));
-    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k5, 0x00), _mm_srli_si128(x1, 4));
-    __m128i r = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), poly, 0x10);
-    r = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(r, low32), poly, 0x00), x1);
-    return ~static_cast<uint32_t>(_mm_extract_epi32(r, 1));
+    return clmul_finish(x1, x2, x3, x4);
 }
 
+// The same fold four 512-bit registers wide (256 bytes a step, fold
+// distance 2048 bits), where the processor multiplies four pairs at once.
+#define TARVO_WIDE_CLMUL __attribute__((target("avx512f,vpclmulqdq,pclmul,sse4.1")))
+
+TARVO_WIDE_CLMUL inline __m512i wide_fold(__m512i x, __m512i k, __m512i next) {
+    return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(x, k, 0x00), _mm512_clmulepi64_epi128(x, k, 0x11), next,
+                                     0x96);
+}
+
+TARVO_WIDE_CLMUL uint32_t page_checksum_wide(const uint8_t* data) {
+    const __m512i k2048 = _mm512_broadcast_i32x4(_mm_set_epi64x(0x1322d1430, 0x11542778a));
+    const __m512i k512 = _mm512_broadcast_i32x4(_mm_set_epi64x(0x1c6e41596, 0x154442bd4));
+    // The initial ~0 enters with the first bytes; bytes 28-31 (the eighth
+    // 32-bit word) count as zero.
+    __m512i y1 = _mm512_xor_si512(_mm512_maskz_loadu_epi32(0xFF7F, data), _mm512_zextsi128_si512(_mm_cvtsi32_si128(-1)));
+    __m512i y2 = _mm512_loadu_si512(data + 64);
+    __m512i y3 = _mm512_loadu_si512(data + 128);
+    __m512i y4 = _mm512_loadu_si512(data + 192);
+    for (size_t at = 256; at < kPageSize; at += 256) {
+        y1 = wide_fold(y1, k2048, _mm512_loadu_si512(data + at));
+        y2 = wide_fold(y2, k2048, _mm512_loadu_si512(data + at + 64));
+        y3 = wide_fold(y3, k2048, _mm512_loadu_si512(data + at + 128));
+        y4 = wide_fold(y4, k2048, _mm512_loadu_si512(data + at + 192));
+    }
+    y1 = wide_fold(y1, k512, y2);
+    y1 = wide_fold(y1, k512, y3);
+    y1 = wide_fold(y1, k512, y4);
+    return clmul_finish(_mm512_extracti32x4_epi32(y1, 0), _mm512_extracti32x4_epi32(y1, 1),
+                        _mm512_extracti32x4_epi32(y1, 2), _mm512_extracti32x4_epi32(y1, 3));
+}
+
+#undef TARVO_WIDE_CLMUL
 #undef TARVO_CLMUL
 
-const bool kHaveClmul = [] {
+enum class CrcForm { zlib, clmul, wide };
+
+const CrcForm kCrcForm = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    if (!__builtin_cpu_supports("pclmul") || !__builtin_cpu_supports("sse4.1")) return CrcForm::zlib;
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq")) return CrcForm::wide;
+    return CrcForm::clmul;
 }();
 
 }  // namespace
 
 uint32_t page_checksum(const uint8_t* data) {
-    return kHaveClmul ? page_checksum_clmul(data) : page_checksum_zlib(data);
+    switch (kCrcForm) {
+    case CrcForm::wide: return page_checksum_wide(data);
+    case CrcForm::clmul: return page_checksum_clmul(data);
+    case CrcForm::zlib: break;
+    }
+    return page_checksum_zlib(data);
 }
 
 uint32_t page_checksum(const std::array<uint8_t, kPageSize>& data) { return page_checksum(data.data()); }
