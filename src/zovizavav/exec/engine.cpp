@@ -4,12 +4,71 @@
 
 namespace tarvo::db {
 
+namespace {
+
+// Chunks of dropped lists wait in a process-wide list that the next list
+// takes first, as the row arenas' slabs do: a reopened database's lists
+// reuse memory the process holds instead of having the system fault fresh
+// pages in.  One list per block type (`T` is the chunk with its count).
+template <class T>
+struct ChunkAllocator {
+    using value_type = T;
+    ChunkAllocator() = default;
+    template <class U>
+    ChunkAllocator(const ChunkAllocator<U>&) {}
+
+    T* allocate(size_t n) {
+        if (n == 1) {
+            Spare& s = spare();
+            std::lock_guard lock(s.lock);
+            if (void* block = s.first) {
+                s.first = *static_cast<void**>(block);
+                --s.count;
+                return static_cast<T*>(block);
+            }
+        }
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) {
+        if (n == 1) {
+            Spare& s = spare();
+            std::lock_guard lock(s.lock);
+            if (s.count < kKept) {
+                *reinterpret_cast<void**>(p) = s.first;
+                s.first = p;
+                ++s.count;
+                return;
+            }
+        }
+        ::operator delete(p);
+    }
+    template <class U>
+    bool operator==(const ChunkAllocator<U>&) const {
+        return true;
+    }
+
+private:
+    static constexpr size_t kKept = 512;  // about 5 MiB of chunks waits at most
+    struct Spare {
+        std::mutex lock;
+        void* first = nullptr;  // each block's first word links the next
+        size_t count = 0;
+    };
+    // Never destroyed: a database may close while the process exits.
+    static Spare& spare() {
+        static Spare* s = new Spare;
+        return *s;
+    }
+};
+
+}  // namespace
+
 RowVersion& VersionList::next_slot() {
     built();
     if (size_ % kChunk == 0 && size_ / kChunk == chunks_->size()) {
         // Readers keep the old chunk list; the chunks themselves are shared.
         auto grown = std::make_shared<Chunks>(*chunks_);
-        grown->push_back(std::make_shared<Chunk>());
+        grown->push_back(std::allocate_shared<Chunk>(ChunkAllocator<Chunk>()));
         std::unique_lock lock(lock_);
         chunks_ = std::move(grown);
     }
