@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -229,21 +230,22 @@ void add_version(VersionList& versions, const MvccHeader& header, std::shared_pt
 // The version header of a row record: read where the record starts in
 // row_to_json's layout, else by reading the whole record as the loader does.
 bool record_header(std::string_view bytes, MvccHeader& header) {
-    size_t at = 0;
-    auto lit = [&](std::string_view w) {
-        if (bytes.substr(at, w.size()) != w) return false;
-        at += w.size();
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    auto lit = [&]<size_t N>(const char(&w)[N]) {
+        if (static_cast<size_t>(end - at) < N - 1 || std::memcmp(at, w, N - 1) != 0) return false;
+        at += N - 1;
         return true;
     };
     // Digits without a leading zero (a lone 0 aside), in range.
     auto number = [&](uint64_t& out) {
-        size_t first = at;
+        const char* first = at;
         out = 0;
-        for (; at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9'; ++at)
+        for (; at < end && *at >= '0' && *at <= '9'; ++at)
             if (__builtin_mul_overflow(out, uint64_t{10}, &out) ||
-                __builtin_add_overflow(out, static_cast<uint64_t>(bytes[at] - '0'), &out))
+                __builtin_add_overflow(out, static_cast<uint64_t>(*at - '0'), &out))
                 return false;
-        return at > first && (bytes[first] != '0' || at - first == 1);
+        return at > first && (*first != '0' || at - first == 1);
     };
     if (lit("[{\"xmin\":") && number(header.xmin) && lit(",\"xmax\":") && number(header.xmax) && lit("},{\"fields\":{"))
         return true;
