@@ -464,26 +464,38 @@ TEST_F(EngineTest, ThreadsFirstUsingOneTableAtOnceFindItWhole) {
 
 // A table's records as the images kept since open hold them, while it is
 // not built: the versions the build makes, in their order, with a damaged
-// record skipped; none once it is built, nor when a record lies on overflow
-// pages.
+// record skipped and one in another layout read; none once it is built, nor
+// when a record lies on overflow pages.
 TEST_F(EngineTest, UnbuiltRecordsAreTheVersionsTheBuildMakes) {
+    size_t t_root = 0, e_root = 0;
     {
         auto db = open();
         run(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)");
         run(*db, "CREATE TABLE o (id INTEGER PRIMARY KEY, v TEXT)");
         run(*db, "CREATE TABLE e (id INTEGER PRIMARY KEY)");
+        run(*db, "BEGIN");
         for (int i = 0; i < 300; ++i) run(*db, "INSERT INTO t VALUES (" + std::to_string(i) + ", 'v" + std::to_string(i) + "')");
+        run(*db, "COMMIT");
         run(*db, "UPDATE t SET v = 'ubah' WHERE id >= 250");
         run(*db, "DELETE FROM t WHERE id < 20");
         run(*db, "INSERT INTO o VALUES (1, 'a')");
         run(*db, "INSERT INTO o VALUES (2, '" + std::string(9000, 'p') + "')");
+        t_root = db->engine->schemas["T"].root_page_id;
+        e_root = db->engine->schemas["E"].root_page_id;
     }
-    // t's second record (slot 1 of its root, page 1) loses its first byte on
-    // a page read unchecked.
+    // t's second record (slot 1 of its root) loses its first byte, and e's
+    // root gets a record in another layout the reader accepts, on pages read
+    // unchecked.
     std::string file = slurp(path("d.tvdb"));
-    size_t at = 4096 + static_cast<unsigned char>(file[4096 + 36]) + (static_cast<unsigned char>(file[4096 + 37]) << 8);
-    file[at] = '#';
-    file[4096 + 9] = 0;
+    Page page;
+    std::memcpy(page.data.data(), file.data() + t_root * 4096, 4096);
+    page.data[page.u16(36)] = '#';
+    page.data[9] = 0;
+    file.replace(t_root * 4096, 4096, reinterpret_cast<const char*>(page.data.data()), 4096);
+    std::memcpy(page.data.data(), file.data() + e_root * 4096, 4096);
+    ASSERT_TRUE(page_insert_record(page, R"([{"xmax": 0, "xmin": 1}, {"fields": {"ID": {"Integer": 4}}}])"));
+    page.data[9] = 0;
+    file.replace(e_root * 4096, 4096, reinterpret_cast<const char*>(page.data.data()), 4096);
     spit(path("d.tvdb"), file);
 
     auto db = open();
@@ -506,9 +518,12 @@ TEST_F(EngineTest, UnbuiltRecordsAreTheVersionsTheBuildMakes) {
 
     EXPECT_FALSE(db->engine->table("O")->visit_unbuilt_records([](const MvccHeader&, std::string_view) {}));
     EXPECT_EQ(rows(*db, "SELECT id, LENGTH(v) FROM o"), "1|1\n2|9000\n");
-    size_t records = 0;
-    EXPECT_TRUE(db->engine->table("E")->visit_unbuilt_records([&](const MvccHeader&, std::string_view) { ++records; }));
-    EXPECT_EQ(records, 0u);
+    std::vector<uint64_t> e_headers;
+    EXPECT_TRUE(db->engine->table("E")->visit_unbuilt_records([&](const MvccHeader& header, std::string_view) {
+        e_headers.insert(e_headers.end(), {header.xmin, header.xmax});
+    }));
+    EXPECT_EQ(e_headers, (std::vector<uint64_t>{1, 0}));
+    EXPECT_EQ(rows(*db, "SELECT id FROM e"), "4\n");
 }
 
 // A chain whose last page links past the file's end ends there, also when
