@@ -3,11 +3,19 @@
 // next arena takes first: reopening a file reuses memory the process already
 // holds instead of having the system fault fresh pages in (in a virtual
 // machine that cost more than parsing the rows).
+//
+// RowSlabs places the rows a table's statements store the same way the
+// loader places the rows of a page: a run of rows with their field lists in
+// one arena, each row's pointer sharing the run's ownership.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <memory_resource>
+
+#include "zovizavav/storage/values.hpp"
 
 namespace tarvo::db {
 
@@ -19,6 +27,11 @@ public:
     ~RowArena() override;
 
     static constexpr size_t kSlab = 16384;
+
+    // Bytes the arena has taken from the system (slabs and large blocks).
+    size_t held() const { return held_; }
+    // Bytes left in the slab being filled.
+    size_t room() const { return static_cast<size_t>(end_ - at_); }
 
 private:
     struct Block {
@@ -33,6 +46,38 @@ private:
     Block* large_ = nullptr;
     uint8_t* at_ = nullptr;
     uint8_t* end_ = nullptr;
+    size_t held_ = 0;
+};
+
+// The rows one table's statements store (INSERT, the new versions of UPDATE
+// and of foreign-key actions, ALTER's rewrite).  Rows go into slabs: a fixed
+// run of rows whose field lists sit in the slab's arena, and each row's
+// pointer shares its slab's ownership.  Dropping a table's rows (closing the
+// database) frees slabs, not rows.  The table keeps only the slab it fills;
+// a slab lives while any row in it does, so a row that a failed statement
+// placed keeps its bytes until then, and ended versions pin their slabs
+// until VACUUM repacks the live rows into fresh ones.
+//
+// Used under the table's writer lock only.
+class RowSlabs {
+public:
+    // An empty row in the current slab with room for `width` fields (a
+    // longer list moves within the slab and leaves its first bytes unused).
+    std::shared_ptr<Row> make(size_t width);
+    // A copy of `row` in the current slab, with room for `extra` more fields.
+    std::shared_ptr<Row> copy(const Row& row, size_t extra = 0);
+    // The values of `row`, moved into a row of the current slab.
+    std::shared_ptr<Row> take(Row&& row);
+    // Rows placed from now on start a fresh slab.
+    void restart() { current_.reset(); }
+    // Bytes held by the slabs of this table that are still alive.
+    size_t live_bytes() const { return live_->load(std::memory_order_relaxed); }
+
+private:
+    struct Slab;
+    std::shared_ptr<Slab> current_;
+    // Shared with every slab, which may outlive the table.
+    std::shared_ptr<std::atomic<size_t>> live_ = std::make_shared<std::atomic<size_t>>(0);
 };
 
 }  // namespace tarvo::db
