@@ -1,5 +1,6 @@
 #include "zovizavav/storage/row_arena.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 
@@ -36,6 +37,14 @@ void* take_slab() {
     return ::operator new(RowArena::kSlab);
 }
 
+void free_slabs(void* chain) {
+    while (chain) {
+        void* next = slab_link(chain);
+        ::operator delete(chain);
+        chain = next;
+    }
+}
+
 void give_back(void* chain) {
     SpareSlabs& s = spare_slabs();
     std::unique_lock lock(s.lock);
@@ -47,11 +56,7 @@ void give_back(void* chain) {
         chain = next;
     }
     lock.unlock();
-    while (chain) {
-        void* next = slab_link(chain);
-        ::operator delete(chain);
-        chain = next;
-    }
+    free_slabs(chain);
 }
 
 }  // namespace
@@ -62,7 +67,10 @@ RowArena::~RowArena() {
         ::operator delete(large_);
         large_ = next;
     }
-    give_back(slabs_);
+    if (pooled_)
+        give_back(slabs_);
+    else
+        free_slabs(slabs_);
 }
 
 void* RowArena::do_allocate(size_t bytes, size_t align) {
@@ -76,29 +84,30 @@ void* RowArena::do_allocate(size_t bytes, size_t align) {
     }
     uintptr_t at = (reinterpret_cast<uintptr_t>(at_) + align - 1) & ~(align - 1);
     if (!at_ || at + bytes > reinterpret_cast<uintptr_t>(end_)) {
-        auto* b = static_cast<Block*>(take_slab());
-        held_ += kSlab;
+        size_t size = pooled_ ? kSlab : std::max(block_, kHeader + bytes);
+        auto* b = static_cast<Block*>(pooled_ ? take_slab() : ::operator new(size));
+        held_ += size;
         b->next = slabs_;
         slabs_ = b;
         at = (reinterpret_cast<uintptr_t>(b) + kHeader + align - 1) & ~(align - 1);
-        end_ = reinterpret_cast<uint8_t*>(b) + kSlab;
+        end_ = reinterpret_cast<uint8_t*>(b) + size;
     }
     at_ = reinterpret_cast<uint8_t*>(at + bytes);
     return reinterpret_cast<void*>(at);
 }
 
-// A slab's rows are built one by one in its storage and destroyed with it.
+// A slab's rows are built one by one in room its arena gives at the start,
+// and destroyed with it.
 struct RowSlabs::Slab {
-    static constexpr size_t kRows = 256;
-    // Past this, a row whose fields do not fit the arena's current slab
-    // starts a new run instead of growing this one.
-    static constexpr size_t kArenaBytes = 4 * RowArena::kSlab;
-
-    explicit Slab(std::shared_ptr<std::atomic<size_t>> counter) : live(std::move(counter)) { recount(); }
+    Slab(size_t capacity, size_t block, std::shared_ptr<std::atomic<size_t>> counter)
+        : arena(block), live(std::move(counter)), capacity(capacity) {
+        rows = static_cast<Row*>(arena.allocate(capacity * sizeof(Row), alignof(Row)));
+        recount();
+    }
     Slab(const Slab&) = delete;
     Slab& operator=(const Slab&) = delete;
     ~Slab() {
-        for (size_t i = 0; i < count; ++i) std::launder(reinterpret_cast<Row*>(storage + i * sizeof(Row)))->~Row();
+        for (size_t i = 0; i < count; ++i) rows[i].~Row();
         live->fetch_sub(counted, std::memory_order_relaxed);
     }
     // Adds what the arena took since the last count to the table's bytes.
@@ -111,18 +120,22 @@ struct RowSlabs::Slab {
     RowArena arena;
     std::shared_ptr<std::atomic<size_t>> live;
     size_t counted = 0;
+    size_t capacity;
     size_t count = 0;
-    alignas(Row) unsigned char storage[kRows * sizeof(Row)];
+    Row* rows;
 };
 
 std::shared_ptr<Row> RowSlabs::make(size_t width) {
-    size_t need = width * sizeof(Row::Fields::value_type) + alignof(std::max_align_t);
-    if (!current_ || current_->count == Slab::kRows ||
-        (current_->arena.held() >= Slab::kArenaBytes && current_->arena.room() < need))
-        current_ = std::make_shared<Slab>(live_);
+    size_t fields = width * sizeof(Row::Fields::value_type);
+    if (!current_ || current_->count == current_->capacity) {
+        // Blocks sized for the slab's rows if they are as wide as this one.
+        size_t block = std::clamp(next_rows_ * (sizeof(Row) + fields + alignof(std::max_align_t)), size_t{256},
+                                  RowArena::kSlab);
+        current_ = std::make_shared<Slab>(next_rows_, block, live_);
+        next_rows_ = std::min(next_rows_ * 2, kMaxRows);
+    }
     Slab& s = *current_;
-    Row* row = new (s.storage + s.count * sizeof(Row))
-        Row{Row::Fields(FieldAllocator<Row::Fields::value_type>(&s.arena))};
+    Row* row = new (&s.rows[s.count]) Row{Row::Fields(FieldAllocator<Row::Fields::value_type>(&s.arena))};
     ++s.count;
     row->fields.reserve(width);
     s.recount();

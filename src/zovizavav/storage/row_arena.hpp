@@ -22,6 +22,10 @@ namespace tarvo::db {
 class RowArena final : public std::pmr::memory_resource {
 public:
     RowArena() = default;
+    // Blocks of `block` bytes from the heap, given back to it when the arena
+    // goes: memory a table frees while the database stays open (VACUUM's)
+    // is not held for a later open, and a small table takes little.
+    explicit RowArena(size_t block) : block_(block), pooled_(false) {}
     RowArena(const RowArena&) = delete;
     RowArena& operator=(const RowArena&) = delete;
     ~RowArena() override;
@@ -30,8 +34,6 @@ public:
 
     // Bytes the arena has taken from the system (slabs and large blocks).
     size_t held() const { return held_; }
-    // Bytes left in the slab being filled.
-    size_t room() const { return static_cast<size_t>(end_ - at_); }
 
 private:
     struct Block {
@@ -47,11 +49,13 @@ private:
     uint8_t* at_ = nullptr;
     uint8_t* end_ = nullptr;
     size_t held_ = 0;
+    size_t block_ = kSlab;
+    bool pooled_ = true;
 };
 
 // The rows one table's statements store (INSERT, the new versions of UPDATE
-// and of foreign-key actions, ALTER's rewrite).  Rows go into slabs: a fixed
-// run of rows whose field lists sit in the slab's arena, and each row's
+// and of foreign-key actions, ALTER's rewrite).  Rows go into slabs: a run
+// of rows that sit, with their field lists, in the slab's arena, and each row's
 // pointer shares its slab's ownership.  Dropping a table's rows (closing the
 // database) frees slabs, not rows.  The table keeps only the slab it fills;
 // a slab lives while any row in it does, so a row that a failed statement
@@ -69,13 +73,24 @@ public:
     // The values of `row`, moved into a row of the current slab.
     std::shared_ptr<Row> take(Row&& row);
     // Rows placed from now on start a fresh slab.
-    void restart() { current_.reset(); }
+    void restart() {
+        current_.reset();
+        next_rows_ = kFirstRows;
+    }
     // Bytes held by the slabs of this table that are still alive.
     size_t live_bytes() const { return live_->load(std::memory_order_relaxed); }
+    // Bytes `row` takes in a slab, at least.
+    static size_t placed_bytes(const Row& row) { return sizeof(Row) + row.fields.size() * sizeof(Row::Fields::value_type); }
 
 private:
     struct Slab;
+    // A table's first slabs are small and each next one twice as large, up
+    // to kMaxRows: a table of a few rows takes a few hundred bytes.
+    static constexpr size_t kFirstRows = 4;
+    static constexpr size_t kMaxRows = 256;
+
     std::shared_ptr<Slab> current_;
+    size_t next_rows_ = kFirstRows;
     // Shared with every slab, which may outlive the table.
     std::shared_ptr<std::atomic<size_t>> live_ = std::make_shared<std::atomic<size_t>>(0);
 };
