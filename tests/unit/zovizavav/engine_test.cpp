@@ -759,6 +759,13 @@ TEST_F(EngineTest, VacuumLeavesATableTheMemoryOfItsLiveRows) {
     size_t few = live_bytes(*db, "U");
     ASSERT_LT(few * 4, full);
 
+    // Little waste: the rows stay where they are, as the change history
+    // holds them too and a copy would keep them twice.
+    run(*db, "UPDATE t SET v = 'buang' WHERE id < 40");
+    size_t churned = live_bytes(*db, "T");
+    run(*db, "VACUUM t");
+    EXPECT_EQ(live_bytes(*db, "T"), churned);
+
     // Twenty rows left, one in each stretch of a hundred.
     run(*db, "DELETE FROM t WHERE v = 'buang'");
     forget_changes(*db);
