@@ -67,7 +67,7 @@ RowArena::~RowArena() {
         ::operator delete(large_);
         large_ = next;
     }
-    if (pooled_)
+    if (block_ == kSlab)
         give_back(slabs_);
     else
         free_slabs(slabs_);
@@ -84,8 +84,8 @@ void* RowArena::do_allocate(size_t bytes, size_t align) {
     }
     uintptr_t at = (reinterpret_cast<uintptr_t>(at_) + align - 1) & ~(align - 1);
     if (!at_ || at + bytes > reinterpret_cast<uintptr_t>(end_)) {
-        size_t size = pooled_ ? kSlab : std::max(block_, kHeader + bytes);
-        auto* b = static_cast<Block*>(pooled_ ? take_slab() : ::operator new(size));
+        size_t size = block_ == kSlab ? kSlab : std::max(block_, kHeader + bytes);
+        auto* b = static_cast<Block*>(block_ == kSlab ? take_slab() : ::operator new(size));
         held_ += size;
         b->next = slabs_;
         slabs_ = b;

@@ -22,10 +22,10 @@ namespace tarvo::db {
 class RowArena final : public std::pmr::memory_resource {
 public:
     RowArena() = default;
-    // Blocks of `block` bytes from the heap, given back to it when the arena
-    // goes: memory a table frees while the database stays open (VACUUM's)
-    // is not held for a later open, and a small table takes little.
-    explicit RowArena(size_t block) : block_(block), pooled_(false) {}
+    // Blocks of `block` bytes.  Blocks smaller than a slab come from the
+    // heap and go back to it (a small table takes little); slab-sized ones
+    // use the waiting list like every arena's.
+    explicit RowArena(size_t block) : block_(block) {}
     RowArena(const RowArena&) = delete;
     RowArena& operator=(const RowArena&) = delete;
     ~RowArena() override;
@@ -50,7 +50,6 @@ private:
     uint8_t* end_ = nullptr;
     size_t held_ = 0;
     size_t block_ = kSlab;
-    bool pooled_ = true;
 };
 
 // The rows one table's statements store (INSERT, the new versions of UPDATE
