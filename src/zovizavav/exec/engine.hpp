@@ -32,6 +32,7 @@
 #include "zovizavav/storage/mvcc.hpp"
 #include "zovizavav/storage/page_file.hpp"
 #include "zovizavav/storage/record_store.hpp"
+#include "zovizavav/storage/row_arena.hpp"
 #include "zovizavav/storage/values.hpp"
 #include "zovizavav/storage/wal.hpp"
 
@@ -163,6 +164,7 @@ struct TableData {
     uint32_t tail_page = 0;   // last page of the table's chain
     RecordLoc catalog_loc;    // the table's record in the catalog chain
     uint64_t stored_serial = 0;  // the serial counter the catalog record holds
+    RowSlabs slabs;  // where the rows the table's statements store are placed (under `writer`)
 
     // While the table's rows are still only in the page images kept since open, hands each record of the
     // chain (version header, record bytes), in chain order, to `visit` and gives true; false when the rows are
