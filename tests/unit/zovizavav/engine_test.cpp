@@ -426,18 +426,19 @@ TEST_F(EngineTest, FirstUseOfATableByAnyStatementActsAsOnABuiltTable) {
 }
 
 // Threads that use an unbuilt table at once all find it whole, an insert
-// among them included; the table is built once.
+// among them included; the table is built once (large enough for the build
+// to parse on several threads when processors are idle).
 TEST_F(EngineTest, ThreadsFirstUsingOneTableAtOnceFindItWhole) {
     {
         auto db = open();
         run(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, v TEXT)");
         run(*db, "BEGIN");
-        for (int i = 0; i < 4000; ++i)
+        for (int i = 0; i < 6000; ++i)
             run(*db, "INSERT INTO t VALUES (" + std::to_string(i) + ", " + std::to_string(i % 7) + ", '" +
                          std::string(120, 'y') + "')");
         run(*db, "COMMIT");
     }
-    const std::string before = "4000|11994\n", after = "4001|11999\n";
+    const std::string before = "6000|17997\n", after = "6001|18002\n";
     for (int round = 0; round < 3; ++round) {
         auto db = open();
         std::vector<std::string> seen(4);
@@ -451,14 +452,14 @@ TEST_F(EngineTest, ThreadsFirstUsingOneTableAtOnceFindItWhole) {
         std::string inserted;
         threads.emplace_back([&] {
             start.arrive_and_wait();
-            inserted = rows(*db, "INSERT INTO t VALUES (" + std::to_string(4000 + round) + ", 5, 'baru')");
+            inserted = rows(*db, "INSERT INTO t VALUES (" + std::to_string(6000 + round) + ", 5, 'baru')");
         });
         for (std::thread& t : threads) t.join();
         EXPECT_EQ(inserted, "1\n");
         for (const std::string& s : seen) EXPECT_TRUE(s == before || s == after) << s;
         EXPECT_EQ(rows(*db, "SELECT COUNT(*), SUM(n) FROM t"), after);
         // The next round's open finds this round's row at the chain's end.
-        run(*db, "DELETE FROM t WHERE id = " + std::to_string(4000 + round));
+        run(*db, "DELETE FROM t WHERE id = " + std::to_string(6000 + round));
     }
 }
 
