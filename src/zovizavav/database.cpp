@@ -56,8 +56,8 @@ DbStatus db_status(Database& db) {
     s.page_count = db.storage->page_count();
     std::shared_lock lock(db.engine->schemas_lock);
     s.table_count = db.engine->schemas.size();
-    auto records = db.wal->read_all();
-    s.wal_record_count = records ? records.value().size() : 0;
+    auto records = db.wal->record_count();
+    s.wal_record_count = records ? records.value() : 0;
     return s;
 }
 
