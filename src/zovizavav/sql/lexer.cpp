@@ -5,7 +5,6 @@
 #include <unicode/uchar.h>
 
 #include <cstdlib>
-#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -29,9 +28,43 @@ struct WordMeaning {
     Tok kind;
 };
 
-const std::unordered_map<std::string_view, WordMeaning>& keyword_table() {
+// The keywords in an open-addressed table of their upper-case words: a
+// lookup hashes the word once and mostly compares it with one entry.
+class KeywordTable {
+public:
+    // The first meaning given to a word stays.
+    void add(std::string_view word, WordMeaning meaning) {
+        size_t i = slot_of(word);
+        while (!slots_[i].word.empty()) {
+            if (slots_[i].word == word) return;
+            i = (i + 1) & (kSlots - 1);
+        }
+        slots_[i] = {word, meaning};
+    }
+    const WordMeaning* find(std::string_view word) const {
+        for (size_t i = slot_of(word); !slots_[i].word.empty(); i = (i + 1) & (kSlots - 1))
+            if (slots_[i].word == word) return &slots_[i].meaning;
+        return nullptr;
+    }
+
+private:
+    // A power of two, about three times the number of words.
+    static constexpr size_t kSlots = 1024;
+    static size_t slot_of(std::string_view word) {
+        uint32_t h = 2166136261u;
+        for (char c : word) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        return h & (kSlots - 1);
+    }
+    struct Slot {
+        std::string_view word;
+        WordMeaning meaning{};
+    };
+    Slot slots_[kSlots];
+};
+
+const KeywordTable& keyword_table() {
     static const auto* table = [] {
-        auto* m = new std::unordered_map<std::string_view, WordMeaning>();
+        auto* m = new KeywordTable();
         struct Group {
             Tok kind;
             std::initializer_list<std::string_view> words;
@@ -140,12 +173,12 @@ const std::unordered_map<std::string_view, WordMeaning>& keyword_table() {
               "REFRESH_MATERIALIZED_VIEW"}},
         };
         for (const Group& g : groups)
-            for (std::string_view w : g.words) m->emplace(w, WordMeaning{WordMeaning::Keyword, g.kind});
+            for (std::string_view w : g.words) m->add(w, WordMeaning{WordMeaning::Keyword, g.kind});
         for (std::string_view w : {"DROP_MATERIALIZED_VIEW", "BUAT_VIEW_MATERIALISASI", "BUANG_VIEW_MATERIALISASI",
                                    "CREATE_MATERIALIZED_VIEW", "BUAT_TAMPILAN_MATERIALISASI"})
-            m->emplace(w, WordMeaning{WordMeaning::UpperIdent, Tok::Ident});
-        for (std::string_view w : {"FALSE", "SALAH"}) m->emplace(w, WordMeaning{WordMeaning::False, Tok::BooleanLit});
-        for (std::string_view w : {"TRUE", "BENAR"}) m->emplace(w, WordMeaning{WordMeaning::True, Tok::BooleanLit});
+            m->add(w, WordMeaning{WordMeaning::UpperIdent, Tok::Ident});
+        for (std::string_view w : {"FALSE", "SALAH"}) m->add(w, WordMeaning{WordMeaning::False, Tok::BooleanLit});
+        for (std::string_view w : {"TRUE", "BENAR"}) m->add(w, WordMeaning{WordMeaning::True, Tok::BooleanLit});
         return m;
     }();
     return *table;
@@ -163,8 +196,12 @@ bool starts_word(char32_t c) {
     return is_ascii_letter(c) || c == '_' || c == ':' || (c > 0xA9 && u_hasBinaryProperty(c, UCHAR_ALPHABETIC));
 }
 
+bool continues_ascii_word(char32_t c) {
+    return is_ascii_letter(c) || is_ascii_digit(c) || c == '_' || c == ':' || c == '-';
+}
+
 bool continues_word(char32_t c) {
-    if (c < 0x80) return is_ascii_letter(c) || is_ascii_digit(c) || c == '_' || c == ':' || c == '-';
+    if (c < 0x80) return continues_ascii_word(c);
     return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
@@ -193,6 +230,20 @@ public:
     Result<std::vector<SqlToken>, std::string> run() {
         out_.reserve(s_.size() / 4 + 8);
         while (pos_ < s_.size()) {
+            // Plain ASCII blanks, words and numerals skip the general tests.
+            auto b = static_cast<unsigned char>(s_[pos_]);
+            if (b == ' ' || b == '\n' || b == '\t') {
+                ++pos_;
+                continue;
+            }
+            if (is_ascii_letter(b) || b == '_') {
+                word();
+                continue;
+            }
+            if (is_ascii_digit(b)) {
+                TRY(number());
+                continue;
+            }
             char32_t c = peek(0);
             char32_t d = peek_next();
             if (is_white_space(c)) {
@@ -242,10 +293,11 @@ private:
         return char_at(pos_ + len);
     }
     void advance() { pos_ += char_length(pos_); }
-    void push(Tok k) {
-        SqlToken t;
+    // Tokens are built in place in the list.
+    SqlToken& push(Tok k) {
+        SqlToken& t = out_.emplace_back();
         t.kind = k;
-        out_.push_back(std::move(t));
+        return t;
     }
     void two(Tok k) {
         pos_ += 2;
@@ -277,7 +329,7 @@ private:
     // A doubled quote inside a literal stands for one quote character.
     Result<Unit, std::string> string_literal(char quote) {
         ++pos_;
-        std::string text;
+        std::string& text = push(Tok::StringLit).text;
         for (;;) {
             size_t end = s_.find(quote, pos_);
             if (end == std::string_view::npos) return Err(std::string("String SQL tidak ditutup dengan benar"));
@@ -290,10 +342,6 @@ private:
             }
             break;
         }
-        SqlToken t;
-        t.kind = Tok::StringLit;
-        t.text = std::move(text);
-        out_.push_back(std::move(t));
         return Unit{};
     }
 
@@ -307,15 +355,13 @@ private:
         }
         std::string_view taken = s_.substr(start, pos_ - start);
         if (dots > 1) return Err(fmt::format("Gagal mengurai angka '{}': invalid float literal", taken));
-        SqlToken t;
-        t.kind = Tok::NumberLit;
-        t.number = number_value(taken, dots == 0);
-        out_.push_back(std::move(t));
+        push(Tok::NumberLit).number = number_value(taken, dots == 0);
         return Unit{};
     }
 
     void word() {
         size_t start = pos_;
+        while (pos_ < s_.size() && continues_ascii_word(static_cast<unsigned char>(s_[pos_]))) ++pos_;
         bool ascii = true;
         while (pos_ < s_.size()) {
             char32_t c = char_at(pos_);
@@ -336,27 +382,23 @@ private:
             up = upper(w);
             key = up;
         }
-        SqlToken t;
-        t.kind = Tok::Ident;
+        SqlToken& t = push(Tok::Ident);
         size_t chars = ascii ? key.size() : utf8_length(key);
         if (chars > 1 && chars <= kLongestKeyword) {
-            auto it = keyword_table().find(key);
-            if (it != keyword_table().end()) {
-                switch (it->second.what) {
-                    case WordMeaning::Keyword: t.kind = it->second.kind; break;
+            if (const WordMeaning* meaning = keyword_table().find(key)) {
+                switch (meaning->what) {
+                    case WordMeaning::Keyword: t.kind = meaning->kind; break;
                     case WordMeaning::UpperIdent: t.text.assign(key); break;
                     case WordMeaning::True:
                     case WordMeaning::False:
                         t.kind = Tok::BooleanLit;
-                        t.boolean = it->second.what == WordMeaning::True;
+                        t.boolean = meaning->what == WordMeaning::True;
                         break;
                 }
-                out_.push_back(std::move(t));
                 return;
             }
         }
         t.text.assign(w);
-        out_.push_back(std::move(t));
     }
 
     std::string_view s_;

@@ -241,7 +241,9 @@ EResult parse_case(ParserState& st) {
     }
 }
 
-EResult parse_identifier_form(ParserState& st) {
+// A call, CAST, a fixed call (NOW, CURRENT_DATE) or a column name, into
+// `out`; a column name is made in place.
+Result<Unit, std::string> read_identifier_form(ParserState& st, SqlExpr& out) {
     const SqlToken& t = st.tokens[st.pos];
     bool call = next_is(st, Tok::LeftParen, 1);
     if (call && (eq_ignore_ascii_case(t.text, "cast") || eq_ignore_ascii_case(t.text, "konversi") ||
@@ -256,12 +258,11 @@ EResult parse_identifier_form(ParserState& st) {
         else return fail("Diharapkan tipe target pada CAST / KONVERSI");
         ++st.pos;
         skip_if(st, Tok::RightParen);
-        SqlExpr e;
-        e.kind = ExprKind::FunctionCall;
-        e.text = "CAST";
-        e.kids.push_back(std::move(operand));
-        e.kids.push_back(SqlExpr::literal(DbValue::text(std::move(type))));
-        return e;
+        out.kind = ExprKind::FunctionCall;
+        out.text = "CAST";
+        out.kids.push_back(std::move(operand));
+        out.kids.push_back(SqlExpr::literal(DbValue::text(std::move(type))));
+        return Unit{};
     }
     if (call) {
         std::string name = upper(t.text);
@@ -280,20 +281,21 @@ EResult parse_identifier_form(ParserState& st) {
             skip_if(st, Tok::RightParen);
             break;
         }
-        return finish_call(st, std::move(name), std::move(args));
+        out = TRY(finish_call(st, std::move(name), std::move(args)));
+        return Unit{};
     }
-    auto fixed_call = [&](const char* name) {
+    auto fixed_call = [&](const char* name) -> Result<Unit, std::string> {
         ++st.pos;
-        SqlExpr e;
-        e.kind = ExprKind::FunctionCall;
-        e.text = name;
-        return e;
+        out.kind = ExprKind::FunctionCall;
+        out.text = name;
+        return Unit{};
     };
     if (eq_ignore_ascii_case(t.text, "now") || eq_ignore_ascii_case(t.text, "sekarang")) return fixed_call("NOW");
     if (eq_ignore_ascii_case(t.text, "current_date") || eq_ignore_ascii_case(t.text, "hari_ini") ||
         eq_ignore_ascii_case(t.text, "tanggal_sekarang"))
         return fixed_call("CURRENT_DATE");
-    return SqlExpr::column(TRY(parse_column_name(st)));
+    out.become_column(TRY(parse_column_name(st)));
+    return Unit{};
 }
 
 }  // namespace
@@ -305,6 +307,13 @@ EResult parse_expr(ParserState& st) {
     });
 }
 
+Result<Unit, std::string> read_condition(ParserState& st, std::optional<SqlExpr>& out) {
+    EResult e = parse_expr(st);
+    if (!e) return Err(e.release_error());
+    out.emplace(std::move(e.value()));
+    return Unit{};
+}
+
 EResult parse_additive(ParserState& st) {
     return binary_level(st, parse_multiplicative, [](Tok k) -> std::optional<SqlBinaryOp> {
         if (k == Tok::Plus) return SqlBinaryOp::Add;
@@ -314,44 +323,53 @@ EResult parse_additive(ParserState& st) {
 }
 
 EResult parse_primary(ParserState& st) {
+    EResult out{SqlExpr{}};
+    Result<Unit, std::string> done = read_primary(st, out.value());
+    if (!done) out = Err(done.release_error());
+    return out;
+}
+
+// Literals and column names, the operands of nearly every statement, are
+// made in place; the other forms are read whole and moved in.
+Result<Unit, std::string> read_primary(ParserState& st, SqlExpr& out) {
     const SqlToken* t = peek(st);
     if (!t) return fail("Ekspresi tidak lengkap");
     // Every nesting (parentheses, CASE, calls, subqueries) passes here once.
     Nest nest(st);
     if (nest.too_deep()) return fail(kTooDeep);
     switch (t->kind) {
-        case Tok::Null: ++st.pos; return SqlExpr::literal(DbValue::null());
-        case Tok::StringLit: ++st.pos; return SqlExpr::literal(DbValue::text(t->text));
+        case Tok::Null: ++st.pos; out.become_literal(DbValue::null()); return Unit{};
+        case Tok::StringLit: ++st.pos; out.become_literal(DbValue::text(t->text)); return Unit{};
         case Tok::NumberLit: {
             ++st.pos;
             double x = t->number;
-            if (x - std::trunc(x) == 0) return SqlExpr::literal(DbValue::integer(saturate_to_i64(x)));
-            return SqlExpr::literal(DbValue::floating(x));
+            if (x - std::trunc(x) == 0) out.become_literal(DbValue::integer(saturate_to_i64(x)));
+            else out.become_literal(DbValue::floating(x));
+            return Unit{};
         }
-        case Tok::BooleanLit: ++st.pos; return SqlExpr::literal(DbValue::boolean(t->boolean));
-        case Tok::Asterisk: ++st.pos; return SqlExpr::wildcard();
-        case Tok::Case: return parse_case(st);
-        case Tok::Count: return parse_aggregate(st, "COUNT");
-        case Tok::Sum: return parse_aggregate(st, "SUM");
-        case Tok::Avg: return parse_aggregate(st, "AVG");
-        case Tok::Min: return parse_aggregate(st, "MIN");
-        case Tok::Max: return parse_aggregate(st, "MAX");
+        case Tok::BooleanLit: ++st.pos; out.become_literal(DbValue::boolean(t->boolean)); return Unit{};
+        case Tok::Asterisk: ++st.pos; return Unit{};
+        case Tok::Case: out = TRY(parse_case(st)); return Unit{};
+        case Tok::Count: out = TRY(parse_aggregate(st, "COUNT")); return Unit{};
+        case Tok::Sum: out = TRY(parse_aggregate(st, "SUM")); return Unit{};
+        case Tok::Avg: out = TRY(parse_aggregate(st, "AVG")); return Unit{};
+        case Tok::Min: out = TRY(parse_aggregate(st, "MIN")); return Unit{};
+        case Tok::Max: out = TRY(parse_aggregate(st, "MAX")); return Unit{};
         case Tok::LeftParen: {
             ++st.pos;
             if (next_is(st, Tok::Select)) {
                 SqlStatement q = TRY(sql_parse(st));
                 if (!skip_if(st, Tok::RightParen)) return fail("Diharapkan tanda ')' penutup setelah subkueri");
-                SqlExpr e;
-                e.kind = ExprKind::Subquery;
-                e.stmt = StmtBox(std::move(q));
-                return e;
+                out.kind = ExprKind::Subquery;
+                out.stmt = StmtBox(std::move(q));
+                return Unit{};
             }
-            SqlExpr inner = TRY(parse_expr(st));
+            out = TRY(parse_expr(st));
             if (!skip_if(st, Tok::RightParen)) return fail("Diharapkan tanda ')' penutup");
-            return inner;
+            return Unit{};
         }
-        case Tok::Ident: return parse_identifier_form(st);
-        case Tok::Values: return SqlExpr::column(TRY(parse_column_name(st)));
+        case Tok::Ident: return read_identifier_form(st, out);
+        case Tok::Values: out.become_column(TRY(parse_column_name(st))); return Unit{};
         default: return fail("Token ekspresi tidak didukung: " + token_debug(*t));
     }
 }
