@@ -41,7 +41,7 @@ void SqlExpr::become_literal(DbValue v) {
     value = std::move(v);
 }
 
-SqlExpr SqlExpr::binary(SqlExpr l, SqlBinaryOp op, SqlExpr r) {
+SqlExpr SqlExpr::binary(SqlExpr&& l, SqlBinaryOp op, SqlExpr&& r) {
     SqlExpr e;
     e.kind = ExprKind::Binary;
     e.op = op;

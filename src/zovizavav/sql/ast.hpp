@@ -83,7 +83,7 @@ struct SqlExpr {
     // constructor.
     void become_column(std::string name);
     void become_literal(DbValue v);
-    static SqlExpr binary(SqlExpr l, SqlBinaryOp op, SqlExpr r);
+    static SqlExpr binary(SqlExpr&& l, SqlBinaryOp op, SqlExpr&& r);
     static SqlExpr wildcard() { return SqlExpr{}; }
 };
 

@@ -4,6 +4,7 @@
 
 #include <unicode/uchar.h>
 
+#include <array>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -32,17 +33,26 @@ struct WordMeaning {
 // lookup hashes the word once and mostly compares it with one entry.
 class KeywordTable {
 public:
+    // The hash of a word, a letter at a time.
+    static constexpr uint32_t kHashStart = 2166136261u;
+    static uint32_t hash_step(uint32_t h, char c) { return (h ^ static_cast<unsigned char>(c)) * 16777619u; }
+    static uint32_t hash_of(std::string_view word) {
+        uint32_t h = kHashStart;
+        for (char c : word) h = hash_step(h, c);
+        return h;
+    }
+
     // The first meaning given to a word stays.
     void add(std::string_view word, WordMeaning meaning) {
-        size_t i = slot_of(word);
+        size_t i = hash_of(word) & (kSlots - 1);
         while (!slots_[i].word.empty()) {
             if (slots_[i].word == word) return;
             i = (i + 1) & (kSlots - 1);
         }
         slots_[i] = {word, meaning};
     }
-    const WordMeaning* find(std::string_view word) const {
-        for (size_t i = slot_of(word); !slots_[i].word.empty(); i = (i + 1) & (kSlots - 1))
+    const WordMeaning* find(std::string_view word, uint32_t hash) const {
+        for (size_t i = hash & (kSlots - 1); !slots_[i].word.empty(); i = (i + 1) & (kSlots - 1))
             if (slots_[i].word == word) return &slots_[i].meaning;
         return nullptr;
     }
@@ -50,11 +60,6 @@ public:
 private:
     // A power of two, about three times the number of words.
     static constexpr size_t kSlots = 1024;
-    static size_t slot_of(std::string_view word) {
-        uint32_t h = 2166136261u;
-        for (char c : word) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-        return h & (kSlots - 1);
-    }
     struct Slot {
         std::string_view word;
         WordMeaning meaning{};
@@ -189,16 +194,25 @@ bool is_white_space(char32_t c) {
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
-bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool starts_word(char32_t c) {
     return is_ascii_letter(c) || c == '_' || c == ':' || (c > 0xA9 && u_hasBinaryProperty(c, UCHAR_ALPHABETIC));
 }
 
-bool continues_ascii_word(char32_t c) {
+constexpr bool continues_ascii_word(char32_t c) {
     return is_ascii_letter(c) || is_ascii_digit(c) || c == '_' || c == ':' || c == '-';
 }
+
+// Each byte's upper-case form when it continues an ASCII word, else zero.
+constexpr auto kWordUpper = [] {
+    std::array<char, 256> upper{};
+    for (int b = 0; b < 0x80; ++b)
+        if (continues_ascii_word(static_cast<char32_t>(b)))
+            upper[static_cast<size_t>(b)] = static_cast<char>(b >= 'a' && b <= 'z' ? b - 32 : b);
+    return upper;
+}();
 
 bool continues_word(char32_t c) {
     if (c < 0x80) return continues_ascii_word(c);
@@ -361,7 +375,18 @@ private:
 
     void word() {
         size_t start = pos_;
-        while (pos_ < s_.size() && continues_ascii_word(static_cast<unsigned char>(s_[pos_]))) ++pos_;
+        // ASCII words, nearly all words, are upper-cased on the stack and
+        // hashed for the keyword lookup as they are read.
+        char buf[kLongestKeyword];
+        uint32_t hash = KeywordTable::kHashStart;
+        for (; pos_ < s_.size(); ++pos_) {
+            char up = kWordUpper[static_cast<unsigned char>(s_[pos_])];
+            if (!up) break;
+            if (size_t i = pos_ - start; i < kLongestKeyword) {
+                buf[i] = up;
+                hash = KeywordTable::hash_step(hash, up);
+            }
+        }
         bool ascii = true;
         while (pos_ < s_.size()) {
             char32_t c = char_at(pos_);
@@ -370,22 +395,19 @@ private:
             pos_ += char_length(pos_);
         }
         std::string_view w = s_.substr(start, pos_ - start);
-        // Keywords are short ASCII words: most words are upper-cased on the
-        // stack for the lookup.
-        char buf[kLongestKeyword];
         std::string up;
         std::string_view key;
         if (ascii && w.size() <= kLongestKeyword) {
-            for (size_t i = 0; i < w.size(); ++i) buf[i] = (w[i] >= 'a' && w[i] <= 'z') ? static_cast<char>(w[i] - 32) : w[i];
             key = std::string_view(buf, w.size());
         } else {
             up = upper(w);
             key = up;
+            hash = KeywordTable::hash_of(key);
         }
         SqlToken& t = push(Tok::Ident);
         size_t chars = ascii ? key.size() : utf8_length(key);
         if (chars > 1 && chars <= kLongestKeyword) {
-            if (const WordMeaning* meaning = keyword_table().find(key)) {
+            if (const WordMeaning* meaning = keyword_table().find(key, hash)) {
                 switch (meaning->what) {
                     case WordMeaning::Keyword: t.kind = meaning->kind; break;
                     case WordMeaning::UpperIdent: t.text.assign(key); break;

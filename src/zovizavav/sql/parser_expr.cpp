@@ -109,38 +109,42 @@ SqlExpr is_null(SqlExpr left, bool negated) {
     return e;
 }
 
-EResult parse_comparison(ParserState& st) {
-    SqlExpr left = TRY(parse_additive(st));
+// What may follow a comparison's left operand, read into `left` (which
+// becomes the new node's first operand); the operand alone when nothing does.
+Result<Unit, std::string> comparison_rest(ParserState& st, SqlExpr& left) {
     const SqlToken* t = peek(st);
-    if (!t) return left;
+    if (!t) return Unit{};
     switch (t->kind) {
         case Tok::Not: {
             const SqlToken* after = peek(st, 1);
-            if (!after) return left;
+            if (!after) return Unit{};
             switch (after->kind) {
-                case Tok::Null: st.pos += 2; return is_null(std::move(left), true);
+                case Tok::Null: st.pos += 2; left = is_null(std::move(left), true); return Unit{};
                 case Tok::Like: {
                     st.pos += 2;
                     SqlExpr pattern = TRY(parse_additive(st));
-                    return SqlExpr::binary(std::move(left), SqlBinaryOp::NotLike, std::move(pattern));
+                    left = SqlExpr::binary(std::move(left), SqlBinaryOp::NotLike, std::move(pattern));
+                    return Unit{};
                 }
-                case Tok::Between: st.pos += 2; return parse_between_rest(st, std::move(left), true);
-                case Tok::In: st.pos += 2; return parse_in_rest(st, std::move(left), true);
-                default: return left;
+                case Tok::Between: st.pos += 2; left = TRY(parse_between_rest(st, std::move(left), true)); return Unit{};
+                case Tok::In: st.pos += 2; left = TRY(parse_in_rest(st, std::move(left), true)); return Unit{};
+                default: return Unit{};
             }
         }
         case Tok::Like: {
             ++st.pos;
             SqlExpr pattern = TRY(parse_additive(st));
-            return SqlExpr::binary(std::move(left), SqlBinaryOp::Like, std::move(pattern));
+            left = SqlExpr::binary(std::move(left), SqlBinaryOp::Like, std::move(pattern));
+            return Unit{};
         }
-        case Tok::Between: ++st.pos; return parse_between_rest(st, std::move(left), false);
-        case Tok::In: ++st.pos; return parse_in_rest(st, std::move(left), false);
+        case Tok::Between: ++st.pos; left = TRY(parse_between_rest(st, std::move(left), false)); return Unit{};
+        case Tok::In: ++st.pos; left = TRY(parse_in_rest(st, std::move(left), false)); return Unit{};
         case Tok::Is: {
             ++st.pos;
             bool negated = skip_if(st, Tok::Not);
             if (!skip_if(st, Tok::Null)) return fail("Diharapkan kata kunci NULL / NIHIL setelah IS / ADALAH");
-            return is_null(std::move(left), negated);
+            left = is_null(std::move(left), negated);
+            return Unit{};
         }
         default: break;
     }
@@ -152,11 +156,23 @@ EResult parse_comparison(ParserState& st) {
         case Tok::LessThan: op = SqlBinaryOp::Lt; break;
         case Tok::GreaterEqual: op = SqlBinaryOp::Gte; break;
         case Tok::LessEqual: op = SqlBinaryOp::Lte; break;
-        default: return left;
+        default: return Unit{};
     }
     ++st.pos;
-    SqlExpr right = TRY(parse_additive(st));
-    return SqlExpr::binary(std::move(left), op, std::move(right));
+    EResult right = parse_additive(st);
+    if (!right) return Err(right.release_error());
+    left = SqlExpr::binary(std::move(left), op, std::move(right.value()));
+    return Unit{};
+}
+
+// The operand stays in the result it came in, as in `binary_level`.
+EResult parse_comparison(ParserState& st) {
+    EResult left = parse_additive(st);
+    if (left) {
+        Result<Unit, std::string> rest = comparison_rest(st, left.value());
+        if (!rest) left = Err(rest.release_error());
+    }
+    return left;
 }
 
 // The window after OVER, for the call `name(args)`.
