@@ -47,7 +47,7 @@ SqlRun db_run_sql(Database& db, std::string_view sql) {
             else return false;
         },
         stmt.value().v);
-    run.result = exec_statement(*db.engine, stmt.release_value(), 1);
+    run.result = exec_statement_in_place(*db.engine, stmt.value(), 1);
     return run;
 }
 
