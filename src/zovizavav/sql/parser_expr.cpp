@@ -17,41 +17,64 @@ namespace tarvo::db::parse {
 
 namespace {
 
-EResult parse_and(ParserState& st);
-EResult parse_comparison(ParserState& st);
-EResult parse_multiplicative(ParserState& st);
+using Read = Result<Unit, std::string>;
+
+Read read_and(ParserState& st, SqlExpr& out);
+Read read_comparison(ParserState& st, SqlExpr& out);
+Read read_additive(ParserState& st, SqlExpr& out);
+Read read_multiplicative(ParserState& st, SqlExpr& out);
+
+// An operand read by `read` straight into the result handed back.
+template <class Reader>
+EResult read_to_result(ParserState& st, Reader read) {
+    EResult out{SqlExpr{}};
+    Read done = read(st, out.value());
+    if (!done) out = Err(done.release_error());
+    return out;
+}
 
 // One left-associative level: operands from `next`, operators from `ops`.
-// The operand goes up in the result it came in (one object, returned in
-// place): most levels find no operator of their own, and moving the large
-// expression out and back at each of them cost more than the parsing.
+// Each level reads into the node its caller holds: most levels find no
+// operator of their own, and handing the large expression up from level to
+// level cost more than the parsing.
 template <class Next, class Ops>
-EResult binary_level(ParserState& st, Next next, Ops ops) {
-    EResult left = next(st);
-    while (left) {
-        const SqlToken* t = peek(st);
-        if (!t) break;
+Read binary_level(ParserState& st, SqlExpr& out, Next next, Ops ops) {
+    TRY(next(st, out));
+    while (const SqlToken* t = peek(st)) {
         std::optional<SqlBinaryOp> op = ops(t->kind);
         if (!op) break;
         ++st.pos;
-        EResult right = next(st);
-        if (!right)
-            left = std::move(right);
-        else
-            left.value() = SqlExpr::binary(std::move(left.value()), *op, std::move(right.value()));
+        SqlExpr right;
+        TRY(next(st, right));
+        out = SqlExpr::binary(std::move(out), *op, std::move(right));
     }
-    return left;
+    return Unit{};
 }
 
-EResult parse_and(ParserState& st) {
-    return binary_level(st, parse_comparison, [](Tok k) -> std::optional<SqlBinaryOp> {
+Read read_expr(ParserState& st, SqlExpr& out) {
+    return binary_level(st, out, read_and, [](Tok k) -> std::optional<SqlBinaryOp> {
+        if (k == Tok::Or) return SqlBinaryOp::Or;
+        return std::nullopt;
+    });
+}
+
+Read read_and(ParserState& st, SqlExpr& out) {
+    return binary_level(st, out, read_comparison, [](Tok k) -> std::optional<SqlBinaryOp> {
         if (k == Tok::And) return SqlBinaryOp::And;
         return std::nullopt;
     });
 }
 
-EResult parse_multiplicative(ParserState& st) {
-    return binary_level(st, parse_primary, [](Tok k) -> std::optional<SqlBinaryOp> {
+Read read_additive(ParserState& st, SqlExpr& out) {
+    return binary_level(st, out, read_multiplicative, [](Tok k) -> std::optional<SqlBinaryOp> {
+        if (k == Tok::Plus) return SqlBinaryOp::Add;
+        if (k == Tok::Minus) return SqlBinaryOp::Sub;
+        return std::nullopt;
+    });
+}
+
+Read read_multiplicative(ParserState& st, SqlExpr& out) {
+    return binary_level(st, out, read_primary, [](Tok k) -> std::optional<SqlBinaryOp> {
         if (k == Tok::Asterisk) return SqlBinaryOp::Mul;
         if (k == Tok::Slash) return SqlBinaryOp::Div;
         return std::nullopt;
@@ -159,20 +182,15 @@ Result<Unit, std::string> comparison_rest(ParserState& st, SqlExpr& left) {
         default: return Unit{};
     }
     ++st.pos;
-    EResult right = parse_additive(st);
-    if (!right) return Err(right.release_error());
-    left = SqlExpr::binary(std::move(left), op, std::move(right.value()));
+    SqlExpr right;
+    TRY(read_additive(st, right));
+    left = SqlExpr::binary(std::move(left), op, std::move(right));
     return Unit{};
 }
 
-// The operand stays in the result it came in, as in `binary_level`.
-EResult parse_comparison(ParserState& st) {
-    EResult left = parse_additive(st);
-    if (left) {
-        Result<Unit, std::string> rest = comparison_rest(st, left.value());
-        if (!rest) left = Err(rest.release_error());
-    }
-    return left;
+Read read_comparison(ParserState& st, SqlExpr& out) {
+    TRY(read_additive(st, out));
+    return comparison_rest(st, out);
 }
 
 // The window after OVER, for the call `name(args)`.
@@ -316,34 +334,15 @@ Result<Unit, std::string> read_identifier_form(ParserState& st, SqlExpr& out) {
 
 }  // namespace
 
-EResult parse_expr(ParserState& st) {
-    return binary_level(st, parse_and, [](Tok k) -> std::optional<SqlBinaryOp> {
-        if (k == Tok::Or) return SqlBinaryOp::Or;
-        return std::nullopt;
-    });
-}
+EResult parse_expr(ParserState& st) { return read_to_result(st, read_expr); }
 
 Result<Unit, std::string> read_condition(ParserState& st, std::optional<SqlExpr>& out) {
-    EResult e = parse_expr(st);
-    if (!e) return Err(e.release_error());
-    out.emplace(std::move(e.value()));
-    return Unit{};
+    return read_expr(st, out.emplace());
 }
 
-EResult parse_additive(ParserState& st) {
-    return binary_level(st, parse_multiplicative, [](Tok k) -> std::optional<SqlBinaryOp> {
-        if (k == Tok::Plus) return SqlBinaryOp::Add;
-        if (k == Tok::Minus) return SqlBinaryOp::Sub;
-        return std::nullopt;
-    });
-}
+EResult parse_additive(ParserState& st) { return read_to_result(st, read_additive); }
 
-EResult parse_primary(ParserState& st) {
-    EResult out{SqlExpr{}};
-    Result<Unit, std::string> done = read_primary(st, out.value());
-    if (!done) out = Err(done.release_error());
-    return out;
-}
+EResult parse_primary(ParserState& st) { return read_to_result(st, read_primary); }
 
 // Literals and column names, the operands of nearly every statement, are
 // made in place; the other forms are read whole and moved in.
