@@ -149,8 +149,14 @@ Result<Unit, std::string> comparison_rest(ParserState& st, SqlExpr& left) {
                     left = SqlExpr::binary(std::move(left), SqlBinaryOp::NotLike, std::move(pattern));
                     return Unit{};
                 }
-                case Tok::Between: st.pos += 2; left = TRY(parse_between_rest(st, std::move(left), true)); return Unit{};
-                case Tok::In: st.pos += 2; left = TRY(parse_in_rest(st, std::move(left), true)); return Unit{};
+                case Tok::Between:
+                    st.pos += 2;
+                    left = TRY(parse_between_rest(st, std::move(left), true));
+                    return Unit{};
+                case Tok::In:
+                    st.pos += 2;
+                    left = TRY(parse_in_rest(st, std::move(left), true));
+                    return Unit{};
                 default: return Unit{};
             }
         }
