@@ -113,10 +113,12 @@ size_t read_at(int fd, char* out, size_t len, uint64_t at) {
 }
 
 // The piece of the log a scan reads at once.  Records are mostly far smaller,
-// so walking their headers reads the file once, in a few calls, into memory
-// that is never cleared first; a payload larger than a piece is read on its
-// own, and only when asked for.
-constexpr size_t kScanPiece = 256 * 1024;
+// so walking their headers reads the file once into memory that is never
+// cleared first; a payload larger than a piece is read on its own, and only
+// when asked for.  A larger piece saves a few reads but comes from fresh
+// pages (the allocator maps such blocks anew), whose first touches cost more
+// here than the reads it saves.
+constexpr size_t kScanPiece = 64 * 1024;
 
 }  // namespace
 
