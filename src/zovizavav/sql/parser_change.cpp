@@ -63,7 +63,9 @@ std::vector<std::string> insert_columns(ParserState& st) {
 
 // operand {, operand} ) after VALUES (, each operand read in place.
 Result<Unit, std::string> read_operands(ParserState& st, std::vector<SqlExpr>& values) {
-    values.reserve(list_length(st));
+    // Rows wider than this grow their list as they are read.
+    constexpr size_t kReservedOperands = 64;
+    values.reserve(list_length(st, kReservedOperands));
     while (!at_end(st)) {
         TRY(read_primary(st, values.emplace_back()));
         if (at_end(st)) break;

@@ -44,12 +44,14 @@ PResult read_in_place(Read read) {
     return out;
 }
 
-// The number of items in the list whose first item is at the cursor: the
-// commas before its closing parenthesis, outside any nested one, plus one.
-inline size_t list_length(const ParserState& st) {
+// The number of items in the list whose first item is at the cursor (the
+// commas before its closing parenthesis, outside any nested one, plus one),
+// counted up to `most`: a list need not read to its end (a text of commas
+// fails at its first), so room made from the count stays small.
+inline size_t list_length(const ParserState& st, size_t most) {
     size_t items = 1;
     int depth = 0;
-    for (size_t i = st.pos; i < st.tokens.size(); ++i) {
+    for (size_t i = st.pos; i < st.tokens.size() && items < most; ++i) {
         Tok k = st.tokens[i].kind;
         if (k == Tok::LeftParen) ++depth;
         else if (k == Tok::RightParen && depth-- == 0) break;
