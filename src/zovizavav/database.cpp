@@ -47,7 +47,7 @@ SqlRun db_run_sql(Database& db, std::string_view sql) {
             else return false;
         },
         stmt.value().v);
-    run.result = exec_statement(*db.engine, stmt.release_value(), 1);
+    run.result = exec_statement_in_place(*db.engine, stmt.value(), 1);
     return run;
 }
 
@@ -56,8 +56,8 @@ DbStatus db_status(Database& db) {
     s.page_count = db.storage->page_count();
     std::shared_lock lock(db.engine->schemas_lock);
     s.table_count = db.engine->schemas.size();
-    auto records = db.wal->read_all();
-    s.wal_record_count = records ? records.value().size() : 0;
+    auto records = db.wal->record_count();
+    s.wal_record_count = records ? records.value() : 0;
     return s;
 }
 

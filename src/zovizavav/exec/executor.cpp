@@ -83,6 +83,10 @@ std::string null_text(std::string) { return "null"; }
 
 
 QueryResult exec_statement(QueryEngine& engine, SqlStatement stmt, uint64_t txn_id) {
+    return exec_statement_in_place(engine, stmt, txn_id);
+}
+
+QueryResult exec_statement_in_place(QueryEngine& engine, SqlStatement& stmt, uint64_t txn_id) {
     DepthGuard guard;
     if (exec_depth > kMaxNesting) return QueryResult::error(kTooDeep);
     ExecContext cx{engine, engine.txn_manager->take_snapshot(), txn_id};

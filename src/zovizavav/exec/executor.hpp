@@ -13,6 +13,8 @@
 namespace tarvo::db {
 
 QueryResult exec_statement(QueryEngine& engine, SqlStatement stmt, uint64_t txn_id);
+// The same, run where the statement stands: the executors may take its parts.
+QueryResult exec_statement_in_place(QueryEngine& engine, SqlStatement& stmt, uint64_t txn_id);
 
 // What a statement of one kind needs: the engine, its snapshot and its
 // transaction.

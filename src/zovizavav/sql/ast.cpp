@@ -20,20 +20,28 @@ StmtBox::~StmtBox() = default;
 
 SqlExpr SqlExpr::column(std::string name) {
     SqlExpr e;
-    e.kind = ExprKind::Column;
-    e.key = column_key(upper(name));
-    e.text = std::move(name);
+    e.become_column(std::move(name));
     return e;
 }
 
 SqlExpr SqlExpr::literal(DbValue v) {
     SqlExpr e;
-    e.kind = ExprKind::Literal;
-    e.value = std::move(v);
+    e.become_literal(std::move(v));
     return e;
 }
 
-SqlExpr SqlExpr::binary(SqlExpr l, SqlBinaryOp op, SqlExpr r) {
+void SqlExpr::become_column(std::string name) {
+    kind = ExprKind::Column;
+    key = column_key(upper(name));
+    text = std::move(name);
+}
+
+void SqlExpr::become_literal(DbValue v) {
+    kind = ExprKind::Literal;
+    value = std::move(v);
+}
+
+SqlExpr SqlExpr::binary(SqlExpr&& l, SqlBinaryOp op, SqlExpr&& r) {
     SqlExpr e;
     e.kind = ExprKind::Binary;
     e.op = op;

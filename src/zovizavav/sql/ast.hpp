@@ -79,7 +79,11 @@ struct SqlExpr {
 
     static SqlExpr column(std::string name);
     static SqlExpr literal(DbValue v);
-    static SqlExpr binary(SqlExpr l, SqlBinaryOp op, SqlExpr r);
+    // The same nodes made in place, from a node fresh from its default
+    // constructor.
+    void become_column(std::string name);
+    void become_literal(DbValue v);
+    static SqlExpr binary(SqlExpr&& l, SqlBinaryOp op, SqlExpr&& r);
     static SqlExpr wildcard() { return SqlExpr{}; }
 };
 

@@ -4,8 +4,8 @@
 
 #include <unicode/uchar.h>
 
+#include <array>
 #include <cstdlib>
-#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -29,9 +29,47 @@ struct WordMeaning {
     Tok kind;
 };
 
-const std::unordered_map<std::string_view, WordMeaning>& keyword_table() {
+// The keywords in an open-addressed table of their upper-case words: a
+// lookup hashes the word once and mostly compares it with one entry.
+class KeywordTable {
+public:
+    // The hash of a word, a letter at a time.
+    static constexpr uint32_t kHashStart = 2166136261u;
+    static uint32_t hash_step(uint32_t h, char c) { return (h ^ static_cast<unsigned char>(c)) * 16777619u; }
+    static uint32_t hash_of(std::string_view word) {
+        uint32_t h = kHashStart;
+        for (char c : word) h = hash_step(h, c);
+        return h;
+    }
+
+    // The first meaning given to a word stays.
+    void add(std::string_view word, WordMeaning meaning) {
+        size_t i = hash_of(word) & (kSlots - 1);
+        while (!slots_[i].word.empty()) {
+            if (slots_[i].word == word) return;
+            i = (i + 1) & (kSlots - 1);
+        }
+        slots_[i] = {word, meaning};
+    }
+    const WordMeaning* find(std::string_view word, uint32_t hash) const {
+        for (size_t i = hash & (kSlots - 1); !slots_[i].word.empty(); i = (i + 1) & (kSlots - 1))
+            if (slots_[i].word == word) return &slots_[i].meaning;
+        return nullptr;
+    }
+
+private:
+    // A power of two, about three times the number of words.
+    static constexpr size_t kSlots = 1024;
+    struct Slot {
+        std::string_view word;
+        WordMeaning meaning{};
+    };
+    Slot slots_[kSlots];
+};
+
+const KeywordTable& keyword_table() {
     static const auto* table = [] {
-        auto* m = new std::unordered_map<std::string_view, WordMeaning>();
+        auto* m = new KeywordTable();
         struct Group {
             Tok kind;
             std::initializer_list<std::string_view> words;
@@ -140,12 +178,12 @@ const std::unordered_map<std::string_view, WordMeaning>& keyword_table() {
               "REFRESH_MATERIALIZED_VIEW"}},
         };
         for (const Group& g : groups)
-            for (std::string_view w : g.words) m->emplace(w, WordMeaning{WordMeaning::Keyword, g.kind});
+            for (std::string_view w : g.words) m->add(w, WordMeaning{WordMeaning::Keyword, g.kind});
         for (std::string_view w : {"DROP_MATERIALIZED_VIEW", "BUAT_VIEW_MATERIALISASI", "BUANG_VIEW_MATERIALISASI",
                                    "CREATE_MATERIALIZED_VIEW", "BUAT_TAMPILAN_MATERIALISASI"})
-            m->emplace(w, WordMeaning{WordMeaning::UpperIdent, Tok::Ident});
-        for (std::string_view w : {"FALSE", "SALAH"}) m->emplace(w, WordMeaning{WordMeaning::False, Tok::BooleanLit});
-        for (std::string_view w : {"TRUE", "BENAR"}) m->emplace(w, WordMeaning{WordMeaning::True, Tok::BooleanLit});
+            m->add(w, WordMeaning{WordMeaning::UpperIdent, Tok::Ident});
+        for (std::string_view w : {"FALSE", "SALAH"}) m->add(w, WordMeaning{WordMeaning::False, Tok::BooleanLit});
+        for (std::string_view w : {"TRUE", "BENAR"}) m->add(w, WordMeaning{WordMeaning::True, Tok::BooleanLit});
         return m;
     }();
     return *table;
@@ -156,15 +194,28 @@ bool is_white_space(char32_t c) {
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
-bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool starts_word(char32_t c) {
     return is_ascii_letter(c) || c == '_' || c == ':' || (c > 0xA9 && u_hasBinaryProperty(c, UCHAR_ALPHABETIC));
 }
 
+constexpr bool continues_ascii_word(char32_t c) {
+    return is_ascii_letter(c) || is_ascii_digit(c) || c == '_' || c == ':' || c == '-';
+}
+
+// Each byte's upper-case form when it continues an ASCII word, else zero.
+constexpr auto kWordUpper = [] {
+    std::array<char, 256> upper{};
+    for (int b = 0; b < 0x80; ++b)
+        if (continues_ascii_word(static_cast<char32_t>(b)))
+            upper[static_cast<size_t>(b)] = static_cast<char>(b >= 'a' && b <= 'z' ? b - 32 : b);
+    return upper;
+}();
+
 bool continues_word(char32_t c) {
-    if (c < 0x80) return is_ascii_letter(c) || is_ascii_digit(c) || c == '_' || c == ':' || c == '-';
+    if (c < 0x80) return continues_ascii_word(c);
     return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
@@ -193,6 +244,20 @@ public:
     Result<std::vector<SqlToken>, std::string> run() {
         out_.reserve(s_.size() / 4 + 8);
         while (pos_ < s_.size()) {
+            // Plain ASCII blanks, words and numerals skip the general tests.
+            auto b = static_cast<unsigned char>(s_[pos_]);
+            if (b == ' ' || b == '\n' || b == '\t') {
+                ++pos_;
+                continue;
+            }
+            if (is_ascii_letter(b) || b == '_') {
+                word();
+                continue;
+            }
+            if (is_ascii_digit(b)) {
+                TRY(number());
+                continue;
+            }
             char32_t c = peek(0);
             char32_t d = peek_next();
             if (is_white_space(c)) {
@@ -242,10 +307,11 @@ private:
         return char_at(pos_ + len);
     }
     void advance() { pos_ += char_length(pos_); }
-    void push(Tok k) {
-        SqlToken t;
+    // Tokens are built in place in the list.
+    SqlToken& push(Tok k) {
+        SqlToken& t = out_.emplace_back();
         t.kind = k;
-        out_.push_back(std::move(t));
+        return t;
     }
     void two(Tok k) {
         pos_ += 2;
@@ -277,7 +343,7 @@ private:
     // A doubled quote inside a literal stands for one quote character.
     Result<Unit, std::string> string_literal(char quote) {
         ++pos_;
-        std::string text;
+        std::string& text = push(Tok::StringLit).text;
         for (;;) {
             size_t end = s_.find(quote, pos_);
             if (end == std::string_view::npos) return Err(std::string("String SQL tidak ditutup dengan benar"));
@@ -290,10 +356,6 @@ private:
             }
             break;
         }
-        SqlToken t;
-        t.kind = Tok::StringLit;
-        t.text = std::move(text);
-        out_.push_back(std::move(t));
         return Unit{};
     }
 
@@ -307,15 +369,24 @@ private:
         }
         std::string_view taken = s_.substr(start, pos_ - start);
         if (dots > 1) return Err(fmt::format("Gagal mengurai angka '{}': invalid float literal", taken));
-        SqlToken t;
-        t.kind = Tok::NumberLit;
-        t.number = number_value(taken, dots == 0);
-        out_.push_back(std::move(t));
+        push(Tok::NumberLit).number = number_value(taken, dots == 0);
         return Unit{};
     }
 
     void word() {
         size_t start = pos_;
+        // ASCII words, nearly all words, are upper-cased on the stack and
+        // hashed for the keyword lookup as they are read.
+        char buf[kLongestKeyword];
+        uint32_t hash = KeywordTable::kHashStart;
+        for (; pos_ < s_.size(); ++pos_) {
+            char up = kWordUpper[static_cast<unsigned char>(s_[pos_])];
+            if (!up) break;
+            if (size_t i = pos_ - start; i < kLongestKeyword) {
+                buf[i] = up;
+                hash = KeywordTable::hash_step(hash, up);
+            }
+        }
         bool ascii = true;
         while (pos_ < s_.size()) {
             char32_t c = char_at(pos_);
@@ -324,39 +395,32 @@ private:
             pos_ += char_length(pos_);
         }
         std::string_view w = s_.substr(start, pos_ - start);
-        // Keywords are short ASCII words: most words are upper-cased on the
-        // stack for the lookup.
-        char buf[kLongestKeyword];
         std::string up;
         std::string_view key;
         if (ascii && w.size() <= kLongestKeyword) {
-            for (size_t i = 0; i < w.size(); ++i) buf[i] = (w[i] >= 'a' && w[i] <= 'z') ? static_cast<char>(w[i] - 32) : w[i];
             key = std::string_view(buf, w.size());
         } else {
             up = upper(w);
             key = up;
+            hash = KeywordTable::hash_of(key);
         }
-        SqlToken t;
-        t.kind = Tok::Ident;
+        SqlToken& t = push(Tok::Ident);
         size_t chars = ascii ? key.size() : utf8_length(key);
         if (chars > 1 && chars <= kLongestKeyword) {
-            auto it = keyword_table().find(key);
-            if (it != keyword_table().end()) {
-                switch (it->second.what) {
-                    case WordMeaning::Keyword: t.kind = it->second.kind; break;
+            if (const WordMeaning* meaning = keyword_table().find(key, hash)) {
+                switch (meaning->what) {
+                    case WordMeaning::Keyword: t.kind = meaning->kind; break;
                     case WordMeaning::UpperIdent: t.text.assign(key); break;
                     case WordMeaning::True:
                     case WordMeaning::False:
                         t.kind = Tok::BooleanLit;
-                        t.boolean = it->second.what == WordMeaning::True;
+                        t.boolean = meaning->what == WordMeaning::True;
                         break;
                 }
-                out_.push_back(std::move(t));
                 return;
             }
         }
         t.text.assign(w);
-        out_.push_back(std::move(t));
     }
 
     std::string_view s_;

@@ -61,6 +61,21 @@ std::vector<std::string> insert_columns(ParserState& st) {
     return cols;
 }
 
+// operand {, operand} ) after VALUES (, each operand read in place.
+Result<Unit, std::string> read_operands(ParserState& st, std::vector<SqlExpr>& values) {
+    // Rows wider than this grow their list as they are read.
+    constexpr size_t kReservedOperands = 64;
+    values.reserve(list_length(st, kReservedOperands));
+    while (!at_end(st)) {
+        TRY(read_primary(st, values.emplace_back()));
+        if (at_end(st)) break;
+        if (skip_if(st, Tok::Comma)) continue;
+        skip_if(st, Tok::RightParen);
+        break;
+    }
+    return Unit{};
+}
+
 }  // namespace
 
 PResult parse_insert(ParserState& st) {
@@ -74,28 +89,24 @@ PResult parse_insert(ParserState& st) {
     if (at_end(st)) return fail("Diharapkan kata kunci VALUES / NILAI");
     if (skip_if(st, Tok::Values)) {
         if (!skip_if(st, Tok::LeftParen)) return fail("Diharapkan tanda '(' setelah VALUES / NILAI");
-        Insert ins;
-        ins.table = std::move(table);
-        ins.columns = std::move(cols);
-        while (!at_end(st)) {
-            ins.values.push_back(TRY(parse_primary(st)));
-            if (at_end(st)) break;
-            if (skip_if(st, Tok::Comma)) continue;
-            skip_if(st, Tok::RightParen);
-            break;
-        }
-        ins.on_conflict = TRY(parse_on_conflict(st));
-        ins.returning = TRY(parse_returning(st));
-        return SqlStatement{std::move(ins)};
+        return read_in_place<Insert>([&](Insert& ins) -> Result<Unit, std::string> {
+            ins.table = std::move(table);
+            ins.columns = std::move(cols);
+            TRY(read_operands(st, ins.values));
+            ins.on_conflict = TRY(parse_on_conflict(st));
+            ins.returning = TRY(parse_returning(st));
+            return Unit{};
+        });
     }
     if (next_is(st, Tok::Select)) {
-        InsertSelect ins;
-        ins.table = std::move(table);
-        ins.columns = std::move(cols);
-        ins.select = StmtBox(TRY(parse_select(st)));
-        ins.returning = TRY(parse_returning(st));
-        ins.on_conflict = TRY(parse_on_conflict(st));
-        return SqlStatement{std::move(ins)};
+        return read_in_place<InsertSelect>([&](InsertSelect& ins) -> Result<Unit, std::string> {
+            ins.table = std::move(table);
+            ins.columns = std::move(cols);
+            ins.select = StmtBox(TRY(parse_select(st)));
+            ins.returning = TRY(parse_returning(st));
+            ins.on_conflict = TRY(parse_on_conflict(st));
+            return Unit{};
+        });
     }
     return fail("Diharapkan kata kunci VALUES / NILAI");
 }
@@ -121,7 +132,7 @@ PResult parse_insert_or_ignore(ParserState& st) {
     if (!skip_if(st, Tok::LeftParen)) return fail("Diharapkan '(' setelah VALUES");
     while (!at_end(st)) {
         if (skip_if(st, Tok::RightParen)) break;
-        ins.values.push_back(TRY(parse_primary(st)));
+        TRY(read_primary(st, ins.values.emplace_back()));
         if (at_end(st)) break;
         if (skip_if(st, Tok::Comma)) continue;
         skip_if(st, Tok::RightParen);
@@ -134,25 +145,26 @@ PResult parse_update(ParserState& st) {
     ++st.pos;
     const SqlToken* t = peek(st);
     if (!t || t->kind != Tok::Ident) return fail("Diharapkan nama tabel pada klausa UPDATE / PERBARUI");
-    Update up;
-    up.table = t->text;
     ++st.pos;
     if (!skip_if(st, Tok::Set)) return fail("Diharapkan klausa SET / ATUR");
-    for (;;) {
-        size_t before = st.pos;
-        auto col = parse_column_name(st);
-        if (!col) {
-            st.pos = before;
-            break;
+    return read_in_place<Update>([&](Update& up) -> Result<Unit, std::string> {
+        up.table = t->text;
+        for (;;) {
+            size_t before = st.pos;
+            auto col = parse_column_name(st);
+            if (!col) {
+                st.pos = before;
+                break;
+            }
+            if (!skip_if(st, Tok::Equal)) return fail("Diharapkan tanda '=' pada assignment UPDATE");
+            auto& assignment = up.assignments.emplace_back(col.release_value(), SqlExpr{});
+            TRY(read_primary(st, assignment.second));
+            if (!skip_if(st, Tok::Comma)) break;
         }
-        if (!skip_if(st, Tok::Equal)) return fail("Diharapkan tanda '=' pada assignment UPDATE");
-        SqlExpr v = TRY(parse_primary(st));
-        up.assignments.emplace_back(col.release_value(), std::move(v));
-        if (!skip_if(st, Tok::Comma)) break;
-    }
-    if (skip_if(st, Tok::Where)) up.where_clause = TRY(parse_expr(st));
-    up.returning = TRY(parse_returning(st));
-    return SqlStatement{std::move(up)};
+        if (skip_if(st, Tok::Where)) TRY(read_condition(st, up.where_clause));
+        up.returning = TRY(parse_returning(st));
+        return Unit{};
+    });
 }
 
 PResult parse_delete(ParserState& st) {
@@ -160,12 +172,13 @@ PResult parse_delete(ParserState& st) {
     skip_if(st, Tok::From);
     const SqlToken* t = peek(st);
     if (!t || t->kind != Tok::Ident) return fail("Diharapkan nama tabel pada DELETE FROM / HAPUS_DARI");
-    Delete del;
-    del.table = t->text;
     ++st.pos;
-    if (skip_if(st, Tok::Where)) del.where_clause = TRY(parse_expr(st));
-    del.returning = TRY(parse_returning(st));
-    return SqlStatement{std::move(del)};
+    return read_in_place<Delete>([&](Delete& del) -> Result<Unit, std::string> {
+        del.table = t->text;
+        if (skip_if(st, Tok::Where)) TRY(read_condition(st, del.where_clause));
+        del.returning = TRY(parse_returning(st));
+        return Unit{};
+    });
 }
 
 PResult parse_truncate(ParserState& st) {

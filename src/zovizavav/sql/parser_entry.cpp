@@ -110,33 +110,41 @@ Result<SqlStatement, std::string> sql_parse_statement(ParserState& st) {
     }
 }
 
+// The statement stays in the result it was read in (returned in place); a set
+// operation moves it into its left side.
 Result<SqlStatement, std::string> sql_parse(ParserState& st) {
-    SqlStatement result = TRY(sql_parse_statement(st));
-    while (const SqlToken* t = peek(st)) {
+    PResult result = sql_parse_statement(st);
+    auto combine = [&](auto make) {
+        PResult right = sql_parse_statement(st);
+        if (!right) result = std::move(right);
+        else result.value() = SqlStatement{make(StmtBox(std::move(result.value())), StmtBox(std::move(right.value())))};
+    };
+    bool more = true;
+    while (more && result) {
+        const SqlToken* t = peek(st);
+        if (!t) break;
         switch (t->kind) {
             case Tok::Union:
             case Tok::UnionAll: {
                 bool all = t->kind == Tok::UnionAll;
                 ++st.pos;
                 if (!all) all = skip_if(st, Tok::All);
-                SqlStatement right = TRY(sql_parse_statement(st));
-                result = SqlStatement{Union{StmtBox(std::move(result)), StmtBox(std::move(right)), all}};
+                combine([&](StmtBox l, StmtBox r) { return Union{std::move(l), std::move(r), all}; });
                 break;
             }
-            case Tok::Intersect: {
+            case Tok::Intersect:
                 ++st.pos;
-                SqlStatement right = TRY(sql_parse_statement(st));
-                result = SqlStatement{Intersect{StmtBox(std::move(result)), StmtBox(std::move(right))}};
+                combine([](StmtBox l, StmtBox r) { return Intersect{std::move(l), std::move(r)}; });
                 break;
-            }
-            case Tok::Except: {
+            case Tok::Except:
                 ++st.pos;
-                SqlStatement right = TRY(sql_parse_statement(st));
-                result = SqlStatement{Except{StmtBox(std::move(result)), StmtBox(std::move(right))}};
+                combine([](StmtBox l, StmtBox r) { return Except{std::move(l), std::move(r)}; });
                 break;
-            }
-            case Tok::Semicolon: ++st.pos; return result;
-            default: return result;
+            case Tok::Semicolon:
+                ++st.pos;
+                more = false;
+                break;
+            default: more = false;
         }
     }
     return result;
@@ -144,10 +152,10 @@ Result<SqlStatement, std::string> sql_parse(ParserState& st) {
 
 Result<SqlStatement, std::string> sql_parse_top(const std::vector<SqlToken>& tokens) {
     ParserState st{tokens};
-    SqlStatement s = TRY(sql_parse(st));
+    PResult s = sql_parse(st);
     bool after_semicolon = st.pos > 0 && tokens[st.pos - 1].kind == Tok::Semicolon;
-    if (!after_semicolon && st.pos < tokens.size())
-        return fail(fmt::format("Token tidak terduga setelah akhir pernyataan: {}", token_debug(tokens[st.pos])));
+    if (s && !after_semicolon && st.pos < tokens.size())
+        s = fail(fmt::format("Token tidak terduga setelah akhir pernyataan: {}", token_debug(tokens[st.pos])));
     return s;
 }
 

@@ -17,41 +17,64 @@ namespace tarvo::db::parse {
 
 namespace {
 
-EResult parse_and(ParserState& st);
-EResult parse_comparison(ParserState& st);
-EResult parse_multiplicative(ParserState& st);
+using Read = Result<Unit, std::string>;
+
+Read read_and(ParserState& st, SqlExpr& out);
+Read read_comparison(ParserState& st, SqlExpr& out);
+Read read_additive(ParserState& st, SqlExpr& out);
+Read read_multiplicative(ParserState& st, SqlExpr& out);
+
+// An operand read by `read` straight into the result handed back.
+template <class Reader>
+EResult read_to_result(ParserState& st, Reader read) {
+    EResult out{SqlExpr{}};
+    Read done = read(st, out.value());
+    if (!done) out = Err(done.release_error());
+    return out;
+}
 
 // One left-associative level: operands from `next`, operators from `ops`.
-// The operand goes up in the result it came in (one object, returned in
-// place): most levels find no operator of their own, and moving the large
-// expression out and back at each of them cost more than the parsing.
+// Each level reads into the node its caller holds: most levels find no
+// operator of their own, and handing the large expression up from level to
+// level cost more than the parsing.
 template <class Next, class Ops>
-EResult binary_level(ParserState& st, Next next, Ops ops) {
-    EResult left = next(st);
-    while (left) {
-        const SqlToken* t = peek(st);
-        if (!t) break;
+Read binary_level(ParserState& st, SqlExpr& out, Next next, Ops ops) {
+    TRY(next(st, out));
+    while (const SqlToken* t = peek(st)) {
         std::optional<SqlBinaryOp> op = ops(t->kind);
         if (!op) break;
         ++st.pos;
-        EResult right = next(st);
-        if (!right)
-            left = std::move(right);
-        else
-            left.value() = SqlExpr::binary(std::move(left.value()), *op, std::move(right.value()));
+        SqlExpr right;
+        TRY(next(st, right));
+        out = SqlExpr::binary(std::move(out), *op, std::move(right));
     }
-    return left;
+    return Unit{};
 }
 
-EResult parse_and(ParserState& st) {
-    return binary_level(st, parse_comparison, [](Tok k) -> std::optional<SqlBinaryOp> {
+Read read_expr(ParserState& st, SqlExpr& out) {
+    return binary_level(st, out, read_and, [](Tok k) -> std::optional<SqlBinaryOp> {
+        if (k == Tok::Or) return SqlBinaryOp::Or;
+        return std::nullopt;
+    });
+}
+
+Read read_and(ParserState& st, SqlExpr& out) {
+    return binary_level(st, out, read_comparison, [](Tok k) -> std::optional<SqlBinaryOp> {
         if (k == Tok::And) return SqlBinaryOp::And;
         return std::nullopt;
     });
 }
 
-EResult parse_multiplicative(ParserState& st) {
-    return binary_level(st, parse_primary, [](Tok k) -> std::optional<SqlBinaryOp> {
+Read read_additive(ParserState& st, SqlExpr& out) {
+    return binary_level(st, out, read_multiplicative, [](Tok k) -> std::optional<SqlBinaryOp> {
+        if (k == Tok::Plus) return SqlBinaryOp::Add;
+        if (k == Tok::Minus) return SqlBinaryOp::Sub;
+        return std::nullopt;
+    });
+}
+
+Read read_multiplicative(ParserState& st, SqlExpr& out) {
+    return binary_level(st, out, read_primary, [](Tok k) -> std::optional<SqlBinaryOp> {
         if (k == Tok::Asterisk) return SqlBinaryOp::Mul;
         if (k == Tok::Slash) return SqlBinaryOp::Div;
         return std::nullopt;
@@ -109,38 +132,48 @@ SqlExpr is_null(SqlExpr left, bool negated) {
     return e;
 }
 
-EResult parse_comparison(ParserState& st) {
-    SqlExpr left = TRY(parse_additive(st));
+// What may follow a comparison's left operand, read into `left` (which
+// becomes the new node's first operand); the operand alone when nothing does.
+Result<Unit, std::string> comparison_rest(ParserState& st, SqlExpr& left) {
     const SqlToken* t = peek(st);
-    if (!t) return left;
+    if (!t) return Unit{};
     switch (t->kind) {
         case Tok::Not: {
             const SqlToken* after = peek(st, 1);
-            if (!after) return left;
+            if (!after) return Unit{};
             switch (after->kind) {
-                case Tok::Null: st.pos += 2; return is_null(std::move(left), true);
+                case Tok::Null: st.pos += 2; left = is_null(std::move(left), true); return Unit{};
                 case Tok::Like: {
                     st.pos += 2;
                     SqlExpr pattern = TRY(parse_additive(st));
-                    return SqlExpr::binary(std::move(left), SqlBinaryOp::NotLike, std::move(pattern));
+                    left = SqlExpr::binary(std::move(left), SqlBinaryOp::NotLike, std::move(pattern));
+                    return Unit{};
                 }
-                case Tok::Between: st.pos += 2; return parse_between_rest(st, std::move(left), true);
-                case Tok::In: st.pos += 2; return parse_in_rest(st, std::move(left), true);
-                default: return left;
+                case Tok::Between:
+                    st.pos += 2;
+                    left = TRY(parse_between_rest(st, std::move(left), true));
+                    return Unit{};
+                case Tok::In:
+                    st.pos += 2;
+                    left = TRY(parse_in_rest(st, std::move(left), true));
+                    return Unit{};
+                default: return Unit{};
             }
         }
         case Tok::Like: {
             ++st.pos;
             SqlExpr pattern = TRY(parse_additive(st));
-            return SqlExpr::binary(std::move(left), SqlBinaryOp::Like, std::move(pattern));
+            left = SqlExpr::binary(std::move(left), SqlBinaryOp::Like, std::move(pattern));
+            return Unit{};
         }
-        case Tok::Between: ++st.pos; return parse_between_rest(st, std::move(left), false);
-        case Tok::In: ++st.pos; return parse_in_rest(st, std::move(left), false);
+        case Tok::Between: ++st.pos; left = TRY(parse_between_rest(st, std::move(left), false)); return Unit{};
+        case Tok::In: ++st.pos; left = TRY(parse_in_rest(st, std::move(left), false)); return Unit{};
         case Tok::Is: {
             ++st.pos;
             bool negated = skip_if(st, Tok::Not);
             if (!skip_if(st, Tok::Null)) return fail("Diharapkan kata kunci NULL / NIHIL setelah IS / ADALAH");
-            return is_null(std::move(left), negated);
+            left = is_null(std::move(left), negated);
+            return Unit{};
         }
         default: break;
     }
@@ -152,11 +185,18 @@ EResult parse_comparison(ParserState& st) {
         case Tok::LessThan: op = SqlBinaryOp::Lt; break;
         case Tok::GreaterEqual: op = SqlBinaryOp::Gte; break;
         case Tok::LessEqual: op = SqlBinaryOp::Lte; break;
-        default: return left;
+        default: return Unit{};
     }
     ++st.pos;
-    SqlExpr right = TRY(parse_additive(st));
-    return SqlExpr::binary(std::move(left), op, std::move(right));
+    SqlExpr right;
+    TRY(read_additive(st, right));
+    left = SqlExpr::binary(std::move(left), op, std::move(right));
+    return Unit{};
+}
+
+Read read_comparison(ParserState& st, SqlExpr& out) {
+    TRY(read_additive(st, out));
+    return comparison_rest(st, out);
 }
 
 // The window after OVER, for the call `name(args)`.
@@ -241,7 +281,9 @@ EResult parse_case(ParserState& st) {
     }
 }
 
-EResult parse_identifier_form(ParserState& st) {
+// A call, CAST, a fixed call (NOW, CURRENT_DATE) or a column name, into
+// `out`; a column name is made in place.
+Result<Unit, std::string> read_identifier_form(ParserState& st, SqlExpr& out) {
     const SqlToken& t = st.tokens[st.pos];
     bool call = next_is(st, Tok::LeftParen, 1);
     if (call && (eq_ignore_ascii_case(t.text, "cast") || eq_ignore_ascii_case(t.text, "konversi") ||
@@ -256,12 +298,11 @@ EResult parse_identifier_form(ParserState& st) {
         else return fail("Diharapkan tipe target pada CAST / KONVERSI");
         ++st.pos;
         skip_if(st, Tok::RightParen);
-        SqlExpr e;
-        e.kind = ExprKind::FunctionCall;
-        e.text = "CAST";
-        e.kids.push_back(std::move(operand));
-        e.kids.push_back(SqlExpr::literal(DbValue::text(std::move(type))));
-        return e;
+        out.kind = ExprKind::FunctionCall;
+        out.text = "CAST";
+        out.kids.push_back(std::move(operand));
+        out.kids.push_back(SqlExpr::literal(DbValue::text(std::move(type))));
+        return Unit{};
     }
     if (call) {
         std::string name = upper(t.text);
@@ -280,78 +321,76 @@ EResult parse_identifier_form(ParserState& st) {
             skip_if(st, Tok::RightParen);
             break;
         }
-        return finish_call(st, std::move(name), std::move(args));
+        out = TRY(finish_call(st, std::move(name), std::move(args)));
+        return Unit{};
     }
-    auto fixed_call = [&](const char* name) {
+    auto fixed_call = [&](const char* name) -> Result<Unit, std::string> {
         ++st.pos;
-        SqlExpr e;
-        e.kind = ExprKind::FunctionCall;
-        e.text = name;
-        return e;
+        out.kind = ExprKind::FunctionCall;
+        out.text = name;
+        return Unit{};
     };
     if (eq_ignore_ascii_case(t.text, "now") || eq_ignore_ascii_case(t.text, "sekarang")) return fixed_call("NOW");
     if (eq_ignore_ascii_case(t.text, "current_date") || eq_ignore_ascii_case(t.text, "hari_ini") ||
         eq_ignore_ascii_case(t.text, "tanggal_sekarang"))
         return fixed_call("CURRENT_DATE");
-    return SqlExpr::column(TRY(parse_column_name(st)));
+    out.become_column(TRY(parse_column_name(st)));
+    return Unit{};
 }
 
 }  // namespace
 
-EResult parse_expr(ParserState& st) {
-    return binary_level(st, parse_and, [](Tok k) -> std::optional<SqlBinaryOp> {
-        if (k == Tok::Or) return SqlBinaryOp::Or;
-        return std::nullopt;
-    });
+EResult parse_expr(ParserState& st) { return read_to_result(st, read_expr); }
+
+Result<Unit, std::string> read_condition(ParserState& st, std::optional<SqlExpr>& out) {
+    return read_expr(st, out.emplace());
 }
 
-EResult parse_additive(ParserState& st) {
-    return binary_level(st, parse_multiplicative, [](Tok k) -> std::optional<SqlBinaryOp> {
-        if (k == Tok::Plus) return SqlBinaryOp::Add;
-        if (k == Tok::Minus) return SqlBinaryOp::Sub;
-        return std::nullopt;
-    });
-}
+EResult parse_additive(ParserState& st) { return read_to_result(st, read_additive); }
 
-EResult parse_primary(ParserState& st) {
+EResult parse_primary(ParserState& st) { return read_to_result(st, read_primary); }
+
+// Literals and column names, the operands of nearly every statement, are
+// made in place; the other forms are read whole and moved in.
+Result<Unit, std::string> read_primary(ParserState& st, SqlExpr& out) {
     const SqlToken* t = peek(st);
     if (!t) return fail("Ekspresi tidak lengkap");
     // Every nesting (parentheses, CASE, calls, subqueries) passes here once.
     Nest nest(st);
     if (nest.too_deep()) return fail(kTooDeep);
     switch (t->kind) {
-        case Tok::Null: ++st.pos; return SqlExpr::literal(DbValue::null());
-        case Tok::StringLit: ++st.pos; return SqlExpr::literal(DbValue::text(t->text));
+        case Tok::Null: ++st.pos; out.become_literal(DbValue::null()); return Unit{};
+        case Tok::StringLit: ++st.pos; out.become_literal(DbValue::text(t->text)); return Unit{};
         case Tok::NumberLit: {
             ++st.pos;
             double x = t->number;
-            if (x - std::trunc(x) == 0) return SqlExpr::literal(DbValue::integer(saturate_to_i64(x)));
-            return SqlExpr::literal(DbValue::floating(x));
+            if (x - std::trunc(x) == 0) out.become_literal(DbValue::integer(saturate_to_i64(x)));
+            else out.become_literal(DbValue::floating(x));
+            return Unit{};
         }
-        case Tok::BooleanLit: ++st.pos; return SqlExpr::literal(DbValue::boolean(t->boolean));
-        case Tok::Asterisk: ++st.pos; return SqlExpr::wildcard();
-        case Tok::Case: return parse_case(st);
-        case Tok::Count: return parse_aggregate(st, "COUNT");
-        case Tok::Sum: return parse_aggregate(st, "SUM");
-        case Tok::Avg: return parse_aggregate(st, "AVG");
-        case Tok::Min: return parse_aggregate(st, "MIN");
-        case Tok::Max: return parse_aggregate(st, "MAX");
+        case Tok::BooleanLit: ++st.pos; out.become_literal(DbValue::boolean(t->boolean)); return Unit{};
+        case Tok::Asterisk: ++st.pos; return Unit{};
+        case Tok::Case: out = TRY(parse_case(st)); return Unit{};
+        case Tok::Count: out = TRY(parse_aggregate(st, "COUNT")); return Unit{};
+        case Tok::Sum: out = TRY(parse_aggregate(st, "SUM")); return Unit{};
+        case Tok::Avg: out = TRY(parse_aggregate(st, "AVG")); return Unit{};
+        case Tok::Min: out = TRY(parse_aggregate(st, "MIN")); return Unit{};
+        case Tok::Max: out = TRY(parse_aggregate(st, "MAX")); return Unit{};
         case Tok::LeftParen: {
             ++st.pos;
             if (next_is(st, Tok::Select)) {
                 SqlStatement q = TRY(sql_parse(st));
                 if (!skip_if(st, Tok::RightParen)) return fail("Diharapkan tanda ')' penutup setelah subkueri");
-                SqlExpr e;
-                e.kind = ExprKind::Subquery;
-                e.stmt = StmtBox(std::move(q));
-                return e;
+                out.kind = ExprKind::Subquery;
+                out.stmt = StmtBox(std::move(q));
+                return Unit{};
             }
-            SqlExpr inner = TRY(parse_expr(st));
+            out = TRY(parse_expr(st));
             if (!skip_if(st, Tok::RightParen)) return fail("Diharapkan tanda ')' penutup");
-            return inner;
+            return Unit{};
         }
-        case Tok::Ident: return parse_identifier_form(st);
-        case Tok::Values: return SqlExpr::column(TRY(parse_column_name(st)));
+        case Tok::Ident: return read_identifier_form(st, out);
+        case Tok::Values: out.become_column(TRY(parse_column_name(st))); return Unit{};
         default: return fail("Token ekspresi tidak didukung: " + token_debug(*t));
     }
 }

@@ -32,6 +32,34 @@ inline bool skip_if(ParserState& st, Tok k) {
 }
 inline ErrValue<std::string> fail(std::string msg) { return Err(std::move(msg)); }
 
+// A statement of kind S read by `read(S&)` straight into the result handed
+// back.  Statements are large (the variant is the size of a SELECT with every
+// clause), and moving one from a local into its result and up through the
+// readers cost as much as reading it.
+template <class S, class Read>
+PResult read_in_place(Read read) {
+    PResult out{S{}};
+    Result<Unit, std::string> done = read(std::get<S>(out.value().v));
+    if (!done) out = Err(done.release_error());
+    return out;
+}
+
+// The number of items in the list whose first item is at the cursor (the
+// commas before its closing parenthesis, outside any nested one, plus one),
+// counted up to `most`: a list need not read to its end (a text of commas
+// fails at its first), so room made from the count stays small.
+inline size_t list_length(const ParserState& st, size_t most) {
+    size_t items = 1;
+    int depth = 0;
+    for (size_t i = st.pos; i < st.tokens.size() && items < most; ++i) {
+        Tok k = st.tokens[i].kind;
+        if (k == Tok::LeftParen) ++depth;
+        else if (k == Tok::RightParen && depth-- == 0) break;
+        else if (k == Tok::Comma && depth == 0) ++items;
+    }
+    return items;
+}
+
 // Counts one nesting level for as long as it lives.
 class Nest {
 public:
@@ -48,6 +76,10 @@ private:
 EResult parse_expr(ParserState& st);
 EResult parse_additive(ParserState& st);
 EResult parse_primary(ParserState& st);
+// The same operand read into `out`, a node fresh from its default constructor.
+Result<Unit, std::string> read_primary(ParserState& st, SqlExpr& out);
+// A condition (WHERE, HAVING) read into `out`.
+Result<Unit, std::string> read_condition(ParserState& st, std::optional<SqlExpr>& out);
 SResult parse_column_name(ParserState& st);
 Result<Returning, std::string> parse_returning(ParserState& st);
 std::optional<std::string> parse_alias_name(ParserState& st);

@@ -91,7 +91,7 @@ Result<Unit, std::string> parse_clauses(ParserState& st, Select& s) {
             case Tok::Where:
                 if (where) return Unit{};
                 ++st.pos;
-                s.where_clause = TRY(parse_expr(st));
+                TRY(read_condition(st, s.where_clause));
                 where = true;
                 break;
             case Tok::Group:
@@ -111,7 +111,7 @@ Result<Unit, std::string> parse_clauses(ParserState& st, Select& s) {
             case Tok::Having:
                 if (having) return Unit{};
                 ++st.pos;
-                s.having = TRY(parse_expr(st));
+                TRY(read_condition(st, s.having));
                 having = true;
                 break;
             case Tok::Order: {
@@ -152,11 +152,8 @@ Result<Unit, std::string> parse_clauses(ParserState& st, Select& s) {
     return Unit{};
 }
 
-}  // namespace
-
-PResult parse_select(ParserState& st) {
-    ++st.pos;
-    Select s;
+// The rest of a SELECT after its keyword.
+Result<Unit, std::string> read_select(ParserState& st, Select& s) {
     s.is_distinct = skip_if(st, Tok::Distinct);
     for (;;) {
         if (at_end(st)) return fail("Kueri SELECT tidak lengkap, diharapkan DARI / FROM");
@@ -183,8 +180,14 @@ PResult parse_select(ParserState& st) {
         }
         break;
     }
-    TRY(parse_clauses(st, s));
-    return SqlStatement{std::move(s)};
+    return parse_clauses(st, s);
+}
+
+}  // namespace
+
+PResult parse_select(ParserState& st) {
+    ++st.pos;
+    return read_in_place<Select>([&](Select& s) { return read_select(st, s); });
 }
 
 PResult parse_with(ParserState& st) {

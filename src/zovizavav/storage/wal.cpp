@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "zovizavav/storage/page_file.hpp"
@@ -23,7 +25,11 @@ void put_le(std::string& out, uint64_t v, int bytes) {
 
 uint64_t get_le(const unsigned char* p, int bytes) {
     uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, static_cast<size_t>(bytes));
+    } else {
+        for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+    }
     return v;
 }
 
@@ -70,11 +76,11 @@ Result<std::shared_ptr<WalManager>, std::string> WalManager::open(const std::str
     w->path_ = wal_path_for(page_file_path);
     w->fd_ = ::open(w->path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (w->fd_ < 0) return Err(os_error_text(errno));
-    uint64_t end = 0;
     uint64_t highest = 0;
     {
         std::lock_guard lock(w->file_lock_);
-        end = w->scan_locked([&](WalRecord&& r) { highest = std::max(highest, r.lsn); }, false);
+        auto [lsn, end] = w->max_lsn_locked();
+        highest = lsn;
         struct stat st {};
         if (::fstat(w->fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) > end)
             (void)!::ftruncate(w->fd_, static_cast<off_t>(end));
@@ -91,53 +97,74 @@ WalManager::~WalManager() {
     }
 }
 
+namespace {
+
+// Fills `out` with bytes of `fd` from `at` on, up to its size; the number
+// read (short at the end of the file or on an error).
+size_t read_at(int fd, char* out, size_t len, uint64_t at) {
+    size_t done = 0;
+    while (done < len) {
+        ssize_t n = ::pread(fd, out + done, len - done, static_cast<off_t>(at + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+// The piece of the log a scan reads at once.  Records are mostly far smaller,
+// so walking their headers reads the file once into memory that is never
+// cleared first; a payload larger than a piece is read on its own, and only
+// when asked for.  A larger piece saves a few reads but comes from fresh
+// pages (the allocator maps such blocks anew), whose first touches cost more
+// here than the reads it saves.
+constexpr size_t kScanPiece = 64 * 1024;
+
+}  // namespace
+
 template <class Visit>
 uint64_t WalManager::scan_locked(Visit&& visit, bool with_payloads) {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return 0;
     uint64_t size = static_cast<uint64_t>(st.st_size);
-    // The log is read a window at a time: walking it needs only each
-    // record's header, so open reads little more than the file once, into
-    // memory that stays in the cache.
-    constexpr uint64_t kWindow = 64 * 1024;
-    std::string window;
-    uint64_t window_at = 0;
+    std::unique_ptr<char[]> piece;
+    uint64_t piece_at = 0;
+    size_t piece_size = 0;
+    // The bytes [at, at + len) when they fit a piece (read if not yet in
+    // memory); null when the file ends before them or they do not fit.
     auto bytes_at = [&](uint64_t at, uint64_t len) -> const unsigned char* {
-        if (at < window_at || at + len > window_at + window.size()) {
-            window.resize(std::min(std::max(len, kWindow), size - at));
-            size_t done = 0;
-            while (done < window.size()) {
-                ssize_t n = ::pread(fd_, window.data() + done, window.size() - done, static_cast<off_t>(at + done));
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break;
-                done += static_cast<size_t>(n);
-            }
-            window.resize(done);
-            window_at = at;
-            if (done < len) return nullptr;
+        if (at < piece_at || at + len > piece_at + piece_size) {
+            if (len > kScanPiece) return nullptr;
+            if (!piece) piece = std::make_unique_for_overwrite<char[]>(kScanPiece);
+            piece_at = at;
+            piece_size = read_at(fd_, piece.get(), static_cast<size_t>(std::min<uint64_t>(kScanPiece, size - at)), at);
+            if (piece_size < len) return nullptr;
         }
-        return reinterpret_cast<const unsigned char*>(window.data()) + (at - window_at);
+        return reinterpret_cast<const unsigned char*>(piece.get()) + (at - piece_at);
     };
     uint64_t at = 0;
+    std::string large;
     while (size - at >= 31) {
-        const unsigned char* p = bytes_at(at, 31);
-        if (!p || get_le(p, 4) != kWalMagic) break;
-        uint64_t len = get_le(p + 27, 4);
+        const unsigned char* header = bytes_at(at, 31);
+        if (!header || get_le(header, 4) != kWalMagic) break;
+        uint64_t len = get_le(header + 27, 4);
         // A length beyond the bytes left is a torn record: the scan ends here.
         if (len > size - at - 31 || size - at - 31 - len < 4) break;
-        WalRecord r;
-        r.lsn = get_le(p + 4, 8);
-        r.txn_id = get_le(p + 12, 8);
-        r.kind = static_cast<uint8_t>(p[20]);
-        if (r.kind < 1 || r.kind > 10) r.kind = kWalInsert;
-        r.page_id = static_cast<uint32_t>(get_le(p + 21, 4));
-        r.slot = static_cast<uint16_t>(get_le(p + 25, 2));
-        if (with_payloads) {
-            const unsigned char* payload = bytes_at(at + 31, len);
-            if (!payload) break;
-            r.payload.assign(reinterpret_cast<const char*>(payload), len);
+        unsigned char kept[31];
+        std::string_view payload;
+        if (with_payloads && len > 0) {
+            // Reading the payload may replace the piece the header is in.
+            std::memcpy(kept, header, sizeof kept);
+            header = kept;
+            if (const unsigned char* bytes = bytes_at(at + 31, len)) {
+                payload = std::string_view(reinterpret_cast<const char*>(bytes), len);
+            } else {
+                large.resize(len);
+                if (read_at(fd_, large.data(), len, at + 31) < len) break;
+                payload = large;
+            }
         }
-        visit(std::move(r));
+        visit(header, payload);
         at += 35 + len;
     }
     return at;
@@ -147,15 +174,38 @@ Result<std::vector<WalRecord>, std::string> WalManager::read_all() {
     std::lock_guard lock(file_lock_);
     TRY(write_pending_locked());
     std::vector<WalRecord> out;
-    scan_locked([&](WalRecord&& r) { out.push_back(std::move(r)); });
+    scan_locked([&](const unsigned char* h, std::string_view payload) {
+        WalRecord& r = out.emplace_back();
+        r.lsn = get_le(h + 4, 8);
+        r.txn_id = get_le(h + 12, 8);
+        r.kind = h[20];
+        if (r.kind < 1 || r.kind > 10) r.kind = kWalInsert;
+        r.page_id = static_cast<uint32_t>(get_le(h + 21, 4));
+        r.slot = static_cast<uint16_t>(get_le(h + 25, 2));
+        r.payload = payload;
+    });
     return out;
 }
 
 Result<uint64_t, std::string> WalManager::max_lsn() {
-    auto records = TRY(read_all());
+    std::lock_guard lock(file_lock_);
+    TRY(write_pending_locked());
+    return max_lsn_locked().first;
+}
+
+Result<size_t, std::string> WalManager::record_count() {
+    std::lock_guard lock(file_lock_);
+    TRY(write_pending_locked());
+    size_t count = 0;
+    scan_locked([&](const unsigned char*, std::string_view) { ++count; }, false);
+    return count;
+}
+
+std::pair<uint64_t, uint64_t> WalManager::max_lsn_locked() {
     uint64_t highest = 0;
-    for (const WalRecord& r : records) highest = std::max(highest, r.lsn);
-    return highest;
+    uint64_t end = scan_locked(
+        [&](const unsigned char* h, std::string_view) { highest = std::max(highest, get_le(h + 4, 8)); }, false);
+    return {highest, end};
 }
 
 namespace {

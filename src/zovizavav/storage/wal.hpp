@@ -24,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/result.hpp"
@@ -60,6 +61,8 @@ public:
                                          std::string payload);
     Result<std::vector<WalRecord>, std::string> read_all();
     Result<uint64_t, std::string> max_lsn();
+    // The number of records read_all would give, without their payloads.
+    Result<size_t, std::string> record_count();
     // While held (an open transaction), records gather in memory and reach
     // the file together when the hold ends; the pages, not the log, carry
     // the transaction's durability.
@@ -67,10 +70,13 @@ public:
 
 private:
     WalManager() = default;
-    // Hands each record from the start to `visit` (payloads left empty unless
-    // asked for), under the file lock; the offset after the last whole record.
+    // Hands each whole record from the start to `visit(header, payload)`: its
+    // 31 header bytes and its payload (left empty unless asked for), valid
+    // only during the call; the offset after the last whole record.
     template <class Visit>
     uint64_t scan_locked(Visit&& visit, bool with_payloads = true);
+    // The highest record number and the end of the whole records.
+    std::pair<uint64_t, uint64_t> max_lsn_locked();
     Result<Unit, std::string> write_pending_locked();
 
     std::string path_;

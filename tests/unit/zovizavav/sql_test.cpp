@@ -56,6 +56,12 @@ TEST(SqlLexer, Tokens) {
         {"a<>b != c <= >= == 1.", "Ident(\"a\") NotEqual Ident(\"b\") NotEqual Ident(\"c\") LessEqual GreaterEqual "
                                   "Equal Equal NumberLit(1.0)"},
         {"GROUP_BY UNIK UNIQUE KE TO MINUS x", "Group Distinct UniqueConstraint Into To Except Ident(\"x\")"},
+        {"sElEcT SELECTED select_1 a1:b-2 Kunci_Utama dAn",
+         "Select Ident(\"SELECTED\") Ident(\"select_1\") Ident(\"a1:b-2\") PrimaryKey And"},
+        {"SELECT\u00a0na\u00efve \u00fcber x\u00df",
+         "Select Ident(\"na\u00efve\") Ident(\"\u00fcber\") Ident(\"x\u00df\")"},
+        {"refresh_materialized_view_segar_tampilan_x REFRESH_MATERIALIZED_VIEW",
+         "Ident(\"refresh_materialized_view_segar_tampilan_x\") Refresh"},
         {"12.5.1", "error: Gagal mengurai angka '12.5.1': invalid float literal"},
         {"'abc", "error: String SQL tidak ditutup dengan benar"},
         {"a % b", "error: Karakter tak dikenal pada SQL: '%'"},

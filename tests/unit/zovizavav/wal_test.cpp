@@ -91,6 +91,63 @@ TEST_F(WalTest, LongLogsReadWholeAndTheirTornTailIsCut) {
     EXPECT_EQ(w->append(1, kWalCommit, 0, 0, "").release_value(), 401u);
 }
 
+// A log of a few thousand records whose numbers do not rise in file order,
+// with payloads around and beyond a read's size, and each way its tail can be
+// torn: opening keeps exactly the whole records, numbers on after the
+// highest, and every later scan sees the same records.
+TEST_F(WalTest, OpenOverThousandsOfRecordsKeepsTheWholeOnesAndTheirNumbering) {
+    std::vector<WalRecord> written;
+    std::string log;
+    for (uint64_t i = 0; i < 3000; ++i) {
+        size_t length = i % 997 == 5 ? 300000 + i : i % 7 == 0 ? 0 : i * 53 % 700;
+        WalRecord r{i % 11 == 3 ? 9000 - i : i + 1, i / 4, static_cast<uint8_t>(1 + i % 7),
+                    static_cast<uint32_t>(i * 7), static_cast<uint16_t>(i % 300),
+                    std::string(length, static_cast<char>('a' + i % 26))};
+        log += wal_encode_record(r);
+        written.push_back(std::move(r));
+    }
+    uint64_t highest = 0;
+    for (const WalRecord& r : written) highest = std::max(highest, r.lsn);
+    std::string next = wal_encode_record(WalRecord{5, 1, kWalInsert, 1, 0, std::string(400, 'n')});
+    std::string huge_length = next;
+    huge_length[27] = huge_length[28] = huge_length[29] = huge_length[30] = '\x7f';
+    struct Tail {
+        const char* what;
+        std::string bytes;
+    };
+    const Tail tails[] = {
+        {"nothing", ""},
+        {"cut in the header", next.substr(0, 30)},
+        {"cut in the payload", next.substr(0, 200)},
+        {"cut in the checksum", next.substr(0, next.size() - 1)},
+        {"bytes without the magic", std::string(100, '\0')},
+        {"a length beyond the file", huge_length},
+    };
+    for (const Tail& tail : tails) {
+        SCOPED_TRACE(tail.what);
+        spit(path("d.wal"), log + tail.bytes);
+        {
+            auto w = WalManager::open(path("d.tvdb")).release_value();
+            EXPECT_EQ(slurp(path("d.wal")).size(), log.size());
+            EXPECT_EQ(w->max_lsn().release_value(), highest);
+            EXPECT_EQ(w->record_count().release_value(), written.size());
+            EXPECT_EQ(w->append(2, kWalCommit, 0, 0, "c").release_value(), highest + 1);
+        }
+        auto w = WalManager::open(path("d.tvdb")).release_value();
+        auto records = w->read_all().release_value();
+        ASSERT_EQ(records.size(), written.size() + 1);
+        for (size_t i = 0; i < written.size(); ++i) {
+            const WalRecord& a = records[i];
+            const WalRecord& b = written[i];
+            ASSERT_TRUE(a.lsn == b.lsn && a.txn_id == b.txn_id && a.kind == b.kind && a.page_id == b.page_id &&
+                        a.slot == b.slot && a.payload == b.payload)
+                << "record " << i;
+        }
+        EXPECT_EQ(records.back().lsn, highest + 1);
+        EXPECT_EQ(records.back().payload, "c");
+    }
+}
+
 TEST_F(WalTest, LengthBeyondTheFileEndsTheScan) {
     std::string rec = wal_encode_record(WalRecord{1, 1, kWalInsert, 1, 0, "abc"});
     std::string bad = wal_encode_record(WalRecord{2, 1, kWalInsert, 1, 0, ""});
