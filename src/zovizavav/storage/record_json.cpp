@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -200,6 +202,122 @@ std::string table_schema_to_json(const TableSchema& s) {
 
 namespace {
 
+// The tokens of the record JSON.  The general reader and the fast roads
+// below read them with the same functions, so that every road accepts
+// exactly the same texts.
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A number (no leading zero, no '+', digits on both sides of a point) at
+// `pos`, which moves past it.
+bool scan_number(std::string_view s, size_t& pos) {
+    size_t at = pos;
+    if (at < s.size() && s[at] == '-') ++at;
+    size_t digits = at;
+    while (at < s.size() && is_digit(s[at])) ++at;
+    if (at == digits || (s[digits] == '0' && at - digits > 1)) return false;
+    if (at < s.size() && s[at] == '.') {
+        size_t fraction = ++at;
+        while (at < s.size() && is_digit(s[at])) ++at;
+        if (at == fraction) return false;
+    }
+    if (at < s.size() && (s[at] == 'e' || s[at] == 'E')) {
+        ++at;
+        if (at < s.size() && (s[at] == '+' || s[at] == '-')) ++at;
+        size_t exponent = at;
+        while (at < s.size() && is_digit(s[at])) ++at;
+        if (at == exponent) return false;
+    }
+    pos = at;
+    return true;
+}
+
+bool scan_hex4(std::string_view s, size_t& pos, uint32_t& v) {
+    if (s.size() - pos < 4) return false;
+    v = 0;
+    for (int i = 0; i < 4; ++i) {
+        char c = s[pos++];
+        v <<= 4;
+        if (c >= '0' && c <= '9') v |= static_cast<uint32_t>(c - '0');
+        else if (c >= 'a' && c <= 'f') v |= static_cast<uint32_t>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F') v |= static_cast<uint32_t>(c - 'A' + 10);
+        else return false;
+    }
+    return true;
+}
+
+// A string from its opening quote at `pos`, decoded into `out`; `pos` moves
+// past the closing quote.
+bool scan_string(std::string_view s, size_t& pos, std::string& out) {
+    ++pos;
+    out.clear();
+    while (pos < s.size()) {
+        char c = s[pos++];
+        if (c == '"') return true;
+        if (static_cast<unsigned char>(c) < 0x20) return false;
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (pos >= s.size()) return false;
+        char e = s[pos++];
+        switch (e) {
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case '/': out += '/'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                uint32_t cp;
+                if (!scan_hex4(s, pos, cp)) return false;
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    uint32_t lo;
+                    if (s.substr(pos, 2) != "\\u") return false;
+                    pos += 2;
+                    if (!scan_hex4(s, pos, lo) || lo < 0xDC00 || lo > 0xDFFF) return false;
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                    return false;
+                }
+                utf8_append(out, static_cast<char32_t>(cp));
+                break;
+            }
+            default: return false;
+        }
+    }
+    return false;
+}
+
+// A number's text as an integer of T: no fraction, no exponent, in range.
+template <class T>
+bool integer_from_text(std::string_view t, T& out) {
+    if (t.find_first_of(".eE") != std::string_view::npos) return false;
+    if (std::is_unsigned_v<T> && t[0] == '-') return false;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), out);
+    return r.ec == std::errc() && r.ptr == t.data() + t.size();
+}
+
+// A number's text as a float; beyond the float range it is an infinity or
+// zero, as the C library rounds it.
+bool float_from_text(std::string_view t, double& x) {
+    auto r = std::from_chars(t.data(), t.data() + t.size(), x);
+    if (r.ec == std::errc::result_out_of_range) x = std::strtod(std::string(t).c_str(), nullptr);
+    else if (r.ec != std::errc()) return false;
+    return true;
+}
+
+// The text forms of the floats a number cannot write.
+bool non_finite_from_text(std::string_view t, double& x) {
+    if (t == "NaN") x = std::nan("");
+    else if (t == "inf") x = HUGE_VAL;
+    else if (t == "-inf") x = -HUGE_VAL;
+    else return false;
+    return true;
+}
+
 struct JNode {
     enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
     bool b = false;
@@ -239,92 +357,16 @@ private:
         if (c == '[') return parse_array(out, depth);
         if (c == '"') {
             out.kind = JNode::String;
-            return parse_string(out.text);
+            return scan_string(s_, pos_, out.text);
         }
         if (c == 't') return out.kind = JNode::Bool, out.b = true, literal("true");
         if (c == 'f') return out.kind = JNode::Bool, out.b = false, literal("false");
         if (c == 'n') return out.kind = JNode::Null, literal("null");
-        return parse_number(out);
-    }
-
-    bool parse_number(JNode& out) {
         size_t start = pos_;
-        if (pos_ < s_.size() && s_[pos_] == '-') ++pos_;
-        size_t digits = pos_;
-        while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
-        if (pos_ == digits) return false;
-        if (s_[digits] == '0' && pos_ - digits > 1) return false;
-        if (pos_ < s_.size() && s_[pos_] == '.') {
-            ++pos_;
-            size_t f = pos_;
-            while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
-            if (pos_ == f) return false;
-        }
-        if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
-            ++pos_;
-            if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
-            size_t f = pos_;
-            while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
-            if (pos_ == f) return false;
-        }
+        if (!scan_number(s_, pos_)) return false;
         out.kind = JNode::Number;
         out.text.assign(s_.substr(start, pos_ - start));
         return true;
-    }
-
-    bool hex4(uint32_t& v) {
-        if (pos_ + 4 > s_.size()) return false;
-        v = 0;
-        for (int i = 0; i < 4; ++i) {
-            char c = s_[pos_++];
-            v <<= 4;
-            if (c >= '0' && c <= '9') v |= static_cast<uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f') v |= static_cast<uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') v |= static_cast<uint32_t>(c - 'A' + 10);
-            else return false;
-        }
-        return true;
-    }
-
-    bool parse_string(std::string& out) {
-        ++pos_;  // opening quote
-        out.clear();
-        while (pos_ < s_.size()) {
-            char c = s_[pos_++];
-            if (c == '"') return true;
-            if (static_cast<unsigned char>(c) < 0x20) return false;
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
-            if (pos_ >= s_.size()) return false;
-            char e = s_[pos_++];
-            switch (e) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'u': {
-                    uint32_t cp;
-                    if (!hex4(cp)) return false;
-                    if (cp >= 0xD800 && cp <= 0xDBFF) {
-                        uint32_t lo;
-                        if (!literal("\\u") || !hex4(lo) || lo < 0xDC00 || lo > 0xDFFF) return false;
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-                    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-                        return false;
-                    }
-                    utf8_append(out, static_cast<char32_t>(cp));
-                    break;
-                }
-                default: return false;
-            }
-        }
-        return false;
     }
 
     bool parse_array(JNode& out, int depth) {
@@ -356,7 +398,7 @@ private:
             skip_ws();
             if (pos_ >= s_.size() || s_[pos_] != '"') return false;
             out.members.emplace_back();
-            if (!parse_string(out.members.back().first)) return false;
+            if (!scan_string(s_, pos_, out.members.back().first)) return false;
             skip_ws();
             if (pos_ >= s_.size() || s_[pos_] != ':') return false;
             ++pos_;
@@ -377,21 +419,9 @@ private:
     size_t pos_ = 0;
 };
 
-bool is_plain_integer(const JNode& n) {
-    return n.kind == JNode::Number && n.text.find_first_of(".eE") == std::string::npos;
-}
+bool read_u64(const JNode& n, uint64_t& out) { return n.kind == JNode::Number && integer_from_text(n.text, out); }
 
-bool read_u64(const JNode& n, uint64_t& out) {
-    if (!is_plain_integer(n) || n.text[0] == '-') return false;
-    auto r = std::from_chars(n.text.data(), n.text.data() + n.text.size(), out);
-    return r.ec == std::errc() && r.ptr == n.text.data() + n.text.size();
-}
-
-bool read_i64(const JNode& n, int64_t& out) {
-    if (!is_plain_integer(n)) return false;
-    auto r = std::from_chars(n.text.data(), n.text.data() + n.text.size(), out);
-    return r.ec == std::errc() && r.ptr == n.text.data() + n.text.size();
-}
+bool read_i64(const JNode& n, int64_t& out) { return n.kind == JNode::Number && integer_from_text(n.text, out); }
 
 bool read_string(const JNode& n, std::string& out) {
     if (n.kind != JNode::String) return false;
@@ -429,18 +459,12 @@ bool read_db_value(const JNode& n, DbValue& out) {
         return true;
     }
     if (tag == "Float") {
-        if (val.kind == JNode::String) {
-            if (val.text == "NaN") out = DbValue::floating(std::nan(""));
-            else if (val.text == "inf") out = DbValue::floating(HUGE_VAL);
-            else if (val.text == "-inf") out = DbValue::floating(-HUGE_VAL);
-            else return false;
-            return true;
-        }
-        if (val.kind != JNode::Number) return false;
         double x = 0;
-        auto r = std::from_chars(val.text.data(), val.text.data() + val.text.size(), x);
-        if (r.ec == std::errc::result_out_of_range) x = std::strtod(val.text.c_str(), nullptr);
-        else if (r.ec != std::errc()) return false;
+        if (val.kind == JNode::String) {
+            if (!non_finite_from_text(val.text, x)) return false;
+        } else if (val.kind != JNode::Number || !float_from_text(val.text, x)) {
+            return false;
+        }
         out = DbValue::floating(x);
         return true;
     }
@@ -620,72 +644,117 @@ std::optional<TableSchema> table_schema_from_json(std::string_view json) {
 
 namespace {
 
+// The general reader of a row record: any layout and shape it accepts.
+bool read_row_record(std::string_view json, MvccHeader& header, Row& row) {
+    JNode root;
+    if (!JsonReader(json).parse_document(root)) return false;
+    if (root.kind != JNode::Array || root.items.size() != 2) return false;
+    return read_record(root.items[0], header, kHeaderFields) && read_record(root.items[1], row, kRowFields);
+}
+
 // The row record exactly as row_to_json writes it (blanks after it from an
 // in-place rewrite allowed): read straight into the row, without the tree.
-// Anything else (escapes, floats, the object shape, odd spacing) is left to
+// Anything else (the object shape, odd spacing, escapes in a key) is left to
 // the general reader, which decides; this one only ever agrees with it.
 class RowFastReader {
 public:
-    explicit RowFastReader(std::string_view s) : s_(s) {}
+    // `keys` remembers the keys of the records read before; `keep` (null:
+    // every key) says whose values go into the row, the others being only
+    // checked.
+    RowFastReader(std::string_view s, std::vector<RowRecordKey>& keys, const std::function<bool(Symbol)>* keep)
+        : s_(s), p_(s.data()), end_(s.data() + s.size()), keys_(keys), keep_(keep) {}
 
     // Fills `row`, whose list the caller has emptied (its room is kept).
     bool read(MvccHeader& h, Row& row) {
-        if (!lit("[{\"xmin\":") || !u64(h.xmin) || !lit(",\"xmax\":") || !u64(h.xmax) || !lit("},{\"fields\":{"))
+        if (!lit("[{\"xmin\":") || !number(h.xmin) || !lit(",\"xmax\":") || !number(h.xmax) ||
+            !lit("},{\"fields\":{"))
             return false;
-        auto& fields = row.fields;
         if (!lit("}")) {
-            for (;;) {
-                std::string_view key;
-                if (!plain_string(key) || !lit(":")) return false;
-                Symbol sym = key_symbol(fields.size(), key);
-                for (const auto& f : fields)
-                    if (f.first == sym) return false;  // a repeated key: the general reader's rule applies
-                DbValue& v = fields.emplace_back(sym, DbValue{}).second;
-                if (!value(v)) return false;
+            for (size_t position = 0;; ++position) {
+                const RowRecordKey* key = key_at(position);
+                if (!key) return false;
+                if (!key->kept) {
+                    if (!value(nullptr)) return false;
+                } else if (!key->repeated) {
+                    auto& field = row.fields.emplace_back(std::piecewise_construct, std::forward_as_tuple(key->sym),
+                                                          std::forward_as_tuple());
+                    if (!value(&field.second)) return false;
+                } else {
+                    // A later value under the same key replaces the earlier one where it stands.
+                    DbValue v;
+                    if (!value(&v)) return false;
+                    row.set(key->sym, std::move(v));
+                }
                 if (lit(",")) continue;
                 if (lit("}")) break;
                 return false;
             }
         }
         if (!lit("}]")) return false;
-        for (; pos_ < s_.size(); ++pos_)
-            if (s_[pos_] != ' ') return false;
+        for (; p_ < end_; ++p_)
+            if (*p_ != ' ') return false;
         return true;
     }
 
 private:
-    // Rows of a table repeat their keys in the same order: the name last
-    // seen at a position is compared before the intern table is asked.
-    static Symbol key_symbol(size_t position, std::string_view key) {
-        thread_local std::vector<std::pair<std::string, Symbol>> seen;
-        if (position < seen.size() && seen[position].first == key) return seen[position].second;
-        Symbol sym = column_key(key);
-        if (position >= seen.size()) seen.resize(position + 1);
-        seen[position] = {std::string(key), sym};
-        return sym;
+    static bool digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+    size_t left() const { return static_cast<size_t>(end_ - p_); }
+    size_t at() const { return static_cast<size_t>(p_ - s_.data()); }
+
+    // Rows of a table repeat their keys in the same order: the key last seen
+    // at a position is compared byte for byte before anything is decoded.
+    // A key is learnt with the keys before it, so a memo that matched so far
+    // also knows whether the key repeats one of them.
+    const RowRecordKey* key_at(size_t position) {
+        if (position < keys_.size()) {
+            const RowRecordKey& key = keys_[position];
+            if (key.matches(p_, left())) {
+                p_ += key.written.size();
+                return &key;
+            }
+        }
+        const char* start = p_;
+        std::string_view name;
+        if (!plain_string(name) || !lit(":")) return nullptr;
+        RowRecordKey key(std::string_view(start, static_cast<size_t>(p_ - start)), column_key(name));
+        for (size_t i = 0; i < position; ++i) key.repeated = key.repeated || keys_[i].sym == key.sym;
+        key.kept = !keep_ || (*keep_)(key.sym);
+        keys_.resize(position);
+        keys_.push_back(std::move(key));
+        return &keys_.back();
     }
     // A literal of known length compares inline, without a library call.
     template <size_t N>
     bool lit(const char (&w)[N]) {
         constexpr size_t n = N - 1;
-        if (s_.size() - pos_ < n || std::memcmp(s_.data() + pos_, w, n) != 0) return false;
-        pos_ += n;
+        if (left() < n || std::memcmp(p_, w, n) != 0) return false;
+        p_ += n;
         return true;
     }
     // Digits without a leading zero (a lone 0 aside) and in T's range, as
-    // the general reader requires.
+    // the general reader requires (a fraction or exponent after them fails
+    // the literal that must follow).
     template <class T>
-    bool number(T& out, bool sign) {
-        bool negative = sign && pos_ < s_.size() && s_[pos_] == '-';
-        if (negative) ++pos_;
-        size_t first = pos_;
+    bool number(T& out) {
+        const char* p = p_;
+        bool negative = false;
+        if constexpr (std::is_signed_v<T>) {
+            negative = p < end_ && *p == '-';
+            p += negative;
+        }
+        const char* first = p;
+        // Nineteen digits cannot overflow; a twentieth is checked.
+        const char* stop = end_ - p > 19 ? p + 19 : end_;
         uint64_t magnitude = 0;
-        bool overflow = false;
-        for (; pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9'; ++pos_)
-            overflow |= __builtin_mul_overflow(magnitude, uint64_t{10}, &magnitude) ||
-                        __builtin_add_overflow(magnitude, static_cast<uint64_t>(s_[pos_] - '0'), &magnitude);
-        if (pos_ == first || overflow || (s_[first] == '0' && pos_ - first > 1)) return false;
-        if (pos_ < s_.size() && (s_[pos_] == '.' || s_[pos_] == 'e' || s_[pos_] == 'E')) return false;
+        for (; p < stop && digit(*p); ++p) magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
+        if (p == first || (*first == '0' && p - first > 1)) return false;
+        if (p < end_ && digit(*p)) {
+            if (__builtin_mul_overflow(magnitude, uint64_t{10}, &magnitude) ||
+                __builtin_add_overflow(magnitude, static_cast<uint64_t>(*p - '0'), &magnitude))
+                return false;
+            ++p;
+            if (p < end_ && digit(*p)) return false;
+        }
         if constexpr (std::is_signed_v<T>) {
             uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
             if (magnitude > limit) return false;
@@ -693,35 +762,73 @@ private:
         } else {
             out = magnitude;
         }
+        p_ = p;
         return true;
     }
-    bool u64(uint64_t& out) { return number(out, false); }
     bool plain_string(std::string_view& out) {
-        if (pos_ >= s_.size() || s_[pos_] != '"') return false;
-        size_t start = ++pos_;
-        for (; pos_ < s_.size(); ++pos_) {
-            char c = s_[pos_];
+        if (p_ >= end_ || *p_ != '"') return false;
+        const char* start = p_ + 1;
+        for (const char* p = start; p < end_; ++p) {
+            char c = *p;
             if (c == '"') {
-                out = s_.substr(start, pos_ - start);
-                ++pos_;
+                out = std::string_view(start, static_cast<size_t>(p - start));
+                p_ = p + 1;
                 return true;
             }
             if (c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
         }
         return false;
     }
-    bool value(DbValue& v) {
-        if (lit("\"Null\"")) return true;
+    // A text value: in place when it has no escape, else by the general
+    // rules.
+    bool text(DbValue* out) {
+        if (p_ >= end_ || *p_ != '"') return false;
+        for (const char* p = p_ + 1; p < end_; ++p) {
+            char c = *p;
+            if (c == '"') {
+                if (out) out->v.emplace<std::string>(std::string(p_ + 1, p));
+                p_ = p + 1;
+                return true;
+            }
+            if (c == '\\') break;
+            if (static_cast<unsigned char>(c) < 0x20) return false;
+        }
+        size_t pos = at();
+        std::string decoded;
+        if (!scan_string(s_, pos, decoded)) return false;
+        p_ = s_.data() + pos;
+        if (out) out->v.emplace<std::string>(std::move(decoded));
+        return true;
+    }
+    bool floating(DbValue* out) {
+        double x;
+        if (p_ < end_ && *p_ == '"') {
+            std::string_view name;
+            if (!plain_string(name) || !non_finite_from_text(name, x)) return false;
+        } else {
+            size_t start = at(), pos = start;
+            if (!scan_number(s_, pos) || !float_from_text(s_.substr(start, pos - start), x)) return false;
+            p_ = s_.data() + pos;
+        }
+        if (out) out->v.emplace<double>(x);
+        return true;
+    }
+    // A value into `out` (fresh, so NULL already), or only checked.
+    bool value(DbValue* out) {
         if (lit("{\"Integer\":")) {
-            if (!number(v.v.emplace<int64_t>(), true)) return false;
+            int64_t i;
+            if (!number(i)) return false;
+            if (out) out->v.emplace<int64_t>(i);
         } else if (lit("{\"Text\":")) {
-            std::string_view t;
-            if (!plain_string(t)) return false;
-            v.v.emplace<std::string>(t);
+            if (!text(out)) return false;
+        } else if (lit("\"Null\"")) {
+            return true;
+        } else if (lit("{\"Float\":")) {
+            if (!floating(out)) return false;
         } else if (lit("{\"Boolean\":")) {
-            if (lit("true")) v.v.emplace<bool>(true);
-            else if (lit("false")) v.v.emplace<bool>(false);
-            else return false;
+            bool b = lit("true");
+            if (!b && !lit("false")) return false;
+            if (out) out->v.emplace<bool>(b);
         } else {
             return false;
         }
@@ -729,19 +836,49 @@ private:
     }
 
     std::string_view s_;
-    size_t pos_ = 0;
+    const char* p_;
+    const char* end_;
+    std::vector<RowRecordKey>& keys_;
+    const std::function<bool(Symbol)>* keep_;
 };
 
 }  // namespace
 
 bool row_record_from_json(std::string_view json, MvccHeader& header, Row& row) {
+    thread_local std::vector<RowRecordKey> keys;
     row.fields.clear();
-    if (RowFastReader(json).read(header, row)) return true;
+    if (RowFastReader(json, keys, nullptr).read(header, row)) return true;
     row.fields.clear();
-    JNode root;
-    if (!JsonReader(json).parse_document(root)) return false;
-    if (root.kind != JNode::Array || root.items.size() != 2) return false;
-    return read_record(root.items[0], header, kHeaderFields) && read_record(root.items[1], row, kRowFields);
+    return read_row_record(json, header, row);
+}
+
+RowRecordKey::RowRecordKey(std::string_view bytes, Symbol name) : written(bytes), sym(name) {
+    for (size_t i = 0; i < bytes.size() && i < sizeof head_; ++i)
+        head_[i / 8] |= uint64_t{static_cast<unsigned char>(bytes[i])} << (i % 8 * 8);
+}
+
+bool RowRecordKey::matches(const char* p, size_t left) const {
+    // Keys of up to sixteen bytes, with room after them, are compared as two words.
+    if (written.size() > sizeof head_ || left < sizeof head_)
+        return left >= written.size() && std::memcmp(p, written.data(), written.size()) == 0;
+    uint64_t w[2];
+    std::memcpy(w, p, sizeof w);
+    size_t n = written.size();
+    uint64_t mask0 = n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (n * 8)) - 1;
+    uint64_t mask1 = n <= 8 ? 0 : n == 16 ? ~uint64_t{0} : (uint64_t{1} << ((n - 8) * 8)) - 1;
+    return (((w[0] ^ head_[0]) & mask0) | ((w[1] ^ head_[1]) & mask1)) == 0;
+}
+
+RowRecordProjector::RowRecordProjector(std::function<bool(Symbol)> wanted) : wanted_(std::move(wanted)) {}
+
+bool RowRecordProjector::read(std::string_view json, MvccHeader& header, Row& row) {
+    row.fields.clear();
+    if (RowFastReader(json, keys_, &wanted_).read(header, row)) return true;
+    row.fields.clear();
+    if (!read_row_record(json, header, whole_)) return false;
+    for (auto& [key, value] : whole_.fields)
+        if (wanted_(key)) row.fields.emplace_back(key, std::move(value));
+    return true;
 }
 
 }  // namespace tarvo::db

@@ -4,10 +4,12 @@
 // record.  Hand-written so that writing a row costs one pass over its values.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "zovizavav/storage/values.hpp"
 
@@ -26,6 +28,42 @@ bool row_record_set_xmax(char* record, size_t size, uint64_t xmax);
 // and keeps its room, so a caller reading many rows can size it once); false
 // when the text is not a row record, `row` then holding any part of it.
 bool row_record_from_json(std::string_view json, MvccHeader& header, Row& row);
+
+// A key of the row records a reader has seen: its bytes as written, its
+// interned name, whether it repeats a key before it, whether its value is
+// kept.  The readers' memo; nothing else reads it.
+struct RowRecordKey {
+    RowRecordKey() = default;
+    RowRecordKey(std::string_view bytes, Symbol name);
+    // The `left` bytes at `p` start with this key as written.
+    bool matches(const char* p, size_t left) const;
+
+    std::string written;  // quotes and colon included
+    Symbol sym = kNoSymbol;
+    bool repeated = false;
+    bool kept = false;
+
+private:
+    uint64_t head_[2] = {};  // the first sixteen bytes of `written`, little-endian
+};
+
+// Reads of row records only the values under the keys `wanted` accepts: a
+// record gives the header and those keys with exactly the values, and in
+// the order, row_record_from_json would give them, and it is refused exactly
+// when row_record_from_json refuses it.  One projector serves the records of
+// one table on one thread: it remembers their keys.
+class RowRecordProjector {
+public:
+    explicit RowRecordProjector(std::function<bool(Symbol)> wanted);
+    // Fills `header` and `row` (whose list is emptied first and keeps its
+    // room); false when the text is not a row record.
+    bool read(std::string_view json, MvccHeader& header, Row& row);
+
+private:
+    std::function<bool(Symbol)> wanted_;
+    std::vector<RowRecordKey> keys_;
+    Row whole_;  // a record the fast road leaves to the general reader
+};
 
 // A JSON string literal of `s` with the record escapes.
 void append_json_string(std::string& out, std::string_view s);
