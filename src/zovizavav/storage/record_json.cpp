@@ -652,37 +652,137 @@ bool read_row_record(std::string_view json, MvccHeader& header, Row& row) {
     return read_record(root.items[0], header, kHeaderFields) && read_record(root.items[1], row, kRowFields);
 }
 
+uint64_t load8(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+uint32_t load4(const char* p) {
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
+// `n` bytes at `p`, of which `left` can be read, equal `want`: compared a
+// word at a time, the last word overlapping the one before, so that nothing
+// past the `n` bytes is read.
+bool same_bytes(const char* p, size_t left, const char* want, size_t n) {
+    if (left < n) return false;
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (load8(p + i) != load8(want + i)) return false;
+        return load8(p + n - 8) == load8(want + n - 8);
+    }
+    if (n >= 4) return load4(p) == load4(want) && load4(p + n - 4) == load4(want + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] != want[i]) return false;
+    return true;
+}
+
+constexpr uint64_t kEveryByte = 0x0101010101010101;
+constexpr uint64_t kHighBits = 0x8080808080808080;
+
+// The length of the run of digits that eight bytes (the first lowest)
+// start with; 8 when they are all digits.  A byte past a non-digit may be
+// flagged wrongly, never the first non-digit.
+size_t digit_run(uint64_t w) {
+    uint64_t t = w ^ (kEveryByte * '0');
+    uint64_t bad = ((t + kEveryByte * 0x76) | t) & kHighBits;
+    return bad ? static_cast<size_t>(__builtin_ctzll(bad)) / 8 : 8;
+}
+
+// The number that eight digit values (0 to 9 per byte, the first lowest)
+// write.
+uint64_t eight_digits(uint64_t t) {
+    t = t * 10 + (t >> 8);
+    return (((t & 0x000000FF000000FF) * 0x000F424000000064) + (((t >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >>
+           32;
+}
+
+// The first of eight bytes that is a quote, a backslash or a control byte:
+// its index, or 8.
+size_t text_stop(uint64_t w) {
+    uint64_t quote = w ^ (kEveryByte * '"'), slash = w ^ (kEveryByte * '\\');
+    uint64_t hit = ((quote - kEveryByte) & ~quote) | ((slash - kEveryByte) & ~slash) | ((w - kEveryByte * 0x20) & ~w);
+    hit &= kHighBits;
+    return hit ? static_cast<size_t>(__builtin_ctzll(hit)) / 8 : 8;
+}
+
 // The row record exactly as row_to_json writes it (blanks after it from an
 // in-place rewrite allowed): read straight into the row, without the tree.
 // Anything else (the object shape, odd spacing, escapes in a key) is left to
 // the general reader, which decides; this one only ever agrees with it.
+//
+// Records of a table mostly differ only in their numbers and texts: a
+// record laid out as the last one read is compared piece by piece with that
+// one's bytes between its values, and only its values are read.  Any other
+// record is read key by key, and its layout is learnt for the next.
 class RowFastReader {
 public:
-    // `keys` remembers the keys of the records read before; `keep` (null:
-    // every key) says whose values go into the row, the others being only
-    // checked.
-    RowFastReader(std::string_view s, std::vector<RowRecordKey>& keys, const std::function<bool(Symbol)>* keep)
-        : s_(s), p_(s.data()), end_(s.data() + s.size()), keys_(keys), keep_(keep) {}
+    // `keep` (null: every key) says whose values go into the row, the others
+    // being only checked.
+    RowFastReader(std::string_view s, RowRecordMemo& memo, const std::function<bool(Symbol)>* keep)
+        : s_(s), p_(s.data()), end_(s.data() + s.size()), memo_(memo), keep_(keep) {}
 
     // Fills `row`, whose list the caller has emptied (its room is kept).
     bool read(MvccHeader& h, Row& row) {
-        if (!lit("[{\"xmin\":") || !number(h.xmin) || !lit(",\"xmax\":") || !number(h.xmax) ||
-            !lit("},{\"fields\":{"))
-            return false;
+        if (memo_.layout_known && read_by_layout(h, row)) return true;
+        row.fields.clear();
+        p_ = s_.data();
+        return read_learning(h, row);
+    }
+
+private:
+    using Token = RowRecordMemo::Token;
+
+    bool read_by_layout(MvccHeader& h, Row& row) {
+        const char* bytes = memo_.bytes.data();
+        for (const RowRecordMemo::Piece& piece : memo_.layout) {
+            if (!same_bytes(p_, left(), bytes + piece.at, piece.size)) return false;
+            p_ += piece.size;
+            if (piece.token == Token::Xmin || piece.token == Token::Xmax) {
+                if (!number(piece.token == Token::Xmin ? &h.xmin : &h.xmax)) return false;
+                continue;
+            }
+            const RowRecordMemo::Key& key = memo_.keys[piece.key];
+            DbValue* out = key.kept ? &new_field(row, key.sym) : nullptr;
+            bool ok = piece.token == Token::Integer ? integer(out) : piece.token == Token::Text ? text(out) : value(out);
+            if (!ok) return false;
+        }
+        if (!same_bytes(p_, left(), bytes + memo_.tail_at, memo_.tail_size)) return false;
+        p_ += memo_.tail_size;
+        return only_blanks_left();
+    }
+
+    bool read_learning(MvccHeader& h, Row& row) {
+        memo_.layout_known = false;
+        memo_.layout.clear();
+        memo_.bytes.clear();
+        mark_ = p_;
+        if (!lit("[{\"xmin\":")) return false;
+        learn(Token::Xmin, 0);
+        if (!number(&h.xmin)) return false;
+        mark_ = p_;
+        if (!lit(",\"xmax\":")) return false;
+        learn(Token::Xmax, 0);
+        if (!number(&h.xmax)) return false;
+        mark_ = p_;
+        if (!lit("},{\"fields\":{")) return false;
+        bool repeats = false;
         if (!lit("}")) {
             for (size_t position = 0;; ++position) {
-                const RowRecordKey* key = key_at(position);
+                const RowRecordMemo::Key* key = key_at(position);
                 if (!key) return false;
+                repeats = repeats || key->repeated;
                 if (!key->kept) {
-                    if (!value(nullptr)) return false;
+                    if (!learnt_value(nullptr, position)) return false;
                 } else if (!key->repeated) {
-                    auto& field = row.fields.emplace_back(std::piecewise_construct, std::forward_as_tuple(key->sym),
-                                                          std::forward_as_tuple());
-                    if (!value(&field.second)) return false;
+                    if (!learnt_value(&new_field(row, key->sym), position)) return false;
                 } else {
                     // A later value under the same key replaces the earlier one where it stands.
                     DbValue v;
-                    if (!value(&v)) return false;
+                    if (!learnt_value(&v, position)) return false;
                     row.set(key->sym, std::move(v));
                 }
                 if (lit(",")) continue;
@@ -691,24 +791,58 @@ public:
             }
         }
         if (!lit("}]")) return false;
+        memo_.tail_at = static_cast<uint32_t>(memo_.bytes.size());
+        memo_.tail_size = static_cast<uint32_t>(p_ - mark_);
+        memo_.bytes.append(mark_, p_);
+        if (!only_blanks_left()) return false;
+        // Repeated keys are rare: their records keep the key by key road.
+        memo_.layout_known = !repeats;
+        return true;
+    }
+
+    // The bytes since the last value end before a value of kind `token`.
+    void learn(Token token, size_t position) {
+        memo_.layout.push_back({static_cast<uint32_t>(memo_.bytes.size()), static_cast<uint32_t>(p_ - mark_), token,
+                                static_cast<uint32_t>(position)});
+        memo_.bytes.append(mark_, p_);
+    }
+    bool learnt_value(DbValue* out, size_t position) {
+        bool ok;
+        if (lit("{\"Integer\":")) {
+            learn(Token::Integer, position);
+            ok = integer(out);
+        } else if (lit("{\"Text\":")) {
+            learn(Token::Text, position);
+            ok = text(out);
+        } else {
+            learn(Token::Value, position);
+            ok = value(out);
+        }
+        mark_ = p_;
+        return ok;
+    }
+
+    static DbValue& new_field(Row& row, Symbol key) {
+        return row.fields.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple())
+            .second;
+    }
+    size_t left() const { return static_cast<size_t>(end_ - p_); }
+    size_t at() const { return static_cast<size_t>(p_ - s_.data()); }
+    bool only_blanks_left() {
         for (; p_ < end_; ++p_)
             if (*p_ != ' ') return false;
         return true;
     }
 
-private:
-    static bool digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-    size_t left() const { return static_cast<size_t>(end_ - p_); }
-    size_t at() const { return static_cast<size_t>(p_ - s_.data()); }
-
     // Rows of a table repeat their keys in the same order: the key last seen
     // at a position is compared byte for byte before anything is decoded.
     // A key is learnt with the keys before it, so a memo that matched so far
     // also knows whether the key repeats one of them.
-    const RowRecordKey* key_at(size_t position) {
-        if (position < keys_.size()) {
-            const RowRecordKey& key = keys_[position];
-            if (key.matches(p_, left())) {
+    const RowRecordMemo::Key* key_at(size_t position) {
+        auto& keys = memo_.keys;
+        if (position < keys.size()) {
+            const RowRecordMemo::Key& key = keys[position];
+            if (left() >= key.written.size() && std::memcmp(p_, key.written.data(), key.written.size()) == 0) {
                 p_ += key.written.size();
                 return &key;
             }
@@ -716,12 +850,14 @@ private:
         const char* start = p_;
         std::string_view name;
         if (!plain_string(name) || !lit(":")) return nullptr;
-        RowRecordKey key(std::string_view(start, static_cast<size_t>(p_ - start)), column_key(name));
-        for (size_t i = 0; i < position; ++i) key.repeated = key.repeated || keys_[i].sym == key.sym;
+        RowRecordMemo::Key key;
+        key.written.assign(start, p_);
+        key.sym = column_key(name);
+        for (size_t i = 0; i < position; ++i) key.repeated = key.repeated || keys[i].sym == key.sym;
         key.kept = !keep_ || (*keep_)(key.sym);
-        keys_.resize(position);
-        keys_.push_back(std::move(key));
-        return &keys_.back();
+        keys.resize(position);
+        keys.push_back(std::move(key));
+        return &keys.back();
     }
     // A literal of known length compares inline, without a library call.
     template <size_t N>
@@ -733,38 +869,52 @@ private:
     }
     // Digits without a leading zero (a lone 0 aside) and in T's range, as
     // the general reader requires (a fraction or exponent after them fails
-    // the literal that must follow).
+    // the literal that must follow), into `out` or (null) only checked.
     template <class T>
-    bool number(T& out) {
+    bool number(T* out) {
         const char* p = p_;
         bool negative = false;
         if constexpr (std::is_signed_v<T>) {
             negative = p < end_ && *p == '-';
             p += negative;
         }
-        const char* first = p;
-        // Nineteen digits cannot overflow; a twentieth is checked.
-        const char* stop = end_ - p > 19 ? p + 19 : end_;
         uint64_t magnitude = 0;
-        for (; p < stop && digit(*p); ++p) magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
-        if (p == first || (*first == '0' && p - first > 1)) return false;
-        if (p < end_ && digit(*p)) {
-            if (__builtin_mul_overflow(magnitude, uint64_t{10}, &magnitude) ||
-                __builtin_add_overflow(magnitude, static_cast<uint64_t>(*p - '0'), &magnitude))
-                return false;
-            ++p;
-            if (p < end_ && digit(*p)) return false;
+        const char* first = p;
+        // Up to seven digits with room after them: read at once.
+        size_t run = 8;
+        if (end_ - p >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            run = digit_run(w);
+            if (run < 8 && run > 0) {
+                if (out) magnitude = eight_digits((w ^ (kEveryByte * '0')) << (8 * (8 - run)));
+                p += run;
+            }
         }
+        if (run == 8) {
+            // Nineteen digits cannot overflow; a twentieth is checked.
+            const char* stop = end_ - p > 19 ? p + 19 : end_;
+            for (; p < stop && digit(*p); ++p) magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
+            if (p < end_ && digit(*p)) {
+                if (__builtin_mul_overflow(magnitude, uint64_t{10}, &magnitude) ||
+                    __builtin_add_overflow(magnitude, static_cast<uint64_t>(*p - '0'), &magnitude))
+                    return false;
+                ++p;
+                if (p < end_ && digit(*p)) return false;
+            }
+        }
+        if (p == first || (*first == '0' && p - first > 1)) return false;
         if constexpr (std::is_signed_v<T>) {
             uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
             if (magnitude > limit) return false;
-            out = static_cast<T>(negative ? 0 - magnitude : magnitude);
-        } else {
-            out = magnitude;
+            if (out) *out = static_cast<T>(negative ? 0 - magnitude : magnitude);
+        } else if (out) {
+            *out = magnitude;
         }
         p_ = p;
         return true;
     }
+    static bool digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
     bool plain_string(std::string_view& out) {
         if (p_ >= end_ || *p_ != '"') return false;
         const char* start = p_ + 1;
@@ -779,16 +929,31 @@ private:
         }
         return false;
     }
-    // A text value: in place when it has no escape, else by the general
-    // rules.
+    // An Integer value's number and its closing brace.
+    bool integer(DbValue* out) {
+        int64_t i;
+        if (!number(out ? &i : nullptr) || !lit("}")) return false;
+        if (out) out->v.emplace<int64_t>(i);
+        return true;
+    }
+    // A Text value's string and its closing brace: in place when it has no
+    // escape, else by the general rules.
     bool text(DbValue* out) {
         if (p_ >= end_ || *p_ != '"') return false;
-        for (const char* p = p_ + 1; p < end_; ++p) {
+        const char* p = p_ + 1;
+        while (end_ - p >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            size_t stop = text_stop(w);
+            p += stop;
+            if (stop < 8) break;
+        }
+        for (; p < end_; ++p) {
             char c = *p;
             if (c == '"') {
                 if (out) out->v.emplace<std::string>(std::string(p_ + 1, p));
                 p_ = p + 1;
-                return true;
+                return lit("}");
             }
             if (c == '\\') break;
             if (static_cast<unsigned char>(c) < 0x20) return false;
@@ -798,7 +963,7 @@ private:
         if (!scan_string(s_, pos, decoded)) return false;
         p_ = s_.data() + pos;
         if (out) out->v.emplace<std::string>(std::move(decoded));
-        return true;
+        return lit("}");
     }
     bool floating(DbValue* out) {
         double x;
@@ -813,17 +978,12 @@ private:
         if (out) out->v.emplace<double>(x);
         return true;
     }
-    // A value into `out` (fresh, so NULL already), or only checked.
+    // Any value into `out` (fresh, so NULL already), or only checked.
     bool value(DbValue* out) {
-        if (lit("{\"Integer\":")) {
-            int64_t i;
-            if (!number(i)) return false;
-            if (out) out->v.emplace<int64_t>(i);
-        } else if (lit("{\"Text\":")) {
-            if (!text(out)) return false;
-        } else if (lit("\"Null\"")) {
-            return true;
-        } else if (lit("{\"Float\":")) {
+        if (lit("{\"Integer\":")) return integer(out);
+        if (lit("{\"Text\":")) return text(out);
+        if (lit("\"Null\"")) return true;
+        if (lit("{\"Float\":")) {
             if (!floating(out)) return false;
         } else if (lit("{\"Boolean\":")) {
             bool b = lit("true");
@@ -838,42 +998,26 @@ private:
     std::string_view s_;
     const char* p_;
     const char* end_;
-    std::vector<RowRecordKey>& keys_;
+    const char* mark_ = nullptr;  // where the last value read ended
+    RowRecordMemo& memo_;
     const std::function<bool(Symbol)>* keep_;
 };
 
 }  // namespace
 
 bool row_record_from_json(std::string_view json, MvccHeader& header, Row& row) {
-    thread_local std::vector<RowRecordKey> keys;
+    thread_local RowRecordMemo memo;
     row.fields.clear();
-    if (RowFastReader(json, keys, nullptr).read(header, row)) return true;
+    if (RowFastReader(json, memo, nullptr).read(header, row)) return true;
     row.fields.clear();
     return read_row_record(json, header, row);
-}
-
-RowRecordKey::RowRecordKey(std::string_view bytes, Symbol name) : written(bytes), sym(name) {
-    for (size_t i = 0; i < bytes.size() && i < sizeof head_; ++i)
-        head_[i / 8] |= uint64_t{static_cast<unsigned char>(bytes[i])} << (i % 8 * 8);
-}
-
-bool RowRecordKey::matches(const char* p, size_t left) const {
-    // Keys of up to sixteen bytes, with room after them, are compared as two words.
-    if (written.size() > sizeof head_ || left < sizeof head_)
-        return left >= written.size() && std::memcmp(p, written.data(), written.size()) == 0;
-    uint64_t w[2];
-    std::memcpy(w, p, sizeof w);
-    size_t n = written.size();
-    uint64_t mask0 = n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (n * 8)) - 1;
-    uint64_t mask1 = n <= 8 ? 0 : n == 16 ? ~uint64_t{0} : (uint64_t{1} << ((n - 8) * 8)) - 1;
-    return (((w[0] ^ head_[0]) & mask0) | ((w[1] ^ head_[1]) & mask1)) == 0;
 }
 
 RowRecordProjector::RowRecordProjector(std::function<bool(Symbol)> wanted) : wanted_(std::move(wanted)) {}
 
 bool RowRecordProjector::read(std::string_view json, MvccHeader& header, Row& row) {
     row.fields.clear();
-    if (RowFastReader(json, keys_, &wanted_).read(header, row)) return true;
+    if (RowFastReader(json, memo_, &wanted_).read(header, row)) return true;
     row.fields.clear();
     if (!read_row_record(json, header, whole_)) return false;
     for (auto& [key, value] : whole_.fields)

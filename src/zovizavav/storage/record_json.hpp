@@ -4,6 +4,7 @@
 // record.  Hand-written so that writing a row costs one pass over its values.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,22 +30,28 @@ bool row_record_set_xmax(char* record, size_t size, uint64_t xmax);
 // when the text is not a row record, `row` then holding any part of it.
 bool row_record_from_json(std::string_view json, MvccHeader& header, Row& row);
 
-// A key of the row records a reader has seen: its bytes as written, its
-// interned name, whether it repeats a key before it, whether its value is
-// kept.  The readers' memo; nothing else reads it.
-struct RowRecordKey {
-    RowRecordKey() = default;
-    RowRecordKey(std::string_view bytes, Symbol name);
-    // The `left` bytes at `p` start with this key as written.
-    bool matches(const char* p, size_t left) const;
-
-    std::string written;  // quotes and colon included
-    Symbol sym = kNoSymbol;
-    bool repeated = false;
-    bool kept = false;
-
-private:
-    uint64_t head_[2] = {};  // the first sixteen bytes of `written`, little-endian
+// What the fast readers remember of the row records read before, so that
+// the next record of the same table is mostly compared, not decoded: each
+// key as written, and the last record's layout (the bytes between its
+// values, each value's kind).  Nothing else reads it.
+struct RowRecordMemo {
+    struct Key {
+        std::string written;  // quotes and colon included
+        Symbol sym = kNoSymbol;
+        bool repeated = false;  // the same as a key before it
+        bool kept = false;
+    };
+    enum class Token : uint8_t { Xmin, Xmax, Integer, Text, Value };
+    struct Piece {
+        uint32_t at, size;  // the bytes before the value, in `bytes`
+        Token token;
+        uint32_t key;  // the value's key by position
+    };
+    std::vector<Key> keys;
+    bool layout_known = false;
+    std::vector<Piece> layout;
+    uint32_t tail_at = 0, tail_size = 0;  // the bytes after the last value
+    std::string bytes;
 };
 
 // Reads of row records only the values under the keys `wanted` accepts: a
@@ -61,7 +68,7 @@ public:
 
 private:
     std::function<bool(Symbol)> wanted_;
-    std::vector<RowRecordKey> keys_;
+    RowRecordMemo memo_;
     Row whole_;  // a record the fast road leaves to the general reader
 };
 

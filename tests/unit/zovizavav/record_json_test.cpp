@@ -311,6 +311,63 @@ TEST(RecordJson, ProjectedReadGivesTheWantedPartOfTheFullRead) {
     }
 }
 
+TEST(RecordJson, RecordsLaidOutAsTheLastOneReadAsTheGeneralRulesReadThem) {
+    // Each variant follows a record of its layout, so it is read by that
+    // layout; a leading blank sends it to the general rules instead.
+    const std::string before = R"([{"xmin":)", middle = R"(,"xmax":)", fields = R"(},{"fields":{"ID":{"Integer":)",
+                      k = R"(},"K":{"Integer":)", v = R"(},"V":{"Text":)", after = R"(}}}])";
+    auto record = [&](std::string_view xmin, std::string_view id, std::string_view kv, std::string_view text) {
+        return before + std::string(xmin) + middle + "0" + fields + std::string(id) + k + std::string(kv) + v +
+               std::string(text) + after;
+    };
+    const std::string base = record("1", "1", "2", "\"a\"");
+    struct Variant {
+        const char* xmin;
+        const char* id;
+        const char* k;
+        const char* text;
+    };
+    const Variant variants[] = {
+        {"18446744073709551615", "0", "-0", "\"\""},
+        {"18446744073709551616", "1", "2", "\"a\""},
+        {"007", "1", "2", "\"a\""},
+        {"12", "01", "2", "\"a\""},
+        {"12", "-", "2", "\"a\""},
+        {"12", "1234567", "12345678", "\"a long text of more than eight bytes\""},
+        {"1234567", "9223372036854775807", "-9223372036854775808", "\"\xc3\xbc\xe2\x82\xac\""},
+        {"1", "9223372036854775808", "2", "\"a\""},
+        {"1", "99999999999999999999", "2", "\"a\""},
+        {"1", "1.5", "2", "\"a\""},
+        {"1", "1e5", "2", "\"a\""},
+        {"1", "1\xc3\xbc", "2", "\"a\""},
+        {"1", "1", "2", R"("a\"b\\c\u0041\n")"},
+        {"1", "1", "2", R"("bad escape \q")"},
+        {"1", "1", "2", "\"control \x01 byte\""},
+        {"1", "1", "2", "\"eight by\ttab\""},
+        {"1", "1", "2", "\"ends\\\""},
+        {"1", "1", "2", "\"no end"},
+    };
+    const Symbol wanted = column_key("K");
+    RowRecordProjector projector([&](Symbol s) { return s == wanted; });
+    for (const Variant& c : variants) {
+        const std::string rec = record(c.xmin, c.id, c.k, c.text);
+        MvccHeader h, general_header;
+        Row row, general;
+        ASSERT_TRUE(row_record_from_json(base, h, row));
+        bool ok = row_record_from_json(rec, h, row);
+        bool general_ok = row_record_from_json(" " + rec, general_header, general);
+        ASSERT_EQ(ok, general_ok) << rec;
+        ASSERT_TRUE(projector.read(base, h, row));
+        EXPECT_EQ(projector.read(rec, h, row), general_ok) << rec;
+        if (!ok) continue;
+        EXPECT_EQ(h.xmin, general_header.xmin) << rec;
+        EXPECT_TRUE(same_value(row.fields.at(0).second, *general.find(wanted))) << rec;
+        ASSERT_TRUE(row_record_from_json(base, h, row));
+        ASSERT_TRUE(row_record_from_json(rec, h, row));
+        EXPECT_TRUE(same_fields(row, general)) << rec << "\n" << fields_text(row) << "\n" << fields_text(general);
+    }
+}
+
 TEST(Values, EqualityAndValueClass) {
     EXPECT_TRUE(db_value_eq(DbValue::null(), DbValue::null()));
     EXPECT_FALSE(db_value_eq(DbValue::integer(1), DbValue::floating(1.0)));
