@@ -870,8 +870,22 @@ private:
     // Digits without a leading zero (a lone 0 aside) and in T's range, as
     // the general reader requires (a fraction or exponent after them fails
     // the literal that must follow), into `out` or (null) only checked.
+    // Most numbers are a few digits with more text after them: read at once.
     template <class T>
-    bool number(T* out) {
+    [[gnu::always_inline]] bool number(T* out) {
+        if (left() >= 8) {
+            uint64_t w = load8(p_);
+            size_t run = digit_run(w);
+            if (run - 1 < 7 && (run == 1 || (w & 0xFF) != '0')) {
+                if (out) *out = static_cast<T>(eight_digits((w ^ (kEveryByte * '0')) << (8 * (8 - run))));
+                p_ += run;
+                return true;
+            }
+        }
+        return any_number(out);
+    }
+    template <class T>
+    bool any_number(T* out) {
         const char* p = p_;
         bool negative = false;
         if constexpr (std::is_signed_v<T>) {
