@@ -200,7 +200,8 @@ Result<Unit, std::string> change_children(ExecContext& cx, const ReferencingKey&
         positions.push_back(p);
         old_rows.push_back(versions[p].row);
         if (remove) continue;
-        auto row = std::make_shared<Row>(*versions[p].row);
+        const Row& held = *versions[p].row;
+        std::shared_ptr<Row> row = t->slabs.copy(held, held.find(key) ? 0 : 1);
         row->set(key, changes[j].second);
         new_rows.push_back(std::move(row));
     }

@@ -43,6 +43,9 @@ struct Assigned {
 };
 Result<std::vector<Assigned>, std::string> literal_assignments(
     const std::vector<std::pair<std::string, SqlExpr>>& assignments);
+// The new version of `row` with the assigned values, placed in the table's
+// slab (under its writer lock).
+std::shared_ptr<const Row> assigned_copy(TableData& t, const Row& row, const std::vector<Assigned>& assigned);
 
 // The assigned values keep the table's NOT NULL columns and foreign keys
 // (INSERT's texts); otherwise the error.

@@ -30,6 +30,7 @@
 #include "zovizavav/storage/mvcc.hpp"
 #include "zovizavav/storage/page_file.hpp"
 #include "zovizavav/storage/record_store.hpp"
+#include "zovizavav/storage/row_arena.hpp"
 #include "zovizavav/storage/values.hpp"
 #include "zovizavav/storage/wal.hpp"
 
@@ -130,6 +131,7 @@ struct TableData {
     uint32_t tail_page = 0;   // last page of the table's chain
     RecordLoc catalog_loc;    // the table's record in the catalog chain
     uint64_t stored_serial = 0;  // the serial counter the catalog record holds
+    RowSlabs slabs;  // where the rows the table's statements store are placed (under `writer`)
 };
 
 // Rows held in memory under a name: a CTE of the running WITH or a

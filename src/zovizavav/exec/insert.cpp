@@ -175,8 +175,7 @@ QueryResult do_update(ExecContext& cx, const std::string& T, const TableSchema& 
     QueryEngine& e = cx.engine;
     auto literal = literal_assignments(oc.assignments);
     if (!literal) return QueryResult::error(literal.release_error());
-    auto row = std::make_shared<Row>(*versions[p].row);
-    for (const Assigned& a : literal.value()) row->set(a.key, a.value);
+    std::shared_ptr<const Row> row = assigned_copy(t, *versions[p].row, literal.value());
     if (auto err = check_assigned(cx, schema, table, literal.value())) return QueryResult::error(std::move(*err));
     if (auto err = check_changed_unique(cx, schema, table, versions, {p}, {row}, literal.value()))
         return QueryResult::error(std::move(*err));
@@ -191,9 +190,8 @@ QueryResult do_update(ExecContext& cx, const std::string& T, const TableSchema& 
     old.loc = old_loc.value();
     old.xmax.store(cx.txn, std::memory_order_release);
     auto lsn = e.wal->append(cx.txn, kWalUpdate, schema.root_page_id, 0, {});
-    std::shared_ptr<const Row> shared = row;
-    e.cdc->publish(cdc_change_event_new(lsn ? lsn.value() : 0, cx.txn, T, ChangeOp::Update, versions[p].row, shared));
-    publish_version(t, cx.txn, shared, loc.value(), schema.root_page_id, indexes);
+    e.cdc->publish(cdc_change_event_new(lsn ? lsn.value() : 0, cx.txn, T, ChangeOp::Update, versions[p].row, row));
+    publish_version(t, cx.txn, row, loc.value(), schema.root_page_id, indexes);
     return affected_result(1);
 }
 
@@ -202,7 +200,9 @@ QueryResult do_update(ExecContext& cx, const std::string& T, const TableSchema& 
 QueryResult exec_insert(ExecContext& cx, Insert& s) {
     QueryEngine& e = cx.engine;
     std::string T = upper(s.table);
-    auto row = std::make_shared<Row>();
+    // Built before the table's writer lock is held, placed in the table's
+    // slab under it once every check passed.
+    Row row;
     TableSchema schema;
     std::shared_ptr<TableData> t;
     bool counter_raised = false;
@@ -213,23 +213,23 @@ QueryResult exec_insert(ExecContext& cx, Insert& s) {
         TableSchema& live = it->second;
         size_t n = s.columns.empty() ? std::min(s.values.size(), live.columns.size())
                                      : std::min(s.values.size(), s.columns.size());
-        row->fields.reserve(live.columns.size());
+        row.fields.reserve(live.columns.size());
         for (size_t i = 0; i < n; ++i) {
             auto v = expr_to_literal_value(s.values[i]);
             if (!v) return QueryResult::error(v.release_error());
             const std::string& name = s.columns.empty() ? live.columns[i].first : s.columns[i];
-            row->set(column_key(upper(name)), v.release_value());
+            row.set(column_key(upper(name)), v.release_value());
         }
         for (const ColumnDef& c : live.column_defs) {
             Symbol key = column_key(upper(c.name));
-            if (c.is_serial && is_missing(*row, key)) {
+            if (c.is_serial && is_missing(row, key)) {
                 live.serial_counter += 1;
                 counter_raised = true;
-                row->set(key, DbValue::integer(static_cast<int64_t>(live.serial_counter)));
-            } else if (is_missing(*row, key) && c.default_value) {
-                row->set(key, default_value_of(*c.default_value));
+                row.set(key, DbValue::integer(static_cast<int64_t>(live.serial_counter)));
+            } else if (is_missing(row, key) && c.default_value) {
+                row.set(key, default_value_of(*c.default_value));
             }
-            if (c.not_null && is_missing(*row, key))
+            if (c.not_null && is_missing(row, key))
                 return QueryResult::error(not_null_error(c.name, s.table));
         }
         schema = live;
@@ -238,7 +238,7 @@ QueryResult exec_insert(ExecContext& cx, Insert& s) {
     if (!t) return QueryResult::error(fmt::format("Data tabel '{}' belum diinisialisasi", s.table));
 
     for (const ForeignKeyConstraint& fk : schema.foreign_keys) {
-        const DbValue* v = row->find(column_key(upper(fk.column)));
+        const DbValue* v = row.find(column_key(upper(fk.column)));
         if (!v || v->is_null()) continue;
         if (auto err = check_parent_value(cx, fk, *v)) return QueryResult::error(std::move(*err));
     }
@@ -254,7 +254,7 @@ QueryResult exec_insert(ExecContext& cx, Insert& s) {
     VersionList::View versions = t->versions.view();
     for (const std::string& col : unique_cols) {
         Symbol key = column_key(upper(col));
-        const DbValue* v = row->find(key);
+        const DbValue* v = row.find(key);
         if (!v || v->is_null()) continue;
         const BTreeIndex* index = nullptr;
         for (const IndexedColumn& c : indexes)
@@ -276,11 +276,11 @@ QueryResult exec_insert(ExecContext& cx, Insert& s) {
             return QueryResult::error(stored.release_error());
         }
     }
-    auto loc = store_version(e, *t, tail, MvccHeader{cx.txn, 0}, *row, undo);
+    auto loc = store_version(e, *t, tail, MvccHeader{cx.txn, 0}, row, undo);
     if (!loc) return QueryResult::error(loc.release_error());
 
     auto lsn = e.wal->append(cx.txn, kWalInsert, schema.root_page_id, 0, {});
-    std::shared_ptr<const Row> shared = row;
+    std::shared_ptr<const Row> shared = t->slabs.take(std::move(row));
     e.cdc->publish(cdc_change_event_new(lsn ? lsn.value() : 0, cx.txn, T, ChangeOp::Insert, nullptr, shared));
     publish_version(*t, cx.txn, shared, loc.value(), schema.root_page_id, indexes);
 

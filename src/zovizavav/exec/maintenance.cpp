@@ -2,8 +2,9 @@
 //
 // VACUUM drops every ended version (xmax set: every session runs as one
 // transaction, so no reader can still see it) from memory and from the
-// table's page chain, then rebuilds the table's indexes, whose positions
-// the compaction moved.
+// table's page chain, repacks the live rows into fresh slabs when the
+// table's slabs hold more than twice what they need, then rebuilds the
+// table's indexes, whose positions the compaction moved.
 #include <fmt/format.h>
 
 #include "zovizavav/exec/change_rows.hpp"
@@ -28,10 +29,24 @@ Result<uint64_t, std::string> vacuum_table(QueryEngine& e, const std::string& T,
             return Err(removed.release_error());
         }
     }
-    if (dead == 0) return dead;
-    TRY(commit_pages(*e.storage, undo));
-    t.versions.rebuild([](const RowVersion& v) { return v.header().xmax == 0 ? v.row : nullptr; });
-    reindex_table(e, T, schema, t);
+    if (dead > 0) TRY(commit_pages(*e.storage, undo));
+    size_t needed = 0;
+    for (size_t i = 0; i < versions.size; ++i)
+        if (versions[i].header().xmax == 0) needed += RowSlabs::placed_bytes(*versions[i].row);
+    if (t.slabs.live_bytes() > 2 * needed) {
+        // The live rows move to fresh slabs, in their order: the slabs that
+        // held ended versions (or rows of failed statements) go once no
+        // reader holds them.  Below that waste the rows stay where they
+        // are, as a row the change history holds would be kept twice.
+        t.slabs.restart();
+        t.versions.rebuild([&](const RowVersion& v) -> std::shared_ptr<const Row> {
+            if (v.header().xmax != 0) return nullptr;
+            return t.slabs.copy(*v.row);
+        });
+    } else if (dead > 0) {
+        t.versions.rebuild([](const RowVersion& v) { return v.header().xmax == 0 ? v.row : nullptr; });
+    }
+    if (dead > 0) reindex_table(e, T, schema, t);
     return dead;
 }
 

@@ -50,7 +50,8 @@ QueryResult alter_table(ExecContext& cx, const std::string& written,
     if (change) {
         for (size_t i = 0; i < versions.size; ++i) {
             const RowVersion& v = versions[i];
-            auto row = std::make_shared<Row>(*v.row);
+            // Room for the one field an added column brings.
+            std::shared_ptr<Row> row = t->slabs.copy(*v.row, 1);
             change(*row);
             auto loc = chain_replace(*e.storage, tail, kPageTypeTable, v.loc, row_to_json(v.header(), *row), undo);
             if (!loc) {

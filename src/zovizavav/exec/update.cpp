@@ -47,6 +47,14 @@ Result<std::vector<Assigned>, std::string> literal_assignments(
     return out;
 }
 
+std::shared_ptr<const Row> assigned_copy(TableData& t, const Row& row, const std::vector<Assigned>& assigned) {
+    size_t added = 0;
+    for (const Assigned& a : assigned) added += row.find(a.key) ? 0 : 1;
+    std::shared_ptr<Row> out = t.slabs.copy(row, added);
+    for (const Assigned& a : assigned) out->set(a.key, a.value);
+    return out;
+}
+
 std::optional<std::string> check_assigned(ExecContext& cx, const TableSchema& schema, const std::string& table,
                                           const std::vector<Assigned>& assigned) {
     for (const Assigned& a : assigned) {
@@ -99,10 +107,8 @@ QueryResult exec_update(ExecContext& cx, Update& s) {
         if (!picked) return QueryResult::error(picked.release_error());
         std::vector<size_t> positions = picked.release_value();
         for (size_t i : positions) {
-            auto row = std::make_shared<Row>(*versions[i].row);
-            for (const Assigned& a : assigned) row->set(a.key, a.value);
             old_rows.push_back(versions[i].row);
-            new_rows.push_back(std::move(row));
+            new_rows.push_back(assigned_copy(*t, *versions[i].row, assigned));
         }
         if (positions.empty()) {
             if (s.returning) return returning_result(e, *s.returning, schema, {});

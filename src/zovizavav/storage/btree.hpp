@@ -1,8 +1,15 @@
-// In-memory ordered indexes over one column: key → the positions of the row
+// In-memory key indexes over one column: key → the positions of the row
 // versions that held it, in the table's version list.  Every location of a
 // key is kept (a non-unique column, or later versions of a row), positions
 // are 32 bits wide, and a caller re-checks the row it finds there, so a
 // lookup gives exactly the rows a scan would.
+//
+// Statements ask an index for one key at a time, never for a range, so the
+// keys sit in a flat hash table: the keys and their first locations in one
+// list (in the order they came), the open-addressed slots in another, and a
+// key's later locations chained in a third.  An index is a handful of heap
+// blocks whatever its size, which makes dropping it (closing a database)
+// cheap; only a text key too long to sit inside its string has a block.
 //
 // Compacting a version list moves positions: the index notes the list
 // generation its positions belong to, and a lookup made for another
@@ -12,7 +19,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,10 +31,9 @@
 
 namespace tarvo::db {
 
-// Integer keys sort before text keys; texts bytewise.
+// An integer key and a text key are never equal; texts compare bytewise.
 struct IndexKey {
     std::variant<int64_t, std::string> k;
-    bool operator<(const IndexKey& o) const { return k < o.k; }
     bool operator==(const IndexKey& o) const { return k == o.k; }
 };
 
@@ -60,14 +65,37 @@ public:
     void defer_fill(Fill fill);
 
 private:
+    static constexpr uint32_t kNone = UINT32_MAX;
+    struct Entry {
+        IndexKey key;
+        RowLocation first;
+        uint32_t more_head = kNone;  // the key's later locations, oldest first
+        uint32_t more_tail = kNone;
+    };
+    struct More {
+        RowLocation loc;
+        uint32_t next = kNone;
+    };
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t entry = kNone;  // kNone: empty
+    };
+
     void fill_pending() const;
+    // Const for the deferred fill, which a lookup may run.
+    void add(IndexKey key, RowLocation loc) const;
+    // The slot holding the key, or the empty slot where it would go.
+    size_t probe(const IndexKey& key, uint32_t hash) const;
+    void grow() const;
 
     std::string column_;
     uint64_t generation_;
     mutable std::shared_mutex lock_;
     mutable std::once_flag filled_;
     mutable Fill pending_;
-    mutable std::map<IndexKey, std::vector<RowLocation>> entries_;
+    mutable std::vector<Entry> entries_;
+    mutable std::vector<More> more_;
+    mutable std::vector<Slot> slots_;  // a power of two long, at most three quarters used
 };
 
 }  // namespace tarvo::db

@@ -1,5 +1,6 @@
 #include "zovizavav/storage/row_arena.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 
@@ -36,6 +37,14 @@ void* take_slab() {
     return ::operator new(RowArena::kSlab);
 }
 
+void free_slabs(void* chain) {
+    while (chain) {
+        void* next = slab_link(chain);
+        ::operator delete(chain);
+        chain = next;
+    }
+}
+
 void give_back(void* chain) {
     SpareSlabs& s = spare_slabs();
     std::unique_lock lock(s.lock);
@@ -47,11 +56,7 @@ void give_back(void* chain) {
         chain = next;
     }
     lock.unlock();
-    while (chain) {
-        void* next = slab_link(chain);
-        ::operator delete(chain);
-        chain = next;
-    }
+    free_slabs(chain);
 }
 
 }  // namespace
@@ -62,27 +67,91 @@ RowArena::~RowArena() {
         ::operator delete(large_);
         large_ = next;
     }
-    give_back(slabs_);
+    if (block_ == kSlab)
+        give_back(slabs_);
+    else
+        free_slabs(slabs_);
 }
 
 void* RowArena::do_allocate(size_t bytes, size_t align) {
     constexpr size_t kHeader = alignof(std::max_align_t);
     if (bytes > kSlab / 4 || align > kHeader) {
         auto* b = static_cast<Block*>(::operator new(kHeader + align + bytes));
+        held_ += kHeader + align + bytes;
         b->next = large_;
         large_ = b;
         return reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(b) + kHeader + align - 1) & ~(align - 1));
     }
     uintptr_t at = (reinterpret_cast<uintptr_t>(at_) + align - 1) & ~(align - 1);
     if (!at_ || at + bytes > reinterpret_cast<uintptr_t>(end_)) {
-        auto* b = static_cast<Block*>(take_slab());
+        size_t size = block_ == kSlab ? kSlab : std::max(block_, kHeader + bytes);
+        auto* b = static_cast<Block*>(block_ == kSlab ? take_slab() : ::operator new(size));
+        held_ += size;
         b->next = slabs_;
         slabs_ = b;
         at = (reinterpret_cast<uintptr_t>(b) + kHeader + align - 1) & ~(align - 1);
-        end_ = reinterpret_cast<uint8_t*>(b) + kSlab;
+        end_ = reinterpret_cast<uint8_t*>(b) + size;
     }
     at_ = reinterpret_cast<uint8_t*>(at + bytes);
     return reinterpret_cast<void*>(at);
+}
+
+// A slab's rows are built one by one in room its arena gives at the start,
+// and destroyed with it.
+struct RowSlabs::Slab {
+    Slab(size_t capacity, size_t block, std::shared_ptr<std::atomic<size_t>> counter)
+        : arena(block), live(std::move(counter)), capacity(capacity) {
+        rows = static_cast<Row*>(arena.allocate(capacity * sizeof(Row), alignof(Row)));
+        recount();
+    }
+    Slab(const Slab&) = delete;
+    Slab& operator=(const Slab&) = delete;
+    ~Slab() {
+        for (size_t i = 0; i < count; ++i) rows[i].~Row();
+        live->fetch_sub(counted, std::memory_order_relaxed);
+    }
+    // Adds what the arena took since the last count to the table's bytes.
+    void recount() {
+        size_t now = sizeof(Slab) + arena.held();
+        live->fetch_add(now - counted, std::memory_order_relaxed);
+        counted = now;
+    }
+
+    RowArena arena;
+    std::shared_ptr<std::atomic<size_t>> live;
+    size_t counted = 0;
+    size_t capacity;
+    size_t count = 0;
+    Row* rows;
+};
+
+std::shared_ptr<Row> RowSlabs::make(size_t width) {
+    size_t fields = width * sizeof(Row::Fields::value_type);
+    if (!current_ || current_->count == current_->capacity) {
+        // Blocks sized for the slab's rows if they are as wide as this one.
+        size_t block = std::clamp(next_rows_ * (sizeof(Row) + fields + alignof(std::max_align_t)), size_t{256},
+                                  RowArena::kSlab);
+        current_ = std::make_shared<Slab>(next_rows_, block, live_);
+        next_rows_ = std::min(next_rows_ * 2, kMaxRows);
+    }
+    Slab& s = *current_;
+    Row* row = new (&s.rows[s.count]) Row{Row::Fields(FieldAllocator<Row::Fields::value_type>(&s.arena))};
+    ++s.count;
+    row->fields.reserve(width);
+    s.recount();
+    return std::shared_ptr<Row>(current_, row);
+}
+
+std::shared_ptr<Row> RowSlabs::copy(const Row& row, size_t extra) {
+    std::shared_ptr<Row> out = make(row.fields.size() + extra);
+    out->fields.assign(row.fields.begin(), row.fields.end());
+    return out;
+}
+
+std::shared_ptr<Row> RowSlabs::take(Row&& row) {
+    std::shared_ptr<Row> out = make(row.fields.size());
+    out->fields.assign(std::make_move_iterator(row.fields.begin()), std::make_move_iterator(row.fields.end()));
+    return out;
 }
 
 }  // namespace tarvo::db

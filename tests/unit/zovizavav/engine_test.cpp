@@ -691,5 +691,97 @@ TEST_F(EngineTest, LimitedOrderingGivesTheHeadOfTheFullOrdering) {
     }
 }
 
+// Rows the statements store live in their table's slabs: VACUUM leaves a
+// table the memory of its live rows only.
+size_t live_bytes(Database& db, const std::string& table) { return db.engine->table(table)->slabs.live_bytes(); }
+// The change history keeps the rows of its newest events; an empty one
+// leaves the table's own memory to measure.
+void forget_changes(Database& db) { db.engine->cdc = std::make_shared<CdcHub>(1); }
+
+const std::string kLong = "teks yang jauh lebih panjang dari isi sebuah string pendek";
+
+TEST_F(EngineTest, EveryWritePathReadsBackTheSameAfterVacuumAndReopening) {
+    struct Query {
+        std::string sql;
+        std::string expected;
+    };
+    const std::vector<Query> queries = {
+        {"SELECT id, nama, skor, aktif FROM w ORDER BY id",
+         "1|Z|1.5|true\n3|dua|7|NULL\n4|empat|NULL|true\n5|" + kLong + "|2.25|true\n"},
+        {"SELECT id, k, catatan FROM a ORDER BY id", "1|Z|x\n2|" + kLong + "|x\n3|Z|x\n4|empat|x\n"},
+        {"SELECT id FROM a WHERE k = 'Z'", "1\n3\n"},
+        {"SELECT nama FROM w WHERE id = 3", "dua\n"},
+        {"SELECT id FROM w WHERE nama = '" + kLong + "'", "5\n"},
+    };
+    auto check = [&](Database& db, const char* when) {
+        for (const Query& q : queries) EXPECT_EQ(rows(db, q.sql), q.expected) << when << ": " << q.sql;
+    };
+    {
+        auto db = open();
+        run(*db, "CREATE TABLE w (id INTEGER PRIMARY KEY, nama TEXT UNIQUE, skor FLOAT, aktif BOOLEAN)");
+        run(*db,
+            "CREATE TABLE a (id INTEGER PRIMARY KEY, k TEXT REFERENCES w (nama) ON DELETE SET NULL ON UPDATE CASCADE)");
+        run(*db, "CREATE INDEX i_ak ON a (k)");
+        run(*db, "INSERT INTO w VALUES (1, 'A', 1.5, true)");
+        run(*db, "INSERT INTO w (id, nama, aktif) VALUES (2, 'B', false)");
+        run(*db, "INSERT INTO w VALUES (3, 'C', 3, NULL)");
+        run(*db, "INSERT INTO w VALUES (4, '" + kLong + "', 0, true)");
+        for (const std::string v : {"(1, 'A')", "(2, 'B')", "(3, 'A')"}) run(*db, "INSERT INTO a VALUES " + v);
+        run(*db, "INSERT INTO a VALUES (4, '" + kLong + "')");
+        run(*db, "INSERT INTO w (id, nama) VALUES (3, 'dobel') ON CONFLICT (id) DO UPDATE SET nama = 'dua', skor = 7");
+        run(*db, "UPDATE w SET nama = 'Z' WHERE id = 1");  // a's rows 1 and 3 follow
+        run(*db, "DELETE FROM w WHERE nama = 'B'");        // a's row 2 loses its key
+        run(*db, "UPDATE w SET nama = 'empat', skor = NULL WHERE id = 4");
+        run(*db, "INSERT INTO w VALUES (5, '" + kLong + "', 2.25, true)");
+        run(*db, "UPDATE a SET k = '" + kLong + "' WHERE id = 2");
+        run(*db, "ALTER TABLE a ADD COLUMN catatan TEXT DEFAULT 'x'");
+        check(*db, "stored");
+        run(*db, "VACUUM");
+        check(*db, "after VACUUM");
+        run(*db, "UPDATE w SET aktif = NULL WHERE id = 3");
+    }
+    auto db = open();
+    check(*db, "reopened");
+    run(*db, "VACUUM");
+    check(*db, "reopened, after VACUUM");
+}
+
+TEST_F(EngineTest, VacuumLeavesATableTheMemoryOfItsLiveRows) {
+    auto db = open();
+    run(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)");
+    run(*db, "CREATE TABLE u (id INTEGER PRIMARY KEY, v TEXT)");
+    run(*db, "BEGIN");
+    for (int i = 1; i <= 2000; ++i)
+        run(*db, "INSERT INTO t VALUES (" + std::to_string(i) + ", '" + (i % 100 ? "buang" : "simpan") + "')");
+    for (int i = 100; i <= 2000; i += 100) run(*db, "INSERT INTO u VALUES (" + std::to_string(i) + ", 'simpan')");
+    run(*db, "COMMIT");
+    size_t full = live_bytes(*db, "T");
+    size_t few = live_bytes(*db, "U");
+    ASSERT_LT(few * 4, full);
+
+    // Little waste: the rows stay where they are, as the change history
+    // holds them too and a copy would keep them twice.
+    run(*db, "UPDATE t SET v = 'buang' WHERE id < 40");
+    size_t churned = live_bytes(*db, "T");
+    run(*db, "VACUUM t");
+    EXPECT_EQ(live_bytes(*db, "T"), churned);
+
+    // Twenty rows left, one in each stretch of a hundred.
+    run(*db, "DELETE FROM t WHERE v = 'buang'");
+    forget_changes(*db);
+    run(*db, "VACUUM t");
+    EXPECT_EQ(live_bytes(*db, "T"), few);
+
+    // Churn: each round ends every version and makes a new one.
+    for (int round = 0; round < 30; ++round) {
+        run(*db, "UPDATE t SET v = 'putaran " + std::to_string(round % 10) + "'");
+        forget_changes(*db);
+        run(*db, "VACUUM t");
+        EXPECT_EQ(live_bytes(*db, "T"), few) << "round " << round;
+    }
+    EXPECT_EQ(rows(*db, "SELECT COUNT(*), MIN(id), MAX(id) FROM t"), "20|100|2000\n");
+    EXPECT_EQ(rows(*db, "SELECT v FROM t WHERE id = 1500"), "putaran 9\n");
+}
+
 }  // namespace
 }  // namespace tarvo::db
