@@ -2,10 +2,13 @@
 // of GROUP BY in order of first appearance, HAVING, the value of a
 // projection item over a group, and the single row of aggregates of a
 // SELECT without GROUP BY.
+#include <algorithm>
 #include <unordered_map>
 
 #include "zovizavav/exec/eval.hpp"
 #include "zovizavav/exec/query.hpp"
+#include "zovizavav/storage/record_json.hpp"
+#include "zovizavav/storage/row_arena.hpp"
 
 namespace tarvo::db {
 
@@ -256,6 +259,73 @@ QueryResult single_row_aggregates(ExecContext& cx, const Select& s, const std::v
     r.rows.push_back(std::move(out));
     r.count = 1;
     return r;
+}
+
+namespace {
+
+// The keys an aggregate-only projection reads from a stored row: each item
+// COUNT, SUM, AVG, MIN or MAX (an alias allowed) of `*` (COUNT only) or of
+// one plain column; nullopt for any other projection.  A dotted column name
+// also reads the key after its dot, as the column lookup does.
+std::optional<std::vector<Symbol>> plain_aggregate_keys(const std::vector<SqlExpr>& columns) {
+    std::vector<Symbol> keys;
+    for (const SqlExpr& item : columns) {
+        const SqlExpr& call = call_of(item);
+        if (call.kind != ExprKind::FunctionCall) return std::nullopt;
+        Agg agg = aggregate_of(call.text, true);
+        bool star = call.kids.empty() || (call.kids.size() == 1 && call.kids[0].kind == ExprKind::Wildcard);
+        if (agg == Agg::Count && star) continue;
+        if (agg != Agg::Count && agg != Agg::Sum && agg != Agg::Avg && agg != Agg::Min && agg != Agg::Max)
+            return std::nullopt;
+        if (call.kids.size() != 1 || call.kids[0].kind != ExprKind::Column) return std::nullopt;
+        Symbol key = call.kids[0].key;
+        keys.push_back(key);
+        const std::string& name = symbol_name(key);
+        if (size_t dot = name.find('.'); dot != std::string::npos)
+            keys.push_back(column_key(std::string_view(name).substr(dot + 1)));
+    }
+    return keys;
+}
+
+}  // namespace
+
+std::optional<QueryResult> aggregates_from_records(ExecContext& cx, const Select& s, const RecordWalk& walk) {
+    if (s.where_clause || !s.group_by.empty() || s.having || s.order_by || s.limit || s.offset || s.is_distinct ||
+        s.join || !s.joins.empty())
+        return std::nullopt;
+    std::optional<std::vector<Symbol>> keys = plain_aggregate_keys(s.columns);
+    if (!keys) return std::nullopt;
+    // A qualified key of a stored row can answer for a plain column name:
+    // such keys are read too, so that each lookup finds what it finds in the
+    // whole row.
+    RowRecordProjector projector([&](Symbol key) {
+        return std::find(keys->begin(), keys->end(), key) != keys->end() ||
+               symbol_name(key).find('.') != std::string::npos;
+    });
+    // Rows of one transaction follow each other: a header like the last one
+    // is as visible as it was, the snapshot being fixed.
+    MvccHeader last;
+    bool last_visible = false, seen = false;
+    RowArena arena;
+    std::vector<Row> rows;
+    MvccHeader stored;
+    bool walked = walk([&](const MvccHeader& h, std::string_view record) {
+        if (!seen || h.xmin != last.xmin || h.xmax != last.xmax) {
+            last = h;
+            seen = true;
+            last_visible = cx.engine.txn_manager->is_visible(h, cx.snapshot, cx.txn);
+        }
+        if (!last_visible) return;
+        Row& row = rows.emplace_back(Row{Row::Fields(FieldAllocator<Row::Fields::value_type>(&arena))});
+        row.fields.reserve(keys->size());
+        // A record that does not read is no row, as at load.
+        if (!projector.read(record, stored, row)) rows.pop_back();
+    });
+    if (!walked) return std::nullopt;
+    std::vector<RowPtr> pointers;
+    pointers.reserve(rows.size());
+    for (const Row& row : rows) pointers.push_back(&row);
+    return single_row_aggregates(cx, s, pointers);
 }
 
 }  // namespace tarvo::db

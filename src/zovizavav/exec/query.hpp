@@ -6,9 +6,11 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -80,6 +82,17 @@ bool has_subquery(const SqlExpr& e);
 // Grouping and aggregates.
 bool select_has_aggregate(const std::vector<SqlExpr>& columns);
 QueryResult single_row_aggregates(ExecContext& cx, const Select& s, const std::vector<RowPtr>& rows);
+// Hands a stored table's records (version header, record text) to the
+// visitor in chain order; false when it cannot, whatever it handed so far
+// then counting for nothing.
+using RecordVisit = std::function<void(const MvccHeader&, std::string_view)>;
+using RecordWalk = std::function<bool(const RecordVisit&)>;
+// A SELECT whose every item is COUNT, SUM, AVG, MIN or MAX of `*` (COUNT)
+// or of a plain column, over one table with no WHERE, grouping, ordering,
+// OFFSET, LIMIT, DISTINCT or join: computed from the records `walk` gives,
+// each read only for the columns it names, by the aggregate code of built
+// rows.  nullopt for any other SELECT, or when `walk` gives false.
+std::optional<QueryResult> aggregates_from_records(ExecContext& cx, const Select& s, const RecordWalk& walk);
 // The grouped road up to the output rows (titles in `r.columns`, rows in `r.rows`).
 Result<Unit, std::string> grouped_rows(ExecContext& cx, const Select& s, const std::vector<RowPtr>& rows,
                                        QueryResult& r);

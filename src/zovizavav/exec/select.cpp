@@ -177,12 +177,33 @@ void finish_output_rows(const Select& s, const std::vector<SqlExpr>& projection,
     r.count = r.rows.size();
 }
 
+// Tables are built as the file opens: none has records left to walk.
+bool visit_unbuilt_records(const TableData&, const RecordVisit&) { return false; }
+
+// An aggregate-only SELECT over a stored table whose rows are not built yet
+// reads the columns it names from the stored records, and the table stays
+// unbuilt.  The table is looked up only for a SELECT of that form.
+std::optional<QueryResult> unbuilt_table_aggregates(ExecContext& cx, const Select& s, const std::string& T) {
+    return aggregates_from_records(cx, s, [&](const RecordVisit& visit) {
+        if (CteScope::find(T)) return false;
+        QueryEngine& e = cx.engine;
+        std::shared_ptr<TableData> data;
+        {
+            std::shared_lock lock(e.schemas_lock);
+            if (!e.schemas.contains(T)) return false;
+            data = e.table(T);
+        }
+        return data && visit_unbuilt_records(*data, visit);
+    });
+}
+
 }  // namespace
 
 QueryResult exec_select(ExecContext& cx, Select& s) {
     if (auto resolved = resolve_select_subqueries(cx, s); !resolved) return QueryResult::error(resolved.release_error());
     std::string T = upper(s.from_table);
     if (T.empty() || T == "DUAL") return no_from(cx, s);
+    if (std::optional<QueryResult> r = unbuilt_table_aggregates(cx, s, T)) return std::move(*r);
 
     QueryEngine& e = cx.engine;
     RowSource src;

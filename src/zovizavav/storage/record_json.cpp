@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -200,6 +202,122 @@ std::string table_schema_to_json(const TableSchema& s) {
 
 namespace {
 
+// The tokens of the record JSON.  The general reader and the fast roads
+// below read them with the same functions, so that every road accepts
+// exactly the same texts.
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A number (no leading zero, no '+', digits on both sides of a point) at
+// `pos`, which moves past it.
+bool scan_number(std::string_view s, size_t& pos) {
+    size_t at = pos;
+    if (at < s.size() && s[at] == '-') ++at;
+    size_t digits = at;
+    while (at < s.size() && is_digit(s[at])) ++at;
+    if (at == digits || (s[digits] == '0' && at - digits > 1)) return false;
+    if (at < s.size() && s[at] == '.') {
+        size_t fraction = ++at;
+        while (at < s.size() && is_digit(s[at])) ++at;
+        if (at == fraction) return false;
+    }
+    if (at < s.size() && (s[at] == 'e' || s[at] == 'E')) {
+        ++at;
+        if (at < s.size() && (s[at] == '+' || s[at] == '-')) ++at;
+        size_t exponent = at;
+        while (at < s.size() && is_digit(s[at])) ++at;
+        if (at == exponent) return false;
+    }
+    pos = at;
+    return true;
+}
+
+bool scan_hex4(std::string_view s, size_t& pos, uint32_t& v) {
+    if (s.size() - pos < 4) return false;
+    v = 0;
+    for (int i = 0; i < 4; ++i) {
+        char c = s[pos++];
+        v <<= 4;
+        if (c >= '0' && c <= '9') v |= static_cast<uint32_t>(c - '0');
+        else if (c >= 'a' && c <= 'f') v |= static_cast<uint32_t>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F') v |= static_cast<uint32_t>(c - 'A' + 10);
+        else return false;
+    }
+    return true;
+}
+
+// A string from its opening quote at `pos`, decoded into `out`; `pos` moves
+// past the closing quote.
+bool scan_string(std::string_view s, size_t& pos, std::string& out) {
+    ++pos;
+    out.clear();
+    while (pos < s.size()) {
+        char c = s[pos++];
+        if (c == '"') return true;
+        if (static_cast<unsigned char>(c) < 0x20) return false;
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (pos >= s.size()) return false;
+        char e = s[pos++];
+        switch (e) {
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case '/': out += '/'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                uint32_t cp;
+                if (!scan_hex4(s, pos, cp)) return false;
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    uint32_t lo;
+                    if (s.substr(pos, 2) != "\\u") return false;
+                    pos += 2;
+                    if (!scan_hex4(s, pos, lo) || lo < 0xDC00 || lo > 0xDFFF) return false;
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                    return false;
+                }
+                utf8_append(out, static_cast<char32_t>(cp));
+                break;
+            }
+            default: return false;
+        }
+    }
+    return false;
+}
+
+// A number's text as an integer of T: no fraction, no exponent, in range.
+template <class T>
+bool integer_from_text(std::string_view t, T& out) {
+    if (t.find_first_of(".eE") != std::string_view::npos) return false;
+    if (std::is_unsigned_v<T> && t[0] == '-') return false;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), out);
+    return r.ec == std::errc() && r.ptr == t.data() + t.size();
+}
+
+// A number's text as a float; beyond the float range it is an infinity or
+// zero, as the C library rounds it.
+bool float_from_text(std::string_view t, double& x) {
+    auto r = std::from_chars(t.data(), t.data() + t.size(), x);
+    if (r.ec == std::errc::result_out_of_range) x = std::strtod(std::string(t).c_str(), nullptr);
+    else if (r.ec != std::errc()) return false;
+    return true;
+}
+
+// The text forms of the floats a number cannot write.
+bool non_finite_from_text(std::string_view t, double& x) {
+    if (t == "NaN") x = std::nan("");
+    else if (t == "inf") x = HUGE_VAL;
+    else if (t == "-inf") x = -HUGE_VAL;
+    else return false;
+    return true;
+}
+
 struct JNode {
     enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
     bool b = false;
@@ -239,92 +357,16 @@ private:
         if (c == '[') return parse_array(out, depth);
         if (c == '"') {
             out.kind = JNode::String;
-            return parse_string(out.text);
+            return scan_string(s_, pos_, out.text);
         }
         if (c == 't') return out.kind = JNode::Bool, out.b = true, literal("true");
         if (c == 'f') return out.kind = JNode::Bool, out.b = false, literal("false");
         if (c == 'n') return out.kind = JNode::Null, literal("null");
-        return parse_number(out);
-    }
-
-    bool parse_number(JNode& out) {
         size_t start = pos_;
-        if (pos_ < s_.size() && s_[pos_] == '-') ++pos_;
-        size_t digits = pos_;
-        while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
-        if (pos_ == digits) return false;
-        if (s_[digits] == '0' && pos_ - digits > 1) return false;
-        if (pos_ < s_.size() && s_[pos_] == '.') {
-            ++pos_;
-            size_t f = pos_;
-            while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
-            if (pos_ == f) return false;
-        }
-        if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
-            ++pos_;
-            if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
-            size_t f = pos_;
-            while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
-            if (pos_ == f) return false;
-        }
+        if (!scan_number(s_, pos_)) return false;
         out.kind = JNode::Number;
         out.text.assign(s_.substr(start, pos_ - start));
         return true;
-    }
-
-    bool hex4(uint32_t& v) {
-        if (pos_ + 4 > s_.size()) return false;
-        v = 0;
-        for (int i = 0; i < 4; ++i) {
-            char c = s_[pos_++];
-            v <<= 4;
-            if (c >= '0' && c <= '9') v |= static_cast<uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f') v |= static_cast<uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') v |= static_cast<uint32_t>(c - 'A' + 10);
-            else return false;
-        }
-        return true;
-    }
-
-    bool parse_string(std::string& out) {
-        ++pos_;  // opening quote
-        out.clear();
-        while (pos_ < s_.size()) {
-            char c = s_[pos_++];
-            if (c == '"') return true;
-            if (static_cast<unsigned char>(c) < 0x20) return false;
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
-            if (pos_ >= s_.size()) return false;
-            char e = s_[pos_++];
-            switch (e) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'u': {
-                    uint32_t cp;
-                    if (!hex4(cp)) return false;
-                    if (cp >= 0xD800 && cp <= 0xDBFF) {
-                        uint32_t lo;
-                        if (!literal("\\u") || !hex4(lo) || lo < 0xDC00 || lo > 0xDFFF) return false;
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-                    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-                        return false;
-                    }
-                    utf8_append(out, static_cast<char32_t>(cp));
-                    break;
-                }
-                default: return false;
-            }
-        }
-        return false;
     }
 
     bool parse_array(JNode& out, int depth) {
@@ -356,7 +398,7 @@ private:
             skip_ws();
             if (pos_ >= s_.size() || s_[pos_] != '"') return false;
             out.members.emplace_back();
-            if (!parse_string(out.members.back().first)) return false;
+            if (!scan_string(s_, pos_, out.members.back().first)) return false;
             skip_ws();
             if (pos_ >= s_.size() || s_[pos_] != ':') return false;
             ++pos_;
@@ -377,21 +419,9 @@ private:
     size_t pos_ = 0;
 };
 
-bool is_plain_integer(const JNode& n) {
-    return n.kind == JNode::Number && n.text.find_first_of(".eE") == std::string::npos;
-}
+bool read_u64(const JNode& n, uint64_t& out) { return n.kind == JNode::Number && integer_from_text(n.text, out); }
 
-bool read_u64(const JNode& n, uint64_t& out) {
-    if (!is_plain_integer(n) || n.text[0] == '-') return false;
-    auto r = std::from_chars(n.text.data(), n.text.data() + n.text.size(), out);
-    return r.ec == std::errc() && r.ptr == n.text.data() + n.text.size();
-}
-
-bool read_i64(const JNode& n, int64_t& out) {
-    if (!is_plain_integer(n)) return false;
-    auto r = std::from_chars(n.text.data(), n.text.data() + n.text.size(), out);
-    return r.ec == std::errc() && r.ptr == n.text.data() + n.text.size();
-}
+bool read_i64(const JNode& n, int64_t& out) { return n.kind == JNode::Number && integer_from_text(n.text, out); }
 
 bool read_string(const JNode& n, std::string& out) {
     if (n.kind != JNode::String) return false;
@@ -429,18 +459,12 @@ bool read_db_value(const JNode& n, DbValue& out) {
         return true;
     }
     if (tag == "Float") {
-        if (val.kind == JNode::String) {
-            if (val.text == "NaN") out = DbValue::floating(std::nan(""));
-            else if (val.text == "inf") out = DbValue::floating(HUGE_VAL);
-            else if (val.text == "-inf") out = DbValue::floating(-HUGE_VAL);
-            else return false;
-            return true;
-        }
-        if (val.kind != JNode::Number) return false;
         double x = 0;
-        auto r = std::from_chars(val.text.data(), val.text.data() + val.text.size(), x);
-        if (r.ec == std::errc::result_out_of_range) x = std::strtod(val.text.c_str(), nullptr);
-        else if (r.ec != std::errc()) return false;
+        if (val.kind == JNode::String) {
+            if (!non_finite_from_text(val.text, x)) return false;
+        } else if (val.kind != JNode::Number || !float_from_text(val.text, x)) {
+            return false;
+        }
         out = DbValue::floating(x);
         return true;
     }
@@ -620,108 +644,365 @@ std::optional<TableSchema> table_schema_from_json(std::string_view json) {
 
 namespace {
 
+// The general reader of a row record: any layout and shape it accepts.
+bool read_row_record(std::string_view json, MvccHeader& header, Row& row) {
+    JNode root;
+    if (!JsonReader(json).parse_document(root)) return false;
+    if (root.kind != JNode::Array || root.items.size() != 2) return false;
+    return read_record(root.items[0], header, kHeaderFields) && read_record(root.items[1], row, kRowFields);
+}
+
+uint64_t load8(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+uint32_t load4(const char* p) {
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
+// `n` bytes at `p`, of which `left` can be read, equal `want`: compared a
+// word at a time, the last word overlapping the one before, so that nothing
+// past the `n` bytes is read.
+bool same_bytes(const char* p, size_t left, const char* want, size_t n) {
+    if (left < n) return false;
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (load8(p + i) != load8(want + i)) return false;
+        return load8(p + n - 8) == load8(want + n - 8);
+    }
+    if (n >= 4) return load4(p) == load4(want) && load4(p + n - 4) == load4(want + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] != want[i]) return false;
+    return true;
+}
+
+constexpr uint64_t kEveryByte = 0x0101010101010101;
+constexpr uint64_t kHighBits = 0x8080808080808080;
+
+// The length of the run of digits that eight bytes (the first lowest)
+// start with; 8 when they are all digits.  A byte past a non-digit may be
+// flagged wrongly, never the first non-digit.
+size_t digit_run(uint64_t w) {
+    uint64_t t = w ^ (kEveryByte * '0');
+    uint64_t bad = ((t + kEveryByte * 0x76) | t) & kHighBits;
+    return bad ? static_cast<size_t>(__builtin_ctzll(bad)) / 8 : 8;
+}
+
+// The number that eight digit values (0 to 9 per byte, the first lowest)
+// write.
+uint64_t eight_digits(uint64_t t) {
+    t = t * 10 + (t >> 8);
+    return (((t & 0x000000FF000000FF) * 0x000F424000000064) + (((t >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >>
+           32;
+}
+
+// The first of eight bytes that is a quote, a backslash or a control byte:
+// its index, or 8.
+size_t text_stop(uint64_t w) {
+    uint64_t quote = w ^ (kEveryByte * '"'), slash = w ^ (kEveryByte * '\\');
+    uint64_t hit = ((quote - kEveryByte) & ~quote) | ((slash - kEveryByte) & ~slash) | ((w - kEveryByte * 0x20) & ~w);
+    hit &= kHighBits;
+    return hit ? static_cast<size_t>(__builtin_ctzll(hit)) / 8 : 8;
+}
+
 // The row record exactly as row_to_json writes it (blanks after it from an
 // in-place rewrite allowed): read straight into the row, without the tree.
-// Anything else (escapes, floats, the object shape, odd spacing) is left to
+// Anything else (the object shape, odd spacing, escapes in a key) is left to
 // the general reader, which decides; this one only ever agrees with it.
+//
+// Records of a table mostly differ only in their numbers and texts: a
+// record laid out as the last one read is compared piece by piece with that
+// one's bytes between its values, and only its values are read.  Any other
+// record is read key by key, and its layout is learnt for the next.
 class RowFastReader {
 public:
-    explicit RowFastReader(std::string_view s) : s_(s) {}
+    // `keep` (null: every key) says whose values go into the row, the others
+    // being only checked.
+    RowFastReader(std::string_view s, RowRecordMemo& memo, const std::function<bool(Symbol)>* keep)
+        : s_(s), p_(s.data()), end_(s.data() + s.size()), memo_(memo), keep_(keep) {}
 
     // Fills `row`, whose list the caller has emptied (its room is kept).
     bool read(MvccHeader& h, Row& row) {
-        if (!lit("[{\"xmin\":") || !u64(h.xmin) || !lit(",\"xmax\":") || !u64(h.xmax) || !lit("},{\"fields\":{"))
-            return false;
-        auto& fields = row.fields;
+        if (memo_.layout_known && read_by_layout(h, row)) return true;
+        row.fields.clear();
+        p_ = s_.data();
+        return read_learning(h, row);
+    }
+
+private:
+    using Token = RowRecordMemo::Token;
+
+    bool read_by_layout(MvccHeader& h, Row& row) {
+        const char* bytes = memo_.bytes.data();
+        for (const RowRecordMemo::Piece& piece : memo_.layout) {
+            if (!same_bytes(p_, left(), bytes + piece.at, piece.size)) return false;
+            p_ += piece.size;
+            if (piece.token == Token::Xmin || piece.token == Token::Xmax) {
+                if (!number(piece.token == Token::Xmin ? &h.xmin : &h.xmax)) return false;
+                continue;
+            }
+            const RowRecordMemo::Key& key = memo_.keys[piece.key];
+            DbValue* out = key.kept ? &new_field(row, key.sym) : nullptr;
+            bool ok = piece.token == Token::Integer ? integer(out) : piece.token == Token::Text ? text(out) : value(out);
+            if (!ok) return false;
+        }
+        if (!same_bytes(p_, left(), bytes + memo_.tail_at, memo_.tail_size)) return false;
+        p_ += memo_.tail_size;
+        return only_blanks_left();
+    }
+
+    bool read_learning(MvccHeader& h, Row& row) {
+        memo_.layout_known = false;
+        memo_.layout.clear();
+        memo_.bytes.clear();
+        mark_ = p_;
+        if (!lit("[{\"xmin\":")) return false;
+        learn(Token::Xmin, 0);
+        if (!number(&h.xmin)) return false;
+        mark_ = p_;
+        if (!lit(",\"xmax\":")) return false;
+        learn(Token::Xmax, 0);
+        if (!number(&h.xmax)) return false;
+        mark_ = p_;
+        if (!lit("},{\"fields\":{")) return false;
+        bool repeats = false;
         if (!lit("}")) {
-            for (;;) {
-                std::string_view key;
-                if (!plain_string(key) || !lit(":")) return false;
-                Symbol sym = key_symbol(fields.size(), key);
-                for (const auto& f : fields)
-                    if (f.first == sym) return false;  // a repeated key: the general reader's rule applies
-                DbValue& v = fields.emplace_back(sym, DbValue{}).second;
-                if (!value(v)) return false;
+            for (size_t position = 0;; ++position) {
+                const RowRecordMemo::Key* key = key_at(position);
+                if (!key) return false;
+                repeats = repeats || key->repeated;
+                if (!key->kept) {
+                    if (!learnt_value(nullptr, position)) return false;
+                } else if (!key->repeated) {
+                    if (!learnt_value(&new_field(row, key->sym), position)) return false;
+                } else {
+                    // A later value under the same key replaces the earlier one where it stands.
+                    DbValue v;
+                    if (!learnt_value(&v, position)) return false;
+                    row.set(key->sym, std::move(v));
+                }
                 if (lit(",")) continue;
                 if (lit("}")) break;
                 return false;
             }
         }
         if (!lit("}]")) return false;
-        for (; pos_ < s_.size(); ++pos_)
-            if (s_[pos_] != ' ') return false;
+        memo_.tail_at = static_cast<uint32_t>(memo_.bytes.size());
+        memo_.tail_size = static_cast<uint32_t>(p_ - mark_);
+        memo_.bytes.append(mark_, p_);
+        if (!only_blanks_left()) return false;
+        // Repeated keys are rare: their records keep the key by key road.
+        memo_.layout_known = !repeats;
         return true;
     }
 
-private:
-    // Rows of a table repeat their keys in the same order: the name last
-    // seen at a position is compared before the intern table is asked.
-    static Symbol key_symbol(size_t position, std::string_view key) {
-        thread_local std::vector<std::pair<std::string, Symbol>> seen;
-        if (position < seen.size() && seen[position].first == key) return seen[position].second;
-        Symbol sym = column_key(key);
-        if (position >= seen.size()) seen.resize(position + 1);
-        seen[position] = {std::string(key), sym};
-        return sym;
+    // The bytes since the last value end before a value of kind `token`.
+    void learn(Token token, size_t position) {
+        memo_.layout.push_back({static_cast<uint32_t>(memo_.bytes.size()), static_cast<uint32_t>(p_ - mark_), token,
+                                static_cast<uint32_t>(position)});
+        memo_.bytes.append(mark_, p_);
+    }
+    bool learnt_value(DbValue* out, size_t position) {
+        bool ok;
+        if (lit("{\"Integer\":")) {
+            learn(Token::Integer, position);
+            ok = integer(out);
+        } else if (lit("{\"Text\":")) {
+            learn(Token::Text, position);
+            ok = text(out);
+        } else {
+            learn(Token::Value, position);
+            ok = value(out);
+        }
+        mark_ = p_;
+        return ok;
+    }
+
+    static DbValue& new_field(Row& row, Symbol key) {
+        return row.fields.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple())
+            .second;
+    }
+    size_t left() const { return static_cast<size_t>(end_ - p_); }
+    size_t at() const { return static_cast<size_t>(p_ - s_.data()); }
+    bool only_blanks_left() {
+        for (; p_ < end_; ++p_)
+            if (*p_ != ' ') return false;
+        return true;
+    }
+
+    // Rows of a table repeat their keys in the same order: the key last seen
+    // at a position is compared byte for byte before anything is decoded.
+    // A key is learnt with the keys before it, so a memo that matched so far
+    // also knows whether the key repeats one of them.
+    const RowRecordMemo::Key* key_at(size_t position) {
+        auto& keys = memo_.keys;
+        if (position < keys.size()) {
+            const RowRecordMemo::Key& key = keys[position];
+            if (left() >= key.written.size() && std::memcmp(p_, key.written.data(), key.written.size()) == 0) {
+                p_ += key.written.size();
+                return &key;
+            }
+        }
+        const char* start = p_;
+        std::string_view name;
+        if (!plain_string(name) || !lit(":")) return nullptr;
+        RowRecordMemo::Key key;
+        key.written.assign(start, p_);
+        key.sym = column_key(name);
+        for (size_t i = 0; i < position; ++i) key.repeated = key.repeated || keys[i].sym == key.sym;
+        key.kept = !keep_ || (*keep_)(key.sym);
+        keys.resize(position);
+        keys.push_back(std::move(key));
+        return &keys.back();
     }
     // A literal of known length compares inline, without a library call.
     template <size_t N>
     bool lit(const char (&w)[N]) {
         constexpr size_t n = N - 1;
-        if (s_.size() - pos_ < n || std::memcmp(s_.data() + pos_, w, n) != 0) return false;
-        pos_ += n;
+        if (left() < n || std::memcmp(p_, w, n) != 0) return false;
+        p_ += n;
         return true;
     }
     // Digits without a leading zero (a lone 0 aside) and in T's range, as
-    // the general reader requires.
+    // the general reader requires (a fraction or exponent after them fails
+    // the literal that must follow), into `out` or (null) only checked.
+    // Most numbers are a few digits with more text after them: read at once.
     template <class T>
-    bool number(T& out, bool sign) {
-        bool negative = sign && pos_ < s_.size() && s_[pos_] == '-';
-        if (negative) ++pos_;
-        size_t first = pos_;
+    [[gnu::always_inline]] bool number(T* out) {
+        if (left() >= 8) {
+            uint64_t w = load8(p_);
+            size_t run = digit_run(w);
+            if (run - 1 < 7 && (run == 1 || (w & 0xFF) != '0')) {
+                if (out) *out = static_cast<T>(eight_digits((w ^ (kEveryByte * '0')) << (8 * (8 - run))));
+                p_ += run;
+                return true;
+            }
+        }
+        return any_number(out);
+    }
+    template <class T>
+    bool any_number(T* out) {
+        const char* p = p_;
+        bool negative = false;
+        if constexpr (std::is_signed_v<T>) {
+            negative = p < end_ && *p == '-';
+            p += negative;
+        }
         uint64_t magnitude = 0;
-        bool overflow = false;
-        for (; pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9'; ++pos_)
-            overflow |= __builtin_mul_overflow(magnitude, uint64_t{10}, &magnitude) ||
-                        __builtin_add_overflow(magnitude, static_cast<uint64_t>(s_[pos_] - '0'), &magnitude);
-        if (pos_ == first || overflow || (s_[first] == '0' && pos_ - first > 1)) return false;
-        if (pos_ < s_.size() && (s_[pos_] == '.' || s_[pos_] == 'e' || s_[pos_] == 'E')) return false;
+        const char* first = p;
+        // Up to seven digits with room after them: read at once.
+        size_t run = 8;
+        if (end_ - p >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            run = digit_run(w);
+            if (run < 8 && run > 0) {
+                if (out) magnitude = eight_digits((w ^ (kEveryByte * '0')) << (8 * (8 - run)));
+                p += run;
+            }
+        }
+        if (run == 8) {
+            // Nineteen digits cannot overflow; a twentieth is checked.
+            const char* stop = end_ - p > 19 ? p + 19 : end_;
+            for (; p < stop && digit(*p); ++p) magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
+            if (p < end_ && digit(*p)) {
+                if (__builtin_mul_overflow(magnitude, uint64_t{10}, &magnitude) ||
+                    __builtin_add_overflow(magnitude, static_cast<uint64_t>(*p - '0'), &magnitude))
+                    return false;
+                ++p;
+                if (p < end_ && digit(*p)) return false;
+            }
+        }
+        if (p == first || (*first == '0' && p - first > 1)) return false;
         if constexpr (std::is_signed_v<T>) {
             uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
             if (magnitude > limit) return false;
-            out = static_cast<T>(negative ? 0 - magnitude : magnitude);
-        } else {
-            out = magnitude;
+            if (out) *out = static_cast<T>(negative ? 0 - magnitude : magnitude);
+        } else if (out) {
+            *out = magnitude;
         }
+        p_ = p;
         return true;
     }
-    bool u64(uint64_t& out) { return number(out, false); }
+    static bool digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
     bool plain_string(std::string_view& out) {
-        if (pos_ >= s_.size() || s_[pos_] != '"') return false;
-        size_t start = ++pos_;
-        for (; pos_ < s_.size(); ++pos_) {
-            char c = s_[pos_];
+        if (p_ >= end_ || *p_ != '"') return false;
+        const char* start = p_ + 1;
+        for (const char* p = start; p < end_; ++p) {
+            char c = *p;
             if (c == '"') {
-                out = s_.substr(start, pos_ - start);
-                ++pos_;
+                out = std::string_view(start, static_cast<size_t>(p - start));
+                p_ = p + 1;
                 return true;
             }
             if (c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
         }
         return false;
     }
-    bool value(DbValue& v) {
+    // An Integer value's number and its closing brace.
+    bool integer(DbValue* out) {
+        int64_t i;
+        if (!number(out ? &i : nullptr) || !lit("}")) return false;
+        if (out) out->v.emplace<int64_t>(i);
+        return true;
+    }
+    // A Text value's string and its closing brace: in place when it has no
+    // escape, else by the general rules.
+    bool text(DbValue* out) {
+        if (p_ >= end_ || *p_ != '"') return false;
+        const char* p = p_ + 1;
+        while (end_ - p >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            size_t stop = text_stop(w);
+            p += stop;
+            if (stop < 8) break;
+        }
+        for (; p < end_; ++p) {
+            char c = *p;
+            if (c == '"') {
+                if (out) out->v.emplace<std::string>(std::string(p_ + 1, p));
+                p_ = p + 1;
+                return lit("}");
+            }
+            if (c == '\\') break;
+            if (static_cast<unsigned char>(c) < 0x20) return false;
+        }
+        size_t pos = at();
+        std::string decoded;
+        if (!scan_string(s_, pos, decoded)) return false;
+        p_ = s_.data() + pos;
+        if (out) out->v.emplace<std::string>(std::move(decoded));
+        return lit("}");
+    }
+    bool floating(DbValue* out) {
+        double x;
+        if (p_ < end_ && *p_ == '"') {
+            std::string_view name;
+            if (!plain_string(name) || !non_finite_from_text(name, x)) return false;
+        } else {
+            size_t start = at(), pos = start;
+            if (!scan_number(s_, pos) || !float_from_text(s_.substr(start, pos - start), x)) return false;
+            p_ = s_.data() + pos;
+        }
+        if (out) out->v.emplace<double>(x);
+        return true;
+    }
+    // Any value into `out` (fresh, so NULL already), or only checked.
+    bool value(DbValue* out) {
+        if (lit("{\"Integer\":")) return integer(out);
+        if (lit("{\"Text\":")) return text(out);
         if (lit("\"Null\"")) return true;
-        if (lit("{\"Integer\":")) {
-            if (!number(v.v.emplace<int64_t>(), true)) return false;
-        } else if (lit("{\"Text\":")) {
-            std::string_view t;
-            if (!plain_string(t)) return false;
-            v.v.emplace<std::string>(t);
+        if (lit("{\"Float\":")) {
+            if (!floating(out)) return false;
         } else if (lit("{\"Boolean\":")) {
-            if (lit("true")) v.v.emplace<bool>(true);
-            else if (lit("false")) v.v.emplace<bool>(false);
-            else return false;
+            bool b = lit("true");
+            if (!b && !lit("false")) return false;
+            if (out) out->v.emplace<bool>(b);
         } else {
             return false;
         }
@@ -729,19 +1010,33 @@ private:
     }
 
     std::string_view s_;
-    size_t pos_ = 0;
+    const char* p_;
+    const char* end_;
+    const char* mark_ = nullptr;  // where the last value read ended
+    RowRecordMemo& memo_;
+    const std::function<bool(Symbol)>* keep_;
 };
 
 }  // namespace
 
 bool row_record_from_json(std::string_view json, MvccHeader& header, Row& row) {
+    thread_local RowRecordMemo memo;
     row.fields.clear();
-    if (RowFastReader(json).read(header, row)) return true;
+    if (RowFastReader(json, memo, nullptr).read(header, row)) return true;
     row.fields.clear();
-    JNode root;
-    if (!JsonReader(json).parse_document(root)) return false;
-    if (root.kind != JNode::Array || root.items.size() != 2) return false;
-    return read_record(root.items[0], header, kHeaderFields) && read_record(root.items[1], row, kRowFields);
+    return read_row_record(json, header, row);
+}
+
+RowRecordProjector::RowRecordProjector(std::function<bool(Symbol)> wanted) : wanted_(std::move(wanted)) {}
+
+bool RowRecordProjector::read(std::string_view json, MvccHeader& header, Row& row) {
+    row.fields.clear();
+    if (RowFastReader(json, memo_, &wanted_).read(header, row)) return true;
+    row.fields.clear();
+    if (!read_row_record(json, header, whole_)) return false;
+    for (auto& [key, value] : whole_.fields)
+        if (wanted_(key)) row.fields.emplace_back(key, std::move(value));
+    return true;
 }
 
 }  // namespace tarvo::db

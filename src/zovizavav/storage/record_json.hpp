@@ -4,10 +4,13 @@
 // record.  Hand-written so that writing a row costs one pass over its values.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "zovizavav/storage/values.hpp"
 
@@ -26,6 +29,48 @@ bool row_record_set_xmax(char* record, size_t size, uint64_t xmax);
 // and keeps its room, so a caller reading many rows can size it once); false
 // when the text is not a row record, `row` then holding any part of it.
 bool row_record_from_json(std::string_view json, MvccHeader& header, Row& row);
+
+// What the fast readers remember of the row records read before, so that
+// the next record of the same table is mostly compared, not decoded: each
+// key as written, and the last record's layout (the bytes between its
+// values, each value's kind).  Nothing else reads it.
+struct RowRecordMemo {
+    struct Key {
+        std::string written;  // quotes and colon included
+        Symbol sym = kNoSymbol;
+        bool repeated = false;  // the same as a key before it
+        bool kept = false;
+    };
+    enum class Token : uint8_t { Xmin, Xmax, Integer, Text, Value };
+    struct Piece {
+        uint32_t at, size;  // the bytes before the value, in `bytes`
+        Token token;
+        uint32_t key;  // the value's key by position
+    };
+    std::vector<Key> keys;
+    bool layout_known = false;
+    std::vector<Piece> layout;
+    uint32_t tail_at = 0, tail_size = 0;  // the bytes after the last value
+    std::string bytes;
+};
+
+// Reads of row records only the values under the keys `wanted` accepts: a
+// record gives the header and those keys with exactly the values, and in
+// the order, row_record_from_json would give them, and it is refused exactly
+// when row_record_from_json refuses it.  One projector serves the records of
+// one table on one thread: it remembers their keys.
+class RowRecordProjector {
+public:
+    explicit RowRecordProjector(std::function<bool(Symbol)> wanted);
+    // Fills `header` and `row` (whose list is emptied first and keeps its
+    // room); false when the text is not a row record.
+    bool read(std::string_view json, MvccHeader& header, Row& row);
+
+private:
+    std::function<bool(Symbol)> wanted_;
+    RowRecordMemo memo_;
+    Row whole_;  // a record the fast road leaves to the general reader
+};
 
 // A JSON string literal of `s` with the record escapes.
 void append_json_string(std::string& out, std::string_view s);

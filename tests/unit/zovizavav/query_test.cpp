@@ -7,6 +7,9 @@
 #include "db_fixture.hpp"
 #include "zovizavav/database.hpp"
 #include "zovizavav/exec/query.hpp"
+#include "zovizavav/sql/lexer.hpp"
+#include "zovizavav/sql/parser.hpp"
+#include "zovizavav/storage/record_json.hpp"
 
 namespace tarvo::db {
 namespace {
@@ -42,6 +45,98 @@ TEST_F(QueryStages, CteShadowsATableOnlyForItsOwnThread) {
     EXPECT_EQ(first(*db, "SELECT COUNT(*) FROM jual"), "4");
     EXPECT_EQ(first(*db, "WITH jual AS (SELECT 9 AS x) SELECT x FROM jual"), "9");
     EXPECT_EQ(first(*db, "SELECT COUNT(*) FROM jual"), "4");
+}
+
+// A table's records as its page chain holds them: each version's header and
+// row as written, with a few in other layouts the reader accepts and one
+// that does not read, which no built row stands for.
+std::vector<std::pair<MvccHeader, std::string>> stored_records(Database& db, const std::string& T) {
+    std::vector<std::pair<MvccHeader, std::string>> records;
+    VersionList::View versions = db.engine->table(T)->versions.view();
+    for (size_t i = 0; i < versions.size; ++i) {
+        MvccHeader h = versions[i].header();
+        std::string written = row_to_json(h, *versions[i].row);
+        records.emplace_back(h, i % 3 == 1 ? "  " + written + "\n" : written);
+        if (i == 2) records.emplace_back(h, written.substr(0, written.size() - 3) + ",}}]");
+    }
+    return records;
+}
+
+QueryResult aggregate_over_records(Database& db, std::string_view sql,
+                                   const std::vector<std::pair<MvccHeader, std::string>>& records) {
+    auto tokens = sql_tokenize(sql);
+    auto stmt = sql_parse_top(tokens.value());
+    Select& s = std::get<Select>(stmt.value().v);
+    ExecContext cx{*db.engine, db.engine->txn_manager->take_snapshot(), 1};
+    std::optional<QueryResult> r = aggregates_from_records(cx, s, [&](const RecordVisit& visit) {
+        for (const auto& [header, bytes] : records) visit(header, bytes);
+        return true;
+    });
+    if (!r) return QueryResult::error("no record road");
+    return std::move(*r);
+}
+
+std::string result_text(const QueryResult& r) {
+    std::string out = r.text;
+    for (const std::string& c : r.columns) out += c + "|";
+    for (const auto& row : r.rows)
+        for (const DbValue& v : row) out += std::to_string(v.v.index()) + ":" + db_value_to_display_string(v) + " ";
+    return out;
+}
+
+TEST_F(QueryStages, AggregatesOverStoredRecordsEqualThoseOverBuiltRows) {
+    {
+        auto db = open();
+        const char* setup[] = {
+            "CREATE TABLE t (id INTEGER PRIMARY KEY, k INTEGER, f REAL, v TEXT, n INTEGER)",
+            "INSERT INTO t (id, k, f, v) VALUES (1, 5, 10000000000000000.0, 'b')",
+            "INSERT INTO t (id, k, f, v) VALUES (2, -3, 1.0, 'a\"\\z')",
+            "INSERT INTO t (id, k, f, v) VALUES (3, 9223372036854775807, -10000000000000000.0, '12')",
+            "INSERT INTO t (id, k, f, v) VALUES (4, NULL, 0.1, NULL)",
+            "INSERT INTO t (id, k, f, v) VALUES (5, 7, 2.5, 'x')",
+            "UPDATE t SET k = 70 WHERE id = 5",
+            "DELETE FROM t WHERE id = 4",
+            "BEGIN",
+            "INSERT INTO t (id, k, f, v) VALUES (6, 1000, 1000.0, 'gone')",
+            "ROLLBACK",
+        };
+        for (const char* sql : setup) ASSERT_FALSE(db_execute_sql(*db, sql).is_error()) << sql;
+    }
+    auto db = open();
+    const auto records = stored_records(*db, "T");
+    const char* queries[] = {
+        "SELECT COUNT(*) FROM t",
+        "SELECT COUNT(k), SUM(k), AVG(k), MIN(k), MAX(k) FROM t",
+        "SELECT SUM(f), AVG(f), MIN(f), MAX(f) FROM t",
+        "SELECT COUNT(v), SUM(v), MIN(v), MAX(v) FROM t",
+        "SELECT COUNT(n), MAX(n), AVG(n) FROM t",
+        "SELECT SUM(t.k) AS total, hitung(*), jumlah(f), rata_rata(id) FROM t AS t",
+        "SELECT COUNT(absent), SUM(absent) FROM t",
+    };
+    for (const char* sql : queries)
+        EXPECT_EQ(result_text(aggregate_over_records(*db, sql, records)), result_text(db_execute_sql(*db, sql))) << sql;
+    // Only aggregate-only SELECTs over a whole table take the record road.
+    const char* others[] = {
+        "SELECT SUM(k) FROM t WHERE id > 1", "SELECT SUM(k) FROM t GROUP BY v", "SELECT SUM(k) FROM t LIMIT 1",
+        "SELECT SUM(k + 1) FROM t",          "SELECT k, SUM(k) FROM t",         "SELECT string_agg(v) FROM t",
+        "SELECT DISTINCT COUNT(*) FROM t",   "SELECT SUM(*) FROM t",
+    };
+    for (const char* sql : others)
+        EXPECT_EQ(aggregate_over_records(*db, sql, records).text, "no record road") << sql;
+    // Freshly reopened, the first SELECT of each finds the table as the file
+    // left it; a plain SELECT then has every row built.
+    db.reset();
+    db = open();
+    std::vector<std::string> first_results;
+    for (const char* sql : queries) first_results.push_back(result_text(db_execute_sql(*db, sql)));
+    ASSERT_EQ(db_execute_sql(*db, "SELECT * FROM t").rows.size(), 5u);
+    for (size_t i = 0; i < std::size(queries); ++i)
+        EXPECT_EQ(first_results[i], result_text(db_execute_sql(*db, queries[i]))) << queries[i];
+    // A qualified key answers for a plain column name in a stored row as in a built one.
+    const std::vector<std::pair<MvccHeader, std::string>> qualified = {
+        {{0, 0}, R"([{"xmin":0,"xmax":0},{"fields":{"X.K":{"Integer":5},"J":{"Integer":1}}}])"}};
+    EXPECT_EQ(result_text(aggregate_over_records(*db, "SELECT SUM(k), COUNT(k) FROM t", qualified)),
+              "SUM(k)|COUNT(k)|3:5 2:1 ");
 }
 
 TEST_F(QueryStages, MaterializedRowsNeverReachTheFile) {

@@ -2,7 +2,9 @@
 // reader's two shapes and rejections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "zovizavav/storage/record_json.hpp"
 
@@ -181,6 +183,188 @@ TEST(RecordJson, XmaxRewrittenInPlaceOnlyWhenItsDigitsFit) {
         EXPECT_EQ(h.xmin, 12u);
         EXPECT_EQ(h.xmax, c.xmax);
         EXPECT_EQ(row_to_json(h, read), row_to_json(MvccHeader{12, c.xmax}, row));
+    }
+}
+
+// The same value, NaN and the sign of zero included.
+bool same_value(const DbValue& a, const DbValue& b) {
+    if (a.is_float() && b.is_float())
+        return std::isnan(a.as_float())
+                   ? std::isnan(b.as_float())
+                   : a.as_float() == b.as_float() && std::signbit(a.as_float()) == std::signbit(b.as_float());
+    return db_value_eq(a, b) || (a.is_null() && b.is_null());
+}
+
+std::string fields_text(const Row& row) {
+    std::string out;
+    for (const auto& [key, value] : row.fields) {
+        out += symbol_name(key);
+        out += '=';
+        append_db_value_json(out, value);
+        out += ' ';
+    }
+    return out;
+}
+
+bool same_fields(const Row& a, const Row& b) {
+    if (a.fields.size() != b.fields.size()) return false;
+    for (size_t i = 0; i < a.fields.size(); ++i)
+        if (a.fields[i].first != b.fields[i].first || !same_value(a.fields[i].second, b.fields[i].second)) return false;
+    return true;
+}
+
+// Row records of every value kind as written, and odd layouts and shapes
+// the reader accepts or refuses.
+std::vector<std::string> record_cases() {
+    std::vector<std::string> cases;
+    auto written = [&](MvccHeader h, std::initializer_list<std::pair<const char*, DbValue>> fields) {
+        Row row;
+        for (const auto& [name, value] : fields) row.set(column_key(name), value);
+        cases.push_back(row_to_json(h, row));
+    };
+    written({1, 0}, {{"ID", DbValue::integer(123)}, {"K", DbValue::integer(23)}, {"V", DbValue::text("v123")}});
+    written({18446744073709551615u, 7}, {{"ID", DbValue::integer(INT64_MIN)}, {"K", DbValue::integer(INT64_MAX)}});
+    written({3, 0}, {{"K", DbValue::integer(-1)}, {"F", DbValue::floating(0.1)}, {"G", DbValue::floating(-0.0)},
+                     {"H", DbValue::floating(1e16)}, {"I", DbValue::floating(5e-324)}, {"J", DbValue::floating(1.0)}});
+    written({4, 0}, {{"N", DbValue::floating(std::nan(""))}, {"P", DbValue::floating(HUGE_VAL)},
+                     {"Q", DbValue::floating(-HUGE_VAL)}, {"K", DbValue::floating(2.5)}});
+    written({5, 9}, {{"V", DbValue::text("a\"b\\c\n\x01\x1f/}]")}, {"K", DbValue::text("")},
+                     {"W", DbValue::text("\xc3\xbc\xe2\x82\xac")}});
+    written({6, 0}, {{"B", DbValue::boolean(true)}, {"C", DbValue::boolean(false)}, {"K", DbValue::null()}});
+    written({7, 0}, {});
+    written({8, 0}, {{"T.K", DbValue::integer(5)}, {"K", DbValue::integer(6)}, {"x y", DbValue::integer(7)}});
+    written({9, 0}, {{"A_VERY_LONG_COLUMN_NAME", DbValue::integer(1)}, {"K", DbValue::integer(12345678901234567)}});
+    cases.push_back(cases[0] + "    ");  // blanks left by an in-place rewrite
+    const char* odd[] = {
+        // Accepted by the general rules.
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Integer":1},"V":"Null","K":{"Integer":2}}}])",
+        R"([{"xmin":1,"xmax":0},{"fields":{"V":"Null","K":{"Integer":1},"K":{"Text":"x"},"V":{"Integer":3}}}])",
+        R"([{"xmax":0,"xmin":2,"other":[1]},{"fields":{"K":{"Integer":1}},"more":true}])",
+        R"([[1,0],[{"K":{"Float":3},"V":{"Null":null}}]])",
+        R"( [ {"xmin" : 1 , "xmax":0} , {"fields":{ "K" : {"Integer" : -0} }} ] )",
+        R"([{"xmin":1,"xmax":0},{"fields":{"\u004B":{"Float":1E5},"V":{"Text":"\u00e9\ud83d\ude00\/"}}}])",
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Float":"Na\u004E"},"V":{"Boolean":false}}}])",
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Float":1e999},"V":{"Float":-1e-999}}}])",
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Integer":18446744073709551615}}}])",
+        "[{\"xmin\":1,\"xmax\":0},{\"fields\":{\"K\":{\"Integer\":4}}}]\n\t",
+        // Refused.
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Integer":1.5}}}])",
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Integer":9223372036854775808}}}])",
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Integer":-9223372036854775809}}}])",
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Integer":12345678901234567890123}}}])",
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Integer":01}}}])",
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Integer":1},"V":{"Text":"a\qb"}}}])",
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Integer":1},"V":{"Text":"\udc00"}}}])",
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Integer":1},"V":{"Date":3}}}])",
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Integer":1},"V":{"Float":NaN}}}])",
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Integer":1},"V":{"Float":"nan"}}}])",
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Integer":1}}}]x)",
+        R"([{"xmin":1,"xmax":0,"xmin":2},{"fields":{"K":{"Integer":1}}}])",
+        R"([{"xmin":1},{"fields":{"K":{"Integer":1}}}])",
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Integer":1}}},3])",
+        R"([{"xmin":18446744073709551616,"xmax":0},{"fields":{"K":{"Integer":1}}}])",
+        "[{\"xmin\":1,\"xmax\":0},{\"fields\":{\"K\":{\"Integer\":1},\"V\":{\"Text\":\"a\tb\"}}}]",
+    };
+    for (const char* c : odd) cases.push_back(c);
+    return cases;
+}
+
+TEST(RecordJson, LayoutAsWrittenReadsAsTheGeneralRulesReadIt) {
+    // A leading blank keeps a record off the road for the written layout.
+    for (const std::string& rec : record_cases()) {
+        MvccHeader fast_header, general_header;
+        Row fast, general;
+        bool fast_ok = row_record_from_json(rec, fast_header, fast);
+        bool general_ok = row_record_from_json(" " + rec, general_header, general);
+        ASSERT_EQ(fast_ok, general_ok) << rec;
+        if (!fast_ok) continue;
+        EXPECT_EQ(fast_header.xmin, general_header.xmin) << rec;
+        EXPECT_EQ(fast_header.xmax, general_header.xmax) << rec;
+        EXPECT_TRUE(same_fields(fast, general)) << rec << "\n" << fields_text(fast) << "\n" << fields_text(general);
+    }
+}
+
+TEST(RecordJson, ProjectedReadGivesTheWantedPartOfTheFullRead) {
+    const std::vector<std::vector<const char*>> wanted_sets = {{"K"}, {"V", "ID"}, {}, {"NONE"}, {"K", "T.K", "W"}};
+    const std::vector<std::string> cases = record_cases();
+    for (const auto& names : wanted_sets) {
+        std::vector<Symbol> wanted;
+        for (const char* n : names) wanted.push_back(column_key(n));
+        auto is_wanted = [&](Symbol s) { return std::find(wanted.begin(), wanted.end(), s) != wanted.end(); };
+        // One projector reads every record in turn, as it reads a table's.
+        RowRecordProjector projector(is_wanted);
+        for (int pass = 0; pass < 2; ++pass)
+            for (const std::string& rec : cases) {
+                MvccHeader full_header, header;
+                Row full, projected;
+                bool full_ok = row_record_from_json(rec, full_header, full);
+                ASSERT_EQ(projector.read(rec, header, projected), full_ok) << rec;
+                if (!full_ok) continue;
+                EXPECT_EQ(header.xmin, full_header.xmin) << rec;
+                EXPECT_EQ(header.xmax, full_header.xmax) << rec;
+                Row expected;
+                for (const auto& [key, value] : full.fields)
+                    if (is_wanted(key)) expected.fields.emplace_back(key, value);
+                EXPECT_TRUE(same_fields(projected, expected))
+                    << rec << "\n" << fields_text(projected) << "\n" << fields_text(expected);
+            }
+    }
+}
+
+TEST(RecordJson, RecordsLaidOutAsTheLastOneReadAsTheGeneralRulesReadThem) {
+    // Each variant follows a record of its layout, so it is read by that
+    // layout; a leading blank sends it to the general rules instead.
+    const std::string before = R"([{"xmin":)", middle = R"(,"xmax":)", fields = R"(},{"fields":{"ID":{"Integer":)",
+                      k = R"(},"K":{"Integer":)", v = R"(},"V":{"Text":)", after = R"(}}}])";
+    auto record = [&](std::string_view xmin, std::string_view id, std::string_view kv, std::string_view text) {
+        return before + std::string(xmin) + middle + "0" + fields + std::string(id) + k + std::string(kv) + v +
+               std::string(text) + after;
+    };
+    const std::string base = record("1", "1", "2", "\"a\"");
+    struct Variant {
+        const char* xmin;
+        const char* id;
+        const char* k;
+        const char* text;
+    };
+    const Variant variants[] = {
+        {"18446744073709551615", "0", "-0", "\"\""},
+        {"18446744073709551616", "1", "2", "\"a\""},
+        {"007", "1", "2", "\"a\""},
+        {"12", "01", "2", "\"a\""},
+        {"12", "-", "2", "\"a\""},
+        {"12", "1234567", "12345678", "\"a long text of more than eight bytes\""},
+        {"1234567", "9223372036854775807", "-9223372036854775808", "\"\xc3\xbc\xe2\x82\xac\""},
+        {"1", "9223372036854775808", "2", "\"a\""},
+        {"1", "99999999999999999999", "2", "\"a\""},
+        {"1", "1.5", "2", "\"a\""},
+        {"1", "1e5", "2", "\"a\""},
+        {"1", "1\xc3\xbc", "2", "\"a\""},
+        {"1", "1", "2", R"("a\"b\\c\u0041\n")"},
+        {"1", "1", "2", R"("bad escape \q")"},
+        {"1", "1", "2", "\"control \x01 byte\""},
+        {"1", "1", "2", "\"eight by\ttab\""},
+        {"1", "1", "2", "\"ends\\\""},
+        {"1", "1", "2", "\"no end"},
+    };
+    const Symbol wanted = column_key("K");
+    RowRecordProjector projector([&](Symbol s) { return s == wanted; });
+    for (const Variant& c : variants) {
+        const std::string rec = record(c.xmin, c.id, c.k, c.text);
+        MvccHeader h, general_header;
+        Row row, general;
+        ASSERT_TRUE(row_record_from_json(base, h, row));
+        bool ok = row_record_from_json(rec, h, row);
+        bool general_ok = row_record_from_json(" " + rec, general_header, general);
+        ASSERT_EQ(ok, general_ok) << rec;
+        ASSERT_TRUE(projector.read(base, h, row));
+        EXPECT_EQ(projector.read(rec, h, row), general_ok) << rec;
+        if (!ok) continue;
+        EXPECT_EQ(h.xmin, general_header.xmin) << rec;
+        EXPECT_TRUE(same_value(row.fields.at(0).second, *general.find(wanted))) << rec;
+        ASSERT_TRUE(row_record_from_json(base, h, row));
+        ASSERT_TRUE(row_record_from_json(rec, h, row));
+        EXPECT_TRUE(same_fields(row, general)) << rec << "\n" << fields_text(row) << "\n" << fields_text(general);
     }
 }
 
