@@ -8,7 +8,6 @@
 #include "zovizavav/exec/eval.hpp"
 #include "zovizavav/exec/query.hpp"
 #include "zovizavav/storage/record_json.hpp"
-#include "zovizavav/storage/row_arena.hpp"
 
 namespace tarvo::db {
 
@@ -32,6 +31,85 @@ Agg aggregate_of(const std::string& name, bool with_group_concat) {
 
 const SqlExpr& call_of(const SqlExpr& item) { return item.kind == ExprKind::Alias ? item.kids[0] : item; }
 
+// COUNT, SUM, AVG, MIN or MAX over rows handed one at a time, so that rows
+// gathered in a list and records read one by one give the same value;
+// per-row evaluation errors count as NULL.
+class AggregateRun {
+public:
+    AggregateRun(QueryEngine& db, Agg agg, const SqlExpr& call)
+        : db_(db), agg_(agg), has_arg_(!call.kids.empty()), arg_(has_arg_ ? call.kids[0] : wildcard()) {
+        best_ = agg == Agg::Min ? kMaxDouble : -kMaxDouble;
+    }
+
+    void add(const Row& r) {
+        ++rows_;
+        double x;
+        switch (agg_) {
+            case Agg::Count:
+                if (arg_.kind != ExprKind::Wildcard) counted_ += !value(r).is_null();
+                break;
+            case Agg::Sum:
+            case Agg::Avg:
+                if (has_arg_ && number(r, x)) sum_ += x;
+                break;
+            case Agg::Min:
+                if (has_arg_ && number(r, x) && x < best_) best_ = x;
+                break;
+            case Agg::Max:
+                if (has_arg_ && number(r, x) && x > best_) best_ = x;
+                break;
+            default: break;
+        }
+    }
+
+    DbValue result() const {
+        switch (agg_) {
+            case Agg::Count:
+                return DbValue::integer(static_cast<int64_t>(arg_.kind == ExprKind::Wildcard ? rows_ : counted_));
+            case Agg::Sum: return DbValue::floating(sum_);
+            case Agg::Avg:
+                return DbValue::floating(rows_ == 0 || !has_arg_ ? 0.0 : sum_ / static_cast<double>(rows_));
+            case Agg::Min:
+            case Agg::Max: {
+                double start = agg_ == Agg::Min ? kMaxDouble : -kMaxDouble;
+                return DbValue::floating(best_ == start ? 0.0 : best_);
+            }
+            default: return DbValue::null();
+        }
+    }
+
+private:
+    static const SqlExpr& wildcard() {
+        static const SqlExpr kWildcard = SqlExpr::wildcard();
+        return kWildcard;
+    }
+    DbValue value(const Row& r) const {
+        auto v = eval_expr(db_, arg_, r);
+        return v ? v.release_value() : DbValue::null();
+    }
+    // A plain column is read where it stands, without a copy per row.
+    bool number(const Row& r, double& x) const {
+        DbValue computed;
+        const DbValue* v = &computed;
+        if (arg_.kind == ExprKind::Column) v = lookup_column(r, arg_);
+        else computed = value(r);
+        if (!v) return false;
+        if (v->is_int()) x = static_cast<double>(v->as_int());
+        else if (v->is_float()) x = v->as_float();
+        else return false;
+        return true;
+    }
+
+    QueryEngine& db_;
+    Agg agg_;
+    bool has_arg_;
+    const SqlExpr& arg_;
+    size_t rows_ = 0;
+    int64_t counted_ = 0;
+    double sum_ = 0;
+    double best_;
+};
+
 // One aggregate over rows; per-row evaluation errors count as NULL.
 DbValue aggregate(QueryEngine& db, Agg agg, const SqlExpr& call, const std::vector<RowPtr>& rows) {
     static const SqlExpr kWildcard = SqlExpr::wildcard();
@@ -40,43 +118,15 @@ DbValue aggregate(QueryEngine& db, Agg agg, const SqlExpr& call, const std::vect
         auto v = eval_expr(db, arg, *r);
         return v ? v.release_value() : DbValue::null();
     };
-    // A plain column is read where it stands, without a copy per row.
-    auto number = [&](RowPtr r, double& x) {
-        DbValue computed;
-        const DbValue* v = &computed;
-        if (arg.kind == ExprKind::Column) v = lookup_column(*r, arg);
-        else computed = value(r);
-        if (!v) return false;
-        if (v->is_int()) x = static_cast<double>(v->as_int());
-        else if (v->is_float()) x = v->as_float();
-        else return false;
-        return true;
-    };
     switch (agg) {
-        case Agg::Count: {
-            if (arg.kind == ExprKind::Wildcard) return DbValue::integer(static_cast<int64_t>(rows.size()));
-            int64_t n = 0;
-            for (RowPtr r : rows) n += !value(r).is_null();
-            return DbValue::integer(n);
-        }
+        case Agg::Count:
         case Agg::Sum:
-        case Agg::Avg: {
-            double sum = 0, x;
-            if (!call.kids.empty())
-                for (RowPtr r : rows)
-                    if (number(r, x)) sum += x;
-            if (agg == Agg::Sum) return DbValue::floating(sum);
-            return DbValue::floating(rows.empty() || call.kids.empty() ? 0.0 : sum / static_cast<double>(rows.size()));
-        }
+        case Agg::Avg:
         case Agg::Min:
         case Agg::Max: {
-            bool is_min = agg == Agg::Min;
-            double start = is_min ? kMaxDouble : -kMaxDouble, best = start;
-            double x;
-            if (!call.kids.empty())
-                for (RowPtr r : rows)
-                    if (number(r, x) && (is_min ? x < best : x > best)) best = x;
-            return DbValue::floating(best == start ? 0.0 : best);
+            AggregateRun run(db, agg, call);
+            for (RowPtr r : rows) run.add(*r);
+            return run.result();
         }
         case Agg::ArrayAgg: {
             if (call.kids.empty()) return DbValue::text("[]");
@@ -246,7 +296,12 @@ Result<Unit, std::string> grouped_rows(ExecContext& cx, const Select& s, const s
     return Unit{};
 }
 
-QueryResult single_row_aggregates(ExecContext& cx, const Select& s, const std::vector<RowPtr>& rows) {
+namespace {
+
+// The one row of a SELECT's aggregates: each call item titled, its value
+// from `value_of(call)`, in the items' order.
+template <class ValueOf>
+QueryResult aggregate_row(const Select& s, ValueOf value_of) {
     QueryResult r;
     r.kind = QueryResult::Kind::Rows;
     ValueRow out;
@@ -254,11 +309,18 @@ QueryResult single_row_aggregates(ExecContext& cx, const Select& s, const std::v
         const SqlExpr& call = call_of(item);
         if (call.kind != ExprKind::FunctionCall) continue;
         r.columns.push_back(item.kind == ExprKind::Alias ? item.text : result_column_name(call));
-        out.push_back(aggregate(cx.engine, aggregate_of(call.text, true), call, rows));
+        out.push_back(value_of(call));
     }
     r.rows.push_back(std::move(out));
     r.count = 1;
     return r;
+}
+
+}  // namespace
+
+QueryResult single_row_aggregates(ExecContext& cx, const Select& s, const std::vector<RowPtr>& rows) {
+    return aggregate_row(
+        s, [&](const SqlExpr& call) { return aggregate(cx.engine, aggregate_of(call.text, true), call, rows); });
 }
 
 namespace {
@@ -302,12 +364,19 @@ std::optional<QueryResult> aggregates_from_records(ExecContext& cx, const Select
         return std::find(keys->begin(), keys->end(), key) != keys->end() ||
                symbol_name(key).find('.') != std::string::npos;
     });
+    // Each record read is handed to every item's run and forgotten: no
+    // row outlives its record.
+    std::vector<AggregateRun> runs;
+    runs.reserve(s.columns.size());
+    for (const SqlExpr& item : s.columns) {
+        const SqlExpr& call = call_of(item);
+        runs.emplace_back(cx.engine, aggregate_of(call.text, true), call);
+    }
     // Rows of one transaction follow each other: a header like the last one
     // is as visible as it was, the snapshot being fixed.
     MvccHeader last;
     bool last_visible = false, seen = false;
-    RowArena arena;
-    std::vector<Row> rows;
+    Row row;
     MvccHeader stored;
     bool walked = walk([&](const MvccHeader& h, std::string_view record) {
         if (!seen || h.xmin != last.xmin || h.xmax != last.xmax) {
@@ -315,17 +384,13 @@ std::optional<QueryResult> aggregates_from_records(ExecContext& cx, const Select
             seen = true;
             last_visible = cx.engine.txn_manager->is_visible(h, cx.snapshot, cx.txn);
         }
-        if (!last_visible) return;
-        Row& row = rows.emplace_back(Row{Row::Fields(FieldAllocator<Row::Fields::value_type>(&arena))});
-        row.fields.reserve(keys->size());
         // A record that does not read is no row, as at load.
-        if (!projector.read(record, stored, row)) rows.pop_back();
+        if (!last_visible || !projector.read(record, stored, row)) return;
+        for (AggregateRun& run : runs) run.add(row);
     });
     if (!walked) return std::nullopt;
-    std::vector<RowPtr> pointers;
-    pointers.reserve(rows.size());
-    for (const Row& row : rows) pointers.push_back(&row);
-    return single_row_aggregates(cx, s, pointers);
+    size_t next = 0;
+    return aggregate_row(s, [&](const SqlExpr&) { return runs[next++].result(); });
 }
 
 }  // namespace tarvo::db

@@ -177,9 +177,6 @@ void finish_output_rows(const Select& s, const std::vector<SqlExpr>& projection,
     r.count = r.rows.size();
 }
 
-// Tables are built as the file opens: none has records left to walk.
-bool visit_unbuilt_records(const TableData&, const RecordVisit&) { return false; }
-
 // An aggregate-only SELECT over a stored table whose rows are not built yet
 // reads the columns it names from the stored records, and the table stays
 // unbuilt.  The table is looked up only for a SELECT of that form.
@@ -193,7 +190,7 @@ std::optional<QueryResult> unbuilt_table_aggregates(ExecContext& cx, const Selec
             if (!e.schemas.contains(T)) return false;
             data = e.table(T);
         }
-        return data && visit_unbuilt_records(*data, visit);
+        return data && data->visit_unbuilt_records(visit);
     });
 }
 
