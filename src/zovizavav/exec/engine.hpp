@@ -49,14 +49,22 @@ struct RowVersion {
 
 class VersionList;
 
+// A record of a table's chain handed over with the part of the chain it is in.
+using PartRecordVisit = std::function<void(size_t part, const MvccHeader&, std::string_view)>;
+
 // A table's rows as open found them, not read yet (the loader's): `build`
-// fills a fresh list with them, `visit` hands over each record of the chain
-// (false when a record is not whole in what open kept).
+// fills a fresh list with them; `visit` hands over each record of the chain
+// (false when a record is not whole in what open kept, the records handed
+// over then counting for nothing).  The chain's pages are cut into parts, runs of consecutive pages
+// whose number `parts` is told before any record; a part's records come in
+// chain order on one thread, and with `threads` different parts may come on
+// several threads at once.
 class UnbuiltRows {
 public:
     virtual ~UnbuiltRows() = default;
     virtual void build(VersionList& into) const = 0;
-    virtual bool visit(const std::function<void(const MvccHeader&, std::string_view)>& visit) const = 0;
+    virtual bool visit(const std::function<void(size_t parts)>& parts, const PartRecordVisit& visit,
+                       bool threads) const = 0;
 };
 
 class VersionList {
@@ -171,6 +179,9 @@ struct TableData {
     // built (or the chain holds a record the images cannot give whole: an overflow record, a damaged page),
     // and the caller reads the version list.
     bool visit_unbuilt_records(const std::function<void(const MvccHeader&, std::string_view)>& visit) const;
+    // The same records cut into parts of the chain (see UnbuiltRows::visit),
+    // different parts possibly on several threads at once.
+    bool visit_unbuilt_parts(const std::function<void(size_t parts)>& parts, const PartRecordVisit& visit) const;
 };
 
 // Rows held in memory under a name: a CTE of the running WITH or a

@@ -41,6 +41,75 @@ public:
         best_ = agg == Agg::Min ? kMaxDouble : -kMaxDouble;
     }
 
+    // What one part of the rows gives this aggregate, for parts read on
+    // several threads and combined in order.  A SUM or AVG part adds its
+    // integers exactly, and their magnitudes: when every number is an
+    // integer and the magnitudes of all parts add up to at most 2^53, each
+    // running total of the one-by-one road is exact, so the combined total
+    // is what that road gives; otherwise the rows are read again one by one.
+    struct Part {
+        size_t rows = 0;
+        int64_t counted = 0;
+        __int128 sum = 0;
+        unsigned __int128 magnitude = 0;
+        bool exact = true;
+        double best = 0;
+    };
+    // An empty part, its best where the one-by-one road starts.
+    Part part() const {
+        Part p;
+        p.best = agg_ == Agg::Min ? kMaxDouble : -kMaxDouble;
+        return p;
+    }
+
+    void add_to(Part& p, const Row& r) const {
+        ++p.rows;
+        double x;
+        switch (agg_) {
+            case Agg::Count:
+                if (arg_.kind != ExprKind::Wildcard) p.counted += !value(r).is_null();
+                break;
+            case Agg::Sum:
+            case Agg::Avg: {
+                if (!has_arg_ || !p.exact) break;
+                const DbValue* v = plain_number(r);
+                if (v && v->is_int()) {
+                    int64_t i = v->as_int();
+                    p.sum += i;
+                    p.magnitude += i < 0 ? -static_cast<unsigned __int128>(i) : static_cast<unsigned __int128>(i);
+                } else if (v || (arg_.kind != ExprKind::Column && number(r, x))) {
+                    p.exact = false;
+                }
+                break;
+            }
+            case Agg::Min:
+            case Agg::Max:
+                if (has_arg_ && number(r, x) && (agg_ == Agg::Min ? x < p.best : x > p.best)) p.best = x;
+                break;
+            default: break;
+        }
+    }
+
+    // Parts in order; false when a SUM or AVG cannot take them exactly.
+    bool add_parts(const std::vector<Part>& parts) {
+        unsigned __int128 magnitude = 0;
+        __int128 sum = 0;
+        for (const Part& p : parts) {
+            if (!p.exact) return false;
+            magnitude += p.magnitude;
+            sum += p.sum;
+        }
+        if ((agg_ == Agg::Sum || agg_ == Agg::Avg) && magnitude > (static_cast<unsigned __int128>(1) << 53))
+            return false;
+        for (const Part& p : parts) {
+            rows_ += p.rows;
+            counted_ += p.counted;
+            if (agg_ == Agg::Min ? p.best < best_ : p.best > best_) best_ = p.best;
+        }
+        sum_ = static_cast<double>(static_cast<int64_t>(sum));
+        return true;
+    }
+
     void add(const Row& r) {
         ++rows_;
         double x;
@@ -86,6 +155,13 @@ private:
     DbValue value(const Row& r) const {
         auto v = eval_expr(db_, arg_, r);
         return v ? v.release_value() : DbValue::null();
+    }
+    // The integer or float a plain column holds, read where it stands; null
+    // for any other value and for any other argument.
+    const DbValue* plain_number(const Row& r) const {
+        if (arg_.kind != ExprKind::Column) return nullptr;
+        const DbValue* v = lookup_column(r, arg_);
+        return v && (v->is_int() || v->is_float()) ? v : nullptr;
     }
     // A plain column is read where it stands, without a copy per row.
     bool number(const Row& r, double& x) const {
@@ -360,10 +436,6 @@ std::optional<QueryResult> aggregates_from_records(ExecContext& cx, const Select
     // A qualified key of a stored row can answer for a plain column name:
     // such keys are read too, so that each lookup finds what it finds in the
     // whole row.
-    RowRecordProjector projector([&](Symbol key) {
-        return std::find(keys->begin(), keys->end(), key) != keys->end() ||
-               symbol_name(key).find('.') != std::string::npos;
-    });
     // Each record read is handed to every item's run and forgotten: no
     // row outlives its record.
     std::vector<AggregateRun> runs;
@@ -372,23 +444,65 @@ std::optional<QueryResult> aggregates_from_records(ExecContext& cx, const Select
         const SqlExpr& call = call_of(item);
         runs.emplace_back(cx.engine, aggregate_of(call.text, true), call);
     }
-    // Rows of one transaction follow each other: a header like the last one
-    // is as visible as it was, the snapshot being fixed.
-    MvccHeader last;
-    bool last_visible = false, seen = false;
-    Row row;
-    MvccHeader stored;
-    bool walked = walk([&](const MvccHeader& h, std::string_view record) {
-        if (!seen || h.xmin != last.xmin || h.xmax != last.xmax) {
-            last = h;
-            seen = true;
-            last_visible = cx.engine.txn_manager->is_visible(h, cx.snapshot, cx.txn);
+    // What a run of records needs of its own: rows of one transaction follow
+    // each other, so a header like the last one is as visible as it was,
+    // the snapshot being fixed.
+    struct Reader {
+        RowRecordProjector projector;
+        Row row;
+        MvccHeader stored, last;
+        bool last_visible = false, seen = false;
+    };
+    auto wanted = [&](Symbol key) {
+        return std::find(keys->begin(), keys->end(), key) != keys->end() ||
+               symbol_name(key).find('.') != std::string::npos;
+    };
+    auto read = [&](Reader& r, const MvccHeader& h, std::string_view record) {
+        if (!r.seen || h.xmin != r.last.xmin || h.xmax != r.last.xmax) {
+            r.last = h;
+            r.seen = true;
+            r.last_visible = cx.engine.txn_manager->is_visible(h, cx.snapshot, cx.txn);
         }
         // A record that does not read is no row, as at load.
-        if (!last_visible || !projector.read(record, stored, row)) return;
-        for (AggregateRun& run : runs) run.add(row);
-    });
+        return r.last_visible && r.projector.read(record, r.stored, r.row);
+    };
+    // Parts of the chain are read apart (on several threads for a large
+    // table) and their results combined in chain order.
+    std::vector<std::unique_ptr<Reader>> readers;
+    std::vector<std::vector<AggregateRun::Part>> parts;  // by item, then part
+    bool walked = walk(
+        [&](size_t n) {
+            readers.resize(n);
+            parts.clear();
+            for (const AggregateRun& run : runs) parts.emplace_back(n, run.part());
+        },
+        [&](size_t part, const MvccHeader& h, std::string_view record) {
+            std::unique_ptr<Reader>& r = readers[part];
+            if (!r) r = std::make_unique<Reader>(Reader{RowRecordProjector(wanted)});
+            if (!read(*r, h, record)) return;
+            for (size_t i = 0; i < runs.size(); ++i) runs[i].add_to(parts[i][part], r->row);
+        },
+        true);
     if (!walked) return std::nullopt;
+    bool combined = true;
+    for (size_t i = 0; i < runs.size() && combined; ++i) combined = runs[i].add_parts(parts[i]);
+    if (!combined) {
+        // Floats, or integers too large to add exactly in any order: the
+        // records again, one by one in chain order.
+        runs.clear();
+        for (const SqlExpr& item : s.columns) {
+            const SqlExpr& call = call_of(item);
+            runs.emplace_back(cx.engine, aggregate_of(call.text, true), call);
+        }
+        Reader r{RowRecordProjector(wanted)};
+        walked = walk([](size_t) {},
+                      [&](size_t, const MvccHeader& h, std::string_view record) {
+                          if (!read(r, h, record)) return;
+                          for (AggregateRun& run : runs) run.add(r.row);
+                      },
+                      false);
+        if (!walked) return std::nullopt;
+    }
     size_t next = 0;
     return aggregate_row(s, [&](const SqlExpr&) { return runs[next++].result(); });
 }

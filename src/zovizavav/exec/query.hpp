@@ -83,10 +83,11 @@ bool has_subquery(const SqlExpr& e);
 bool select_has_aggregate(const std::vector<SqlExpr>& columns);
 QueryResult single_row_aggregates(ExecContext& cx, const Select& s, const std::vector<RowPtr>& rows);
 // Hands a stored table's records (version header, record text) to the
-// visitor in chain order; false when it cannot, whatever it handed so far
-// then counting for nothing.
-using RecordVisit = std::function<void(const MvccHeader&, std::string_view)>;
-using RecordWalk = std::function<bool(const RecordVisit&)>;
+// visitor, cut into parts of the chain as UnbuiltRows::visit does (parts in
+// chain order, possibly on several threads at once when `threads`); false
+// when it cannot, whatever it handed over then counting for nothing.
+using RecordWalk =
+    std::function<bool(const std::function<void(size_t parts)>& parts, const PartRecordVisit& visit, bool threads)>;
 // A SELECT whose every item is COUNT, SUM, AVG, MIN or MAX of `*` (COUNT)
 // or of a plain column, over one table with no WHERE, grouping, ordering,
 // OFFSET, LIMIT, DISTINCT or join: computed from the records `walk` gives,

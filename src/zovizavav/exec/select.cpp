@@ -181,7 +181,7 @@ void finish_output_rows(const Select& s, const std::vector<SqlExpr>& projection,
 // reads the columns it names from the stored records, and the table stays
 // unbuilt.  The table is looked up only for a SELECT of that form.
 std::optional<QueryResult> unbuilt_table_aggregates(ExecContext& cx, const Select& s, const std::string& T) {
-    return aggregates_from_records(cx, s, [&](const RecordVisit& visit) {
+    return aggregates_from_records(cx, s, [&](const auto& parts, const PartRecordVisit& visit, bool threads) {
         if (CteScope::find(T)) return false;
         QueryEngine& e = cx.engine;
         std::shared_ptr<TableData> data;
@@ -190,7 +190,10 @@ std::optional<QueryResult> unbuilt_table_aggregates(ExecContext& cx, const Selec
             if (!e.schemas.contains(T)) return false;
             data = e.table(T);
         }
-        return data && data->visit_unbuilt_records(visit);
+        if (!data) return false;
+        if (threads) return data->visit_unbuilt_parts(parts, visit);
+        parts(1);
+        return data->visit_unbuilt_records([&](const MvccHeader& h, std::string_view b) { visit(0, h, b); });
     });
 }
 

@@ -257,6 +257,10 @@ bool record_header(std::string_view bytes, MvccHeader& header) {
 // on the using thread alone.
 constexpr uint32_t kParsedRun = 16;
 constexpr uint32_t kParsedPagesPerThread = 96;
+// Pages of a visited part, and parts per thread when a visit may take
+// several threads.
+constexpr uint32_t kVisitedPart = 16;
+constexpr uint32_t kVisitedPartsPerThread = 6;
 
 class UnbuiltTable final : public UnbuiltRows {
 public:
@@ -306,19 +310,32 @@ public:
             taken);
     }
 
-    bool visit(const std::function<void(const MvccHeader&, std::string_view)>& visit) const override {
-        std::call_once(checked_, [this] {
-            whole_ = std::all_of(pages_.begin(), pages_.end(), [this](uint32_t id) {
-                return page_image_records(images_->page(id), [](uint16_t, std::string_view) {});
-            });
-        });
-        if (!whole_) return false;
-        for (uint32_t id : pages_)
-            page_image_records(images_->page(id), [&](uint16_t, std::string_view bytes) {
-                MvccHeader header;
-                if (record_header(bytes, header)) visit(header, bytes);
-            });
-        return true;
+    bool visit(const std::function<void(size_t parts)>& parts, const PartRecordVisit& visit,
+               bool threads) const override {
+        if (overflow_.load(std::memory_order_relaxed)) return false;
+        auto count = static_cast<uint32_t>((pages_.size() + kVisitedPart - 1) / kVisitedPart);
+        parts(count);
+        // A record held on overflow pages is not whole here: the first one
+        // met ends the visit, and every later one at once.
+        std::atomic<bool> whole{true};
+        auto run = [&](uint32_t first, uint32_t n) {
+            for (uint32_t part = first; part < first + n && whole.load(std::memory_order_relaxed); ++part) {
+                size_t end = std::min<size_t>(pages_.size(), (part + 1) * size_t{kVisitedPart});
+                for (size_t i = part * size_t{kVisitedPart}; i < end; ++i)
+                    if (!page_image_records(images_->page(pages_[i]), [&](uint16_t, std::string_view bytes) {
+                            MvccHeader header;
+                            if (record_header(bytes, header)) visit(part, header, bytes);
+                        })) {
+                        whole.store(false, std::memory_order_relaxed);
+                        break;
+                    }
+            }
+        };
+        if (threads) spread(count, 1, kVisitedPartsPerThread, run);
+        else run(0, count);
+        if (whole.load(std::memory_order_relaxed)) return true;
+        overflow_.store(true, std::memory_order_relaxed);
+        return false;
     }
 
 private:
@@ -326,8 +343,7 @@ private:
     std::shared_ptr<const PageImages> images_;
     uint32_t root_;
     std::vector<uint32_t> pages_;
-    mutable std::once_flag checked_;
-    mutable bool whole_ = false;  // no page of the chain holds an overflow record
+    mutable std::atomic<bool> overflow_{false};  // a page of the chain holds an overflow record
 };
 
 }  // namespace

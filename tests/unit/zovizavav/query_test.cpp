@@ -68,10 +68,14 @@ QueryResult aggregate_over_records(Database& db, std::string_view sql,
     auto stmt = sql_parse_top(tokens.value());
     Select& s = std::get<Select>(stmt.value().v);
     ExecContext cx{*db.engine, db.engine->txn_manager->take_snapshot(), 1};
-    std::optional<QueryResult> r = aggregates_from_records(cx, s, [&](const RecordVisit& visit) {
-        for (const auto& [header, bytes] : records) visit(header, bytes);
-        return true;
-    });
+    // Each record is a part of its own: the parts' results must combine to
+    // what the rows give read one by one.
+    std::optional<QueryResult> r =
+        aggregates_from_records(cx, s, [&](const auto& parts, const PartRecordVisit& visit, bool) {
+            parts(records.size());
+            for (size_t i = 0; i < records.size(); ++i) visit(i, records[i].first, records[i].second);
+            return true;
+        });
     if (!r) return QueryResult::error("no record road");
     return std::move(*r);
 }
