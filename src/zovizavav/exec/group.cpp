@@ -452,6 +452,7 @@ std::optional<QueryResult> aggregates_from_records(ExecContext& cx, const Select
         Row row;
         MvccHeader stored, last;
         bool last_visible = false, seen = false;
+        std::vector<AggregateRun::Part> parts;  // by item: this part's results, apart from other threads'
     };
     auto wanted = [&](Symbol key) {
         return std::find(keys->begin(), keys->end(), key) != keys->end() ||
@@ -469,23 +470,25 @@ std::optional<QueryResult> aggregates_from_records(ExecContext& cx, const Select
     // Parts of the chain are read apart (on several threads for a large
     // table) and their results combined in chain order.
     std::vector<std::unique_ptr<Reader>> readers;
-    std::vector<std::vector<AggregateRun::Part>> parts;  // by item, then part
-    bool walked = walk(
-        [&](size_t n) {
-            readers.resize(n);
-            parts.clear();
-            for (const AggregateRun& run : runs) parts.emplace_back(n, run.part());
-        },
-        [&](size_t part, const MvccHeader& h, std::string_view record) {
-            std::unique_ptr<Reader>& r = readers[part];
-            if (!r) r = std::make_unique<Reader>(Reader{RowRecordProjector(wanted)});
-            if (!read(*r, h, record)) return;
-            for (size_t i = 0; i < runs.size(); ++i) runs[i].add_to(parts[i][part], r->row);
-        },
-        true);
+    bool walked = walk([&](size_t n) { readers.resize(n); },
+                       [&](size_t part, const MvccHeader& h, std::string_view record) {
+                           std::unique_ptr<Reader>& r = readers[part];
+                           if (!r) {
+                               r = std::make_unique<Reader>(Reader{RowRecordProjector(wanted)});
+                               for (const AggregateRun& run : runs) r->parts.push_back(run.part());
+                           }
+                           if (!read(*r, h, record)) return;
+                           for (size_t i = 0; i < runs.size(); ++i) runs[i].add_to(r->parts[i], r->row);
+                       },
+                       true);
     if (!walked) return std::nullopt;
     bool combined = true;
-    for (size_t i = 0; i < runs.size() && combined; ++i) combined = runs[i].add_parts(parts[i]);
+    for (size_t i = 0; i < runs.size() && combined; ++i) {
+        std::vector<AggregateRun::Part> parts;
+        for (const std::unique_ptr<Reader>& r : readers)
+            if (r) parts.push_back(r->parts[i]);
+        combined = runs[i].add_parts(parts);
+    }
     if (!combined) {
         // Floats, or integers too large to add exactly in any order: the
         // records again, one by one in chain order.
