@@ -47,10 +47,11 @@ size_t BTreeIndex::probe(const IndexKey& key, uint32_t hash) const {
 }
 
 void BTreeIndex::grow() const {
-    std::vector<Slot> old = std::move(slots_);
+    ChunkedList<Slot, 10> old = std::move(slots_);
     slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
     size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
+    for (size_t o = 0; o < old.size(); ++o) {
+        const Slot& s = old[o];
         if (s.entry == kNone) continue;
         size_t i = s.hash & mask;
         while (slots_[i].entry != kNone) i = (i + 1) & mask;

@@ -53,6 +53,20 @@ TEST(KeyIndex, LookupsMatchAMapThroughGrowthAndRepeatedKeys) {
     EXPECT_EQ(positions(index, text_key("kunci yang cukup panjang nomor 6")), Positions{});
 }
 
+// Locations of a few keys interleaved, enough of them that every key's chain
+// runs through several of the blocks the later locations are kept in.
+TEST(KeyIndex, InterleavedLocationsComeBackInOrderAcrossBlocks) {
+    BTreeIndex index("k");
+    std::vector<IndexKey> keys{IndexKey{int64_t{0}}, text_key("0"), text_key("kunci yang cukup panjang sekali")};
+    std::vector<Positions> expected(keys.size());
+    for (uint32_t position = 0; position < 5000; ++position) {
+        size_t which = position % 7 % keys.size();
+        expected[which].push_back(position);
+        index.insert(keys[which], 2, position);
+    }
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(positions(index, keys[i]), expected[i]);
+}
+
 TEST(KeyIndex, AnIntegerAndItsTextAreDifferentKeys) {
     BTreeIndex index("k");
     index.insert(IndexKey{int64_t{5}}, 1, 0);
