@@ -261,6 +261,10 @@ Result<Unit, std::string> write_at(int fd, std::string_view bytes, off_t at) {
 // between a transaction's row allocations and leave the heap in pieces that
 // every later statement's allocations search.
 constexpr size_t kHeldBytes = 1 << 20;
+// Room for the held records made at once: growing the buffer by doubling
+// would map a fresh block at each step and unmap the one before.  Pages of
+// the room never written are never faulted in.
+constexpr size_t kHeldRoom = kHeldBytes + (64 << 10);
 
 }  // namespace
 
@@ -288,6 +292,7 @@ Result<Unit, std::string> WalManager::hold(bool held) {
     std::lock_guard file(file_lock_);
     held_ = held;
     if (!held) return write_pending_locked();
+    pending_.reserve(kHeldRoom);
     return Unit{};
 }
 
