@@ -50,13 +50,12 @@ void BTreeIndex::grow() const {
     ChunkedList<Slot, 10> old = std::move(slots_);
     slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
     size_t mask = slots_.size() - 1;
-    for (size_t o = 0; o < old.size(); ++o) {
-        const Slot& s = old[o];
-        if (s.entry == kNone) continue;
+    old.for_each([&](const Slot& s) {
+        if (s.entry == kNone) return;
         size_t i = s.hash & mask;
         while (slots_[i].entry != kNone) i = (i + 1) & mask;
         slots_[i] = s;
-    }
+    });
 }
 
 void BTreeIndex::add(IndexKey key, RowLocation loc) const {

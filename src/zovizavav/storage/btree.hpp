@@ -51,17 +51,19 @@ struct RowLocation {
     uint32_t row_position = 0;
 };
 
-// A list in blocks of 2^Shift items; the first block grows as a vector does,
-// so a small list takes no more room than a vector would.
+// A list in blocks of 2^Shift items; the first block grows by doubling, as
+// a vector does, so a small list takes no more room than a vector would.
 template <class T, unsigned Shift>
 class ChunkedList {
 public:
     static constexpr size_t kChunk = size_t{1} << Shift;
     ChunkedList() = default;
-    ChunkedList(ChunkedList&& o) noexcept : chunks_(std::move(o.chunks_)), size_(std::exchange(o.size_, 0)) {}
+    ChunkedList(ChunkedList&& o) noexcept
+        : chunks_(std::move(o.chunks_)), size_(std::exchange(o.size_, 0)), room_(std::exchange(o.room_, 0)) {}
     ChunkedList& operator=(ChunkedList&& o) noexcept {
         chunks_ = std::move(o.chunks_);
         size_ = std::exchange(o.size_, 0);
+        room_ = std::exchange(o.room_, 0);
         return *this;
     }
     size_t size() const { return size_; }
@@ -69,23 +71,45 @@ public:
     T& operator[](size_t i) { return chunks_[i >> Shift][i & (kChunk - 1)]; }
     const T& operator[](size_t i) const { return chunks_[i >> Shift][i & (kChunk - 1)]; }
     void push_back(T item) {
-        if (size_ == chunks_.size() * kChunk) {
-            chunks_.emplace_back();
-            if (size_ > 0) chunks_.back().reserve(kChunk);
+        if (size_ == room_) {
+            if (room_ >= kChunk) {
+                chunks_.push_back(std::make_unique<T[]>(kChunk));
+                room_ += kChunk;
+            } else {
+                size_t room = room_ == 0 ? 1 : room_ * 2;
+                auto first = std::make_unique<T[]>(room);
+                if (room_ > 0) std::move(chunks_[0].get(), chunks_[0].get() + size_, first.get());
+                if (chunks_.empty()) chunks_.emplace_back();
+                chunks_[0] = std::move(first);
+                room_ = room;
+            }
         }
-        chunks_.back().push_back(std::move(item));
-        ++size_;
+        (*this)[size_++] = std::move(item);
     }
     // n copies of `item`, in place of the list.
     void assign(size_t n, const T& item) {
         chunks_.clear();
-        for (size_t at = 0; at < n; at += kChunk) chunks_.emplace_back(std::min(kChunk, n - at), item);
+        room_ = n <= kChunk ? n : (n + kChunk - 1) & ~(kChunk - 1);
+        for (size_t at = 0; at < room_; at += kChunk) {
+            size_t len = std::min(kChunk, room_ - at);
+            chunks_.push_back(std::make_unique_for_overwrite<T[]>(len));
+            std::fill_n(chunks_.back().get(), std::min(len, n - at), item);
+        }
         size_ = n;
+    }
+    // Calls `visit` on every item in order.
+    template <class Visit>
+    void for_each(Visit&& visit) const {
+        for (size_t at = 0; at < size_; at += kChunk) {
+            const T* chunk = chunks_[at >> Shift].get();
+            for (size_t i = 0, len = std::min(kChunk, size_ - at); i < len; ++i) visit(chunk[i]);
+        }
     }
 
 private:
-    std::vector<std::vector<T>> chunks_;
+    std::vector<std::unique_ptr<T[]>> chunks_;
     size_t size_ = 0;
+    size_t room_ = 0;  // items the blocks hold
 };
 
 class BTreeIndex {
