@@ -47,7 +47,7 @@ size_t BTreeIndex::probe(const IndexKey& key, uint32_t hash) const {
 }
 
 void BTreeIndex::grow() const {
-    ChunkedList<Slot, 10> old = std::move(slots_);
+    ChunkedList<Slot, 13> old = std::move(slots_);
     slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
     size_t mask = slots_.size() - 1;
     old.for_each([&](const Slot& s) {

@@ -160,9 +160,9 @@ private:
     mutable std::shared_mutex lock_;
     mutable std::once_flag filled_;
     mutable Fill pending_;
-    mutable ChunkedList<Entry, 7> entries_;
-    mutable ChunkedList<More, 10> more_;
-    mutable ChunkedList<Slot, 10> slots_;  // a power of two long, at most three quarters used
+    mutable ChunkedList<Entry, 10> entries_;
+    mutable ChunkedList<More, 12> more_;
+    mutable ChunkedList<Slot, 13> slots_;  // a power of two long, at most three quarters used
 };
 
 }  // namespace tarvo::db

@@ -40,9 +40,10 @@ TEST(KeyIndex, LookupsMatchAMapThroughGrowthAndRepeatedKeys) {
     BTreeIndex index("k");
     std::map<std::variant<int64_t, std::string>, Positions> model;
     uint32_t position = 0;
-    // 3,000 keys; every seventh row repeats an older key, as a later
-    // version of a row or a non-unique column does.
-    for (uint32_t n = 0; n < 3000; ++n) {
+    // 8,000 rows, enough keys to spread the slots over several blocks;
+    // every seventh row repeats an older key, as a later version of a row
+    // or a non-unique column does.
+    for (uint32_t n = 0; n < 8000; ++n) {
         IndexKey k = key_number(n % 7 == 6 ? n / 3 : n);
         model[k.k].push_back(position);
         index.insert(k, 1, position++);
