@@ -8,7 +8,7 @@
 // keys sit in a flat hash table: the keys and their first locations in one
 // list (in the order they came), the open-addressed slots in another, and a
 // key's later locations chained in a third.  Each list is kept in blocks of
-// a few KiB that never move: a single block grown past the allocator's
+// at most 64 KiB that never move: a single block grown past the allocator's
 // mapping threshold would be mapped when an index grows and unmapped when it
 // is dropped (closing a database), and the fresh pages faulted in again at
 // the next open, which costs far more here than the extra step of finding a
