@@ -47,15 +47,15 @@ size_t BTreeIndex::probe(const IndexKey& key, uint32_t hash) const {
 }
 
 void BTreeIndex::grow() const {
-    std::vector<Slot> old = std::move(slots_);
+    ChunkedList<Slot, 13> old = std::move(slots_);
     slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
     size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
-        if (s.entry == kNone) continue;
+    old.for_each([&](const Slot& s) {
+        if (s.entry == kNone) return;
         size_t i = s.hash & mask;
         while (slots_[i].entry != kNone) i = (i + 1) & mask;
         slots_[i] = s;
-    }
+    });
 }
 
 void BTreeIndex::add(IndexKey key, RowLocation loc) const {

@@ -71,8 +71,36 @@ std::string wal_path_for(const std::string& page_file_path) {
     return p.string();
 }
 
+namespace {
+
+// The held-records buffer of the last log closed, kept for the next log
+// opened: a buffer grown to a hold's size is a block the allocator maps
+// afresh, so dropping it at close and growing another after the reopen would
+// pay for unmapping it and for faulting every page of it in again.  One
+// buffer, never destroyed (a log may close while the process exits).
+struct SpareBuffer {
+    std::mutex lock;
+    std::string bytes;
+};
+
+SpareBuffer& spare_buffer() {
+    static SpareBuffer* spare = new SpareBuffer;
+    return *spare;
+}
+
+// A buffer larger than this (a hold ended by one very large record) is
+// given back rather than kept.
+constexpr size_t kSpareBytesMax = 4 << 20;
+
+}  // namespace
+
 Result<std::shared_ptr<WalManager>, std::string> WalManager::open(const std::string& page_file_path) {
     std::shared_ptr<WalManager> w(new WalManager());
+    {
+        SpareBuffer& spare = spare_buffer();
+        std::lock_guard lock(spare.lock);
+        w->pending_.swap(spare.bytes);
+    }
     w->path_ = wal_path_for(page_file_path);
     w->fd_ = ::open(w->path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (w->fd_ < 0) return Err(os_error_text(errno));
@@ -95,6 +123,11 @@ WalManager::~WalManager() {
         (void)write_pending_locked();
         ::close(fd_);
     }
+    if (pending_.capacity() > kSpareBytesMax) return;
+    pending_.clear();
+    SpareBuffer& spare = spare_buffer();
+    std::lock_guard lock(spare.lock);
+    if (pending_.capacity() > spare.bytes.capacity()) spare.bytes.swap(pending_);
 }
 
 namespace {
@@ -228,6 +261,10 @@ Result<Unit, std::string> write_at(int fd, std::string_view bytes, off_t at) {
 // between a transaction's row allocations and leave the heap in pieces that
 // every later statement's allocations search.
 constexpr size_t kHeldBytes = 1 << 20;
+// Room for the held records made at once: growing the buffer by doubling
+// would map a fresh block at each step and unmap the one before.  Pages of
+// the room never written are never faulted in.
+constexpr size_t kHeldRoom = kHeldBytes + (64 << 10);
 
 }  // namespace
 
@@ -255,6 +292,7 @@ Result<Unit, std::string> WalManager::hold(bool held) {
     std::lock_guard file(file_lock_);
     held_ = held;
     if (!held) return write_pending_locked();
+    pending_.reserve(kHeldRoom);
     return Unit{};
 }
 

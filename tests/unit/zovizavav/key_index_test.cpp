@@ -40,9 +40,10 @@ TEST(KeyIndex, LookupsMatchAMapThroughGrowthAndRepeatedKeys) {
     BTreeIndex index("k");
     std::map<std::variant<int64_t, std::string>, Positions> model;
     uint32_t position = 0;
-    // 3,000 keys; every seventh row repeats an older key, as a later
-    // version of a row or a non-unique column does.
-    for (uint32_t n = 0; n < 3000; ++n) {
+    // 8,000 rows, enough keys to spread the slots over several blocks;
+    // every seventh row repeats an older key, as a later version of a row
+    // or a non-unique column does.
+    for (uint32_t n = 0; n < 8000; ++n) {
         IndexKey k = key_number(n % 7 == 6 ? n / 3 : n);
         model[k.k].push_back(position);
         index.insert(k, 1, position++);
@@ -51,6 +52,20 @@ TEST(KeyIndex, LookupsMatchAMapThroughGrowthAndRepeatedKeys) {
     EXPECT_EQ(positions(index, IndexKey{int64_t{7'000'000}}), Positions{});
     EXPECT_EQ(positions(index, text_key("")), Positions{});
     EXPECT_EQ(positions(index, text_key("kunci yang cukup panjang nomor 6")), Positions{});
+}
+
+// Locations of a few keys interleaved, enough of them that every key's chain
+// runs through several of the blocks the later locations are kept in.
+TEST(KeyIndex, InterleavedLocationsComeBackInOrderAcrossBlocks) {
+    BTreeIndex index("k");
+    std::vector<IndexKey> keys{IndexKey{int64_t{0}}, text_key("0"), text_key("kunci yang cukup panjang sekali")};
+    std::vector<Positions> expected(keys.size());
+    for (uint32_t position = 0; position < 5000; ++position) {
+        size_t which = position % 7 % keys.size();
+        expected[which].push_back(position);
+        index.insert(keys[which], 2, position);
+    }
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(positions(index, keys[i]), expected[i]);
 }
 
 TEST(KeyIndex, AnIntegerAndItsTextAreDifferentKeys) {

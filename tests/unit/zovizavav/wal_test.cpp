@@ -148,6 +148,42 @@ TEST_F(WalTest, OpenOverThousandsOfRecordsKeepsTheWholeOnesAndTheirNumbering) {
     }
 }
 
+// A closed log's held-records buffer is taken by the next log opened: the
+// next log's file holds exactly the records appended to it, none of the
+// bytes the buffer carried before, and the closed log lost none of its own.
+TEST_F(WalTest, ALogOpenedAfterAnotherWritesExactlyItsOwnRecords) {
+    std::string first_expected;
+    {
+        auto w = WalManager::open(path("a.tvdb")).release_value();
+        ASSERT_TRUE(w->hold(true));
+        // Past the held size, so the buffer grows large and is written
+        // once during the hold; the last records are still held at close.
+        for (uint64_t i = 1; i <= 6; ++i) {
+            std::string payload(i == 6 ? 10 : 300'000, static_cast<char>('a' + i));
+            first_expected += wal_encode_record(WalRecord{i, 7, kWalInsert, 2, 3, payload});
+            ASSERT_TRUE(w->append(7, kWalInsert, 2, 3, payload));
+        }
+    }
+    EXPECT_EQ(slurp(path("a.wal")), first_expected);
+
+    std::string second_expected;
+    {
+        auto w = WalManager::open(path("b.tvdb")).release_value();
+        ASSERT_TRUE(w->hold(true));
+        for (uint64_t i = 1; i <= 2; ++i) {
+            second_expected += wal_encode_record(WalRecord{i, 1, kWalUpdate, 4, 0, std::string(i, 'x')});
+            ASSERT_TRUE(w->append(1, kWalUpdate, 4, 0, std::string(i, 'x')));
+        }
+        ASSERT_TRUE(w->hold(false));
+        EXPECT_EQ(slurp(path("b.wal")), second_expected);
+        second_expected += wal_encode_record(WalRecord{3, 0, kWalCheckpoint, 0, 0, ""});
+        ASSERT_TRUE(w->append(0, kWalCheckpoint, 0, 0, ""));
+        ASSERT_TRUE(w->hold(true));
+    }
+    EXPECT_EQ(slurp(path("b.wal")), second_expected);
+    EXPECT_EQ(slurp(path("a.wal")), first_expected);
+}
+
 TEST_F(WalTest, LengthBeyondTheFileEndsTheScan) {
     std::string rec = wal_encode_record(WalRecord{1, 1, kWalInsert, 1, 0, "abc"});
     std::string bad = wal_encode_record(WalRecord{2, 1, kWalInsert, 1, 0, ""});
