@@ -143,6 +143,40 @@ TEST_F(QueryStages, AggregatesOverStoredRecordsEqualThoseOverBuiltRows) {
               "SUM(k)|COUNT(k)|3:5 2:1 ");
 }
 
+// A table of many pages is read in parts, possibly on several threads; the
+// parts' results must combine to what the built rows give one by one, also
+// where adding in another order would round otherwise.
+TEST_F(QueryStages, AggregatesOverManyPagesEqualThoseOverBuiltRows) {
+    const char* columns[] = {
+        "small",  // exact sums in any order
+        "big",    // 2^53 first: the ones after it vanish one by one, not all together
+        "f",      // floats: their order decides the sum
+    };
+    {
+        auto db = open();
+        ASSERT_FALSE(db_execute_sql(*db, "CREATE TABLE m (id INTEGER PRIMARY KEY, small INTEGER, big INTEGER, f REAL)")
+                         .is_error());
+        ASSERT_FALSE(db_execute_sql(*db, "BEGIN").is_error());
+        for (int i = 0; i < 3000; ++i) {
+            std::string big = i == 0 ? "9007199254740992" : "1";
+            std::string f = i == 0 ? "10000000000000000.0" : i == 2999 ? "-10000000000000000.0" : "1.5";
+            ASSERT_FALSE(db_execute_sql(*db, "INSERT INTO m VALUES (" + std::to_string(i) + ", " +
+                                                 std::to_string(i % 97 - 40) + ", " + big + ", " + f + ")")
+                             .is_error());
+        }
+        ASSERT_FALSE(db_execute_sql(*db, "COMMIT").is_error());
+    }
+    std::vector<std::string> queries;
+    for (std::string c : columns)
+        queries.push_back("SELECT COUNT(" + c + "), SUM(" + c + "), AVG(" + c + "), MIN(" + c + "), MAX(" + c + ") FROM m");
+    auto db = open();
+    std::vector<std::string> unbuilt;
+    for (const std::string& sql : queries) unbuilt.push_back(result_text(db_execute_sql(*db, sql)));
+    ASSERT_EQ(db_execute_sql(*db, "SELECT * FROM m").rows.size(), 3000u);
+    for (size_t i = 0; i < queries.size(); ++i)
+        EXPECT_EQ(unbuilt[i], result_text(db_execute_sql(*db, queries[i]))) << queries[i];
+}
+
 TEST_F(QueryStages, MaterializedRowsNeverReachTheFile) {
     {
         auto db = open();
