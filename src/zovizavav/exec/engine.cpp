@@ -1,65 +1,15 @@
 #include "zovizavav/exec/engine.hpp"
 
 #include "zovizavav/storage/record_json.hpp"
+#include "zovizavav/storage/spare_allocator.hpp"
 
 namespace tarvo::db {
 
 namespace {
 
-// Chunks of dropped lists wait in a process-wide list that the next list
-// takes first, as the row arenas' slabs do: a reopened database's lists
-// reuse memory the process holds instead of having the system fault fresh
-// pages in.  One list per block type (`T` is the chunk with its count).
+// Chunks of dropped lists wait for the next list (about 5 MiB at most).
 template <class T>
-struct ChunkAllocator {
-    using value_type = T;
-    ChunkAllocator() = default;
-    template <class U>
-    ChunkAllocator(const ChunkAllocator<U>&) {}
-
-    T* allocate(size_t n) {
-        if (n == 1) {
-            Spare& s = spare();
-            std::lock_guard lock(s.lock);
-            if (void* block = s.first) {
-                s.first = *static_cast<void**>(block);
-                --s.count;
-                return static_cast<T*>(block);
-            }
-        }
-        return static_cast<T*>(::operator new(n * sizeof(T)));
-    }
-    void deallocate(T* p, size_t n) {
-        if (n == 1) {
-            Spare& s = spare();
-            std::lock_guard lock(s.lock);
-            if (s.count < kKept) {
-                *reinterpret_cast<void**>(p) = s.first;
-                s.first = p;
-                ++s.count;
-                return;
-            }
-        }
-        ::operator delete(p);
-    }
-    template <class U>
-    bool operator==(const ChunkAllocator<U>&) const {
-        return true;
-    }
-
-private:
-    static constexpr size_t kKept = 512;  // about 5 MiB of chunks waits at most
-    struct Spare {
-        std::mutex lock;
-        void* first = nullptr;  // each block's first word links the next
-        size_t count = 0;
-    };
-    // Never destroyed: a database may close while the process exits.
-    static Spare& spare() {
-        static Spare* s = new Spare;
-        return *s;
-    }
-};
+using ChunkAllocator = SpareAllocator<T, 512>;
 
 }  // namespace
 

@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "zovizavav/storage/spare_allocator.hpp"
 
 namespace tarvo::db {
 
@@ -242,7 +243,9 @@ private:
     uint32_t run_count_ = 0;
     const uint8_t* open_images_ = nullptr;
     std::shared_mutex pool_lock_;
-    std::unordered_map<uint32_t, Page> pool_;
+    // The pool's pages wait for the next pool when the file closes.
+    using PoolAllocator = SpareAllocator<std::pair<const uint32_t, Page>, 1024>;
+    std::unordered_map<uint32_t, Page, std::hash<uint32_t>, std::equal_to<uint32_t>, PoolAllocator> pool_;
     uint64_t changes_ = 0;  // numbers the pages put into the pool (pool_lock_)
     std::mutex count_lock_;
     uint32_t page_count_ = 0;

@@ -107,7 +107,8 @@ struct RowSlabs::Slab {
     Slab(const Slab&) = delete;
     Slab& operator=(const Slab&) = delete;
     ~Slab() {
-        for (size_t i = 0; i < count; ++i) rows[i].~Row();
+        if (owning)
+            for (size_t i = 0; i < count; ++i) rows[i].~Row();
         live->fetch_sub(counted, std::memory_order_relaxed);
     }
     // Adds what the arena took since the last count to the table's bytes.
@@ -122,10 +123,11 @@ struct RowSlabs::Slab {
     size_t counted = 0;
     size_t capacity;
     size_t count = 0;
+    bool owning = false;  // a row's value may hold memory outside the slab
     Row* rows;
 };
 
-std::shared_ptr<Row> RowSlabs::make(size_t width) {
+std::shared_ptr<Row> RowSlabs::place(size_t width, bool owning) {
     size_t fields = width * sizeof(Row::Fields::value_type);
     if (!current_ || current_->count == current_->capacity) {
         // Blocks sized for the slab's rows if they are as wide as this one.
@@ -135,6 +137,7 @@ std::shared_ptr<Row> RowSlabs::make(size_t width) {
         next_rows_ = std::min(next_rows_ * 2, kMaxRows);
     }
     Slab& s = *current_;
+    s.owning = s.owning || owning;
     Row* row = new (&s.rows[s.count]) Row{Row::Fields(FieldAllocator<Row::Fields::value_type>(&s.arena))};
     ++s.count;
     row->fields.reserve(width);
@@ -142,14 +145,23 @@ std::shared_ptr<Row> RowSlabs::make(size_t width) {
     return std::shared_ptr<Row>(current_, row);
 }
 
+// Callers change a copy after it is placed: its values may come to hold
+// memory of their own.
 std::shared_ptr<Row> RowSlabs::copy(const Row& row, size_t extra) {
-    std::shared_ptr<Row> out = make(row.fields.size() + extra);
+    std::shared_ptr<Row> out = place(row.fields.size() + extra, true);
     out->fields.assign(row.fields.begin(), row.fields.end());
     return out;
 }
 
 std::shared_ptr<Row> RowSlabs::take(Row&& row) {
-    std::shared_ptr<Row> out = make(row.fields.size());
+    // Only a text too long to sit inside its string holds memory of its own.
+    bool owning = std::any_of(row.fields.begin(), row.fields.end(), [](const auto& field) {
+        if (!field.second.is_text()) return false;
+        const std::string& s = field.second.as_text();
+        auto* inside = reinterpret_cast<const char*>(&s);
+        return s.data() < inside || s.data() >= inside + sizeof s;
+    });
+    std::shared_ptr<Row> out = place(row.fields.size(), owning);
     out->fields.assign(std::make_move_iterator(row.fields.begin()), std::make_move_iterator(row.fields.end()));
     return out;
 }

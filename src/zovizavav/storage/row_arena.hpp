@@ -64,10 +64,9 @@ private:
 // Used under the table's writer lock only.
 class RowSlabs {
 public:
-    // An empty row in the current slab with room for `width` fields (a
-    // longer list moves within the slab and leaves its first bytes unused).
-    std::shared_ptr<Row> make(size_t width);
-    // A copy of `row` in the current slab, with room for `extra` more fields.
+    // A copy of `row` in the current slab, with room for `extra` more fields
+    // (a longer list moves within the slab and leaves its first bytes
+    // unused).
     std::shared_ptr<Row> copy(const Row& row, size_t extra = 0);
     // The values of `row`, moved into a row of the current slab.
     std::shared_ptr<Row> take(Row&& row);
@@ -83,6 +82,10 @@ public:
 
 private:
     struct Slab;
+    // An empty row in the current slab with room for `width` fields; the
+    // slab will destroy its rows one by one if `owning` (their values may
+    // hold memory of their own), else it just lets their bytes go.
+    std::shared_ptr<Row> place(size_t width, bool owning);
     // A table's first slabs are small and each next one twice as large, up
     // to kMaxRows: a table of a few rows takes a few hundred bytes.
     static constexpr size_t kFirstRows = 4;
