@@ -1,41 +1,24 @@
 #include "zovizavav/storage/row_arena.hpp"
 
 #include <algorithm>
-#include <mutex>
+#include <cstddef>
 #include <new>
+
+#include "zovizavav/storage/spare_allocator.hpp"
 
 namespace tarvo::db {
 
 namespace {
 
-constexpr size_t kKeptSlabs = 1024;  // 16 MiB waits for the next arena at most
-
-struct SpareSlabs {
-    std::mutex lock;
-    void* first = nullptr;  // each slab's first word links the next
-    size_t count = 0;
+// Full-size slabs wait for the next arena: 16 MiB at most.
+struct SlabBytes {
+    alignas(std::max_align_t) std::byte bytes[RowArena::kSlab];
 };
+using SlabSpare = SpareAllocator<SlabBytes, 1024>;
 
-// Never destroyed: a database may close while the process exits.
-SpareSlabs& spare_slabs() {
-    static SpareSlabs* s = new SpareSlabs;
-    return *s;
-}
+void* take_slab() { return SlabSpare().allocate(1); }
 
-void*& slab_link(void* slab) { return *static_cast<void**>(slab); }
-
-void* take_slab() {
-    SpareSlabs& s = spare_slabs();
-    {
-        std::lock_guard lock(s.lock);
-        if (void* b = s.first) {
-            s.first = slab_link(b);
-            --s.count;
-            return b;
-        }
-    }
-    return ::operator new(RowArena::kSlab);
-}
+void* slab_link(void* slab) { return *static_cast<void**>(slab); }
 
 void free_slabs(void* chain) {
     while (chain) {
@@ -46,17 +29,11 @@ void free_slabs(void* chain) {
 }
 
 void give_back(void* chain) {
-    SpareSlabs& s = spare_slabs();
-    std::unique_lock lock(s.lock);
-    while (chain && s.count < kKeptSlabs) {
+    while (chain) {
         void* next = slab_link(chain);
-        slab_link(chain) = s.first;
-        s.first = chain;
-        ++s.count;
+        SlabSpare().deallocate(static_cast<SlabBytes*>(chain), 1);
         chain = next;
     }
-    lock.unlock();
-    free_slabs(chain);
 }
 
 }  // namespace
