@@ -37,9 +37,8 @@ const SqlExpr& call_of(const SqlExpr& item) { return item.kind == ExprKind::Alia
 class AggregateRun {
 public:
     AggregateRun(QueryEngine& db, Agg agg, const SqlExpr& call)
-        : db_(db), agg_(agg), has_arg_(!call.kids.empty()), arg_(has_arg_ ? call.kids[0] : wildcard()) {
-        best_ = agg == Agg::Min ? kMaxDouble : -kMaxDouble;
-    }
+        : db_(db), agg_(agg), has_arg_(!call.kids.empty()), arg_(has_arg_ ? call.kids[0] : wildcard()),
+          whole_(part()) {}
 
     // What one part of the rows gives this aggregate, for parts read on
     // several threads and combined in order.  A SUM or AVG part adds its
@@ -63,31 +62,15 @@ public:
     }
 
     void add_to(Part& p, const Row& r) const {
-        ++p.rows;
-        double x;
-        switch (agg_) {
-            case Agg::Count:
-                if (arg_.kind != ExprKind::Wildcard) p.counted += !value(r).is_null();
-                break;
-            case Agg::Sum:
-            case Agg::Avg: {
-                if (!has_arg_ || !p.exact) break;
-                const DbValue* v = plain_number(r);
-                if (v && v->is_int()) {
-                    int64_t i = v->as_int();
-                    p.sum += i;
-                    p.magnitude += i < 0 ? -static_cast<unsigned __int128>(i) : static_cast<unsigned __int128>(i);
-                } else if (v || (arg_.kind != ExprKind::Column && number(r, x))) {
-                    p.exact = false;
-                }
-                break;
-            }
-            case Agg::Min:
-            case Agg::Max:
-                if (has_arg_ && number(r, x) && (agg_ == Agg::Min ? x < p.best : x > p.best)) p.best = x;
-                break;
-            default: break;
+        if (!step(p, r) || !p.exact) return;
+        if (const DbValue* v = plain_number(r); v && v->is_int()) {
+            int64_t i = v->as_int();
+            p.sum += i;
+            p.magnitude += i < 0 ? -static_cast<unsigned __int128>(i) : static_cast<unsigned __int128>(i);
+            return;
         }
+        double x;
+        if (number(r, x)) p.exact = false;
     }
 
     // Parts in order; false when a SUM or AVG cannot take them exactly.
@@ -99,50 +82,32 @@ public:
             magnitude += p.magnitude;
             sum += p.sum;
         }
-        if ((agg_ == Agg::Sum || agg_ == Agg::Avg) && magnitude > (static_cast<unsigned __int128>(1) << 53))
-            return false;
+        if (adds() && magnitude > (static_cast<unsigned __int128>(1) << 53)) return false;
         for (const Part& p : parts) {
-            rows_ += p.rows;
-            counted_ += p.counted;
-            if (agg_ == Agg::Min ? p.best < best_ : p.best > best_) best_ = p.best;
+            whole_.rows += p.rows;
+            whole_.counted += p.counted;
+            take_best(whole_, p.best);
         }
         sum_ = static_cast<double>(static_cast<int64_t>(sum));
         return true;
     }
 
     void add(const Row& r) {
-        ++rows_;
         double x;
-        switch (agg_) {
-            case Agg::Count:
-                if (arg_.kind != ExprKind::Wildcard) counted_ += !value(r).is_null();
-                break;
-            case Agg::Sum:
-            case Agg::Avg:
-                if (has_arg_ && number(r, x)) sum_ += x;
-                break;
-            case Agg::Min:
-                if (has_arg_ && number(r, x) && x < best_) best_ = x;
-                break;
-            case Agg::Max:
-                if (has_arg_ && number(r, x) && x > best_) best_ = x;
-                break;
-            default: break;
-        }
+        if (step(whole_, r) && number(r, x)) sum_ += x;
     }
 
     DbValue result() const {
         switch (agg_) {
             case Agg::Count:
-                return DbValue::integer(static_cast<int64_t>(arg_.kind == ExprKind::Wildcard ? rows_ : counted_));
+                return DbValue::integer(
+                    static_cast<int64_t>(arg_.kind == ExprKind::Wildcard ? whole_.rows : whole_.counted));
             case Agg::Sum: return DbValue::floating(sum_);
             case Agg::Avg:
-                return DbValue::floating(rows_ == 0 || !has_arg_ ? 0.0 : sum_ / static_cast<double>(rows_));
+                return DbValue::floating(whole_.rows == 0 || !has_arg_ ? 0.0
+                                                                      : sum_ / static_cast<double>(whole_.rows));
             case Agg::Min:
-            case Agg::Max: {
-                double start = agg_ == Agg::Min ? kMaxDouble : -kMaxDouble;
-                return DbValue::floating(best_ == start ? 0.0 : best_);
-            }
+            case Agg::Max: return DbValue::floating(whole_.best == part().best ? 0.0 : whole_.best);
             default: return DbValue::null();
         }
     }
@@ -151,6 +116,28 @@ private:
     static const SqlExpr& wildcard() {
         static const SqlExpr kWildcard = SqlExpr::wildcard();
         return kWildcard;
+    }
+    bool adds() const { return agg_ == Agg::Sum || agg_ == Agg::Avg; }
+    // MIN keeps the first of equal smallest values, MAX of the largest.
+    void take_best(Part& p, double x) const {
+        if (agg_ == Agg::Min ? x < p.best : x > p.best) p.best = x;
+    }
+    // Counts the row and does COUNT, MIN and MAX's part of it, the same for
+    // the one-by-one road and for parts; whether SUM or AVG has the row's
+    // number to add.
+    bool step(Part& p, const Row& r) const {
+        ++p.rows;
+        double x;
+        switch (agg_) {
+            case Agg::Count:
+                if (arg_.kind != ExprKind::Wildcard) p.counted += !value(r).is_null();
+                return false;
+            case Agg::Min:
+            case Agg::Max:
+                if (has_arg_ && number(r, x)) take_best(p, x);
+                return false;
+            default: return adds() && has_arg_;
+        }
     }
     DbValue value(const Row& r) const {
         auto v = eval_expr(db_, arg_, r);
@@ -180,10 +167,8 @@ private:
     Agg agg_;
     bool has_arg_;
     const SqlExpr& arg_;
-    size_t rows_ = 0;
-    int64_t counted_ = 0;
+    Part whole_;  // the one-by-one road's rows, count and best
     double sum_ = 0;
-    double best_;
 };
 
 // One aggregate over rows; per-row evaluation errors count as NULL.
@@ -433,27 +418,32 @@ std::optional<QueryResult> aggregates_from_records(ExecContext& cx, const Select
         return std::nullopt;
     std::optional<std::vector<Symbol>> keys = plain_aggregate_keys(s.columns);
     if (!keys) return std::nullopt;
-    // A qualified key of a stored row can answer for a plain column name:
-    // such keys are read too, so that each lookup finds what it finds in the
-    // whole row.
     // Each record read is handed to every item's run and forgotten: no
     // row outlives its record.
     std::vector<AggregateRun> runs;
-    runs.reserve(s.columns.size());
-    for (const SqlExpr& item : s.columns) {
-        const SqlExpr& call = call_of(item);
-        runs.emplace_back(cx.engine, aggregate_of(call.text, true), call);
-    }
+    auto start_runs = [&] {
+        runs.clear();
+        runs.reserve(s.columns.size());
+        for (const SqlExpr& item : s.columns) {
+            const SqlExpr& call = call_of(item);
+            runs.emplace_back(cx.engine, aggregate_of(call.text, true), call);
+        }
+    };
+    start_runs();
     // What a run of records needs of its own: rows of one transaction follow
     // each other, so a header like the last one is as visible as it was,
     // the snapshot being fixed.
     struct Reader {
+        explicit Reader(RowRecordProjector p) : projector(std::move(p)) {}
         RowRecordProjector projector;
         Row row;
         MvccHeader stored, last;
         bool last_visible = false, seen = false;
         std::vector<AggregateRun::Part> parts;  // by item: this part's results, apart from other threads'
     };
+    // A qualified key of a stored row can answer for a plain column name:
+    // such keys are read too, so that each lookup finds what it finds in the
+    // whole row.
     auto wanted = [&](Symbol key) {
         return std::find(keys->begin(), keys->end(), key) != keys->end() ||
                symbol_name(key).find('.') != std::string::npos;
@@ -474,7 +464,7 @@ std::optional<QueryResult> aggregates_from_records(ExecContext& cx, const Select
                        [&](size_t part, const MvccHeader& h, std::string_view record) {
                            std::unique_ptr<Reader>& r = readers[part];
                            if (!r) {
-                               r = std::make_unique<Reader>(Reader{RowRecordProjector(wanted)});
+                               r = std::make_unique<Reader>(RowRecordProjector(wanted));
                                for (const AggregateRun& run : runs) r->parts.push_back(run.part());
                            }
                            if (!read(*r, h, record)) return;
@@ -492,11 +482,7 @@ std::optional<QueryResult> aggregates_from_records(ExecContext& cx, const Select
     if (!combined) {
         // Floats, or integers too large to add exactly in any order: the
         // records again, one by one in chain order.
-        runs.clear();
-        for (const SqlExpr& item : s.columns) {
-            const SqlExpr& call = call_of(item);
-            runs.emplace_back(cx.engine, aggregate_of(call.text, true), call);
-        }
+        start_runs();
         Reader r{RowRecordProjector(wanted)};
         walked = walk([](size_t) {},
                       [&](size_t, const MvccHeader& h, std::string_view record) {
