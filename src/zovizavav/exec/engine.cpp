@@ -58,16 +58,10 @@ void VersionList::build() const {
     });
 }
 
-bool TableData::visit_unbuilt_records(const std::function<void(const MvccHeader&, std::string_view)>& visit) const {
+bool TableData::visit_unbuilt(const std::function<void(size_t parts)>& parts, const PartRecordVisit& visit,
+                              bool threads) const {
     std::shared_ptr<const UnbuiltRows> rows = versions.unbuilt();
-    return rows && rows->visit([](size_t) {}, [&](size_t, const MvccHeader& h, std::string_view b) { visit(h, b); },
-                               false);
-}
-
-bool TableData::visit_unbuilt_parts(const std::function<void(size_t parts)>& parts,
-                                    const PartRecordVisit& visit) const {
-    std::shared_ptr<const UnbuiltRows> rows = versions.unbuilt();
-    return rows && rows->visit(parts, visit, true);
+    return rows && rows->visit(parts, visit, threads);
 }
 
 std::shared_ptr<TableData> QueryEngine::table(const std::string& upper_name) {

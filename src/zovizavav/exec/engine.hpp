@@ -175,13 +175,12 @@ struct TableData {
     RowSlabs slabs;  // where the rows the table's statements store are placed (under `writer`)
 
     // While the table's rows are still only in the page images kept since open, hands each record of the
-    // chain (version header, record bytes), in chain order, to `visit` and gives true; false when the rows are
-    // built (or the chain holds a record the images cannot give whole: an overflow record, a damaged page),
-    // and the caller reads the version list.
-    bool visit_unbuilt_records(const std::function<void(const MvccHeader&, std::string_view)>& visit) const;
-    // The same records cut into parts of the chain (see UnbuiltRows::visit),
-    // different parts possibly on several threads at once.
-    bool visit_unbuilt_parts(const std::function<void(size_t parts)>& parts, const PartRecordVisit& visit) const;
+    // chain (version header, record bytes) to `visit` as UnbuiltRows::visit does (in parts of the chain,
+    // different parts possibly on several threads at once when `threads`) and gives true; false when the
+    // rows are built (or the chain holds a record the images cannot give whole: an overflow record), and the
+    // caller reads the version list.
+    bool visit_unbuilt(const std::function<void(size_t parts)>& parts, const PartRecordVisit& visit,
+                       bool threads) const;
 };
 
 // Rows held in memory under a name: a CTE of the running WITH or a

@@ -190,10 +190,7 @@ std::optional<QueryResult> unbuilt_table_aggregates(ExecContext& cx, const Selec
             if (!e.schemas.contains(T)) return false;
             data = e.table(T);
         }
-        if (!data) return false;
-        if (threads) return data->visit_unbuilt_parts(parts, visit);
-        parts(1);
-        return data->visit_unbuilt_records([&](const MvccHeader& h, std::string_view b) { visit(0, h, b); });
+        return data && data->visit_unbuilt(parts, visit, threads);
     });
 }
 
