@@ -14,6 +14,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/fnv.hpp"
 #include "base/utf8.hpp"
 #include "lang/intrinsics.hpp"
 
@@ -87,20 +88,11 @@ static_assert(std::size(kKeywords) == 102);
 constexpr size_t kLongestKeyword = 12;  // "implementasi", "tunggu_hasil"
 constexpr size_t kKeywordSlots = 256;   // power of two, well above 102
 
-constexpr uint32_t keyword_hash(std::string_view s) {
-    uint32_t h = 2166136261u;
-    for (char c : s) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 16777619u;
-    }
-    return h;
-}
-
 // Open addressing with linear probing; a slot holds a keyword's index plus one.
 constexpr std::array<uint8_t, kKeywordSlots> build_keyword_table() {
     std::array<uint8_t, kKeywordSlots> slots{};
     for (size_t i = 0; i < std::size(kKeywords); ++i) {
-        size_t h = keyword_hash(kKeywords[i].spelling) & (kKeywordSlots - 1);
+        size_t h = fnv1a(kKeywords[i].spelling) & (kKeywordSlots - 1);
         while (slots[h] != 0) h = (h + 1) & (kKeywordSlots - 1);
         slots[h] = static_cast<uint8_t>(i + 1);
     }
@@ -111,7 +103,7 @@ constexpr std::array<uint8_t, kKeywordSlots> kKeywordTable = build_keyword_table
 
 std::optional<TokenKind> keyword_kind(std::string_view text) {
     if (text.size() < 2 || text.size() > kLongestKeyword) return std::nullopt;
-    size_t h = keyword_hash(text) & (kKeywordSlots - 1);
+    size_t h = fnv1a(text) & (kKeywordSlots - 1);
     while (uint8_t slot = kKeywordTable[h]) {
         if (kKeywords[slot - 1].spelling == text) return kKeywords[slot - 1].kind;
         h = (h + 1) & (kKeywordSlots - 1);

@@ -20,6 +20,7 @@
 
 #include <fmt/format.h>
 
+#include "base/fnv.hpp"
 #include "base/utf8.hpp"
 #include "stdlib/json_pure.hpp"
 #include "stdlib/utf8_lead.hpp"
@@ -339,9 +340,7 @@ private:
     // text equal to one of the recent ones is shared rather than made again.
     Value text_value(std::string_view s) {
         if (s.size() > kSharedTextBytes) return Value::text(s);
-        uint32_t hash = 2166136261u;
-        for (char c : s) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-        Value& slot = recent_texts_[hash % recent_texts_.size()];
+        Value& slot = recent_texts_[fnv1a(s) % recent_texts_.size()];
         if (!slot.is_text() || slot.as_text() != s) slot = Value::text(s);
         return slot;
     }

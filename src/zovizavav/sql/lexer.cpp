@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/fnv.hpp"
 #include "base/utf8.hpp"
 #include "zovizavav/sql/ast.hpp"
 #include "zovizavav/storage/values.hpp"
@@ -29,22 +30,14 @@ struct WordMeaning {
     Tok kind;
 };
 
-// The keywords in an open-addressed table of their upper-case words: a
-// lookup hashes the word once and mostly compares it with one entry.
+// The keywords in an open-addressed table of their upper-case words, by
+// their fnv1a hash, which the reader takes a letter at a time: a lookup
+// hashes the word once and mostly compares it with one entry.
 class KeywordTable {
 public:
-    // The hash of a word, a letter at a time.
-    static constexpr uint32_t kHashStart = 2166136261u;
-    static uint32_t hash_step(uint32_t h, char c) { return (h ^ static_cast<unsigned char>(c)) * 16777619u; }
-    static uint32_t hash_of(std::string_view word) {
-        uint32_t h = kHashStart;
-        for (char c : word) h = hash_step(h, c);
-        return h;
-    }
-
     // The first meaning given to a word stays.
     void add(std::string_view word, WordMeaning meaning) {
-        size_t i = hash_of(word) & (kSlots - 1);
+        size_t i = fnv1a(word) & (kSlots - 1);
         while (!slots_[i].word.empty()) {
             if (slots_[i].word == word) return;
             i = (i + 1) & (kSlots - 1);
@@ -378,13 +371,13 @@ private:
         // ASCII words, nearly all words, are upper-cased on the stack and
         // hashed for the keyword lookup as they are read.
         char buf[kLongestKeyword];
-        uint32_t hash = KeywordTable::kHashStart;
+        uint32_t hash = kFnv1aStart;
         for (; pos_ < s_.size(); ++pos_) {
             char up = kWordUpper[static_cast<unsigned char>(s_[pos_])];
             if (!up) break;
             if (size_t i = pos_ - start; i < kLongestKeyword) {
                 buf[i] = up;
-                hash = KeywordTable::hash_step(hash, up);
+                hash = fnv1a_step(hash, up);
             }
         }
         bool ascii = true;
@@ -402,7 +395,7 @@ private:
         } else {
             up = upper(w);
             key = up;
-            hash = KeywordTable::hash_of(key);
+            hash = fnv1a(key);
         }
         SqlToken& t = push(Tok::Ident);
         size_t chars = ascii ? key.size() : utf8_length(key);
