@@ -16,10 +16,12 @@ Result<std::shared_ptr<Database>, std::string> db_open(const std::string& path) 
     // Every page is checked as the loader reads it, and those it did not
     // reach after it: a damaged page fails the open before anything is
     // written, the log included.
-    auto engine = db_load_catalog(storage.value());
+    // The log's end is read (nothing written) while the pages are.
+    WalManager::End wal_end;
+    auto engine = db_load_catalog(storage.value(), [&] { wal_end = WalManager::find_end(path); });
     auto checked = storage.value()->finish_open_check();
     if (!checked) return Err(fmt::format("Gagal membuka storage engine: {}", checked.error()));
-    auto wal = WalManager::open(path);
+    auto wal = WalManager::open(path, wal_end);
     if (!wal) return Err(fmt::format("Gagal membuka WAL manager: {}", wal.error()));
     auto db = std::make_shared<Database>();
     db->path = path;

@@ -256,7 +256,9 @@ Result<Unit, std::string> store_serial_counter(QueryEngine& e, TableData& t, con
 // Builds the engine from the page file alone (the catalog chain of page 0
 // and every table's chain) in the pass open left to it; damaged records are
 // skipped.  The caller then ends the pass (PageFile::finish_open_check) and
-// sets the log.
-std::shared_ptr<QueryEngine> db_load_catalog(std::shared_ptr<PageFile> storage);
+// sets the log; the opening thread does `meanwhile` while helper threads
+// read pages.
+std::shared_ptr<QueryEngine> db_load_catalog(std::shared_ptr<PageFile> storage,
+                                             const std::function<void()>& meanwhile = nullptr);
 
 }  // namespace tarvo::db

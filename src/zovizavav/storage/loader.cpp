@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include <thread>
 
 #include "zovizavav/exec/engine.hpp"
+#include "zovizavav/storage/kept_threads.hpp"
 #include "zovizavav/storage/record_json.hpp"
 #include "zovizavav/storage/row_arena.hpp"
 
@@ -105,25 +107,39 @@ constexpr uint32_t kCheckedPagesPerThread = 256;
 
 // Processors the last minute's load left idle: on a busy machine a helper
 // thread waits for a processor and delays the open instead of shortening it.
+// The system refreshes the figure every few seconds: it is read again after
+// a second at the earliest.
 unsigned idle_processors() {
+    static std::atomic<int64_t> next_read{0};
+    static std::atomic<unsigned> idle{0};
+    int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count();
+    if (now < next_read.load(std::memory_order_relaxed)) return idle.load(std::memory_order_relaxed);
     unsigned processors = std::max(1u, std::thread::hardware_concurrency());
     double load = 0;
-    if (getloadavg(&load, 1) != 1) return processors;
-    return load >= processors ? 0 : static_cast<unsigned>(processors - load);
+    unsigned fresh = getloadavg(&load, 1) != 1 ? processors
+                     : load >= processors      ? 0
+                                               : static_cast<unsigned>(processors - load);
+    idle.store(fresh, std::memory_order_relaxed);
+    next_read.store(now + 1000, std::memory_order_relaxed);
+    return fresh;
 }
 
 // Runs `run` over [0, items) in runs of `run_size`, on the calling thread
 // and, for `per_thread` items or more, on helper threads while processors
 // are idle.  Threads take runs in turn, so a thread the system holds back
-// delays no more than its run.
+// delays no more than its run.  The calling thread does `first` (when
+// given) before it takes a run.
 void spread(uint32_t items, uint32_t run_size, uint32_t per_thread,
-            const std::function<void(uint32_t first, uint32_t count)>& run) {
+            const std::function<void(uint32_t first, uint32_t count)>& run,
+            const std::function<void()>& first = nullptr) {
     std::atomic<uint32_t> next_run{0};
     auto work = [&] {
         for (;;) {
-            uint32_t first = next_run.fetch_add(run_size, std::memory_order_relaxed);
-            if (first >= items) return;
-            run(first, std::min(run_size, items - first));
+            uint32_t at = next_run.fetch_add(run_size, std::memory_order_relaxed);
+            if (at >= items) return;
+            run(at, std::min(run_size, items - at));
         }
     };
     unsigned threads = std::min({kMaxPassThreads, std::max(1u, items / per_thread)});
@@ -132,36 +148,30 @@ void spread(uint32_t items, uint32_t run_size, uint32_t per_thread,
     // reports it as its own would be, once every helper has stopped.
     std::exception_ptr failed;
     std::mutex failed_lock;
-    auto helper = [&] {
+    auto guarded = [&](const std::function<void()>& task) {
         try {
-            work();
+            task();
         } catch (...) {
             std::lock_guard<std::mutex> hold(failed_lock);
             if (!failed) failed = std::current_exception();
             next_run.store(items, std::memory_order_relaxed);
         }
     };
-    // Room for every helper before the first starts: a list growing while
-    // helpers run could fail and leave them running unjoined.
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads);
+    std::function<void()> helper = [&] { guarded(work); };
     // Without a thread to spare, the calling thread takes every run itself.
-    for (unsigned i = 1; i < threads; ++i) try {
-            helpers.emplace_back(helper);
-        } catch (const std::system_error&) {
-            break;
-        }
-    helper();
-    for (std::thread& t : helpers) t.join();
+    run_with_kept_threads(threads - 1, helper, first ? [&] { guarded(first); } : std::function<void()>());
     if (failed) std::rethrow_exception(failed);
 }
 
-// Reads every page of the file and checks it.  A run that cannot be read is
-// left unchecked, for the open's final check to report.
-std::shared_ptr<const PageImages> page_pass(PageFile& pf) {
+// Reads every page of the file and checks it, the opening thread doing
+// `meanwhile` first.  A run that cannot be read is left unchecked, for the
+// open's final check to report.
+std::shared_ptr<const PageImages> page_pass(PageFile& pf, const std::function<void()>& meanwhile) {
     auto images = std::make_shared<PageImages>(pf.open_pages());
-    spread(images->pages(), kCheckedRun, kCheckedPagesPerThread,
-           [&](uint32_t first, uint32_t count) { (void)pf.read_open_pages(first, count, images->page(first)); });
+    spread(
+        images->pages(), kCheckedRun, kCheckedPagesPerThread,
+        [&](uint32_t first, uint32_t count) { (void)pf.read_open_pages(first, count, images->page(first)); },
+        meanwhile);
     return images;
 }
 
@@ -348,13 +358,13 @@ private:
 
 }  // namespace
 
-std::shared_ptr<QueryEngine> db_load_catalog(std::shared_ptr<PageFile> storage) {
+std::shared_ptr<QueryEngine> db_load_catalog(std::shared_ptr<PageFile> storage, const std::function<void()>& meanwhile) {
     auto e = std::make_shared<QueryEngine>();
     e->storage = std::move(storage);
     e->txn_manager = std::make_shared<TransactionManager>();
     e->cdc = std::make_shared<CdcHub>(10000);
     PageFile& pf = *e->storage;
-    std::shared_ptr<const PageImages> images = page_pass(pf);
+    std::shared_ptr<const PageImages> images = page_pass(pf, meanwhile);
     std::vector<uint32_t> walked(images->pages(), 0);
     uint32_t mark = 0;
     pf.read_open_images(images->page(0));

@@ -94,7 +94,8 @@ constexpr size_t kSpareBytesMax = 4 << 20;
 
 }  // namespace
 
-Result<std::shared_ptr<WalManager>, std::string> WalManager::open(const std::string& page_file_path) {
+Result<std::shared_ptr<WalManager>, std::string> WalManager::open(const std::string& page_file_path,
+                                                                 std::optional<End> found) {
     std::shared_ptr<WalManager> w(new WalManager());
     {
         SpareBuffer& spare = spare_buffer();
@@ -104,17 +105,15 @@ Result<std::shared_ptr<WalManager>, std::string> WalManager::open(const std::str
     w->path_ = wal_path_for(page_file_path);
     w->fd_ = ::open(w->path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (w->fd_ < 0) return Err(os_error_text(errno));
-    uint64_t highest = 0;
     {
         std::lock_guard lock(w->file_lock_);
-        auto [lsn, end] = w->max_lsn_locked();
-        highest = lsn;
+        End end = found ? *found : end_of(w->fd_);
         struct stat st {};
-        if (::fstat(w->fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) > end)
-            (void)!::ftruncate(w->fd_, static_cast<off_t>(end));
-        w->end_ = static_cast<off_t>(end);
+        if (::fstat(w->fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) > end.at)
+            (void)!::ftruncate(w->fd_, static_cast<off_t>(end.at));
+        w->end_ = static_cast<off_t>(end.at);
+        w->next_lsn_ = end.lsn + 1;
     }
-    w->next_lsn_ = highest + 1;
     return w;
 }
 
@@ -156,9 +155,9 @@ constexpr size_t kScanPiece = 64 * 1024;
 }  // namespace
 
 template <class Visit>
-uint64_t WalManager::scan_locked(Visit&& visit, bool with_payloads) {
+uint64_t WalManager::scan(int fd, Visit&& visit, bool with_payloads) {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) return 0;
+    if (::fstat(fd, &st) != 0) return 0;
     uint64_t size = static_cast<uint64_t>(st.st_size);
     std::unique_ptr<char[]> piece;
     uint64_t piece_at = 0;
@@ -170,7 +169,7 @@ uint64_t WalManager::scan_locked(Visit&& visit, bool with_payloads) {
             if (len > kScanPiece) return nullptr;
             if (!piece) piece = std::make_unique_for_overwrite<char[]>(kScanPiece);
             piece_at = at;
-            piece_size = read_at(fd_, piece.get(), static_cast<size_t>(std::min<uint64_t>(kScanPiece, size - at)), at);
+            piece_size = read_at(fd, piece.get(), static_cast<size_t>(std::min<uint64_t>(kScanPiece, size - at)), at);
             if (piece_size < len) return nullptr;
         }
         return reinterpret_cast<const unsigned char*>(piece.get()) + (at - piece_at);
@@ -193,7 +192,7 @@ uint64_t WalManager::scan_locked(Visit&& visit, bool with_payloads) {
                 payload = std::string_view(reinterpret_cast<const char*>(bytes), len);
             } else {
                 large.resize(len);
-                if (read_at(fd_, large.data(), len, at + 31) < len) break;
+                if (read_at(fd, large.data(), len, at + 31) < len) break;
                 payload = large;
             }
         }
@@ -207,7 +206,7 @@ Result<std::vector<WalRecord>, std::string> WalManager::read_all() {
     std::lock_guard lock(file_lock_);
     TRY(write_pending_locked());
     std::vector<WalRecord> out;
-    scan_locked([&](const unsigned char* h, std::string_view payload) {
+    scan(fd_, [&](const unsigned char* h, std::string_view payload) {
         WalRecord& r = out.emplace_back();
         r.lsn = get_le(h + 4, 8);
         r.txn_id = get_le(h + 12, 8);
@@ -223,22 +222,30 @@ Result<std::vector<WalRecord>, std::string> WalManager::read_all() {
 Result<uint64_t, std::string> WalManager::max_lsn() {
     std::lock_guard lock(file_lock_);
     TRY(write_pending_locked());
-    return max_lsn_locked().first;
+    return end_of(fd_).lsn;
 }
 
 Result<size_t, std::string> WalManager::record_count() {
     std::lock_guard lock(file_lock_);
     TRY(write_pending_locked());
     size_t count = 0;
-    scan_locked([&](const unsigned char*, std::string_view) { ++count; }, false);
+    scan(fd_, [&](const unsigned char*, std::string_view) { ++count; }, false);
     return count;
 }
 
-std::pair<uint64_t, uint64_t> WalManager::max_lsn_locked() {
-    uint64_t highest = 0;
-    uint64_t end = scan_locked(
-        [&](const unsigned char* h, std::string_view) { highest = std::max(highest, get_le(h + 4, 8)); }, false);
-    return {highest, end};
+WalManager::End WalManager::end_of(int fd) {
+    End end;
+    end.at = scan(fd, [&](const unsigned char* h, std::string_view) { end.lsn = std::max(end.lsn, get_le(h + 4, 8)); },
+                  false);
+    return end;
+}
+
+WalManager::End WalManager::find_end(const std::string& page_file_path) {
+    int fd = ::open(wal_path_for(page_file_path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    End end = end_of(fd);
+    ::close(fd);
+    return end;
 }
 
 namespace {

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,7 +54,18 @@ std::string wal_path_for(const std::string& page_file_path);
 
 class WalManager {
 public:
-    static Result<std::shared_ptr<WalManager>, std::string> open(const std::string& page_file_path);
+    // Where the log's whole records end and the highest record number in
+    // them: read without writing anything, so that an open can learn it
+    // while it checks the pages.
+    struct End {
+        uint64_t lsn = 0;
+        uint64_t at = 0;
+    };
+    static End find_end(const std::string& page_file_path);
+    // `found`: the log's end as find_end gave it since nothing wrote the log;
+    // without it the log is read here.
+    static Result<std::shared_ptr<WalManager>, std::string> open(const std::string& page_file_path,
+                                                                 std::optional<End> found = std::nullopt);
     ~WalManager();
 
     const std::string& path() const { return path_; }
@@ -70,13 +82,13 @@ public:
 
 private:
     WalManager() = default;
-    // Hands each whole record from the start to `visit(header, payload)`: its
-    // 31 header bytes and its payload (left empty unless asked for), valid
-    // only during the call; the offset after the last whole record.
+    // Hands each whole record of the log open as `fd` from the start to
+    // `visit(header, payload)`: its 31 header bytes and its payload (left
+    // empty unless asked for), valid only during the call; the offset after
+    // the last whole record.
     template <class Visit>
-    uint64_t scan_locked(Visit&& visit, bool with_payloads = true);
-    // The highest record number and the end of the whole records.
-    std::pair<uint64_t, uint64_t> max_lsn_locked();
+    static uint64_t scan(int fd, Visit&& visit, bool with_payloads = true);
+    static End end_of(int fd);
     Result<Unit, std::string> write_pending_locked();
 
     std::string path_;
