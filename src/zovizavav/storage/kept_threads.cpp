@@ -1,6 +1,12 @@
 #include "zovizavav/storage/kept_threads.hpp"
 
+#include <stdlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -39,6 +45,30 @@ void serve(Crew& c) {
     }
 }
 
+// Most threads a pass uses.
+constexpr unsigned kMaxPassThreads = 4;
+
+// Processors the last minute's load left idle: on a busy machine a helper
+// thread waits for a processor and delays the pass instead of shortening it.
+// The system refreshes the figure every few seconds: it is read again after
+// a second at the earliest.
+unsigned idle_processors() {
+    static std::atomic<int64_t> next_read{0};
+    static std::atomic<unsigned> idle{0};
+    int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count();
+    if (now < next_read.load(std::memory_order_relaxed)) return idle.load(std::memory_order_relaxed);
+    unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    double load = 0;
+    unsigned fresh = getloadavg(&load, 1) != 1 ? processors
+                     : load >= processors      ? 0
+                                               : static_cast<unsigned>(processors - load);
+    idle.store(fresh, std::memory_order_relaxed);
+    next_read.store(now + 1000, std::memory_order_relaxed);
+    return fresh;
+}
+
 }  // namespace
 
 void run_with_kept_threads(unsigned helpers, const std::function<void()>& work, const std::function<void()>& first) {
@@ -67,6 +97,37 @@ void run_with_kept_threads(unsigned helpers, const std::function<void()>& work, 
     c.wanted = 0;
     c.left.wait(hold, [&] { return c.inside == 0; });
     c.work = nullptr;
+}
+
+void spread_runs(uint32_t items, uint32_t run_size, uint32_t per_thread,
+                 const std::function<void(uint32_t first, uint32_t count)>& run, const std::function<void()>& first) {
+    std::atomic<uint32_t> next_run{0};
+    auto work = [&] {
+        for (;;) {
+            uint32_t at = next_run.fetch_add(run_size, std::memory_order_relaxed);
+            if (at >= items) return;
+            run(at, std::min(run_size, items - at));
+        }
+    };
+    unsigned threads = std::min({kMaxPassThreads, std::max(1u, items / per_thread)});
+    if (threads > 1) threads = std::min(threads, 1 + idle_processors());
+    // A helper's failure (out of memory) goes to the calling thread, which
+    // reports it as its own would be, once every helper has stopped.
+    std::exception_ptr failed;
+    std::mutex failed_lock;
+    auto guarded = [&](const std::function<void()>& task) {
+        try {
+            task();
+        } catch (...) {
+            std::lock_guard<std::mutex> hold(failed_lock);
+            if (!failed) failed = std::current_exception();
+            next_run.store(items, std::memory_order_relaxed);
+        }
+    };
+    std::function<void()> helper = [&] { guarded(work); };
+    // Without a thread to spare, the calling thread takes every run itself.
+    run_with_kept_threads(threads - 1, helper, first ? [&] { guarded(first); } : std::function<void()>());
+    if (failed) std::rethrow_exception(failed);
 }
 
 }  // namespace tarvo::db

@@ -5,16 +5,10 @@
 // chain's order; the key indexes wait for their first use too.  Nothing
 // here reports damage: an unreadable page ends its chain, a record that
 // does not parse is skipped.
-#include <stdlib.h>
-
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
-#include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "zovizavav/exec/engine.hpp"
 #include "zovizavav/storage/kept_threads.hpp"
@@ -98,77 +92,17 @@ private:
     uint32_t pages_;
 };
 
-// Most threads a pass uses.  Open reads and checks pages in runs of
-// kCheckedRun (fewer, larger reads), a smaller file on the opening thread
-// alone.
-constexpr unsigned kMaxPassThreads = 4;
+// Open reads and checks pages in runs of kCheckedRun (fewer, larger reads),
+// a smaller file on the opening thread alone.
 constexpr uint32_t kCheckedRun = 64;
-constexpr uint32_t kCheckedPagesPerThread = 256;
-
-// Processors the last minute's load left idle: on a busy machine a helper
-// thread waits for a processor and delays the open instead of shortening it.
-// The system refreshes the figure every few seconds: it is read again after
-// a second at the earliest.
-unsigned idle_processors() {
-    static std::atomic<int64_t> next_read{0};
-    static std::atomic<unsigned> idle{0};
-    int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now().time_since_epoch())
-                      .count();
-    if (now < next_read.load(std::memory_order_relaxed)) return idle.load(std::memory_order_relaxed);
-    unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    double load = 0;
-    unsigned fresh = getloadavg(&load, 1) != 1 ? processors
-                     : load >= processors      ? 0
-                                               : static_cast<unsigned>(processors - load);
-    idle.store(fresh, std::memory_order_relaxed);
-    next_read.store(now + 1000, std::memory_order_relaxed);
-    return fresh;
-}
-
-// Runs `run` over [0, items) in runs of `run_size`, on the calling thread
-// and, for `per_thread` items or more, on helper threads while processors
-// are idle.  Threads take runs in turn, so a thread the system holds back
-// delays no more than its run.  The calling thread does `first` (when
-// given) before it takes a run.
-void spread(uint32_t items, uint32_t run_size, uint32_t per_thread,
-            const std::function<void(uint32_t first, uint32_t count)>& run,
-            const std::function<void()>& first = nullptr) {
-    std::atomic<uint32_t> next_run{0};
-    auto work = [&] {
-        for (;;) {
-            uint32_t at = next_run.fetch_add(run_size, std::memory_order_relaxed);
-            if (at >= items) return;
-            run(at, std::min(run_size, items - at));
-        }
-    };
-    unsigned threads = std::min({kMaxPassThreads, std::max(1u, items / per_thread)});
-    if (threads > 1) threads = std::min(threads, 1 + idle_processors());
-    // A helper's failure (out of memory) goes to the calling thread, which
-    // reports it as its own would be, once every helper has stopped.
-    std::exception_ptr failed;
-    std::mutex failed_lock;
-    auto guarded = [&](const std::function<void()>& task) {
-        try {
-            task();
-        } catch (...) {
-            std::lock_guard<std::mutex> hold(failed_lock);
-            if (!failed) failed = std::current_exception();
-            next_run.store(items, std::memory_order_relaxed);
-        }
-    };
-    std::function<void()> helper = [&] { guarded(work); };
-    // Without a thread to spare, the calling thread takes every run itself.
-    run_with_kept_threads(threads - 1, helper, first ? [&] { guarded(first); } : std::function<void()>());
-    if (failed) std::rethrow_exception(failed);
-}
+constexpr uint32_t kCheckedPagesPerThread = 128;
 
 // Reads every page of the file and checks it, the opening thread doing
 // `meanwhile` first.  A run that cannot be read is left unchecked, for the
 // open's final check to report.
 std::shared_ptr<const PageImages> page_pass(PageFile& pf, const std::function<void()>& meanwhile) {
     auto images = std::make_shared<PageImages>(pf.open_pages());
-    spread(
+    spread_runs(
         images->pages(), kCheckedRun, kCheckedPagesPerThread,
         [&](uint32_t first, uint32_t count) { (void)pf.read_open_pages(first, count, images->page(first)); },
         meanwhile);
@@ -285,7 +219,7 @@ public:
     void build(VersionList& into) const override {
         auto count = static_cast<uint32_t>(pages_.size());
         std::vector<std::shared_ptr<PageRows>> parsed(count);
-        spread(count, kParsedRun, kParsedPagesPerThread, [&](uint32_t first, uint32_t n) {
+        spread_runs(count, kParsedRun, kParsedPagesPerThread, [&](uint32_t first, uint32_t n) {
             size_t width = 0;
             for (uint32_t i = first; i < first + n; ++i) parsed[i] = parse_page(images_->page(pages_[i]), width);
         });
@@ -341,7 +275,7 @@ public:
                     }
             }
         };
-        if (threads) spread(count, 1, kVisitedPartsPerThread, run);
+        if (threads) spread_runs(count, 1, kVisitedPartsPerThread, run);
         else run(0, count);
         if (whole.load(std::memory_order_relaxed)) return true;
         overflow_.store(true, std::memory_order_relaxed);
