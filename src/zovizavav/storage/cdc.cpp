@@ -23,13 +23,22 @@ ChangeEvent cdc_change_event_new(uint64_t lsn, uint64_t txn_id, std::string_view
 void CdcHub::publish(ChangeEvent event) {
     published_.fetch_add(1);
     std::unique_lock lock(lock_);
-    if (history_.size() >= max_history_) history_.pop_front();
-    history_.push_back(std::move(event));
+    if (history_.size() < max_history_) {
+        history_.push_back(std::move(event));
+        return;
+    }
+    history_[oldest_] = std::move(event);
+    oldest_ = (oldest_ + 1) % max_history_;
 }
 
 std::vector<ChangeEvent> CdcHub::history() const {
     std::shared_lock lock(lock_);
-    return {history_.begin(), history_.end()};
+    std::vector<ChangeEvent> out;
+    out.reserve(history_.size());
+    auto oldest = history_.begin() + static_cast<ptrdiff_t>(oldest_);
+    out.insert(out.end(), oldest, history_.end());
+    out.insert(out.end(), history_.begin(), oldest);
+    return out;
 }
 
 }  // namespace tarvo::db

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <shared_mutex>
@@ -48,7 +47,10 @@ public:
 private:
     size_t max_history_;
     mutable std::shared_mutex lock_;
-    std::deque<ChangeEvent> history_;
+    // The history in a ring: once full, the next event takes the oldest's
+    // place, at `oldest_`.
+    std::vector<ChangeEvent> history_;
+    size_t oldest_ = 0;
     std::atomic<uint64_t> published_{0};
 };
 

@@ -61,14 +61,17 @@ namespace tarvo::db {
 namespace {
 
 TEST(ChangeCapture, HistoryKeepsTheNewestEvents) {
+    // Before the history fills, as it fills, and after it wrapped once and more.
     CdcHub hub(3);
-    for (uint64_t lsn = 1; lsn <= 5; ++lsn)
+    for (uint64_t lsn = 1; lsn <= 8; ++lsn) {
         hub.publish(cdc_change_event_new(lsn, 1, "T", ChangeOp::Insert, nullptr, nullptr));
-    auto h = hub.history();
-    ASSERT_EQ(h.size(), 3u);
-    EXPECT_EQ(h[0].lsn, 3u);
-    EXPECT_EQ(h[2].lsn, 5u);
-    EXPECT_EQ(hub.published(), 5u);
+        std::vector<uint64_t> lsns;
+        for (const ChangeEvent& e : hub.history()) lsns.push_back(e.lsn);
+        std::vector<uint64_t> newest;
+        for (uint64_t l = lsn > 3 ? lsn - 2 : 1; l <= lsn; ++l) newest.push_back(l);
+        EXPECT_EQ(lsns, newest) << "after " << lsn;
+    }
+    EXPECT_EQ(hub.published(), 8u);
     ChangeEvent begin = cdc_change_event_new(0, 2, "", ChangeOp::Begin, nullptr, nullptr);
     EXPECT_TRUE(begin.table_name().empty());
     EXPECT_FALSE(begin.old_row || begin.new_row);
