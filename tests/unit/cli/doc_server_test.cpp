@@ -308,6 +308,8 @@ TEST(DocServeRobust, BodyAfterTheHeadDoesNotCostTheAnswer) {
     const std::string page = "<p>halaman</p>";
     DocServerLimits limits;
     limits.max_drain = 64 * 1024 * 1024;
+    // Not about timing: a loaded machine may stall the sender for seconds.
+    limits.timeout = 60s;
     auto server = start_server(page, limits);
     ASSERT_TRUE(server);
     // More than the socket buffers hold, so the body only goes out while the
