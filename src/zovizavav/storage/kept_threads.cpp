@@ -1,5 +1,6 @@
 #include "zovizavav/storage/kept_threads.hpp"
 
+#include <sched.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -48,10 +49,18 @@ void serve(Crew& c) {
 // Most threads a pass uses.
 constexpr unsigned kMaxPassThreads = 4;
 
-// Processors the last minute's load left idle: on a busy machine a helper
-// thread waits for a processor and delays the pass instead of shortening it.
-// The system refreshes the figure every few seconds: it is read again after
-// a second at the earliest.
+// Processors this process may run on: those its affinity mask allows, which
+// can be fewer than the machine has.
+unsigned usable_processors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Processors the last minute's load left idle among those this process may
+// use: on a busy machine a helper thread waits for a processor and delays the
+// pass instead of shortening it.  The system refreshes the load every few
+// seconds: it is read again after a second at the earliest.
 unsigned idle_processors() {
     static std::atomic<int64_t> next_read{0};
     static std::atomic<unsigned> idle{0};
@@ -59,11 +68,14 @@ unsigned idle_processors() {
                       std::chrono::steady_clock::now().time_since_epoch())
                       .count();
     if (now < next_read.load(std::memory_order_relaxed)) return idle.load(std::memory_order_relaxed);
-    unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    unsigned processors = usable_processors();
+    unsigned machine = std::max(processors, std::thread::hardware_concurrency());
     double load = 0;
     unsigned fresh = getloadavg(&load, 1) != 1 ? processors
-                     : load >= processors      ? 0
-                                               : static_cast<unsigned>(processors - load);
+                     : load >= machine         ? 0
+                                               : static_cast<unsigned>(machine - load);
+    // One processor runs the calling thread.
+    fresh = std::min(fresh, processors - 1);
     idle.store(fresh, std::memory_order_relaxed);
     next_read.store(now + 1000, std::memory_order_relaxed);
     return fresh;
