@@ -109,14 +109,19 @@ constexpr size_t kSparePoolPages = 1024;
 }  // namespace
 
 Result<std::shared_ptr<PageFile>, std::string> PageFile::open(const std::string& path, size_t pool_capacity) {
-    std::filesystem::path p(path);
-    if (p.has_parent_path()) {
-        std::error_code ec;
-        std::filesystem::create_directories(p.parent_path(), ec);
-        if (ec) return Err(fmt::format("{} (os error {})", ec.message(), ec.value()));
-    }
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return Err(os_error_text(errno));
+    if (fd < 0) {
+        // Missing parent folders are made only when the file cannot be
+        // opened, which spares every open of an existing file a look at them.
+        std::filesystem::path p(path);
+        if (p.has_parent_path()) {
+            std::error_code ec;
+            std::filesystem::create_directories(p.parent_path(), ec);
+            if (ec) return Err(fmt::format("{} (os error {})", ec.message(), ec.value()));
+        }
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) return Err(os_error_text(errno));
+    }
     // A second engine on the file would overwrite the first one's pages
     // with its own stale images: one open handle per file.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
