@@ -20,6 +20,43 @@ ChangeEvent cdc_change_event_new(uint64_t lsn, uint64_t txn_id, std::string_view
     return e;
 }
 
+namespace {
+
+// The history buffer of the last hub dropped, kept for the next hub made: a
+// full history is one block of about a megabyte, which the allocator hands
+// back to the system when it is freed (unmapping it cost more than closing
+// everything else) and the next history faults in again page by page.  One
+// buffer, never destroyed (a hub may go while the process exits).
+struct SpareHistory {
+    std::mutex lock;
+    std::vector<ChangeEvent> events;
+};
+
+SpareHistory& spare_history() {
+    static SpareHistory* spare = new SpareHistory;
+    return *spare;
+}
+
+// A buffer larger than this (a hub made with a very long history) is given
+// back rather than kept.
+constexpr size_t kSpareEventsMax = (4 << 20) / sizeof(ChangeEvent);
+
+}  // namespace
+
+CdcHub::CdcHub(size_t capacity) : max_history_(capacity == 0 ? 1 : capacity) {
+    SpareHistory& spare = spare_history();
+    std::lock_guard lock(spare.lock);
+    history_.swap(spare.events);
+}
+
+CdcHub::~CdcHub() {
+    history_.clear();
+    if (history_.capacity() > kSpareEventsMax) return;
+    SpareHistory& spare = spare_history();
+    std::lock_guard lock(spare.lock);
+    if (history_.capacity() > spare.events.capacity()) spare.events.swap(history_);
+}
+
 void CdcHub::publish(ChangeEvent event) {
     published_.fetch_add(1);
     std::unique_lock lock(lock_);

@@ -39,7 +39,10 @@ ChangeEvent cdc_change_event_new(uint64_t lsn, uint64_t txn_id, std::string_view
 
 class CdcHub {
 public:
-    explicit CdcHub(size_t capacity) : max_history_(capacity == 0 ? 1 : capacity) {}
+    explicit CdcHub(size_t capacity);
+    ~CdcHub();
+    CdcHub(const CdcHub&) = delete;
+    CdcHub& operator=(const CdcHub&) = delete;
     void publish(ChangeEvent event);
     std::vector<ChangeEvent> history() const;
     uint64_t published() const { return published_.load(); }

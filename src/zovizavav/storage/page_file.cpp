@@ -89,15 +89,39 @@ std::optional<uint16_t> page_insert_record(Page& page, std::string_view bytes) {
     return slot;
 }
 
+struct PageFile::SparePool {
+    std::mutex lock;
+    Pool entries;
+};
+
+PageFile::SparePool& PageFile::spare_pool() {
+    // Never destroyed: a file may close while the process exits.
+    static SparePool* spare = new SparePool;
+    return *spare;
+}
+
+namespace {
+
+// A closed file's pool larger than this (a long transaction's dirty pages)
+// is freed rather than kept.
+constexpr size_t kSparePoolPages = 1024;
+
+}  // namespace
+
 Result<std::shared_ptr<PageFile>, std::string> PageFile::open(const std::string& path, size_t pool_capacity) {
-    std::filesystem::path p(path);
-    if (p.has_parent_path()) {
-        std::error_code ec;
-        std::filesystem::create_directories(p.parent_path(), ec);
-        if (ec) return Err(fmt::format("{} (os error {})", ec.message(), ec.value()));
-    }
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return Err(os_error_text(errno));
+    if (fd < 0) {
+        // Missing parent folders are made only when the file cannot be
+        // opened, which spares every open of an existing file a look at them.
+        std::filesystem::path p(path);
+        if (p.has_parent_path()) {
+            std::error_code ec;
+            std::filesystem::create_directories(p.parent_path(), ec);
+            if (ec) return Err(fmt::format("{} (os error {})", ec.message(), ec.value()));
+        }
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) return Err(os_error_text(errno));
+    }
     // A second engine on the file would overwrite the first one's pages
     // with its own stale images: one open handle per file.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -124,6 +148,11 @@ Result<std::shared_ptr<PageFile>, std::string> PageFile::open(const std::string&
     pf->batch_fd_ = batch_fd;
     pf->page_count_ = static_cast<uint32_t>(static_cast<uint64_t>(st.st_size) / kPageSize);
     pf->pool_capacity_ = pool_capacity == 0 ? 256 : pool_capacity;
+    {
+        SparePool& spare = spare_pool();
+        std::lock_guard lock(spare.lock);
+        pf->spare_.swap(spare.entries);
+    }
     // A new file has no flush to finish: a batch beside it is another
     // database's, left behind when that one was removed.
     if (pf->page_count_ == 0) {
@@ -317,6 +346,23 @@ uint32_t page_checksum(const std::array<uint8_t, kPageSize>& data) { return page
 PageFile::~PageFile() {
     if (batch_fd_ >= 0) ::close(batch_fd_);
     if (fd_ >= 0) ::close(fd_);
+    Pool& kept = pool_.size() >= spare_.size() ? pool_ : spare_;
+    if (kept.size() > kSparePoolPages) return;
+    SparePool& spare = spare_pool();
+    std::lock_guard lock(spare.lock);
+    if (kept.size() > spare.entries.size()) spare.entries.swap(kept);
+}
+
+Page& PageFile::pool_put(uint32_t page_id, const Page& page) {
+    if (auto it = pool_.find(page_id); it != pool_.end()) {
+        it->second = page;
+        return it->second;
+    }
+    if (spare_.empty()) return pool_.try_emplace(page_id, page).first->second;
+    auto entry = spare_.extract(spare_.begin());
+    entry.key() = page_id;
+    entry.mapped() = page;
+    return pool_.insert(std::move(entry)).position->second;
 }
 
 uint32_t PageFile::page_count() {
@@ -486,12 +532,12 @@ Result<Page, std::string> PageFile::read(uint32_t page_id) {
         // through the batch file; the pool may grow until then.
         for (auto victim = pool_.begin(); victim != pool_.end(); ++victim)
             if (!victim->second.dirty) {
-                pool_.erase(victim);
+                spare_.insert(pool_.extract(victim));
                 break;
             }
     }
     page.dirty = false;
-    pool_.emplace(page_id, page);
+    pool_put(page_id, page);
     return page;
 }
 
@@ -505,7 +551,7 @@ Page PageFile::allocate(uint8_t page_type) {
     Page page = page_init(n, page_type);
     std::unique_lock pool(pool_lock_);
     page.change = ++changes_;
-    pool_.insert_or_assign(n, page);
+    pool_put(n, page);
     return page;
 }
 
@@ -514,13 +560,13 @@ Result<Unit, std::string> PageFile::pool_in(uint32_t page_id) {
     // The loader's reads of a mapped file leave the pool alone.
     std::unique_lock pool(pool_lock_);
     page.dirty = false;
-    pool_.try_emplace(page_id, std::move(page));
+    if (!pool_.contains(page_id)) pool_put(page_id, page);
     return Unit{};
 }
 
 void PageFile::cache_put(const Page& page) {
     std::unique_lock pool(pool_lock_);
-    Page& slot = pool_.insert_or_assign(page.page_id, page).first->second;
+    Page& slot = pool_put(page.page_id, page);
     slot.change = ++changes_;
 }
 

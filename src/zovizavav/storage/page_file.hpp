@@ -245,7 +245,18 @@ private:
     std::shared_mutex pool_lock_;
     // The pool's pages wait for the next pool when the file closes.
     using PoolAllocator = SpareAllocator<std::pair<const uint32_t, Page>, 1024>;
-    std::unordered_map<uint32_t, Page, std::hash<uint32_t>, std::equal_to<uint32_t>, PoolAllocator> pool_;
+    using Pool = std::unordered_map<uint32_t, Page, std::hash<uint32_t>, std::equal_to<uint32_t>, PoolAllocator>;
+    Pool pool_;
+    // Entries of the pools of files closed before, whose pages mean nothing
+    // now: a page put into the pool takes one of them before a fresh one,
+    // and a closing file leaves its pool (or these) whole for the next file
+    // opened, so that closing does not walk the pool entry by entry
+    // (pool_lock_).
+    Pool spare_;
+    struct SparePool;
+    static SparePool& spare_pool();
+    // The pool's entry for `page_id`, now holding `page` (pool_lock_).
+    Page& pool_put(uint32_t page_id, const Page& page);
     uint64_t changes_ = 0;  // numbers the pages put into the pool (pool_lock_)
     std::mutex count_lock_;
     uint32_t page_count_ = 0;

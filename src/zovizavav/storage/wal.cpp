@@ -233,10 +233,63 @@ Result<size_t, std::string> WalManager::record_count() {
     return count;
 }
 
+namespace {
+
+// Records checked together in a run of one length.
+constexpr size_t kRunRecords = 8;
+
+}  // namespace
+
 WalManager::End WalManager::end_of(int fd) {
+    // The same walk as scan's over the headers alone, a piece at a time.
+    // Where each record starts depends on the length read in the one
+    // before, so a plain walk waits on every read; but a log mostly holds
+    // runs of records of one length (the same statement over and over), and
+    // after a record of length L the next few are guessed at steps of
+    // 35 + L and checked at once: kept only when each has the magic and
+    // that length, which is what the walk would have found.
     End end;
-    end.at = scan(fd, [&](const unsigned char* h, std::string_view) { end.lsn = std::max(end.lsn, get_le(h + 4, 8)); },
-                  false);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return end;
+    const auto size = static_cast<uint64_t>(st.st_size);
+    std::unique_ptr<unsigned char[]> piece;
+    uint64_t at = 0;  // the next record
+    while (size - at >= 31) {
+        if (!piece) piece = std::make_unique_for_overwrite<unsigned char[]>(kScanPiece);
+        const size_t got = read_at(fd, reinterpret_cast<char*>(piece.get()),
+                                   static_cast<size_t>(std::min<uint64_t>(kScanPiece, size - at)), at);
+        if (got < 31) break;
+        const unsigned char* bytes = piece.get();
+        uint64_t off = 0;  // `at`'s record within the piece
+        while (off + 31 <= got) {
+            const unsigned char* header = bytes + off;
+            const uint64_t len = get_le(header + 27, 4);
+            // A length beyond the bytes left is a torn record: the walk ends here.
+            if (get_le(header, 4) != kWalMagic || len > size - at - 31 || size - at - 31 - len < 4) {
+                end.at = at;
+                return end;
+            }
+            end.lsn = std::max(end.lsn, get_le(header + 4, 8));
+            const uint64_t step = 35 + len;
+            off += step;
+            at += step;
+            const uint64_t run = kRunRecords * step;
+            while (off + run - step + 31 <= got && at + run <= size) {
+                bool same = true;
+                uint64_t lsn = end.lsn;
+                for (size_t k = 0; k < kRunRecords; ++k) {
+                    const unsigned char* h = bytes + off + k * step;
+                    same &= (get_le(h, 4) == kWalMagic) & (get_le(h + 27, 4) == len);
+                    lsn = std::max(lsn, get_le(h + 4, 8));
+                }
+                if (!same) break;
+                end.lsn = lsn;
+                off += run;
+                at += run;
+            }
+        }
+    }
+    end.at = at;
     return end;
 }
 

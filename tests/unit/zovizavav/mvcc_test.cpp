@@ -78,5 +78,34 @@ TEST(ChangeCapture, HistoryKeepsTheNewestEvents) {
     EXPECT_GT(begin.timestamp_ms, 1'600'000'000'000);
 }
 
+// Hubs made one after another (a database closed and opened again) pass
+// their history's memory on: the next hub starts empty, wraps at its own
+// size, and the rows a dropped hub's events held are let go with it.
+TEST(ChangeCapture, AHubMadeAfterAnotherStartsEmptyAndLetsTheOldRowsGo) {
+    auto row = std::make_shared<const Row>();
+    auto history_lsns = [](const CdcHub& hub) {
+        std::vector<uint64_t> lsns;
+        for (const ChangeEvent& e : hub.history()) lsns.push_back(e.lsn);
+        return lsns;
+    };
+    {
+        CdcHub first(5);
+        for (uint64_t lsn = 1; lsn <= 12; ++lsn)
+            first.publish(cdc_change_event_new(lsn, 1, "T", ChangeOp::Update, row, row));
+        EXPECT_EQ(row.use_count(), 11);
+    }
+    EXPECT_EQ(row.use_count(), 1);
+    CdcHub second(2);
+    CdcHub third(4);
+    EXPECT_TRUE(second.history().empty() && third.history().empty());
+    for (uint64_t lsn = 1; lsn <= 3; ++lsn) {
+        second.publish(cdc_change_event_new(lsn, 1, "T", ChangeOp::Insert, nullptr, row));
+        third.publish(cdc_change_event_new(lsn, 1, "T", ChangeOp::Insert, nullptr, row));
+    }
+    EXPECT_EQ(history_lsns(second), (std::vector<uint64_t>{2, 3}));
+    EXPECT_EQ(history_lsns(third), (std::vector<uint64_t>{1, 2, 3}));
+    EXPECT_EQ(second.published(), 3u);
+}
+
 }  // namespace
 }  // namespace tarvo::db

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <random>
+#include <tuple>
 
 #include "db_fixture.hpp"
 #include "zovizavav/storage/page_file.hpp"
@@ -121,6 +122,45 @@ TEST_F(PageFileTest, DirtyPageSurvivesAFullPool) {
     Page again = pf->read(1).release_value();
     EXPECT_EQ(*again.record(0), "hello");
     (void)p1;
+}
+
+// A closed file's pool entries go to the next file's pool: that file sees,
+// writes and keeps only its own pages, and the first file's stay as they were.
+TEST_F(PageFileTest, AFileOpenedAfterAnotherClosedHoldsOnlyItsOwnPages) {
+    auto fill = [](PageFile& pf, const std::string& prefix, int pages) {
+        for (int i = 1; i <= pages; ++i) {
+            Page p = pf.allocate(kPageTypeTable);
+            ASSERT_TRUE(page_insert_record(p, prefix + std::to_string(i)));
+            pf.cache_put(p);
+        }
+        ASSERT_TRUE(pf.flush_all());
+    };
+    auto expect_pages = [](PageFile& pf, const std::string& prefix, int pages) {
+        EXPECT_EQ(pf.page_count(), static_cast<uint32_t>(pages + 1));
+        for (int round = 0; round < 2; ++round)
+            for (int i = 1; i <= pages; ++i) {
+                auto page = pf.read(static_cast<uint32_t>(i));
+                ASSERT_TRUE(page) << prefix << i;
+                EXPECT_EQ(page.value().record(0), prefix + std::to_string(i));
+            }
+    };
+    {
+        auto a = PageFile::open(path("a.tvdb"), 4).release_value();
+        fill(*a, "a", 12);
+    }
+    {
+        auto b = PageFile::open(path("b.tvdb"), 4).release_value();
+        fill(*b, "b", 3);
+        expect_pages(*b, "b", 3);
+        EXPECT_FALSE(b->read(7));
+    }
+    // Reopened with a pool of four, each file's pages pass through the pool
+    // as they are read back, taking entries and letting them go.
+    for (auto [file, prefix, pages] : {std::tuple{"a.tvdb", "a", 12}, {"b.tvdb", "b", 3}}) {
+        auto pf = PageFile::open(path(file), 4).release_value();
+        ASSERT_TRUE(pf->finish_open_check());
+        expect_pages(*pf, prefix, pages);
+    }
 }
 
 TEST_F(PageFileTest, ChainsGrowAndOverflowRecordsReadBackWhole) {

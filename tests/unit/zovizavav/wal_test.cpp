@@ -2,6 +2,8 @@
 // the repair of a torn tail.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "db_fixture.hpp"
 #include "zovizavav/storage/wal.hpp"
 
@@ -182,6 +184,57 @@ TEST_F(WalTest, ALogOpenedAfterAnotherWritesExactlyItsOwnRecords) {
     }
     EXPECT_EQ(slurp(path("b.wal")), second_expected);
     EXPECT_EQ(slurp(path("a.wal")), first_expected);
+}
+
+// Runs of records of one length, as statements repeated in a loop log them,
+// broken at different places inside the run: opening keeps the records up to
+// the break exactly as a record-by-record walk does, and finds the highest
+// number wherever it stands in the run.
+TEST_F(WalTest, RunsOfOneLengthEndWhereTheirFirstBrokenRecordIs) {
+    auto run = [](size_t length) {
+        std::vector<std::string> records;
+        for (uint64_t lsn = 1; lsn <= 297; ++lsn)
+            records.push_back(wal_encode_record(WalRecord{lsn, 1, kWalInsert, 1, 0, std::string(length, 'r')}));
+        return records;
+    };
+    auto joined = [](const std::vector<std::string>& records, size_t count) {
+        std::string out;
+        for (size_t i = 0; i < count; ++i) out += records[i];
+        return out;
+    };
+    struct Case {
+        const char* what;
+        size_t broken;  // the record changed, of 297
+        std::function<void(std::string&)> change;
+        size_t kept;       // whole records kept
+        uint64_t highest;  // their highest number
+    };
+    const Case cases[] = {
+        {"a record of another length", 45,
+         [](std::string& r) { r = wal_encode_record(WalRecord{46, 1, kWalUpdate, 1, 0, "xyz"}); }, 297, 297},
+        {"a record without a payload", 131,
+         [](std::string& r) { r = wal_encode_record(WalRecord{132, 1, kWalCommit, 0, 0, ""}); }, 297, 297},
+        {"the highest number in the run", 77, [](std::string& r) { r[4] = '\x70'; r[5] = '\x70'; }, 297, 0x7070},
+        {"bytes without the magic", 203, [](std::string& r) { r[0] = 'X'; }, 203, 203},
+        {"a length beyond the file", 9, [](std::string& r) { r[30] = '\x7f'; }, 9, 9},
+        {"a last length one byte too long", 296, [](std::string& r) { r[27] = static_cast<char>(r[27] + 1); }, 296,
+         296},
+        {"a tail cut in the last record", 296, [](std::string& r) { r.resize(r.size() - 3); }, 296, 296},
+    };
+    // The longest runs cross the pieces the log is read in.
+    for (size_t length : {size_t{0}, size_t{40}, size_t{400}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", length " << length);
+            std::vector<std::string> records = run(length);
+            c.change(records[c.broken]);
+            spit(path("d.wal"), joined(records, records.size()));
+            auto w = WalManager::open(path("d.tvdb")).release_value();
+            EXPECT_EQ(slurp(path("d.wal")), joined(records, c.kept));
+            EXPECT_EQ(w->max_lsn().release_value(), c.highest);
+            EXPECT_EQ(w->record_count().release_value(), c.kept);
+            EXPECT_EQ(w->append(1, kWalCommit, 0, 0, "").release_value(), c.highest + 1);
+        }
+    }
 }
 
 TEST_F(WalTest, LengthBeyondTheFileEndsTheScan) {
