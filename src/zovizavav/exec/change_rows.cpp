@@ -56,7 +56,11 @@ Result<Unit, std::string> replace_versions(ExecContext& cx, const TableSchema& s
         old.xmax.store(cx.txn, std::memory_order_release);
     }
     if (new_rows) {
-        std::vector<IndexedColumn> indexes = table_indexes(e, upper(schema.name), schema);
+        std::string T = upper(schema.name);
+        std::shared_ptr<const TableFacts> facts = table_facts(e, T, t);
+        std::vector<IndexedColumn> read;
+        if (!facts) read = table_indexes(e, T, schema);
+        const std::vector<IndexedColumn>& indexes = facts ? facts->indexes : read;
         for (size_t i = 0; i < new_rows->size(); ++i)
             publish_version(t, cx.txn, (*new_rows)[i], new_locs[i], schema.root_page_id, indexes);
     }
@@ -213,17 +217,68 @@ Result<Unit, std::string> change_children(ExecContext& cx, const ReferencingKey&
     return Unit{};
 }
 
+namespace {
+
+bool names_column(std::string_view ref, std::string_view T, std::string_view column) {
+    // ref is the column, or T.column.
+    if (eq_ignore_ascii_case(ref, column)) return true;
+    return ref.size() == T.size() + 1 + column.size() && ref[T.size()] == '.' &&
+           eq_ignore_ascii_case(ref.substr(0, T.size()), T) && eq_ignore_ascii_case(ref.substr(T.size() + 1), column);
+}
+
+std::shared_ptr<TableFacts> read_facts(QueryEngine& e, const std::string& T, uint64_t stamp) {
+    auto f = std::make_shared<TableFacts>();
+    f->stamp = stamp;
+    {
+        std::shared_lock lock(e.schemas_lock);
+        auto it = e.schemas.find(T);
+        if (it == e.schemas.end()) return nullptr;
+        f->schema = it->second;
+    }
+    const TableSchema& schema = f->schema;
+    f->indexes = table_indexes(e, upper(schema.name), schema);
+    f->referring = referencing_keys(e, T);
+    f->unique_columns = unique_columns(schema);
+    std::vector<std::string> columns;
+    if (schema.primary_key) columns.push_back(*schema.primary_key);
+    {
+        std::shared_lock lock(e.index_names_lock);
+        for (const auto& [name, entry] : e.index_names)
+            if (entry.first == T) columns.push_back(entry.second);
+    }
+    std::shared_lock lock(e.indexes_lock);
+    for (std::string& column : columns) {
+        auto it = column.empty() ? e.indexes.end() : e.indexes.find(T + "_" + column);
+        f->lookups.emplace_back(std::move(column), it == e.indexes.end() ? nullptr : it->second);
+    }
+    return f;
+}
+
+}  // namespace
+
+std::shared_ptr<const TableFacts> table_facts(QueryEngine& e, const std::string& T, TableData& t) {
+    uint64_t stamp = e.catalog_changes.load(std::memory_order_acquire);
+    std::shared_ptr<const TableFacts> kept = t.facts.load(std::memory_order_acquire);
+    if (kept && kept->stamp == stamp) return kept;
+    std::shared_ptr<const TableFacts> fresh = read_facts(e, T, stamp);
+    if (fresh) t.facts.store(fresh, std::memory_order_release);
+    return fresh;
+}
+
 Result<ChangeTarget, std::string> change_target(QueryEngine& e, const std::string& written) {
     ChangeTarget out;
     out.T = upper(written);
-    {
-        std::shared_lock lock(e.schemas_lock);
-        auto it = e.schemas.find(out.T);
-        if (it == e.schemas.end()) return Err(fmt::format("Tabel '{}' tidak ditemukan", written));
-        out.schema = it->second;
-    }
     out.data = e.table(out.T);
-    if (!out.data) return Err(fmt::format("Data tabel '{}' belum diinisialisasi", written));
+    if (out.data) out.facts = table_facts(e, out.T, *out.data);
+    if (!out.facts) {
+        bool known;
+        {
+            std::shared_lock lock(e.schemas_lock);
+            known = e.schemas.count(out.T) != 0;
+        }
+        if (!known) return Err(fmt::format("Tabel '{}' tidak ditemukan", written));
+        return Err(fmt::format("Data tabel '{}' belum diinisialisasi", written));
+    }
     return out;
 }
 
@@ -237,10 +292,6 @@ std::optional<std::pair<const SqlExpr*, const DbValue*>> index_candidate(const s
     if (l.kind == ExprKind::Column && r.kind == ExprKind::Literal) return std::make_pair(&l, &r.value);
     if (r.kind == ExprKind::Column && l.kind == ExprKind::Literal) return std::make_pair(&r, &l.value);
     return std::nullopt;
-}
-
-bool names_column(std::string_view ref, const std::string& T, const std::string& column) {
-    return eq_ignore_ascii_case(ref, column) || eq_ignore_ascii_case(ref, T + "." + column);
 }
 
 // The index that answers WHERE column = literal, if any.
@@ -263,15 +314,11 @@ std::shared_ptr<BTreeIndex> find_index(QueryEngine& e, const std::string& T, con
     return it == e.indexes.end() ? nullptr : it->second;
 }
 
-}  // namespace
-
-std::optional<std::vector<size_t>> key_lookup(QueryEngine& e, const std::string& T, const TableSchema& schema,
-                                              const VersionList::View& versions, const std::optional<SqlExpr>& where) {
-    auto candidate = index_candidate(where);
-    if (!candidate || !(candidate->second->is_int() || candidate->second->is_text())) return std::nullopt;
-    auto index = find_index(e, T, schema, candidate->first->text);
+// The positions `index` lists for the literal, as key_lookup gives them.
+std::optional<std::vector<size_t>> index_positions(const BTreeIndex* index, const DbValue& literal,
+                                                   const VersionList::View& versions) {
     if (!index) return std::nullopt;
-    auto locs = index->get(index_key_of(*candidate->second), versions.generation);
+    auto locs = index->get(index_key_of(literal), versions.generation);
     if (!locs) return std::nullopt;
     std::vector<size_t> out;
     for (const RowLocation& loc : *locs)
@@ -281,7 +328,23 @@ std::optional<std::vector<size_t>> key_lookup(QueryEngine& e, const std::string&
     return out;
 }
 
-Result<std::vector<size_t>, std::string> pick_rows(ExecContext& cx, const std::string& T, const TableSchema& schema,
+// WHERE column = literal with an integer or text literal: the column's reference and the literal.
+std::optional<std::pair<std::string_view, const DbValue*>> key_candidate(const std::optional<SqlExpr>& where) {
+    auto candidate = index_candidate(where);
+    if (!candidate || !(candidate->second->is_int() || candidate->second->is_text())) return std::nullopt;
+    return std::make_pair(std::string_view(candidate->first->text), candidate->second);
+}
+
+}  // namespace
+
+std::optional<std::vector<size_t>> key_lookup(QueryEngine& e, const std::string& T, const TableSchema& schema,
+                                              const VersionList::View& versions, const std::optional<SqlExpr>& where) {
+    auto candidate = key_candidate(where);
+    if (!candidate) return std::nullopt;
+    return index_positions(find_index(e, T, schema, candidate->first).get(), *candidate->second, versions);
+}
+
+Result<std::vector<size_t>, std::string> pick_rows(ExecContext& cx, const std::string& T, const TableFacts* facts,
                                                    const VersionList::View& versions,
                                                    const std::optional<SqlExpr>& where) {
     std::vector<size_t> positions;
@@ -292,7 +355,15 @@ Result<std::vector<size_t>, std::string> pick_rows(ExecContext& cx, const std::s
         positions.push_back(i);
         return Unit{};
     };
-    if (auto candidates = key_lookup(cx.engine, T, schema, versions, where)) {
+    std::optional<std::vector<size_t>> candidates;
+    if (auto candidate = facts ? key_candidate(where) : std::nullopt) {
+        for (const auto& [column, index] : facts->lookups)
+            if (names_column(candidate->first, T, column)) {
+                candidates = index_positions(index.get(), *candidate->second, versions);
+                break;
+            }
+    }
+    if (candidates) {
         for (size_t i : *candidates) TRY(keep(i));
     } else {
         for (size_t i = 0; i < versions.size; ++i) TRY(keep(i));

@@ -52,10 +52,16 @@ std::shared_ptr<const Row> assigned_copy(TableData& t, const Row& row, const std
 std::optional<std::string> check_assigned(ExecContext& cx, const TableSchema& schema, const std::string& table,
                                           const std::vector<Assigned>& assigned);
 
+// The PRIMARY KEY column, then the UNIQUE ones, each with its row key.
+std::vector<std::pair<std::string, Symbol>> unique_columns(const TableSchema& schema);
+
 // The new rows of the versions at `positions` keep every PRIMARY KEY and
-// UNIQUE column they assign unique among themselves and against the visible
-// rows left alone; otherwise INSERT's text.
-std::optional<std::string> check_changed_unique(ExecContext& cx, const TableSchema& schema, const std::string& table,
+// UNIQUE column (`unique`, as unique_columns gives them) they assign unique
+// among themselves and against the visible rows left alone; otherwise
+// INSERT's text.
+std::optional<std::string> check_changed_unique(ExecContext& cx,
+                                                const std::vector<std::pair<std::string, Symbol>>& unique,
+                                                const std::string& table,
                                                 const VersionList::View& versions, const std::vector<size_t>& positions,
                                                 const std::vector<std::shared_ptr<const Row>>& new_rows,
                                                 const std::vector<Assigned>& assigned);
@@ -110,13 +116,35 @@ bool child_refers_to(ExecContext& cx, const ReferencingKey& k, const std::vector
 Result<Unit, std::string> change_children(ExecContext& cx, const ReferencingKey& k,
                                           const std::vector<std::pair<DbValue, DbValue>>& changes, bool remove);
 
+// What statements that change a table's rows read of the catalog: read
+// once per state of it (the engine's `catalog_changes`) and kept with the
+// table, so that a statement neither copies the schema nor searches the
+// index maps again.
+struct TableFacts {
+    uint64_t stamp = 0;  // catalog_changes before the facts were read
+    TableSchema schema;
+    std::vector<IndexedColumn> indexes;     // table_indexes
+    std::vector<ReferencingKey> referring;  // referencing_keys
+    // The PRIMARY KEY and UNIQUE columns, each with its row key.
+    std::vector<std::pair<std::string, Symbol>> unique_columns;
+    // The columns whose index may answer WHERE column = literal, in the
+    // order key_lookup tries them (the primary key's, then those of the
+    // table's named indexes by index name), each with that index if any.
+    std::vector<std::pair<std::string, std::shared_ptr<BTreeIndex>>> lookups;
+};
+
+// The facts of table T (upper-cased) as the catalog stands now, read again
+// only when it changed since they were; null when T has no schema.
+std::shared_ptr<const TableFacts> table_facts(QueryEngine& e, const std::string& T, TableData& t);
+
 // The table a statement changes, by its name as written: its schema and
 // its rows, or "Tabel '{}' tidak ditemukan" / "Data tabel '{}' belum
 // diinisialisasi".
 struct ChangeTarget {
     std::string T;  // upper-cased
-    TableSchema schema;
+    std::shared_ptr<const TableFacts> facts;
     std::shared_ptr<TableData> data;
+    const TableSchema& schema() const { return facts->schema; }
 };
 Result<ChangeTarget, std::string> change_target(QueryEngine& e, const std::string& written);
 
@@ -128,9 +156,10 @@ std::optional<std::vector<size_t>> key_lookup(QueryEngine& e, const std::string&
                                               const VersionList::View& versions, const std::optional<SqlExpr>& where);
 
 // The visible versions the WHERE condition keeps, in list order, found
-// through `key_lookup` when it answers; an evaluation error is the
-// statement's error.
-Result<std::vector<size_t>, std::string> pick_rows(ExecContext& cx, const std::string& T, const TableSchema& schema,
+// as `key_lookup` finds them through the indexes `facts` names (taken under
+// the writer lock), else by a scan; an evaluation error is the statement's
+// error.
+Result<std::vector<size_t>, std::string> pick_rows(ExecContext& cx, const std::string& T, const TableFacts* facts,
                                                    const VersionList::View& versions,
                                                    const std::optional<SqlExpr>& where);
 

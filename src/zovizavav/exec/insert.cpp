@@ -177,7 +177,7 @@ QueryResult do_update(ExecContext& cx, const std::string& T, const TableSchema& 
     if (!literal) return QueryResult::error(literal.release_error());
     std::shared_ptr<const Row> row = assigned_copy(t, *versions[p].row, literal.value());
     if (auto err = check_assigned(cx, schema, table, literal.value())) return QueryResult::error(std::move(*err));
-    if (auto err = check_changed_unique(cx, schema, table, versions, {p}, {row}, literal.value()))
+    if (auto err = check_changed_unique(cx, unique_columns(schema), table, versions, {p}, {row}, literal.value()))
         return QueryResult::error(std::move(*err));
     RowVersion& old = t.versions.at(p);
     UndoPages undo;
@@ -224,6 +224,7 @@ QueryResult exec_insert(ExecContext& cx, Insert& s) {
             Symbol key = column_key(upper(c.name));
             if (c.is_serial && is_missing(row, key)) {
                 live.serial_counter += 1;
+                e.catalog_changed();
                 counter_raised = true;
                 row.set(key, DbValue::integer(static_cast<int64_t>(live.serial_counter)));
             } else if (is_missing(row, key) && c.default_value) {
