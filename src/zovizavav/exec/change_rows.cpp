@@ -32,7 +32,7 @@ Result<Unit, std::string> replace_versions(ExecContext& cx, const TableSchema& s
             continue;
         }
         auto loc = chain_replace(*e.storage, tail, kPageTypeTable, old.loc,
-                                 row_to_json(MvccHeader{old.xmin, cx.txn}, *old.row), undo);
+                                 version_record(MvccHeader{old.xmin, cx.txn}, *old.row), undo);
         if (!loc) {
             undo_pages(*e.storage, undo);
             return Err(loc.release_error());
@@ -41,7 +41,8 @@ Result<Unit, std::string> replace_versions(ExecContext& cx, const TableSchema& s
     }
     if (new_rows)
         for (const auto& row : *new_rows) {
-            auto loc = chain_append(*e.storage, tail, kPageTypeTable, row_to_json(MvccHeader{cx.txn, 0}, *row), undo);
+            auto loc =
+                chain_append(*e.storage, tail, kPageTypeTable, version_record(MvccHeader{cx.txn, 0}, *row), undo);
             if (!loc) {
                 undo_pages(*e.storage, undo);
                 return Err(loc.release_error());

@@ -77,6 +77,10 @@ void reindex_table(QueryEngine& e, const std::string& T, const TableSchema& sche
 void publish_version(TableData& t, uint64_t xmin, std::shared_ptr<const Row> row, RecordLoc loc, uint32_t root,
                      const std::vector<IndexedColumn>& indexes);
 
+// The record of a version (row_to_json's bytes) in a buffer the thread
+// keeps for the next record: valid until the thread's next call.
+std::string_view version_record(const MvccHeader& h, const Row& row);
+
 // Appends a version's record to the table's chain and flushes the pool with
 // the statement's earlier page changes (`undo`); on failure they are all put
 // back and the table's tail stays where it was.

@@ -122,9 +122,19 @@ void publish_version(TableData& t, uint64_t xmin, std::shared_ptr<const Row> row
     t.versions.publish();
 }
 
+std::string_view version_record(const MvccHeader& h, const Row& row) {
+    // The room a very long record took is given back rather than kept.
+    static constexpr size_t kKeptBytes = 64 << 10;
+    thread_local std::string buffer;
+    if (buffer.capacity() > kKeptBytes) std::string().swap(buffer);
+    buffer.clear();
+    append_row_json(buffer, h, row);
+    return buffer;
+}
+
 Result<RecordLoc, std::string> store_version(QueryEngine& e, TableData& t, uint32_t& tail, const MvccHeader& h,
                                              const Row& row, std::vector<Page>& undo) {
-    auto loc = chain_append(*e.storage, tail, kPageTypeTable, row_to_json(h, row), undo);
+    auto loc = chain_append(*e.storage, tail, kPageTypeTable, version_record(h, row), undo);
     if (!loc) {
         undo_pages(*e.storage, undo);
         return loc;
@@ -183,7 +193,7 @@ QueryResult do_update(ExecContext& cx, const std::string& T, const TableSchema& 
     UndoPages undo;
     uint32_t tail = t.tail_page;
     MvccHeader ended{old.xmin, cx.txn};
-    auto old_loc = chain_replace(*e.storage, tail, kPageTypeTable, old.loc, row_to_json(ended, *old.row), undo);
+    auto old_loc = chain_replace(*e.storage, tail, kPageTypeTable, old.loc, version_record(ended, *old.row), undo);
     if (!old_loc) return QueryResult::error(old_loc.release_error());
     auto loc = store_version(e, t, tail, MvccHeader{cx.txn, 0}, *row, undo);
     if (!loc) return QueryResult::error(loc.release_error());

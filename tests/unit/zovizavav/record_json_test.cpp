@@ -48,6 +48,26 @@ TEST(RecordJson, FloatTexts) {
     }
 }
 
+// Texts are appended after what the string holds, every control byte
+// escaped, other bytes as they are, however long the text.
+TEST(RecordJson, TextEscapesAppendAfterWhatIsThere) {
+    const std::string longer(1000, 'x');
+    struct Case {
+        std::string text, json;
+    };
+    const Case cases[] = {
+        {"", R"("")"},
+        {"\b\t\f\r\x1f\x7f", "\"\\b\\t\\f\\r\\u001f\x7f\""},
+        {longer + "\n", "\"" + longer + "\\n\""},
+        {"\"" + longer, "\"\\\"" + longer + "\""},
+    };
+    for (const Case& c : cases) {
+        std::string out = "awal";
+        append_json_string(out, c.text);
+        EXPECT_EQ(out, "awal" + c.json);
+    }
+}
+
 TEST(RecordJson, ValueFormsReadBack) {
     const DbValue values[] = {
         DbValue::null(),          DbValue::boolean(true),          DbValue::integer(INT64_MIN),
