@@ -3,6 +3,9 @@
 #include "zovizavav/exec/change_rows.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <memory_resource>
 
 #include <fmt/format.h>
 
@@ -17,7 +20,12 @@ Result<Unit, std::string> replace_versions(ExecContext& cx, const TableSchema& s
     QueryEngine& e = cx.engine;
     UndoPages undo;
     uint32_t tail = t.tail_page;
-    std::vector<RecordLoc> ended_locs, new_locs;
+    // The locations of a few rows take no room from the heap.
+    std::array<std::byte, 512> room;
+    std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
+    std::pmr::vector<RecordLoc> ended_locs(&arena), new_locs(&arena);
+    ended_locs.reserve(positions.size());
+    if (new_rows) new_locs.reserve(new_rows->size());
     for (size_t p : positions) {
         RowVersion& old = t.versions.at(p);
         // Ending a version changes only its xmax, mostly in place.
@@ -57,10 +65,9 @@ Result<Unit, std::string> replace_versions(ExecContext& cx, const TableSchema& s
         old.xmax.store(cx.txn, std::memory_order_release);
     }
     if (new_rows) {
-        std::string T = upper(schema.name);
-        std::shared_ptr<const TableFacts> facts = table_facts(e, T, t);
+        std::shared_ptr<const TableFacts> facts = table_facts(e, schema.name, t);
         std::vector<IndexedColumn> read;
-        if (!facts) read = table_indexes(e, T, schema);
+        if (!facts) read = table_indexes(e, upper(schema.name), schema);
         const std::vector<IndexedColumn>& indexes = facts ? facts->indexes : read;
         for (size_t i = 0; i < new_rows->size(); ++i)
             publish_version(t, cx.txn, (*new_rows)[i], new_locs[i], schema.root_page_id, indexes);
@@ -240,6 +247,7 @@ std::shared_ptr<TableFacts> read_facts(QueryEngine& e, const std::string& T, uin
     f->indexes = table_indexes(e, upper(schema.name), schema);
     f->referring = referencing_keys(e, T);
     f->unique_columns = unique_columns(schema);
+    for (const auto& [name, type] : schema.columns) f->column_keys.emplace_back(name, column_key(upper(name)));
     std::vector<std::string> columns;
     if (schema.primary_key) columns.push_back(*schema.primary_key);
     {
@@ -257,11 +265,11 @@ std::shared_ptr<TableFacts> read_facts(QueryEngine& e, const std::string& T, uin
 
 }  // namespace
 
-std::shared_ptr<const TableFacts> table_facts(QueryEngine& e, const std::string& T, TableData& t) {
+std::shared_ptr<const TableFacts> table_facts(QueryEngine& e, std::string_view name, TableData& t) {
     uint64_t stamp = e.catalog_changes.load(std::memory_order_acquire);
     std::shared_ptr<const TableFacts> kept = t.facts.load(std::memory_order_acquire);
     if (kept && kept->stamp == stamp) return kept;
-    std::shared_ptr<const TableFacts> fresh = read_facts(e, T, stamp);
+    std::shared_ptr<const TableFacts> fresh = read_facts(e, upper(name), stamp);
     if (fresh) t.facts.store(fresh, std::memory_order_release);
     return fresh;
 }
@@ -315,18 +323,15 @@ std::shared_ptr<BTreeIndex> find_index(QueryEngine& e, const std::string& T, con
     return it == e.indexes.end() ? nullptr : it->second;
 }
 
-// The positions `index` lists for the literal, as key_lookup gives them.
-std::optional<std::vector<size_t>> index_positions(const BTreeIndex* index, const DbValue& literal,
-                                                   const VersionList::View& versions) {
-    if (!index) return std::nullopt;
-    auto locs = index->get(index_key_of(literal), versions.generation);
-    if (!locs) return std::nullopt;
-    std::vector<size_t> out;
-    for (const RowLocation& loc : *locs)
-        if (loc.row_position < versions.size) out.push_back(loc.row_position);
+// The positions `index` lists for the literal, as key_lookup gives them, in
+// `out`; false when the index does not answer.
+bool index_positions(const BTreeIndex* index, const DbValue& literal, const VersionList::View& versions,
+                     std::vector<size_t>& out) {
+    if (!index || !index->positions(index_key_of(literal), versions.generation, out)) return false;
+    std::erase_if(out, [&](size_t p) { return p >= versions.size; });
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
+    return true;
 }
 
 // WHERE column = literal with an integer or text literal: the column's reference and the literal.
@@ -342,32 +347,38 @@ std::optional<std::vector<size_t>> key_lookup(QueryEngine& e, const std::string&
                                               const VersionList::View& versions, const std::optional<SqlExpr>& where) {
     auto candidate = key_candidate(where);
     if (!candidate) return std::nullopt;
-    return index_positions(find_index(e, T, schema, candidate->first).get(), *candidate->second, versions);
+    std::vector<size_t> out;
+    if (!index_positions(find_index(e, T, schema, candidate->first).get(), *candidate->second, versions, out))
+        return std::nullopt;
+    return out;
 }
 
 Result<std::vector<size_t>, std::string> pick_rows(ExecContext& cx, const std::string& T, const TableFacts* facts,
                                                    const VersionList::View& versions,
                                                    const std::optional<SqlExpr>& where) {
-    std::vector<size_t> positions;
-    auto keep = [&](size_t i) -> Result<Unit, std::string> {
+    auto kept = [&](size_t i) -> Result<bool, std::string> {
         const RowVersion& v = versions[i];
-        if (!cx.visible(v)) return Unit{};
-        if (where && !TRY(eval_condition(cx.engine, *where, *v.row))) return Unit{};
-        positions.push_back(i);
-        return Unit{};
+        if (!cx.visible(v)) return false;
+        return !where || TRY(eval_condition(cx.engine, *where, *v.row));
     };
-    std::optional<std::vector<size_t>> candidates;
+    std::vector<size_t> positions;
+    bool answered = false;
     if (auto candidate = facts ? key_candidate(where) : std::nullopt) {
         for (const auto& [column, index] : facts->lookups)
             if (names_column(candidate->first, T, column)) {
-                candidates = index_positions(index.get(), *candidate->second, versions);
+                answered = index_positions(index.get(), *candidate->second, versions, positions);
                 break;
             }
     }
-    if (candidates) {
-        for (size_t i : *candidates) TRY(keep(i));
+    if (answered) {
+        // The candidates the condition keeps stay where they are, in order.
+        size_t n = 0;
+        for (size_t j = 0; j < positions.size(); ++j)
+            if (TRY(kept(positions[j]))) positions[n++] = positions[j];
+        positions.resize(n);
     } else {
-        for (size_t i = 0; i < versions.size; ++i) TRY(keep(i));
+        for (size_t i = 0; i < versions.size; ++i)
+            if (TRY(kept(i))) positions.push_back(i);
     }
     return positions;
 }

@@ -41,8 +41,11 @@ struct Assigned {
     Symbol key;
     DbValue value;
 };
+// `known`: names with their row keys (TableFacts::column_keys), used for a
+// column written exactly so instead of interning its name again.
 Result<std::vector<Assigned>, std::string> literal_assignments(
-    const std::vector<std::pair<std::string, SqlExpr>>& assignments);
+    const std::vector<std::pair<std::string, SqlExpr>>& assignments,
+    const std::vector<std::pair<std::string, Symbol>>& known = {});
 // The new version of `row` with the assigned values, placed in the table's
 // slab (under its writer lock).
 std::shared_ptr<const Row> assigned_copy(TableData& t, const Row& row, const std::vector<Assigned>& assigned);
@@ -131,15 +134,18 @@ struct TableFacts {
     std::vector<ReferencingKey> referring;  // referencing_keys
     // The PRIMARY KEY and UNIQUE columns, each with its row key.
     std::vector<std::pair<std::string, Symbol>> unique_columns;
+    // Every column's name with its row key.
+    std::vector<std::pair<std::string, Symbol>> column_keys;
     // The columns whose index may answer WHERE column = literal, in the
     // order key_lookup tries them (the primary key's, then those of the
     // table's named indexes by index name), each with that index if any.
     std::vector<std::pair<std::string, std::shared_ptr<BTreeIndex>>> lookups;
 };
 
-// The facts of table T (upper-cased) as the catalog stands now, read again
-// only when it changed since they were; null when T has no schema.
-std::shared_ptr<const TableFacts> table_facts(QueryEngine& e, const std::string& T, TableData& t);
+// The facts of the table named `name` (in any case) whose rows `t` holds,
+// as the catalog stands now: read again only when it changed since they
+// were; null when the table has no schema.
+std::shared_ptr<const TableFacts> table_facts(QueryEngine& e, std::string_view name, TableData& t);
 
 // The table a statement changes, by its name as written: its schema and
 // its rows, or "Tabel '{}' tidak ditemukan" / "Data tabel '{}' belum

@@ -5,6 +5,8 @@
 // changes only under an ON UPDATE CASCADE or SET NULL key.  Picking,
 // checking and writing run under the table's writer lock as one step; the
 // referring tables follow afterwards, one level deep.
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "zovizavav/exec/change_rows.hpp"
@@ -40,10 +42,15 @@ bool keeps_unique(ExecContext& cx, const VersionList::View& versions, const std:
 }  // namespace
 
 Result<std::vector<Assigned>, std::string> literal_assignments(
-    const std::vector<std::pair<std::string, SqlExpr>>& assignments) {
+    const std::vector<std::pair<std::string, SqlExpr>>& assignments,
+    const std::vector<std::pair<std::string, Symbol>>& known) {
     std::vector<Assigned> out;
-    for (const auto& [col, expr] : assignments)
-        out.push_back({col, column_key(upper(col)), TRY(expr_to_literal_value(expr))});
+    out.reserve(assignments.size());
+    for (const auto& [col, expr] : assignments) {
+        auto same = std::find_if(known.begin(), known.end(), [&](const auto& k) { return k.first == col; });
+        Symbol key = same != known.end() ? same->second : column_key(upper(col));
+        out.push_back({col, key, TRY(expr_to_literal_value(expr))});
+    }
     return out;
 }
 
@@ -98,7 +105,7 @@ QueryResult exec_update(ExecContext& cx, Update& s) {
     const TableFacts& facts = *target.value().facts;
     const TableSchema& schema = facts.schema;
     const std::shared_ptr<TableData>& t = target.value().data;
-    auto literal = literal_assignments(s.assignments);
+    auto literal = literal_assignments(s.assignments, facts.column_keys);
     if (!literal) return QueryResult::error(literal.release_error());
     const std::vector<Assigned>& assigned = literal.value();
     if (auto err = check_assigned(cx, schema, s.table, assigned)) return QueryResult::error(std::move(*err));
