@@ -33,14 +33,14 @@ public:
 
     // At least n bytes of room; the string's own growth keeps repeated
     // growing to linear time.
-    void room(size_t n) {
+    [[gnu::always_inline]] void room(size_t n) {
         if (static_cast<size_t>(end_ - at_) < n) grow(n);
     }
-    void put(char c) {
+    [[gnu::always_inline]] void put(char c) {
         room(1);
         *at_++ = c;
     }
-    void put(std::string_view s) {
+    [[gnu::always_inline]] void put(std::string_view s) {
         room(s.size());
         std::memcpy(at_, s.data(), s.size());
         at_ += s.size();
@@ -56,7 +56,7 @@ public:
 
 private:
     static constexpr size_t kStep = 256;
-    void grow(size_t n) {
+    [[gnu::noinline]] void grow(size_t n) {
         size_t used = static_cast<size_t>(at_ - out_.data());
         out_.resize(used + std::max(n, kStep));
         at_ = out_.data() + used;

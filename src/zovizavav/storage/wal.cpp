@@ -39,8 +39,13 @@ uint32_t checksum_from(uint32_t c, std::string_view bytes) {
     return c;
 }
 
-void store_le(char* at, uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) at[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+template <int Bytes>
+void store_le(char* at, uint64_t v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &v, Bytes);
+    } else {
+        for (int i = 0; i < Bytes; ++i) at[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    }
 }
 
 // One record appended to `out`: its header built apart, the checksum taken
@@ -48,15 +53,15 @@ void store_le(char* at, uint64_t v, int bytes) {
 void append_record(std::string& out, uint64_t lsn, uint64_t txn_id, uint8_t kind, uint32_t page_id, uint16_t slot,
                    std::string_view payload) {
     char header[31];
-    store_le(header, kWalMagic, 4);
-    store_le(header + 4, lsn, 8);
-    store_le(header + 12, txn_id, 8);
+    store_le<4>(header, kWalMagic);
+    store_le<8>(header + 4, lsn);
+    store_le<8>(header + 12, txn_id);
     header[20] = static_cast<char>(kind);
-    store_le(header + 21, page_id, 4);
-    store_le(header + 25, slot, 2);
-    store_le(header + 27, payload.size(), 4);
+    store_le<4>(header + 21, page_id);
+    store_le<2>(header + 25, slot);
+    store_le<4>(header + 27, payload.size());
     char sum[4];
-    store_le(sum, checksum_from(checksum_from(0, std::string_view(header, sizeof header)), payload), 4);
+    store_le<4>(sum, checksum_from(checksum_from(0, std::string_view(header, sizeof header)), payload));
     out.append(header, sizeof header);
     out.append(payload);
     out.append(sum, sizeof sum);
