@@ -65,12 +65,9 @@ Result<Unit, std::string> replace_versions(ExecContext& cx, const TableSchema& s
         old.xmax.store(cx.txn, std::memory_order_release);
     }
     if (new_rows) {
-        std::shared_ptr<const TableFacts> facts = table_facts(e, schema.name, t);
-        std::vector<IndexedColumn> read;
-        if (!facts) read = table_indexes(e, upper(schema.name), schema);
-        const std::vector<IndexedColumn>& indexes = facts ? facts->indexes : read;
+        std::shared_ptr<const std::vector<IndexedColumn>> indexes = write_indexes(e, t, schema);
         for (size_t i = 0; i < new_rows->size(); ++i)
-            publish_version(t, cx.txn, (*new_rows)[i], new_locs[i], schema.root_page_id, indexes);
+            publish_version(t, cx.txn, (*new_rows)[i], new_locs[i], schema.root_page_id, *indexes);
     }
     return Unit{};
 }
@@ -272,6 +269,13 @@ std::shared_ptr<const TableFacts> table_facts(QueryEngine& e, std::string_view n
     std::shared_ptr<const TableFacts> fresh = read_facts(e, upper(name), stamp);
     if (fresh) t.facts.store(fresh, std::memory_order_release);
     return fresh;
+}
+
+std::shared_ptr<const std::vector<IndexedColumn>> write_indexes(QueryEngine& e, TableData& t,
+                                                                const TableSchema& schema) {
+    if (std::shared_ptr<const TableFacts> facts = table_facts(e, schema.name, t))
+        return std::shared_ptr<const std::vector<IndexedColumn>>(facts, &facts->indexes);
+    return std::make_shared<const std::vector<IndexedColumn>>(table_indexes(e, upper(schema.name), schema));
 }
 
 Result<ChangeTarget, std::string> change_target(QueryEngine& e, const std::string& written) {

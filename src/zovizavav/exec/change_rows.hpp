@@ -147,6 +147,11 @@ struct TableFacts {
 // were; null when the table has no schema.
 std::shared_ptr<const TableFacts> table_facts(QueryEngine& e, std::string_view name, TableData& t);
 
+// The indexes a write to the table keeps up to date (table_indexes), from
+// its facts while they hold.
+std::shared_ptr<const std::vector<IndexedColumn>> write_indexes(QueryEngine& e, TableData& t,
+                                                                const TableSchema& schema);
+
 // The table a statement changes, by its name as written: its schema and
 // its rows, or "Tabel '{}' tidak ditemukan" / "Data tabel '{}' belum
 // diinisialisasi".

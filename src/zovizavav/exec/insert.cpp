@@ -261,7 +261,13 @@ QueryResult exec_insert(ExecContext& cx, Insert& s) {
             unique_cols.push_back(c.name);
 
     std::lock_guard writer(t->writer);
-    std::vector<IndexedColumn> indexes = table_indexes(e, T, schema);
+    // A raised serial counter changed the catalog, so the table's facts
+    // would be read again for this one statement: the indexes are read
+    // directly instead.
+    std::shared_ptr<const std::vector<IndexedColumn>> kept_indexes =
+        counter_raised ? std::make_shared<const std::vector<IndexedColumn>>(table_indexes(e, T, schema))
+                       : write_indexes(e, *t, schema);
+    const std::vector<IndexedColumn>& indexes = *kept_indexes;
     VersionList::View versions = t->versions.view();
     for (const std::string& col : unique_cols) {
         Symbol key = column_key(upper(col));
