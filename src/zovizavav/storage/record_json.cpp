@@ -136,6 +136,27 @@ std::string row_to_json(const MvccHeader& header, const Row& row) {
     return out;
 }
 
+namespace {
+
+// A row key as records write it ("NAME":), kept by the thread for the next
+// records: an interned name never changes.  Symbols past kKeptKeys are
+// written each time, which bounds the list at 1 MiB.
+constexpr Symbol kKeptKeys = 1 << 15;
+
+std::string_view written_key(Symbol key) {
+    thread_local std::vector<std::string> written;
+    if (key >= written.size()) written.resize(key + 1);
+    std::string& w = written[key];
+    if (w.empty()) {
+        JsonWriter(w).string(symbol_name(key));
+        w += ':';
+        w.shrink_to_fit();
+    }
+    return w;
+}
+
+}  // namespace
+
 void append_row_json(std::string& out, const MvccHeader& header, const Row& row) {
     JsonWriter w(out);
     w.room(48 + row.fields.size() * 24);
@@ -148,8 +169,12 @@ void append_row_json(std::string& out, const MvccHeader& header, const Row& row)
     for (const auto& [key, val] : row.fields) {
         if (!first) w.put(',');
         first = false;
-        w.string(symbol_name(key));
-        w.put(':');
+        if (key < kKeptKeys) {
+            w.put(written_key(key));
+        } else {
+            w.string(symbol_name(key));
+            w.put(':');
+        }
         w.value(val);
     }
     w.put("}}]");
