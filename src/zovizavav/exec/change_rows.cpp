@@ -3,6 +3,9 @@
 #include "zovizavav/exec/change_rows.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <memory_resource>
 
 #include <fmt/format.h>
 
@@ -17,7 +20,12 @@ Result<Unit, std::string> replace_versions(ExecContext& cx, const TableSchema& s
     QueryEngine& e = cx.engine;
     UndoPages undo;
     uint32_t tail = t.tail_page;
-    std::vector<RecordLoc> ended_locs, new_locs;
+    // The locations of a few rows take no room from the heap.
+    std::array<std::byte, 512> room;
+    std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
+    std::pmr::vector<RecordLoc> ended_locs(&arena), new_locs(&arena);
+    ended_locs.reserve(positions.size());
+    if (new_rows) new_locs.reserve(new_rows->size());
     for (size_t p : positions) {
         RowVersion& old = t.versions.at(p);
         // Ending a version changes only its xmax, mostly in place.
@@ -32,7 +40,7 @@ Result<Unit, std::string> replace_versions(ExecContext& cx, const TableSchema& s
             continue;
         }
         auto loc = chain_replace(*e.storage, tail, kPageTypeTable, old.loc,
-                                 row_to_json(MvccHeader{old.xmin, cx.txn}, *old.row), undo);
+                                 version_record(MvccHeader{old.xmin, cx.txn}, *old.row), undo);
         if (!loc) {
             undo_pages(*e.storage, undo);
             return Err(loc.release_error());
@@ -41,7 +49,8 @@ Result<Unit, std::string> replace_versions(ExecContext& cx, const TableSchema& s
     }
     if (new_rows)
         for (const auto& row : *new_rows) {
-            auto loc = chain_append(*e.storage, tail, kPageTypeTable, row_to_json(MvccHeader{cx.txn, 0}, *row), undo);
+            auto loc =
+                chain_append(*e.storage, tail, kPageTypeTable, version_record(MvccHeader{cx.txn, 0}, *row), undo);
             if (!loc) {
                 undo_pages(*e.storage, undo);
                 return Err(loc.release_error());
@@ -56,9 +65,9 @@ Result<Unit, std::string> replace_versions(ExecContext& cx, const TableSchema& s
         old.xmax.store(cx.txn, std::memory_order_release);
     }
     if (new_rows) {
-        std::vector<IndexedColumn> indexes = table_indexes(e, upper(schema.name), schema);
+        std::shared_ptr<const std::vector<IndexedColumn>> indexes = write_indexes(e, t, schema);
         for (size_t i = 0; i < new_rows->size(); ++i)
-            publish_version(t, cx.txn, (*new_rows)[i], new_locs[i], schema.root_page_id, indexes);
+            publish_version(t, cx.txn, (*new_rows)[i], new_locs[i], schema.root_page_id, *indexes);
     }
     return Unit{};
 }
@@ -213,17 +222,76 @@ Result<Unit, std::string> change_children(ExecContext& cx, const ReferencingKey&
     return Unit{};
 }
 
+namespace {
+
+bool names_column(std::string_view ref, std::string_view T, std::string_view column) {
+    // ref is the column, or T.column.
+    if (eq_ignore_ascii_case(ref, column)) return true;
+    return ref.size() == T.size() + 1 + column.size() && ref[T.size()] == '.' &&
+           eq_ignore_ascii_case(ref.substr(0, T.size()), T) && eq_ignore_ascii_case(ref.substr(T.size() + 1), column);
+}
+
+std::shared_ptr<TableFacts> read_facts(QueryEngine& e, const std::string& T, uint64_t stamp) {
+    auto f = std::make_shared<TableFacts>();
+    f->stamp = stamp;
+    {
+        std::shared_lock lock(e.schemas_lock);
+        auto it = e.schemas.find(T);
+        if (it == e.schemas.end()) return nullptr;
+        f->schema = it->second;
+    }
+    const TableSchema& schema = f->schema;
+    f->indexes = table_indexes(e, upper(schema.name), schema);
+    f->referring = referencing_keys(e, T);
+    f->unique_columns = unique_columns(schema);
+    for (const auto& [name, type] : schema.columns) f->column_keys.emplace_back(name, column_key(upper(name)));
+    std::vector<std::string> columns;
+    if (schema.primary_key) columns.push_back(*schema.primary_key);
+    {
+        std::shared_lock lock(e.index_names_lock);
+        for (const auto& [name, entry] : e.index_names)
+            if (entry.first == T) columns.push_back(entry.second);
+    }
+    std::shared_lock lock(e.indexes_lock);
+    for (std::string& column : columns) {
+        auto it = column.empty() ? e.indexes.end() : e.indexes.find(T + "_" + column);
+        f->lookups.emplace_back(std::move(column), it == e.indexes.end() ? nullptr : it->second);
+    }
+    return f;
+}
+
+}  // namespace
+
+std::shared_ptr<const TableFacts> table_facts(QueryEngine& e, std::string_view name, TableData& t) {
+    uint64_t stamp = e.catalog_changes.load(std::memory_order_acquire);
+    std::shared_ptr<const TableFacts> kept = t.facts.load(std::memory_order_acquire);
+    if (kept && kept->stamp == stamp) return kept;
+    std::shared_ptr<const TableFacts> fresh = read_facts(e, upper(name), stamp);
+    if (fresh) t.facts.store(fresh, std::memory_order_release);
+    return fresh;
+}
+
+std::shared_ptr<const std::vector<IndexedColumn>> write_indexes(QueryEngine& e, TableData& t,
+                                                                const TableSchema& schema) {
+    if (std::shared_ptr<const TableFacts> facts = table_facts(e, schema.name, t))
+        return std::shared_ptr<const std::vector<IndexedColumn>>(facts, &facts->indexes);
+    return std::make_shared<const std::vector<IndexedColumn>>(table_indexes(e, upper(schema.name), schema));
+}
+
 Result<ChangeTarget, std::string> change_target(QueryEngine& e, const std::string& written) {
     ChangeTarget out;
     out.T = upper(written);
-    {
-        std::shared_lock lock(e.schemas_lock);
-        auto it = e.schemas.find(out.T);
-        if (it == e.schemas.end()) return Err(fmt::format("Tabel '{}' tidak ditemukan", written));
-        out.schema = it->second;
-    }
     out.data = e.table(out.T);
-    if (!out.data) return Err(fmt::format("Data tabel '{}' belum diinisialisasi", written));
+    if (out.data) out.facts = table_facts(e, out.T, *out.data);
+    if (!out.facts) {
+        bool known;
+        {
+            std::shared_lock lock(e.schemas_lock);
+            known = e.schemas.count(out.T) != 0;
+        }
+        if (!known) return Err(fmt::format("Tabel '{}' tidak ditemukan", written));
+        return Err(fmt::format("Data tabel '{}' belum diinisialisasi", written));
+    }
     return out;
 }
 
@@ -237,10 +305,6 @@ std::optional<std::pair<const SqlExpr*, const DbValue*>> index_candidate(const s
     if (l.kind == ExprKind::Column && r.kind == ExprKind::Literal) return std::make_pair(&l, &r.value);
     if (r.kind == ExprKind::Column && l.kind == ExprKind::Literal) return std::make_pair(&r, &l.value);
     return std::nullopt;
-}
-
-bool names_column(std::string_view ref, const std::string& T, const std::string& column) {
-    return eq_ignore_ascii_case(ref, column) || eq_ignore_ascii_case(ref, T + "." + column);
 }
 
 // The index that answers WHERE column = literal, if any.
@@ -263,39 +327,62 @@ std::shared_ptr<BTreeIndex> find_index(QueryEngine& e, const std::string& T, con
     return it == e.indexes.end() ? nullptr : it->second;
 }
 
+// The positions `index` lists for the literal, as key_lookup gives them, in
+// `out`; false when the index does not answer.
+bool index_positions(const BTreeIndex* index, const DbValue& literal, const VersionList::View& versions,
+                     std::vector<size_t>& out) {
+    if (!index || !index->positions(index_key_of(literal), versions.generation, out)) return false;
+    std::erase_if(out, [&](size_t p) { return p >= versions.size; });
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return true;
+}
+
+// WHERE column = literal with an integer or text literal: the column's reference and the literal.
+std::optional<std::pair<std::string_view, const DbValue*>> key_candidate(const std::optional<SqlExpr>& where) {
+    auto candidate = index_candidate(where);
+    if (!candidate || !(candidate->second->is_int() || candidate->second->is_text())) return std::nullopt;
+    return std::make_pair(std::string_view(candidate->first->text), candidate->second);
+}
+
 }  // namespace
 
 std::optional<std::vector<size_t>> key_lookup(QueryEngine& e, const std::string& T, const TableSchema& schema,
                                               const VersionList::View& versions, const std::optional<SqlExpr>& where) {
-    auto candidate = index_candidate(where);
-    if (!candidate || !(candidate->second->is_int() || candidate->second->is_text())) return std::nullopt;
-    auto index = find_index(e, T, schema, candidate->first->text);
-    if (!index) return std::nullopt;
-    auto locs = index->get(index_key_of(*candidate->second), versions.generation);
-    if (!locs) return std::nullopt;
+    auto candidate = key_candidate(where);
+    if (!candidate) return std::nullopt;
     std::vector<size_t> out;
-    for (const RowLocation& loc : *locs)
-        if (loc.row_position < versions.size) out.push_back(loc.row_position);
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    if (!index_positions(find_index(e, T, schema, candidate->first).get(), *candidate->second, versions, out))
+        return std::nullopt;
     return out;
 }
 
-Result<std::vector<size_t>, std::string> pick_rows(ExecContext& cx, const std::string& T, const TableSchema& schema,
+Result<std::vector<size_t>, std::string> pick_rows(ExecContext& cx, const std::string& T, const TableFacts* facts,
                                                    const VersionList::View& versions,
                                                    const std::optional<SqlExpr>& where) {
-    std::vector<size_t> positions;
-    auto keep = [&](size_t i) -> Result<Unit, std::string> {
+    auto kept = [&](size_t i) -> Result<bool, std::string> {
         const RowVersion& v = versions[i];
-        if (!cx.visible(v)) return Unit{};
-        if (where && !TRY(eval_condition(cx.engine, *where, *v.row))) return Unit{};
-        positions.push_back(i);
-        return Unit{};
+        if (!cx.visible(v)) return false;
+        return !where || TRY(eval_condition(cx.engine, *where, *v.row));
     };
-    if (auto candidates = key_lookup(cx.engine, T, schema, versions, where)) {
-        for (size_t i : *candidates) TRY(keep(i));
+    std::vector<size_t> positions;
+    bool answered = false;
+    if (auto candidate = facts ? key_candidate(where) : std::nullopt) {
+        for (const auto& [column, index] : facts->lookups)
+            if (names_column(candidate->first, T, column)) {
+                answered = index_positions(index.get(), *candidate->second, versions, positions);
+                break;
+            }
+    }
+    if (answered) {
+        // The candidates the condition keeps stay where they are, in order.
+        size_t n = 0;
+        for (size_t j = 0; j < positions.size(); ++j)
+            if (TRY(kept(positions[j]))) positions[n++] = positions[j];
+        positions.resize(n);
     } else {
-        for (size_t i = 0; i < versions.size; ++i) TRY(keep(i));
+        for (size_t i = 0; i < versions.size; ++i)
+            if (TRY(kept(i))) positions.push_back(i);
     }
     return positions;
 }

@@ -41,8 +41,11 @@ struct Assigned {
     Symbol key;
     DbValue value;
 };
+// `known`: names with their row keys (TableFacts::column_keys), used for a
+// column written exactly so instead of interning its name again.
 Result<std::vector<Assigned>, std::string> literal_assignments(
-    const std::vector<std::pair<std::string, SqlExpr>>& assignments);
+    const std::vector<std::pair<std::string, SqlExpr>>& assignments,
+    const std::vector<std::pair<std::string, Symbol>>& known = {});
 // The new version of `row` with the assigned values, placed in the table's
 // slab (under its writer lock).
 std::shared_ptr<const Row> assigned_copy(TableData& t, const Row& row, const std::vector<Assigned>& assigned);
@@ -52,10 +55,16 @@ std::shared_ptr<const Row> assigned_copy(TableData& t, const Row& row, const std
 std::optional<std::string> check_assigned(ExecContext& cx, const TableSchema& schema, const std::string& table,
                                           const std::vector<Assigned>& assigned);
 
+// The PRIMARY KEY column, then the UNIQUE ones, each with its row key.
+std::vector<std::pair<std::string, Symbol>> unique_columns(const TableSchema& schema);
+
 // The new rows of the versions at `positions` keep every PRIMARY KEY and
-// UNIQUE column they assign unique among themselves and against the visible
-// rows left alone; otherwise INSERT's text.
-std::optional<std::string> check_changed_unique(ExecContext& cx, const TableSchema& schema, const std::string& table,
+// UNIQUE column (`unique`, as unique_columns gives them) they assign unique
+// among themselves and against the visible rows left alone; otherwise
+// INSERT's text.
+std::optional<std::string> check_changed_unique(ExecContext& cx,
+                                                const std::vector<std::pair<std::string, Symbol>>& unique,
+                                                const std::string& table,
                                                 const VersionList::View& versions, const std::vector<size_t>& positions,
                                                 const std::vector<std::shared_ptr<const Row>>& new_rows,
                                                 const std::vector<Assigned>& assigned);
@@ -70,6 +79,10 @@ void reindex_table(QueryEngine& e, const std::string& T, const TableSchema& sche
 // Appends the version to memory and to every index of the table.
 void publish_version(TableData& t, uint64_t xmin, std::shared_ptr<const Row> row, RecordLoc loc, uint32_t root,
                      const std::vector<IndexedColumn>& indexes);
+
+// The record of a version (row_to_json's bytes) in a buffer the thread
+// keeps for the next record: valid until the thread's next call.
+std::string_view version_record(const MvccHeader& h, const Row& row);
 
 // Appends a version's record to the table's chain and flushes the pool with
 // the statement's earlier page changes (`undo`); on failure they are all put
@@ -110,13 +123,43 @@ bool child_refers_to(ExecContext& cx, const ReferencingKey& k, const std::vector
 Result<Unit, std::string> change_children(ExecContext& cx, const ReferencingKey& k,
                                           const std::vector<std::pair<DbValue, DbValue>>& changes, bool remove);
 
+// What statements that change a table's rows read of the catalog: read
+// once per state of it (the engine's `catalog_changes`) and kept with the
+// table, so that a statement neither copies the schema nor searches the
+// index maps again.
+struct TableFacts {
+    uint64_t stamp = 0;  // catalog_changes before the facts were read
+    TableSchema schema;
+    std::vector<IndexedColumn> indexes;     // table_indexes
+    std::vector<ReferencingKey> referring;  // referencing_keys
+    // The PRIMARY KEY and UNIQUE columns, each with its row key.
+    std::vector<std::pair<std::string, Symbol>> unique_columns;
+    // Every column's name with its row key.
+    std::vector<std::pair<std::string, Symbol>> column_keys;
+    // The columns whose index may answer WHERE column = literal, in the
+    // order key_lookup tries them (the primary key's, then those of the
+    // table's named indexes by index name), each with that index if any.
+    std::vector<std::pair<std::string, std::shared_ptr<BTreeIndex>>> lookups;
+};
+
+// The facts of the table named `name` (in any case) whose rows `t` holds,
+// as the catalog stands now: read again only when it changed since they
+// were; null when the table has no schema.
+std::shared_ptr<const TableFacts> table_facts(QueryEngine& e, std::string_view name, TableData& t);
+
+// The indexes a write to the table keeps up to date (table_indexes), from
+// its facts while they hold.
+std::shared_ptr<const std::vector<IndexedColumn>> write_indexes(QueryEngine& e, TableData& t,
+                                                                const TableSchema& schema);
+
 // The table a statement changes, by its name as written: its schema and
 // its rows, or "Tabel '{}' tidak ditemukan" / "Data tabel '{}' belum
 // diinisialisasi".
 struct ChangeTarget {
     std::string T;  // upper-cased
-    TableSchema schema;
+    std::shared_ptr<const TableFacts> facts;
     std::shared_ptr<TableData> data;
+    const TableSchema& schema() const { return facts->schema; }
 };
 Result<ChangeTarget, std::string> change_target(QueryEngine& e, const std::string& written);
 
@@ -128,9 +171,10 @@ std::optional<std::vector<size_t>> key_lookup(QueryEngine& e, const std::string&
                                               const VersionList::View& versions, const std::optional<SqlExpr>& where);
 
 // The visible versions the WHERE condition keeps, in list order, found
-// through `key_lookup` when it answers; an evaluation error is the
-// statement's error.
-Result<std::vector<size_t>, std::string> pick_rows(ExecContext& cx, const std::string& T, const TableSchema& schema,
+// as `key_lookup` finds them through the indexes `facts` names (taken under
+// the writer lock), else by a scan; an evaluation error is the statement's
+// error.
+Result<std::vector<size_t>, std::string> pick_rows(ExecContext& cx, const std::string& T, const TableFacts* facts,
                                                    const VersionList::View& versions,
                                                    const std::optional<SqlExpr>& where);
 

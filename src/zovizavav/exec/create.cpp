@@ -66,6 +66,7 @@ QueryResult exec_create_table(ExecContext& cx, CreateTable& s) {
             if (c.is_unique && !(schema.primary_key && c.name == *schema.primary_key))
                 e.indexes[T + "_" + c.name] = std::make_shared<BTreeIndex>(c.name);
     }
+    e.catalog_changed();
     (void)e.wal->append(cx.txn, kWalInsert, root_id, 0, s.name);
     return QueryResult::message(fmt::format("Tabel '{}' berhasil dibuat (Root Page: {})", s.name, root_id));
 }
@@ -97,6 +98,7 @@ QueryResult exec_create_index(ExecContext& cx, CreateIndex& s) {
         }
         std::unique_lock names_lock(e.index_names_lock);
         e.index_names[N] = {T, C};
+        e.catalog_changed();
     };
     if (!data) {
         index = std::make_shared<BTreeIndex>(s.column);

@@ -15,16 +15,18 @@ QueryResult exec_delete(ExecContext& cx, Delete& s) {
     auto target = change_target(e, s.table);
     if (!target) return QueryResult::error(target.release_error());
     const std::string& T = target.value().T;
-    const TableSchema& schema = target.value().schema;
+    const TableFacts& facts = *target.value().facts;
+    const TableSchema& schema = facts.schema;
     const std::shared_ptr<TableData>& t = target.value().data;
 
-    std::vector<ReferencingKey> children = referencing_keys(e, T);
+    const std::vector<ReferencingKey>& children = facts.referring;
     ChildChanges actions;
     std::vector<std::shared_ptr<const Row>> deleted;
     {
         std::lock_guard writer(t->writer);
         VersionList::View versions = t->versions.view();
-        auto picked = pick_rows(cx, T, schema, versions, s.where_clause);
+        std::shared_ptr<const TableFacts> now = table_facts(e, T, *t);
+        auto picked = pick_rows(cx, T, now.get(), versions, s.where_clause);
         if (!picked) return QueryResult::error(picked.release_error());
         std::vector<size_t> positions = picked.release_value();
         for (size_t i : positions) deleted.push_back(versions[i].row);

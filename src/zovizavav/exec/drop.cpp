@@ -57,6 +57,7 @@ QueryResult exec_drop_table(ExecContext& cx, DropTable& s) {
         std::string prefix = T + "_";
         for (auto it = e.indexes.begin(); it != e.indexes.end();)
             it = it->first.compare(0, prefix.size(), prefix) == 0 ? e.indexes.erase(it) : std::next(it);
+        e.catalog_changed();
     }
     (void)e.wal->append(cx.txn, kWalDelete, 0, 0, s.name);
     return QueryResult::message(fmt::format("Tabel '{}' berhasil dihapus", s.name));
@@ -75,6 +76,7 @@ QueryResult exec_drop_index(ExecContext& cx, DropIndex& s) {
         e.indexes.erase(it->second.first + "_" + it->second.second);
     }
     e.index_names.erase(it);
+    e.catalog_changed();
     return QueryResult::message(fmt::format("Indeks '{}' berhasil dihapus", s.name));
 }
 

@@ -48,6 +48,7 @@ struct RowVersion {
 };
 
 class VersionList;
+struct TableFacts;
 
 // A record of a table's chain handed over with the part of the chain it is in.
 using PartRecordVisit = std::function<void(size_t part, const MvccHeader&, std::string_view)>;
@@ -173,6 +174,8 @@ struct TableData {
     RecordLoc catalog_loc;    // the table's record in the catalog chain
     uint64_t stored_serial = 0;  // the serial counter the catalog record holds
     RowSlabs slabs;  // where the rows the table's statements store are placed (under `writer`)
+    // What statements that change the table's rows last read of the catalog (change_rows.hpp).
+    std::atomic<std::shared_ptr<const TableFacts>> facts;
 
     // While the table's rows are still only in the page images kept since open, hands each record of the
     // chain (version header, record bytes) to `visit` as UnbuiltRows::visit does (in parts of the chain,
@@ -206,6 +209,11 @@ struct QueryEngine {
 
     std::shared_mutex index_names_lock;
     std::map<std::string, std::pair<std::string, std::string>> index_names;  // index → (T, C)
+
+    // Counts the changes to `schemas`, `tables`, `indexes` and `index_names`: each change raises it once
+    // it is complete, so what was read of those maps after the count was taken stays right while it holds.
+    std::atomic<uint64_t> catalog_changes{0};
+    void catalog_changed() { catalog_changes.fetch_add(1, std::memory_order_release); }
 
     std::shared_ptr<CdcHub> cdc;
 

@@ -122,9 +122,19 @@ void publish_version(TableData& t, uint64_t xmin, std::shared_ptr<const Row> row
     t.versions.publish();
 }
 
+std::string_view version_record(const MvccHeader& h, const Row& row) {
+    // The room a very long record took is given back rather than kept.
+    static constexpr size_t kKeptBytes = 64 << 10;
+    thread_local std::string buffer;
+    if (buffer.capacity() > kKeptBytes) std::string().swap(buffer);
+    buffer.clear();
+    append_row_json(buffer, h, row);
+    return buffer;
+}
+
 Result<RecordLoc, std::string> store_version(QueryEngine& e, TableData& t, uint32_t& tail, const MvccHeader& h,
                                              const Row& row, std::vector<Page>& undo) {
-    auto loc = chain_append(*e.storage, tail, kPageTypeTable, row_to_json(h, row), undo);
+    auto loc = chain_append(*e.storage, tail, kPageTypeTable, version_record(h, row), undo);
     if (!loc) {
         undo_pages(*e.storage, undo);
         return loc;
@@ -177,13 +187,13 @@ QueryResult do_update(ExecContext& cx, const std::string& T, const TableSchema& 
     if (!literal) return QueryResult::error(literal.release_error());
     std::shared_ptr<const Row> row = assigned_copy(t, *versions[p].row, literal.value());
     if (auto err = check_assigned(cx, schema, table, literal.value())) return QueryResult::error(std::move(*err));
-    if (auto err = check_changed_unique(cx, schema, table, versions, {p}, {row}, literal.value()))
+    if (auto err = check_changed_unique(cx, unique_columns(schema), table, versions, {p}, {row}, literal.value()))
         return QueryResult::error(std::move(*err));
     RowVersion& old = t.versions.at(p);
     UndoPages undo;
     uint32_t tail = t.tail_page;
     MvccHeader ended{old.xmin, cx.txn};
-    auto old_loc = chain_replace(*e.storage, tail, kPageTypeTable, old.loc, row_to_json(ended, *old.row), undo);
+    auto old_loc = chain_replace(*e.storage, tail, kPageTypeTable, old.loc, version_record(ended, *old.row), undo);
     if (!old_loc) return QueryResult::error(old_loc.release_error());
     auto loc = store_version(e, t, tail, MvccHeader{cx.txn, 0}, *row, undo);
     if (!loc) return QueryResult::error(loc.release_error());
@@ -224,6 +234,7 @@ QueryResult exec_insert(ExecContext& cx, Insert& s) {
             Symbol key = column_key(upper(c.name));
             if (c.is_serial && is_missing(row, key)) {
                 live.serial_counter += 1;
+                e.catalog_changed();
                 counter_raised = true;
                 row.set(key, DbValue::integer(static_cast<int64_t>(live.serial_counter)));
             } else if (is_missing(row, key) && c.default_value) {
@@ -250,7 +261,13 @@ QueryResult exec_insert(ExecContext& cx, Insert& s) {
             unique_cols.push_back(c.name);
 
     std::lock_guard writer(t->writer);
-    std::vector<IndexedColumn> indexes = table_indexes(e, T, schema);
+    // A raised serial counter changed the catalog, so the table's facts
+    // would be read again for this one statement: the indexes are read
+    // directly instead.
+    std::shared_ptr<const std::vector<IndexedColumn>> kept_indexes =
+        counter_raised ? std::make_shared<const std::vector<IndexedColumn>>(table_indexes(e, T, schema))
+                       : write_indexes(e, *t, schema);
+    const std::vector<IndexedColumn>& indexes = *kept_indexes;
     VersionList::View versions = t->versions.view();
     for (const std::string& col : unique_cols) {
         Symbol key = column_key(upper(col));

@@ -76,6 +76,7 @@ QueryResult alter_table(ExecContext& cx, const std::string& written,
     t->stored_serial = schema.serial_counter;
     t->tail_page = tail;
     it->second = std::move(schema);
+    e.catalog_changed();
     if (change) {
         size_t i = 0;
         t->versions.rebuild([&](const RowVersion&) { return rows[i++]; });

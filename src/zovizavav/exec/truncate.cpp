@@ -19,7 +19,7 @@ QueryResult exec_truncate(ExecContext& cx, TruncateTable& s) {
         std::vector<size_t> live;
         for (size_t i = 0; i < versions.size; ++i)
             if (versions[i].header().xmax == 0) live.push_back(i);
-        auto written = replace_versions(cx, tg.schema, *tg.data, live, nullptr);
+        auto written = replace_versions(cx, tg.schema(), *tg.data, live, nullptr);
         if (!written) return QueryResult::error(written.release_error());
         std::vector<std::string> columns;
         {
@@ -27,8 +27,8 @@ QueryResult exec_truncate(ExecContext& cx, TruncateTable& s) {
             for (const auto& [name, entry] : e.index_names)
                 if (entry.first == tg.T) columns.push_back(entry.second);
         }
-        if (tg.schema.primary_key) columns.push_back(*tg.schema.primary_key);
-        for (const ColumnDef& c : tg.schema.column_defs)
+        if (tg.schema().primary_key) columns.push_back(*tg.schema().primary_key);
+        for (const ColumnDef& c : tg.schema().column_defs)
             if (c.is_unique) columns.push_back(c.name);
         std::shared_lock lock(e.indexes_lock);
         for (const std::string& c : columns) {

@@ -5,6 +5,8 @@
 // changes only under an ON UPDATE CASCADE or SET NULL key.  Picking,
 // checking and writing run under the table's writer lock as one step; the
 // referring tables follow afterwards, one level deep.
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "zovizavav/exec/change_rows.hpp"
@@ -40,10 +42,15 @@ bool keeps_unique(ExecContext& cx, const VersionList::View& versions, const std:
 }  // namespace
 
 Result<std::vector<Assigned>, std::string> literal_assignments(
-    const std::vector<std::pair<std::string, SqlExpr>>& assignments) {
+    const std::vector<std::pair<std::string, SqlExpr>>& assignments,
+    const std::vector<std::pair<std::string, Symbol>>& known) {
     std::vector<Assigned> out;
-    for (const auto& [col, expr] : assignments)
-        out.push_back({col, column_key(upper(col)), TRY(expr_to_literal_value(expr))});
+    out.reserve(assignments.size());
+    for (const auto& [col, expr] : assignments) {
+        auto same = std::find_if(known.begin(), known.end(), [&](const auto& k) { return k.first == col; });
+        Symbol key = same != known.end() ? same->second : column_key(upper(col));
+        out.push_back({col, key, TRY(expr_to_literal_value(expr))});
+    }
     return out;
 }
 
@@ -68,19 +75,24 @@ std::optional<std::string> check_assigned(ExecContext& cx, const TableSchema& sc
     return std::nullopt;
 }
 
-std::optional<std::string> check_changed_unique(ExecContext& cx, const TableSchema& schema, const std::string& table,
-                                                const VersionList::View& versions, const std::vector<size_t>& positions,
+std::vector<std::pair<std::string, Symbol>> unique_columns(const TableSchema& schema) {
+    std::vector<std::pair<std::string, Symbol>> out;
+    if (schema.primary_key) out.emplace_back(*schema.primary_key, column_key(upper(*schema.primary_key)));
+    for (const ColumnDef& c : schema.column_defs)
+        if (c.is_unique) out.emplace_back(c.name, column_key(upper(c.name)));
+    return out;
+}
+
+std::optional<std::string> check_changed_unique(ExecContext& cx,
+                                                const std::vector<std::pair<std::string, Symbol>>& unique,
+                                                const std::string& table, const VersionList::View& versions,
+                                                const std::vector<size_t>& positions,
                                                 const std::vector<std::shared_ptr<const Row>>& new_rows,
                                                 const std::vector<Assigned>& assigned) {
-    std::vector<std::string> unique_cols;
-    if (schema.primary_key) unique_cols.push_back(*schema.primary_key);
-    for (const ColumnDef& c : schema.column_defs)
-        if (c.is_unique) unique_cols.push_back(c.name);
-    for (const std::string& col : unique_cols) {
+    for (const auto& [col, key] : unique) {
         bool touched = false;
         for (const Assigned& a : assigned) touched = touched || eq_ignore_ascii_case(a.name, col);
-        if (touched && !keeps_unique(cx, versions, positions, new_rows, column_key(upper(col))))
-            return unique_error(table);
+        if (touched && !keeps_unique(cx, versions, positions, new_rows, key)) return unique_error(table);
     }
     return std::nullopt;
 }
@@ -90,20 +102,22 @@ QueryResult exec_update(ExecContext& cx, Update& s) {
     auto target = change_target(e, s.table);
     if (!target) return QueryResult::error(target.release_error());
     const std::string& T = target.value().T;
-    const TableSchema& schema = target.value().schema;
+    const TableFacts& facts = *target.value().facts;
+    const TableSchema& schema = facts.schema;
     const std::shared_ptr<TableData>& t = target.value().data;
-    auto literal = literal_assignments(s.assignments);
+    auto literal = literal_assignments(s.assignments, facts.column_keys);
     if (!literal) return QueryResult::error(literal.release_error());
     const std::vector<Assigned>& assigned = literal.value();
     if (auto err = check_assigned(cx, schema, s.table, assigned)) return QueryResult::error(std::move(*err));
 
-    std::vector<ReferencingKey> children = referencing_keys(e, T);
+    const std::vector<ReferencingKey>& children = facts.referring;
     ChildChanges actions;
     std::vector<std::shared_ptr<const Row>> old_rows, new_rows;
     {
         std::lock_guard writer(t->writer);
         VersionList::View versions = t->versions.view();
-        auto picked = pick_rows(cx, T, schema, versions, s.where_clause);
+        std::shared_ptr<const TableFacts> now = table_facts(e, T, *t);
+        auto picked = pick_rows(cx, T, now.get(), versions, s.where_clause);
         if (!picked) return QueryResult::error(picked.release_error());
         std::vector<size_t> positions = picked.release_value();
         for (size_t i : positions) {
@@ -114,7 +128,7 @@ QueryResult exec_update(ExecContext& cx, Update& s) {
             if (s.returning) return returning_result(e, *s.returning, schema, {});
             return affected_result(0);
         }
-        if (auto err = check_changed_unique(cx, schema, s.table, versions, positions, new_rows, assigned))
+        if (auto err = check_changed_unique(cx, facts.unique_columns, s.table, versions, positions, new_rows, assigned))
             return QueryResult::error(std::move(*err));
         for (const ReferencingKey& k : children) {
             Symbol parent_key = column_key(upper(k.fk.foreign_column));

@@ -83,18 +83,28 @@ void BTreeIndex::insert(IndexKey key, uint32_t page_id, uint32_t row_position) {
     add(std::move(key), RowLocation{page_id, row_position});
 }
 
-std::optional<std::vector<RowLocation>> BTreeIndex::get(const IndexKey& key, uint64_t list_generation) const {
+template <class Visit>
+bool BTreeIndex::visit(const IndexKey& key, uint64_t list_generation, Visit&& visit) const {
     fill_pending();
     std::shared_lock lock(lock_);
-    if (list_generation != generation_) return std::nullopt;
-    std::vector<RowLocation> out;
-    if (slots_.empty()) return out;
+    if (list_generation != generation_) return false;
+    if (slots_.empty()) return true;
     const Slot& s = slots_[probe(key, key_hash(key))];
-    if (s.entry == kNone) return out;
+    if (s.entry == kNone) return true;
     const Entry& e = entries_[s.entry];
-    out.push_back(e.first);
-    for (uint32_t m = e.more_head; m != kNone; m = more_[m].next) out.push_back(more_[m].loc);
+    visit(e.first);
+    for (uint32_t m = e.more_head; m != kNone; m = more_[m].next) visit(more_[m].loc);
+    return true;
+}
+
+std::optional<std::vector<RowLocation>> BTreeIndex::get(const IndexKey& key, uint64_t list_generation) const {
+    std::vector<RowLocation> out;
+    if (!visit(key, list_generation, [&](const RowLocation& loc) { out.push_back(loc); })) return std::nullopt;
     return out;
+}
+
+bool BTreeIndex::positions(const IndexKey& key, uint64_t list_generation, std::vector<size_t>& out) const {
+    return visit(key, list_generation, [&](const RowLocation& loc) { out.push_back(loc.row_position); });
 }
 
 void BTreeIndex::take_entries(BTreeIndex& fresh, uint64_t generation) {

@@ -121,6 +121,9 @@ public:
     // Every location stored under the key, in insertion order; nothing when
     // the index maps another generation of the list than the caller's.
     std::optional<std::vector<RowLocation>> get(const IndexKey& key, uint64_t list_generation) const;
+    // The row positions of those locations appended to `out`, in the same
+    // order; false (and nothing appended) for another generation.
+    bool positions(const IndexKey& key, uint64_t list_generation, std::vector<size_t>& out) const;
     // Takes the entries of `fresh`, built over the list of `generation`.
     void take_entries(BTreeIndex& fresh, uint64_t generation);
     // Leaves the entries of the rows already in the list to `fill`, run on
@@ -149,6 +152,10 @@ private:
     };
 
     void fill_pending() const;
+    // Hands each location of the key to `visit`; false for another
+    // generation.
+    template <class Visit>
+    bool visit(const IndexKey& key, uint64_t list_generation, Visit&& visit) const;
     // Const for the deferred fill, which a lookup may run.
     void add(IndexKey key, RowLocation loc) const;
     // The slot holding the key, or the empty slot where it would go.

@@ -11,18 +11,19 @@ uint64_t TransactionManager::begin() {
     uint64_t id = next_txn_id_++;
     std::unique_lock status(status_lock_);
     status_[id] = kTxnActive;
+    active_.push_back(id);
     return id;
 }
 
-void TransactionManager::commit(uint64_t id) {
+void TransactionManager::end(uint64_t id, uint8_t outcome) {
     std::unique_lock status(status_lock_);
-    status_[id] = kTxnCommitted;
+    status_[id] = outcome;
+    std::erase(active_, id);
 }
 
-void TransactionManager::abort(uint64_t id) {
-    std::unique_lock status(status_lock_);
-    status_[id] = kTxnAborted;
-}
+void TransactionManager::commit(uint64_t id) { end(id, kTxnCommitted); }
+
+void TransactionManager::abort(uint64_t id) { end(id, kTxnAborted); }
 
 uint8_t TransactionManager::status(uint64_t id) {
     std::shared_lock status(status_lock_);
@@ -37,8 +38,7 @@ Snapshot TransactionManager::take_snapshot() {
         s.bound = next_txn_id_;
     }
     std::shared_lock status(status_lock_);
-    for (const auto& [id, st] : status_)
-        if (st == kTxnActive) s.active.push_back(id);
+    s.active = active_;
     return s;
 }
 

@@ -37,10 +37,16 @@ public:
     bool is_visible(const MvccHeader& h, const Snapshot& s, uint64_t txn);
 
 private:
+    // Gives the transaction its final status.
+    void end(uint64_t id, uint8_t outcome);
+
     std::mutex id_lock_;
     uint64_t next_txn_id_ = 1;
     std::shared_mutex status_lock_;
     std::unordered_map<uint64_t, uint8_t> status_;
+    // The ids whose status is active, so that a snapshot need not walk
+    // every transaction there has been (status_lock_).
+    std::vector<uint64_t> active_;
 };
 
 }  // namespace tarvo::db

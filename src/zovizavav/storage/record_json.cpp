@@ -3,6 +3,7 @@
 // ranges and the integer/fraction distinction are judged exactly.
 #include "zovizavav/storage/record_json.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -17,76 +18,166 @@ namespace tarvo::db {
 
 // ---------------------------------------------------------------- writing
 
-void append_json_string(std::string& out, std::string_view s) {
+namespace {
+
+// Appends to a string through its bytes: room is made ahead (the string
+// grows, its end past the text written), each piece is copied in, and the
+// string is cut back to the text at the end.  Cheaper than appending piece
+// by piece, which checks and moves the string's end each time.
+class JsonWriter {
+public:
+    explicit JsonWriter(std::string& out) : out_(out), at_(out.data() + out.size()), end_(at_) {}
+    ~JsonWriter() { out_.resize(static_cast<size_t>(at_ - out_.data())); }
+    JsonWriter(const JsonWriter&) = delete;
+    JsonWriter& operator=(const JsonWriter&) = delete;
+
+    // At least n bytes of room; the string's own growth keeps repeated
+    // growing to linear time.
+    [[gnu::always_inline]] void room(size_t n) {
+        if (static_cast<size_t>(end_ - at_) < n) grow(n);
+    }
+    [[gnu::always_inline]] void put(char c) {
+        room(1);
+        *at_++ = c;
+    }
+    [[gnu::always_inline]] void put(std::string_view s) {
+        room(s.size());
+        std::memcpy(at_, s.data(), s.size());
+        at_ += s.size();
+    }
+    // The decimal digits of n, as std::to_string gives them.
+    template <class Int>
+    void decimal(Int n) {
+        room(24);
+        at_ = std::to_chars(at_, at_ + 24, n).ptr;
+    }
+    void string(std::string_view s);
+    void value(const DbValue& v);
+
+private:
+    static constexpr size_t kStep = 256;
+    [[gnu::noinline]] void grow(size_t n) {
+        size_t used = static_cast<size_t>(at_ - out_.data());
+        out_.resize(used + std::max(n, kStep));
+        at_ = out_.data() + used;
+        end_ = out_.data() + out_.size();
+    }
+    std::string& out_;
+    char* at_;   // the end of the text written
+    char* end_;  // the end of the room past it
+};
+
+bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+void JsonWriter::string(std::string_view s) {
     static const char kHex[] = "0123456789abcdef";
-    out += '"';
-    for (char ch : s) {
-        auto c = static_cast<unsigned char>(ch);
+    size_t plain = 0;
+    while (plain < s.size() && !needs_escape(static_cast<unsigned char>(s[plain]))) ++plain;
+    put('"');
+    put(s.substr(0, plain));
+    for (size_t i = plain; i < s.size(); ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
+            case '"': put("\\\""); break;
+            case '\\': put("\\\\"); break;
+            case '\b': put("\\b"); break;
+            case '\t': put("\\t"); break;
+            case '\n': put("\\n"); break;
+            case '\f': put("\\f"); break;
+            case '\r': put("\\r"); break;
             default:
                 if (c < 0x20) {
-                    out += "\\u00";
-                    out += kHex[c >> 4];
-                    out += kHex[c & 15];
+                    put("\\u00");
+                    put(kHex[c >> 4]);
+                    put(kHex[c & 15]);
                 } else {
-                    out += ch;
+                    put(static_cast<char>(c));
                 }
         }
     }
-    out += '"';
+    put('"');
 }
 
-void append_db_value_json(std::string& out, const DbValue& v) {
+void JsonWriter::value(const DbValue& v) {
     switch (v.v.index()) {
-        case 0: out += "\"Null\""; break;
-        case 1: out += v.as_bool() ? "{\"Boolean\":true}" : "{\"Boolean\":false}"; break;
+        case 0: put("\"Null\""); break;
+        case 1: put(v.as_bool() ? "{\"Boolean\":true}" : "{\"Boolean\":false}"); break;
         case 2:
-            out += "{\"Integer\":";
-            out += std::to_string(v.as_int());
-            out += '}';
+            put("{\"Integer\":");
+            decimal(v.as_int());
+            put('}');
             break;
         case 3: {
             double x = v.as_float();
-            out += "{\"Float\":";
+            put("{\"Float\":");
             // Non-finite floats get a text form so that a stored row reads back.
-            if (std::isnan(x)) out += "\"NaN\"";
-            else if (std::isinf(x)) out += x > 0 ? "\"inf\"" : "\"-inf\"";
-            else out += float_json_text(x);
-            out += '}';
+            if (std::isnan(x)) put("\"NaN\"");
+            else if (std::isinf(x)) put(x > 0 ? "\"inf\"" : "\"-inf\"");
+            else put(float_json_text(x));
+            put('}');
             break;
         }
         default:
-            out += "{\"Text\":";
-            append_json_string(out, v.as_text());
-            out += '}';
+            put("{\"Text\":");
+            string(v.as_text());
+            put('}');
     }
 }
 
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view s) { JsonWriter(out).string(s); }
+
+void append_db_value_json(std::string& out, const DbValue& v) { JsonWriter(out).value(v); }
+
 std::string row_to_json(const MvccHeader& header, const Row& row) {
     std::string out;
-    out.reserve(48 + row.fields.size() * 24);
-    out += "[{\"xmin\":";
-    out += std::to_string(header.xmin);
-    out += ",\"xmax\":";
-    out += std::to_string(header.xmax);
-    out += "},{\"fields\":{";
+    append_row_json(out, header, row);
+    return out;
+}
+
+namespace {
+
+// A row key as records write it ("NAME":), kept by the thread for the next
+// records: an interned name never changes.  Symbols past kKeptKeys are
+// written each time, which bounds the list at 1 MiB.
+constexpr Symbol kKeptKeys = 1 << 15;
+
+std::string_view written_key(Symbol key) {
+    thread_local std::vector<std::string> written;
+    if (key >= written.size()) written.resize(key + 1);
+    std::string& w = written[key];
+    if (w.empty()) {
+        JsonWriter(w).string(symbol_name(key));
+        w += ':';
+        w.shrink_to_fit();
+    }
+    return w;
+}
+
+}  // namespace
+
+void append_row_json(std::string& out, const MvccHeader& header, const Row& row) {
+    JsonWriter w(out);
+    w.room(48 + row.fields.size() * 24);
+    w.put("[{\"xmin\":");
+    w.decimal(header.xmin);
+    w.put(",\"xmax\":");
+    w.decimal(header.xmax);
+    w.put("},{\"fields\":{");
     bool first = true;
     for (const auto& [key, val] : row.fields) {
-        if (!first) out += ',';
+        if (!first) w.put(',');
         first = false;
-        append_json_string(out, symbol_name(key));
-        out += ':';
-        append_db_value_json(out, val);
+        if (key < kKeptKeys) {
+            w.put(written_key(key));
+        } else {
+            w.string(symbol_name(key));
+            w.put(':');
+        }
+        w.value(val);
     }
-    out += "}}]";
-    return out;
+    w.put("}}]");
 }
 
 bool row_record_set_xmax(char* record, size_t size, uint64_t xmax) {

@@ -21,6 +21,8 @@ std::optional<TableSchema> table_schema_from_json(std::string_view json);
 
 // Row keys are written with their interned (upper-case) names.
 std::string row_to_json(const MvccHeader& header, const Row& row);
+// The same bytes appended to `out`.
+void append_row_json(std::string& out, const MvccHeader& header, const Row& row);
 // Rewrites the xmax of a row record in row_to_json's layout where it
 // stands, when the new number has as many digits as the old one; false
 // (the record untouched) otherwise, and the caller writes it anew.

@@ -16,6 +16,8 @@ namespace {
 // Image lists kept for the thread's next statements; a list grown past a
 // few pages (a statement that touched many) is let go.
 constexpr size_t kKeptLists = 4, kKeptPages = 16;
+// The page numbers a flush is given: a list grown past this is let go too.
+constexpr size_t kKeptIds = 1024;
 thread_local std::vector<std::vector<Page>> spare_undo_lists;
 
 }  // namespace
@@ -40,9 +42,11 @@ void undo_pages(PageFile& pf, std::vector<Page>& undo) {
 
 Result<Unit, std::string> commit_pages(PageFile& pf, std::vector<Page>& undo) {
     // Only this statement's pages: another statement's may be half done.
-    std::vector<uint32_t> ids;
+    thread_local std::vector<uint32_t> ids;
+    ids.clear();
     for (const Page& p : undo) ids.push_back(p.page_id);
     auto flushed = pf.flush_pages(ids);
+    if (ids.capacity() > kKeptIds) std::vector<uint32_t>().swap(ids);
     if (!flushed) {
         undo_pages(pf, undo);
         return Err(storage_write_error(flushed.error()));

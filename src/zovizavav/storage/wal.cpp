@@ -17,12 +17,6 @@ namespace tarvo::db {
 
 namespace {
 
-void put_le(std::string& out, uint64_t v, int bytes) {
-    char b[8];
-    for (int i = 0; i < bytes; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    out.append(b, static_cast<size_t>(bytes));
-}
-
 uint64_t get_le(const unsigned char* p, int bytes) {
     uint64_t v = 0;
     if constexpr (std::endian::native == std::endian::little) {
@@ -35,14 +29,47 @@ uint64_t get_le(const unsigned char* p, int bytes) {
 
 }  // namespace
 
-uint32_t wal_checksum(std::string_view bytes) {
-    uint32_t c = 0;
+namespace {
+
+uint32_t checksum_from(uint32_t c, std::string_view bytes) {
     for (unsigned char b : bytes) {
         c += b;
         c = (c << 1) | (c >> 31);
     }
     return c;
 }
+
+template <int Bytes>
+void store_le(char* at, uint64_t v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &v, Bytes);
+    } else {
+        for (int i = 0; i < Bytes; ++i) at[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    }
+}
+
+// One record appended to `out`: its header built apart, the checksum taken
+// over the header and the payload as they go in.
+void append_record(std::string& out, uint64_t lsn, uint64_t txn_id, uint8_t kind, uint32_t page_id, uint16_t slot,
+                   std::string_view payload) {
+    char header[31];
+    store_le<4>(header, kWalMagic);
+    store_le<8>(header + 4, lsn);
+    store_le<8>(header + 12, txn_id);
+    header[20] = static_cast<char>(kind);
+    store_le<4>(header + 21, page_id);
+    store_le<2>(header + 25, slot);
+    store_le<4>(header + 27, payload.size());
+    char sum[4];
+    store_le<4>(sum, checksum_from(checksum_from(0, std::string_view(header, sizeof header)), payload));
+    out.append(header, sizeof header);
+    out.append(payload);
+    out.append(sum, sizeof sum);
+}
+
+}  // namespace
+
+uint32_t wal_checksum(std::string_view bytes) { return checksum_from(0, bytes); }
 
 std::string wal_encode_record(const WalRecord& r) {
     std::string out;
@@ -52,16 +79,7 @@ std::string wal_encode_record(const WalRecord& r) {
 }
 
 void wal_append_record(std::string& out, const WalRecord& r) {
-    size_t start = out.size();
-    put_le(out, kWalMagic, 4);
-    put_le(out, r.lsn, 8);
-    put_le(out, r.txn_id, 8);
-    put_le(out, r.kind, 1);
-    put_le(out, r.page_id, 4);
-    put_le(out, r.slot, 2);
-    put_le(out, r.payload.size(), 4);
-    out += r.payload;
-    put_le(out, wal_checksum(std::string_view(out).substr(start)), 4);
+    append_record(out, r.lsn, r.txn_id, r.kind, r.page_id, r.slot, r.payload);
 }
 
 std::string wal_path_for(const std::string& page_file_path) {
@@ -339,13 +357,12 @@ Result<Unit, std::string> WalManager::write_pending_locked() {
 }
 
 Result<uint64_t, std::string> WalManager::append(uint64_t txn_id, uint8_t kind, uint32_t page_id, uint16_t slot,
-                                                 std::string payload) {
-    std::lock_guard lsn_lock(lsn_lock_);
-    WalRecord r{next_lsn_++, txn_id, kind, page_id, slot, std::move(payload)};
+                                                 std::string_view payload) {
     std::lock_guard file(file_lock_);
-    wal_append_record(pending_, r);
+    uint64_t lsn = next_lsn_++;
+    append_record(pending_, lsn, txn_id, kind, page_id, slot, payload);
     if (!held_ || pending_.size() >= kHeldBytes) TRY(write_pending_locked());
-    return r.lsn;
+    return lsn;
 }
 
 Result<Unit, std::string> WalManager::hold(bool held) {

@@ -70,7 +70,7 @@ public:
 
     const std::string& path() const { return path_; }
     Result<uint64_t, std::string> append(uint64_t txn_id, uint8_t kind, uint32_t page_id, uint16_t slot,
-                                         std::string payload);
+                                         std::string_view payload);
     Result<std::vector<WalRecord>, std::string> read_all();
     Result<uint64_t, std::string> max_lsn();
     // The number of records read_all would give, without their payloads.
@@ -97,8 +97,7 @@ private:
     off_t end_ = 0;  // where the next record goes (file_lock_)
     bool held_ = false;    // file_lock_
     std::string pending_;  // records appended while held (file_lock_)
-    std::mutex lsn_lock_;
-    uint64_t next_lsn_ = 1;
+    uint64_t next_lsn_ = 1;  // file_lock_
 };
 
 }  // namespace tarvo::db

@@ -58,6 +58,43 @@ TEST_F(EngineTest, IndexLookupGivesExactlyTheRowsOfAScan) {
               "error: Pelanggaran batasan UNIK: Nilai duplikat 'a' pada kolom 't.nama'");
 }
 
+// Statements that change rows keep what they read of the catalog from one
+// to the next; each change to it (an index made or dropped, a column added,
+// a referring table made, a table made again) reaches the next statement.
+TEST_F(EngineTest, ChangesFollowTheCatalogAsItChanges) {
+    auto db = open();
+    run(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY, k INTEGER)");
+    for (int i = 1; i <= 4; ++i) run(*db, fmt::format("INSERT INTO t VALUES ({}, {})", i, i));
+    EXPECT_EQ(rows(*db, "UPDATE t SET k = 10 WHERE id = 1"), "1\n");
+    run(*db, "CREATE INDEX ik ON t (k)");
+    // The new version reaches the index made since the last change.
+    EXPECT_EQ(rows(*db, "UPDATE t SET k = 20 WHERE id = 2"), "1\n");
+    EXPECT_EQ(rows(*db, "SELECT id FROM t WHERE k = 20"), "2\n");
+    EXPECT_EQ(rows(*db, "UPDATE t SET k = 30 WHERE k = 20"), "1\n");
+    run(*db, "DROP INDEX ik");
+    EXPECT_EQ(rows(*db, "DELETE FROM t WHERE k = 30"), "1\n");
+    EXPECT_EQ(rows(*db, "SELECT id FROM t WHERE k = 30"), "");
+    run(*db, "ALTER TABLE t ADD COLUMN nama TEXT");
+    EXPECT_EQ(rows(*db, "UPDATE t SET nama = 'x' WHERE id = 3"), "1\n");
+    EXPECT_EQ(rows(*db, "SELECT id, nama FROM t WHERE nama = 'x'"), "3|x\n");
+    run(*db, "CREATE TABLE c (p INTEGER REFERENCES t(id))");
+    run(*db, "INSERT INTO c VALUES (4)");
+    const std::string referred =
+        "error: Pelanggaran Kunci Asing (Foreign Key Violation): Baris pada 't' tidak dapat {} karena masih dirujuk "
+        "oleh tabel 'C'";
+    EXPECT_EQ(rows(*db, "UPDATE t SET id = 9 WHERE id = 4"), fmt::format(fmt::runtime(referred), "diubah"));
+    EXPECT_EQ(rows(*db, "DELETE FROM t WHERE id = 4"), fmt::format(fmt::runtime(referred), "dihapus"));
+    run(*db, "DROP TABLE c");
+    run(*db, "DROP TABLE t");
+    run(*db, "CREATE TABLE t (id INTEGER PRIMARY KEY, nama TEXT UNIQUE)");
+    run(*db, "INSERT INTO t VALUES (1, 'a')");
+    run(*db, "INSERT INTO t VALUES (2, 'b')");
+    EXPECT_EQ(rows(*db, "UPDATE t SET nama = 'a' WHERE id = 2"),
+              "error: Pelanggaran batasan UNIK / UNIQUE / PRIMARY KEY pada tabel 't'");
+    EXPECT_EQ(rows(*db, "UPDATE t SET nama = 'c' WHERE id = 2"), "1\n");
+    EXPECT_EQ(rows(*db, "SELECT id FROM t WHERE nama = 'c'"), "2\n");
+}
+
 TEST_F(EngineTest, ShapingOrderDistinctLimit) {
     auto db = open();
     run(*db, "CREATE TABLE t (a INTEGER, b TEXT)");

@@ -1,6 +1,9 @@
 // Visibility of row versions, rule by rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "zovizavav/storage/mvcc.hpp"
 
 namespace tarvo::db {
@@ -25,6 +28,9 @@ TEST(Mvcc, VisibilityRules) {
     uint64_t active = m.begin();  // 3
     uint64_t reader = m.begin();  // 4
     Snapshot s = m.take_snapshot();
+    std::vector<uint64_t> at_snapshot = s.active;
+    std::sort(at_snapshot.begin(), at_snapshot.end());
+    EXPECT_EQ(at_snapshot, (std::vector<uint64_t>{active, reader}));
     uint64_t later = m.begin();  // 5, after the snapshot
     m.commit(later);
     m.commit(active);  // commits after the snapshot: still invisible to it
@@ -50,6 +56,7 @@ TEST(Mvcc, VisibilityRules) {
     };
     for (const Case& c : cases) EXPECT_EQ(m.is_visible(c.h, s, reader), c.visible) << c.why;
     EXPECT_TRUE(m.is_visible({active, 0}, m.take_snapshot(), reader));
+    EXPECT_EQ(m.take_snapshot().active, std::vector<uint64_t>{reader});
 }
 
 }  // namespace

@@ -48,6 +48,31 @@ TEST(RecordJson, FloatTexts) {
     }
 }
 
+// Texts are appended after what the string holds, every control byte
+// escaped, other bytes as they are, however long the text; row keys too.
+TEST(RecordJson, TextsAndKeysAreEscapedAfterWhatIsThere) {
+    const std::string longer(1000, 'x');
+    struct Case {
+        std::string text, json;
+    };
+    const Case cases[] = {
+        {"", R"("")"},
+        {"\b\t\f\r\x1f\x7f", "\"\\b\\t\\f\\r\\u001f\x7f\""},
+        {longer + "\n", "\"" + longer + "\\n\""},
+        {"\"" + longer, "\"\\\"" + longer + "\""},
+    };
+    for (const Case& c : cases) {
+        std::string out = "awal";
+        append_json_string(out, c.text);
+        EXPECT_EQ(out, "awal" + c.json);
+    }
+    // Row keys are escaped the same way, the first time as every time after.
+    Row row;
+    row.set(column_key("K\"\n"), DbValue::integer(1));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(row_to_json(MvccHeader{3, 0}, row), R"([{"xmin":3,"xmax":0},{"fields":{"K\"\n":{"Integer":1}}}])");
+}
+
 TEST(RecordJson, ValueFormsReadBack) {
     const DbValue values[] = {
         DbValue::null(),          DbValue::boolean(true),          DbValue::integer(INT64_MIN),
