@@ -49,8 +49,9 @@ struct RowVersion {
 
 class VersionList;
 
-// A record of a table's chain handed over with the part of the chain it is in.
-using PartRecordVisit = std::function<void(size_t part, const MvccHeader&, std::string_view)>;
+// A record of a table's chain handed over with the part of the chain it is in,
+// whether it reads or not: its reader reads the version header with the rest.
+using PartRecordVisit = std::function<void(size_t part, std::string_view record)>;
 
 // A table's rows as open found them, not read yet (the loader's): `build`
 // fills a fresh list with them; `visit` hands over each record of the chain
@@ -175,7 +176,7 @@ struct TableData {
     RowSlabs slabs;  // where the rows the table's statements store are placed (under `writer`)
 
     // While the table's rows are still only in the page images kept since open, hands each record of the
-    // chain (version header, record bytes) to `visit` as UnbuiltRows::visit does (in parts of the chain,
+    // chain (its bytes) to `visit` as UnbuiltRows::visit does (in parts of the chain,
     // different parts possibly on several threads at once when `threads`) and gives true; false when the
     // rows are built (or the chain holds a record the images cannot give whole: an overflow record), and the
     // caller reads the version list.

@@ -45,7 +45,8 @@ struct RowRecordMemo {
     struct Piece {
         uint32_t at, size;  // the bytes before the value, in `bytes`
         Token token;
-        uint32_t key;  // the value's key by position
+        bool kept;  // the value goes into the row, under `sym`
+        Symbol sym;
     };
     std::vector<Key> keys;
     bool layout_known = false;
