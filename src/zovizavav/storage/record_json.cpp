@@ -861,38 +861,60 @@ private:
     using Token = RowRecordMemo::Token;
 
     // The cursor is a local here, and the reader's own only around the
-    // rare kinds of value, so that it stays in a register.
+    // rare kinds of value, so that it stays in a register.  Rows of one
+    // transaction share their header: one comparison stands for reading it.
     bool read_by_layout(MvccHeader& h, Row& row) {
-        const char* bytes = memo_.bytes.data();
         const char* p = p_;
         const char* const end = end_;
-        for (const RowRecordMemo::Piece& piece : memo_.layout) {
-            if (!same_bytes(p, static_cast<size_t>(end - p), bytes + piece.at, piece.size)) return false;
-            p += piece.size;
+        const RowRecordMemo::Piece* piece = memo_.layout.data();
+        const RowRecordMemo::Piece* const stop = piece + memo_.layout.size();
+        const std::string& head = memo_.head;
+        if (!head.empty() && same_bytes(p, static_cast<size_t>(end - p), head.data(), head.size())) {
+            p += head.size();
+            h = memo_.head_header;
+            piece += 2;
+        } else {
+            if (!read_pieces(piece, piece + 2, p, h, row)) return false;
+            memo_.head.assign(s_.data(), p);
+            memo_.head_header = h;
+        }
+        if (!read_pieces(piece, stop, p, h, row)) return false;
+        const char* bytes = memo_.bytes.data();
+        if (!same_bytes(p, static_cast<size_t>(end - p), bytes + memo_.tail_at, memo_.tail_size)) return false;
+        p_ = p + memo_.tail_size;
+        return only_blanks_left();
+    }
+    // The pieces from `piece` to `stop` (the first two the header's), `p`
+    // moving past them.
+    [[gnu::always_inline]] bool read_pieces(const RowRecordMemo::Piece*& piece, const RowRecordMemo::Piece* stop,
+                                            const char*& p, MvccHeader& h, Row& row) {
+        const char* bytes = memo_.bytes.data();
+        const char* const end = end_;
+        for (; piece != stop; ++piece) {
+            if (!same_bytes(p, static_cast<size_t>(end - p), bytes + piece->at, piece->size)) return false;
+            p += piece->size;
             bool ok;
             DbValue* out = nullptr;
-            switch (piece.token) {
+            switch (piece->token) {
                 case Token::Xmin: ok = read_number(p, end, &h.xmin); break;
                 case Token::Xmax: ok = read_number(p, end, &h.xmax); break;
                 case Token::Integer:
-                    if (piece.kept) out = &new_field(row, piece.sym);
+                    if (piece->kept) out = &new_field(row, piece->sym);
                     ok = read_integer(p, end, out);
                     break;
                 case Token::Text:
-                    if (piece.kept) out = &new_field(row, piece.sym);
+                    if (piece->kept) out = &new_field(row, piece->sym);
                     ok = read_text(p, end, out);
                     break;
                 default:
-                    if (piece.kept) out = &new_field(row, piece.sym);
+                    if (piece->kept) out = &new_field(row, piece->sym);
                     p_ = p;
                     ok = value(out);
                     p = p_;
             }
             if (!ok) return false;
         }
-        if (!same_bytes(p, static_cast<size_t>(end - p), bytes + memo_.tail_at, memo_.tail_size)) return false;
-        p_ = p + memo_.tail_size;
-        return only_blanks_left();
+        return true;
     }
 
     bool read_learning(MvccHeader& h, Row& row) {

@@ -53,6 +53,11 @@ struct RowRecordMemo {
     std::vector<Piece> layout;
     uint32_t tail_at = 0, tail_size = 0;  // the bytes after the last value
     std::string bytes;
+    // A record read by its layout, from its start to the end of its xmax,
+    // and its header: a record that starts with the same bytes has the
+    // same header (the bytes after it end the number).
+    std::string head;
+    MvccHeader head_header;
 };
 
 // Reads of row records only the values under the keys `wanted` accepts: a
