@@ -868,21 +868,31 @@ private:
         const char* const end = end_;
         const RowRecordMemo::Piece* piece = memo_.layout.data();
         const RowRecordMemo::Piece* const stop = piece + memo_.layout.size();
-        const std::string& head = memo_.head;
-        if (!head.empty() && same_bytes(p, static_cast<size_t>(end - p), head.data(), head.size())) {
-            p += head.size();
+        if (memo_.head_size != 0 && same_bytes(p, static_cast<size_t>(end - p), memo_.head, memo_.head_size)) {
+            p += memo_.head_size;
             h = memo_.head_header;
             piece += 2;
         } else {
             if (!read_pieces(piece, piece + 2, p, h, row)) return false;
-            memo_.head.assign(s_.data(), p);
-            memo_.head_header = h;
+            remember_head(p, h);
         }
         if (!read_pieces(piece, stop, p, h, row)) return false;
         const char* bytes = memo_.bytes.data();
         if (!same_bytes(p, static_cast<size_t>(end - p), bytes + memo_.tail_at, memo_.tail_size)) return false;
         p_ = p + memo_.tail_size;
         return only_blanks_left();
+    }
+    // The header just read, which ends at `p`: a whole room's worth copied
+    // at once when the record is that long.
+    void remember_head(const char* p, const MvccHeader& h) {
+        const char* start = s_.data();
+        auto n = static_cast<size_t>(p - start);
+        memo_.head_size = 0;
+        if (n > sizeof memo_.head) return;
+        if (s_.size() >= sizeof memo_.head) std::memcpy(memo_.head, start, sizeof memo_.head);
+        else std::memcpy(memo_.head, start, n);
+        memo_.head_size = static_cast<uint32_t>(n);
+        memo_.head_header = h;
     }
     // The pieces from `piece` to `stop` (the first two the header's), `p`
     // moving past them.

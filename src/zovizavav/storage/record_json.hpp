@@ -53,10 +53,11 @@ struct RowRecordMemo {
     std::vector<Piece> layout;
     uint32_t tail_at = 0, tail_size = 0;  // the bytes after the last value
     std::string bytes;
-    // A record read by its layout, from its start to the end of its xmax,
-    // and its header: a record that starts with the same bytes has the
-    // same header (the bytes after it end the number).
-    std::string head;
+    // A record read by its layout, from its start to the end of its xmax
+    // (at most 57 bytes), and its header: a record that starts with the
+    // same bytes has the same header (the bytes after it end the number).
+    char head[64];
+    uint32_t head_size = 0;
     MvccHeader head_header;
 };
 
