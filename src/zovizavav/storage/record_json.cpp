@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -675,9 +676,8 @@ bool read_row_record(std::string_view json, MvccHeader& header, Row& row) {
         return load8(p + n - 8) == load8(want + n - 8);
     }
     if (n >= 4) return load4(p) == load4(want) && load4(p + n - 4) == load4(want + n - 4);
-    for (size_t i = 0; i < n; ++i)
-        if (p[i] != want[i]) return false;
-    return true;
+    // The first, middle and last of up to three bytes are all of them.
+    return n == 0 || (p[0] == want[0] && p[n / 2] == want[n / 2] && p[n - 1] == want[n - 1]);
 }
 
 constexpr uint64_t kEveryByte = 0x0101010101010101;
@@ -789,12 +789,20 @@ template <class T>
     return true;
 }
 
-// An Integer value's number and its closing brace.
+// Puts a value into a field the reader has just made (NULL): there is
+// nothing in it to destroy first.
+template <size_t I, class... Args>
+[[gnu::always_inline]] inline void fill_fresh(DbValue& out, Args&&... args) {
+    std::construct_at(&out.v, std::in_place_index<I>, std::forward<Args>(args)...);
+}
+
+// An Integer value's number and its closing brace, into `out` (a fresh
+// field) or (null) only checked.
 [[gnu::always_inline]] inline bool read_integer(const char*& p, const char* end, DbValue* out) {
     int64_t i;
     const char* q = p;
     if (!read_number(q, end, out ? &i : nullptr) || !skip_literal(q, end, "}")) return false;
-    if (out) out->v.emplace<int64_t>(i);
+    if (out) fill_fresh<2>(*out, i);
     p = q;
     return true;
 }
@@ -810,8 +818,8 @@ template <class T>
     return p + pos + 1;
 }
 
-// A Text value's string and its closing brace: in place when it has no
-// escape, else by the general rules.
+// A Text value's string and its closing brace, into `out` as
+// read_integer's: in place when it has no escape, else by the general rules.
 [[gnu::always_inline]] inline bool read_text(const char*& p, const char* end, DbValue* out) {
     if (p >= end || *p != '"') return false;
     const char* q = p + 1;
@@ -828,7 +836,7 @@ template <class T>
         return true;
     }
     if (q + 1 == end || q[1] != '}') return false;
-    if (out) out->v.emplace<std::string>(p + 1, q);
+    if (out) fill_fresh<4>(*out, p + 1, q);
     p = q + 2;
     return true;
 }
