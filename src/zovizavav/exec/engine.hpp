@@ -50,8 +50,9 @@ struct RowVersion {
 class VersionList;
 struct TableFacts;
 
-// A record of a table's chain handed over with the part of the chain it is in.
-using PartRecordVisit = std::function<void(size_t part, const MvccHeader&, std::string_view)>;
+// A record of a table's chain handed over with the part of the chain it is in,
+// whether it reads or not: its reader reads the version header with the rest.
+using PartRecordVisit = std::function<void(size_t part, std::string_view record)>;
 
 // A table's rows as open found them, not read yet (the loader's): `build`
 // fills a fresh list with them; `visit` hands over each record of the chain
@@ -178,7 +179,7 @@ struct TableData {
     std::atomic<std::shared_ptr<const TableFacts>> facts;
 
     // While the table's rows are still only in the page images kept since open, hands each record of the
-    // chain (version header, record bytes) to `visit` as UnbuiltRows::visit does (in parts of the chain,
+    // chain (its bytes) to `visit` as UnbuiltRows::visit does (in parts of the chain,
     // different parts possibly on several threads at once when `threads`) and gives true; false when the
     // rows are built (or the chain holds a record the images cannot give whole: an overflow record), and the
     // caller reads the version list.

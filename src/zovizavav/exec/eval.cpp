@@ -60,8 +60,8 @@ ValueResult too_deep() { return Err(std::string(kTooDeep)); }
 
 }  // namespace
 
-const DbValue* lookup_column(const Row& row, const SqlExpr& column) {
-    if (const DbValue* v = row.find(column.key)) return v;
+// A row without the reference's exact key.
+const DbValue* lookup_other_column(const Row& row, const SqlExpr& column) {
     const std::string& N = symbol_name(column.key);
     for (const auto& [k, v] : row.fields) {
         const std::string& key = symbol_name(k);

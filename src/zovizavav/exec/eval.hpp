@@ -28,8 +28,13 @@ bool eval_comparison(SqlBinaryOp op, const DbValue& a, const DbValue& b);
 ValueResult expr_to_literal_value(const SqlExpr& e);
 
 // The column lookup of a reference: its exact key, a key ending in ".NAME",
-// or the part after the reference's first dot.
-const DbValue* lookup_column(const Row& row, const SqlExpr& column);
+// or the part after the reference's first dot.  The exact key, found in
+// most rows, is looked up inline.
+const DbValue* lookup_other_column(const Row& row, const SqlExpr& column);
+inline const DbValue* lookup_column(const Row& row, const SqlExpr& column) {
+    if (const DbValue* v = row.find(column.key)) return v;
+    return lookup_other_column(row, column);
+}
 
 // -1, 0, 1; NULL and values of unlike kinds compare equal to everything.
 int compare_db_values(const DbValue& a, const DbValue& b);

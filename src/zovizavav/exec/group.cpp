@@ -437,7 +437,7 @@ std::optional<QueryResult> aggregates_from_records(ExecContext& cx, const Select
         explicit Reader(RowRecordProjector p) : projector(std::move(p)) {}
         RowRecordProjector projector;
         Row row;
-        MvccHeader stored, last;
+        MvccHeader header, last;
         bool last_visible = false, seen = false;
         std::vector<AggregateRun::Part> parts;  // by item: this part's results, apart from other threads'
     };
@@ -448,26 +448,28 @@ std::optional<QueryResult> aggregates_from_records(ExecContext& cx, const Select
         return std::find(keys->begin(), keys->end(), key) != keys->end() ||
                symbol_name(key).find('.') != std::string::npos;
     };
-    auto read = [&](Reader& r, const MvccHeader& h, std::string_view record) {
+    // A record that does not read is no row, as at load.
+    auto read = [&](Reader& r, std::string_view record) {
+        if (!r.projector.read(record, r.header, r.row)) return false;
+        const MvccHeader& h = r.header;
         if (!r.seen || h.xmin != r.last.xmin || h.xmax != r.last.xmax) {
             r.last = h;
             r.seen = true;
             r.last_visible = cx.engine.txn_manager->is_visible(h, cx.snapshot, cx.txn);
         }
-        // A record that does not read is no row, as at load.
-        return r.last_visible && r.projector.read(record, r.stored, r.row);
+        return r.last_visible;
     };
     // Parts of the chain are read apart (on several threads for a large
     // table) and their results combined in chain order.
     std::vector<std::unique_ptr<Reader>> readers;
     bool walked = walk([&](size_t n) { readers.resize(n); },
-                       [&](size_t part, const MvccHeader& h, std::string_view record) {
+                       [&](size_t part, std::string_view record) {
                            std::unique_ptr<Reader>& r = readers[part];
                            if (!r) {
                                r = std::make_unique<Reader>(RowRecordProjector(wanted));
                                for (const AggregateRun& run : runs) r->parts.push_back(run.part());
                            }
-                           if (!read(*r, h, record)) return;
+                           if (!read(*r, record)) return;
                            for (size_t i = 0; i < runs.size(); ++i) runs[i].add_to(r->parts[i], r->row);
                        },
                        true);
@@ -485,8 +487,8 @@ std::optional<QueryResult> aggregates_from_records(ExecContext& cx, const Select
         start_runs();
         Reader r{RowRecordProjector(wanted)};
         walked = walk([](size_t) {},
-                      [&](size_t, const MvccHeader& h, std::string_view record) {
-                          if (!read(r, h, record)) return;
+                      [&](size_t, std::string_view record) {
+                          if (!read(r, record)) return;
                           for (AggregateRun& run : runs) run.add(r.row);
                       },
                       false);

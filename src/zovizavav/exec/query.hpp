@@ -82,7 +82,7 @@ bool has_subquery(const SqlExpr& e);
 // Grouping and aggregates.
 bool select_has_aggregate(const std::vector<SqlExpr>& columns);
 QueryResult single_row_aggregates(ExecContext& cx, const Select& s, const std::vector<RowPtr>& rows);
-// Hands a stored table's records (version header, record text) to the
+// Hands a stored table's records (each record's text) to the
 // visitor, cut into parts of the chain as UnbuiltRows::visit does (parts in
 // chain order, possibly on several threads at once when `threads`); false
 // when it cannot, whatever it handed over then counting for nothing.

@@ -171,32 +171,6 @@ void add_version(VersionList& versions, const MvccHeader& header, std::shared_pt
     slot.loc = loc;
 }
 
-// The version header of a row record: read where the record starts in
-// row_to_json's layout, else by reading the whole record as the loader does.
-bool record_header(std::string_view bytes, MvccHeader& header) {
-    const char* at = bytes.data();
-    const char* const end = at + bytes.size();
-    auto lit = [&]<size_t N>(const char(&w)[N]) {
-        if (static_cast<size_t>(end - at) < N - 1 || std::memcmp(at, w, N - 1) != 0) return false;
-        at += N - 1;
-        return true;
-    };
-    // Digits without a leading zero (a lone 0 aside), in range.
-    auto number = [&](uint64_t& out) {
-        const char* first = at;
-        out = 0;
-        for (; at < end && *at >= '0' && *at <= '9'; ++at)
-            if (__builtin_mul_overflow(out, uint64_t{10}, &out) ||
-                __builtin_add_overflow(out, static_cast<uint64_t>(*at - '0'), &out))
-                return false;
-        return at > first && (*first != '0' || at - first == 1);
-    };
-    if (lit("[{\"xmin\":") && number(header.xmin) && lit(",\"xmax\":") && number(header.xmax) && lit("},{\"fields\":{"))
-        return true;
-    Row row;
-    return row_record_from_json(bytes, header, row);
-}
-
 // Pages a thread parses at a time, and per thread: a smaller table is built
 // on the using thread alone.
 constexpr uint32_t kParsedRun = 16;
@@ -266,10 +240,8 @@ public:
             for (uint32_t part = first; part < first + n && whole.load(std::memory_order_relaxed); ++part) {
                 size_t end = std::min<size_t>(pages_.size(), (part + 1) * size_t{kVisitedPart});
                 for (size_t i = part * size_t{kVisitedPart}; i < end; ++i)
-                    if (!page_image_records(images_->page(pages_[i]), [&](uint16_t, std::string_view bytes) {
-                            MvccHeader header;
-                            if (record_header(bytes, header)) visit(part, header, bytes);
-                        })) {
+                    if (!page_image_records(images_->page(pages_[i]),
+                                            [&](uint16_t, std::string_view bytes) { visit(part, bytes); })) {
                         whole.store(false, std::memory_order_relaxed);
                         break;
                     }

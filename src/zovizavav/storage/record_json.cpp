@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -743,13 +744,13 @@ bool read_row_record(std::string_view json, MvccHeader& header, Row& row) {
     return read_record(root.items[0], header, kHeaderFields) && read_record(root.items[1], row, kRowFields);
 }
 
-uint64_t load8(const char* p) {
+[[gnu::always_inline]] inline uint64_t load8(const char* p) {
     uint64_t w;
     std::memcpy(&w, p, 8);
     return w;
 }
 
-uint32_t load4(const char* p) {
+[[gnu::always_inline]] inline uint32_t load4(const char* p) {
     uint32_t w;
     std::memcpy(&w, p, 4);
     return w;
@@ -758,7 +759,7 @@ uint32_t load4(const char* p) {
 // `n` bytes at `p`, of which `left` can be read, equal `want`: compared a
 // word at a time, the last word overlapping the one before, so that nothing
 // past the `n` bytes is read.
-bool same_bytes(const char* p, size_t left, const char* want, size_t n) {
+[[gnu::always_inline]] inline bool same_bytes(const char* p, size_t left, const char* want, size_t n) {
     if (left < n) return false;
     if (n >= 8) {
         for (size_t i = 0; i + 8 < n; i += 8)
@@ -766,9 +767,8 @@ bool same_bytes(const char* p, size_t left, const char* want, size_t n) {
         return load8(p + n - 8) == load8(want + n - 8);
     }
     if (n >= 4) return load4(p) == load4(want) && load4(p + n - 4) == load4(want + n - 4);
-    for (size_t i = 0; i < n; ++i)
-        if (p[i] != want[i]) return false;
-    return true;
+    // The first, middle and last of up to three bytes are all of them.
+    return n == 0 || (p[0] == want[0] && p[n / 2] == want[n / 2] && p[n - 1] == want[n - 1]);
 }
 
 constexpr uint64_t kEveryByte = 0x0101010101010101;
@@ -777,7 +777,7 @@ constexpr uint64_t kHighBits = 0x8080808080808080;
 // The length of the run of digits that eight bytes (the first lowest)
 // start with; 8 when they are all digits.  A byte past a non-digit may be
 // flagged wrongly, never the first non-digit.
-size_t digit_run(uint64_t w) {
+[[gnu::always_inline]] inline size_t digit_run(uint64_t w) {
     uint64_t t = w ^ (kEveryByte * '0');
     uint64_t bad = ((t + kEveryByte * 0x76) | t) & kHighBits;
     return bad ? static_cast<size_t>(__builtin_ctzll(bad)) / 8 : 8;
@@ -785,7 +785,7 @@ size_t digit_run(uint64_t w) {
 
 // The number that eight digit values (0 to 9 per byte, the first lowest)
 // write.
-uint64_t eight_digits(uint64_t t) {
+[[gnu::always_inline]] inline uint64_t eight_digits(uint64_t t) {
     t = t * 10 + (t >> 8);
     return (((t & 0x000000FF000000FF) * 0x000F424000000064) + (((t >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >>
            32;
@@ -793,11 +793,143 @@ uint64_t eight_digits(uint64_t t) {
 
 // The first of eight bytes that is a quote, a backslash or a control byte:
 // its index, or 8.
-size_t text_stop(uint64_t w) {
+[[gnu::always_inline]] inline size_t text_stop(uint64_t w) {
     uint64_t quote = w ^ (kEveryByte * '"'), slash = w ^ (kEveryByte * '\\');
     uint64_t hit = ((quote - kEveryByte) & ~quote) | ((slash - kEveryByte) & ~slash) | ((w - kEveryByte * 0x20) & ~w);
     hit &= kHighBits;
     return hit ? static_cast<size_t>(__builtin_ctzll(hit)) / 8 : 8;
+}
+
+// The steps of the fast readers: each reads what it names at `p` (`end`
+// bounding the record) and moves `p` past it, or refuses with `p` where it
+// was.  The common cases are inline; what is rare is read out of line and
+// hands back the new cursor (null: refused), so that a reader's cursor can
+// stay in a register.
+
+// A literal of known length compares inline, without a library call.
+template <size_t N>
+[[gnu::always_inline]] inline bool skip_literal(const char*& p, const char* end, const char (&w)[N]) {
+    constexpr size_t n = N - 1;
+    if (static_cast<size_t>(end - p) < n || std::memcmp(p, w, n) != 0) return false;
+    p += n;
+    return true;
+}
+
+bool digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+template <class T>
+[[gnu::noinline]] const char* any_number(const char* p, const char* end, T* out) {
+    bool negative = false;
+    if constexpr (std::is_signed_v<T>) {
+        negative = p < end && *p == '-';
+        p += negative;
+    }
+    uint64_t magnitude = 0;
+    const char* first = p;
+    // Up to seven digits with room after them: read at once.
+    size_t run = 8;
+    if (end - p >= 8) {
+        uint64_t w = load8(p);
+        run = digit_run(w);
+        if (run < 8 && run > 0) {
+            if (out) magnitude = eight_digits((w ^ (kEveryByte * '0')) << (8 * (8 - run)));
+            p += run;
+        }
+    }
+    if (run == 8) {
+        // Nineteen digits cannot overflow; a twentieth is checked.
+        const char* stop = end - p > 19 ? p + 19 : end;
+        for (; p < stop && digit(*p); ++p) magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
+        if (p < end && digit(*p)) {
+            if (__builtin_mul_overflow(magnitude, uint64_t{10}, &magnitude) ||
+                __builtin_add_overflow(magnitude, static_cast<uint64_t>(*p - '0'), &magnitude))
+                return nullptr;
+            ++p;
+            if (p < end && digit(*p)) return nullptr;
+        }
+    }
+    if (p == first || (*first == '0' && p - first > 1)) return nullptr;
+    if constexpr (std::is_signed_v<T>) {
+        uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+        if (magnitude > limit) return nullptr;
+        if (out) *out = static_cast<T>(negative ? 0 - magnitude : magnitude);
+    } else if (out) {
+        *out = magnitude;
+    }
+    return p;
+}
+
+// Digits without a leading zero (a lone 0 aside) and in T's range, as
+// the general reader requires (a fraction or exponent after them fails
+// the literal that must follow), into `out` or (null) only checked.
+// Most numbers are a few digits with more text after them: read at once.
+template <class T>
+[[gnu::always_inline]] inline bool read_number(const char*& p, const char* end, T* out) {
+    if (end - p >= 8) {
+        uint64_t w = load8(p);
+        size_t run = digit_run(w);
+        if (run - 1 < 7 && (run == 1 || (w & 0xFF) != '0')) {
+            if (out) *out = static_cast<T>(eight_digits((w ^ (kEveryByte * '0')) << (8 * (8 - run))));
+            p += run;
+            return true;
+        }
+    }
+    const char* after = any_number(p, end, out);
+    if (!after) return false;
+    p = after;
+    return true;
+}
+
+// Puts a value into a field the reader has just made (NULL): there is
+// nothing in it to destroy first.
+template <size_t I, class... Args>
+[[gnu::always_inline]] inline void fill_fresh(DbValue& out, Args&&... args) {
+    std::construct_at(&out.v, std::in_place_index<I>, std::forward<Args>(args)...);
+}
+
+// An Integer value's number and its closing brace, into `out` (a fresh
+// field) or (null) only checked.
+[[gnu::always_inline]] inline bool read_integer(const char*& p, const char* end, DbValue* out) {
+    int64_t i;
+    const char* q = p;
+    if (!read_number(q, end, out ? &i : nullptr) || !skip_literal(q, end, "}")) return false;
+    if (out) fill_fresh<2>(*out, i);
+    p = q;
+    return true;
+}
+
+// A text with an escape, or one the general rules refuse (a control byte,
+// no closing quote), from its opening quote, and the closing brace.
+[[gnu::noinline]] const char* escaped_text(const char* p, const char* end, DbValue* out) {
+    std::string_view s(p, static_cast<size_t>(end - p));
+    size_t pos = 0;
+    std::string decoded;
+    if (!scan_string(s, pos, decoded) || pos == s.size() || s[pos] != '}') return nullptr;
+    if (out) out->v.emplace<std::string>(std::move(decoded));
+    return p + pos + 1;
+}
+
+// A Text value's string and its closing brace, into `out` as
+// read_integer's: in place when it has no escape, else by the general rules.
+[[gnu::always_inline]] inline bool read_text(const char*& p, const char* end, DbValue* out) {
+    if (p >= end || *p != '"') return false;
+    const char* q = p + 1;
+    while (end - q >= 8) {
+        size_t stop = text_stop(load8(q));
+        q += stop;
+        if (stop < 8) break;
+    }
+    while (q < end && *q != '"' && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20) ++q;
+    if (q == end || *q != '"') {
+        const char* after = escaped_text(p, end, out);
+        if (!after) return false;
+        p = after;
+        return true;
+    }
+    if (q + 1 == end || q[1] != '}') return false;
+    if (out) fill_fresh<4>(*out, p + 1, q);
+    p = q + 2;
+    return true;
 }
 
 // The row record exactly as row_to_json writes it (blanks after it from an
@@ -827,23 +959,71 @@ public:
 private:
     using Token = RowRecordMemo::Token;
 
+    // The cursor is a local here, and the reader's own only around the
+    // rare kinds of value, so that it stays in a register.  Rows of one
+    // transaction share their header: one comparison stands for reading it.
     bool read_by_layout(MvccHeader& h, Row& row) {
+        const char* p = p_;
+        const char* const end = end_;
+        const RowRecordMemo::Piece* piece = memo_.layout.data();
+        const RowRecordMemo::Piece* const stop = piece + memo_.layout.size();
+        if (memo_.head_size != 0 && same_bytes(p, static_cast<size_t>(end - p), memo_.head, memo_.head_size)) {
+            p += memo_.head_size;
+            h = memo_.head_header;
+            piece += 2;
+        } else {
+            if (!read_pieces(piece, piece + 2, p, h, row)) return false;
+            remember_head(p, h);
+        }
+        if (!read_pieces(piece, stop, p, h, row)) return false;
         const char* bytes = memo_.bytes.data();
-        for (const RowRecordMemo::Piece& piece : memo_.layout) {
-            if (!same_bytes(p_, left(), bytes + piece.at, piece.size)) return false;
-            p_ += piece.size;
-            if (piece.token == Token::Xmin || piece.token == Token::Xmax) {
-                if (!number(piece.token == Token::Xmin ? &h.xmin : &h.xmax)) return false;
-                continue;
+        if (!same_bytes(p, static_cast<size_t>(end - p), bytes + memo_.tail_at, memo_.tail_size)) return false;
+        p_ = p + memo_.tail_size;
+        return only_blanks_left();
+    }
+    // The header just read, which ends at `p`: a whole room's worth copied
+    // at once when the record is that long.
+    void remember_head(const char* p, const MvccHeader& h) {
+        const char* start = s_.data();
+        auto n = static_cast<size_t>(p - start);
+        memo_.head_size = 0;
+        if (n > sizeof memo_.head) return;
+        if (s_.size() >= sizeof memo_.head) std::memcpy(memo_.head, start, sizeof memo_.head);
+        else std::memcpy(memo_.head, start, n);
+        memo_.head_size = static_cast<uint32_t>(n);
+        memo_.head_header = h;
+    }
+    // The pieces from `piece` to `stop` (the first two the header's), `p`
+    // moving past them.
+    [[gnu::always_inline]] bool read_pieces(const RowRecordMemo::Piece*& piece, const RowRecordMemo::Piece* stop,
+                                            const char*& p, MvccHeader& h, Row& row) {
+        const char* bytes = memo_.bytes.data();
+        const char* const end = end_;
+        for (; piece != stop; ++piece) {
+            if (!same_bytes(p, static_cast<size_t>(end - p), bytes + piece->at, piece->size)) return false;
+            p += piece->size;
+            bool ok;
+            DbValue* out = nullptr;
+            switch (piece->token) {
+                case Token::Xmin: ok = read_number(p, end, &h.xmin); break;
+                case Token::Xmax: ok = read_number(p, end, &h.xmax); break;
+                case Token::Integer:
+                    if (piece->kept) out = &new_field(row, piece->sym);
+                    ok = read_integer(p, end, out);
+                    break;
+                case Token::Text:
+                    if (piece->kept) out = &new_field(row, piece->sym);
+                    ok = read_text(p, end, out);
+                    break;
+                default:
+                    if (piece->kept) out = &new_field(row, piece->sym);
+                    p_ = p;
+                    ok = value(out);
+                    p = p_;
             }
-            const RowRecordMemo::Key& key = memo_.keys[piece.key];
-            DbValue* out = key.kept ? &new_field(row, key.sym) : nullptr;
-            bool ok = piece.token == Token::Integer ? integer(out) : piece.token == Token::Text ? text(out) : value(out);
             if (!ok) return false;
         }
-        if (!same_bytes(p_, left(), bytes + memo_.tail_at, memo_.tail_size)) return false;
-        p_ += memo_.tail_size;
-        return only_blanks_left();
+        return true;
     }
 
     bool read_learning(MvccHeader& h, Row& row) {
@@ -893,8 +1073,10 @@ private:
 
     // The bytes since the last value end before a value of kind `token`.
     void learn(Token token, size_t position) {
+        bool value = token != Token::Xmin && token != Token::Xmax;
+        const RowRecordMemo::Key* key = value ? &memo_.keys[position] : nullptr;
         memo_.layout.push_back({static_cast<uint32_t>(memo_.bytes.size()), static_cast<uint32_t>(p_ - mark_), token,
-                                static_cast<uint32_t>(position)});
+                                key && key->kept, key ? key->sym : kNoSymbol});
         memo_.bytes.append(mark_, p_);
     }
     bool learnt_value(DbValue* out, size_t position) {
@@ -950,76 +1132,14 @@ private:
         keys.push_back(std::move(key));
         return &keys.back();
     }
-    // A literal of known length compares inline, without a library call.
     template <size_t N>
     bool lit(const char (&w)[N]) {
-        constexpr size_t n = N - 1;
-        if (left() < n || std::memcmp(p_, w, n) != 0) return false;
-        p_ += n;
-        return true;
+        return skip_literal(p_, end_, w);
     }
-    // Digits without a leading zero (a lone 0 aside) and in T's range, as
-    // the general reader requires (a fraction or exponent after them fails
-    // the literal that must follow), into `out` or (null) only checked.
-    // Most numbers are a few digits with more text after them: read at once.
     template <class T>
     [[gnu::always_inline]] bool number(T* out) {
-        if (left() >= 8) {
-            uint64_t w = load8(p_);
-            size_t run = digit_run(w);
-            if (run - 1 < 7 && (run == 1 || (w & 0xFF) != '0')) {
-                if (out) *out = static_cast<T>(eight_digits((w ^ (kEveryByte * '0')) << (8 * (8 - run))));
-                p_ += run;
-                return true;
-            }
-        }
-        return any_number(out);
+        return read_number(p_, end_, out);
     }
-    template <class T>
-    bool any_number(T* out) {
-        const char* p = p_;
-        bool negative = false;
-        if constexpr (std::is_signed_v<T>) {
-            negative = p < end_ && *p == '-';
-            p += negative;
-        }
-        uint64_t magnitude = 0;
-        const char* first = p;
-        // Up to seven digits with room after them: read at once.
-        size_t run = 8;
-        if (end_ - p >= 8) {
-            uint64_t w;
-            std::memcpy(&w, p, 8);
-            run = digit_run(w);
-            if (run < 8 && run > 0) {
-                if (out) magnitude = eight_digits((w ^ (kEveryByte * '0')) << (8 * (8 - run)));
-                p += run;
-            }
-        }
-        if (run == 8) {
-            // Nineteen digits cannot overflow; a twentieth is checked.
-            const char* stop = end_ - p > 19 ? p + 19 : end_;
-            for (; p < stop && digit(*p); ++p) magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
-            if (p < end_ && digit(*p)) {
-                if (__builtin_mul_overflow(magnitude, uint64_t{10}, &magnitude) ||
-                    __builtin_add_overflow(magnitude, static_cast<uint64_t>(*p - '0'), &magnitude))
-                    return false;
-                ++p;
-                if (p < end_ && digit(*p)) return false;
-            }
-        }
-        if (p == first || (*first == '0' && p - first > 1)) return false;
-        if constexpr (std::is_signed_v<T>) {
-            uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
-            if (magnitude > limit) return false;
-            if (out) *out = static_cast<T>(negative ? 0 - magnitude : magnitude);
-        } else if (out) {
-            *out = magnitude;
-        }
-        p_ = p;
-        return true;
-    }
-    static bool digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
     bool plain_string(std::string_view& out) {
         if (p_ >= end_ || *p_ != '"') return false;
         const char* start = p_ + 1;
@@ -1034,42 +1154,8 @@ private:
         }
         return false;
     }
-    // An Integer value's number and its closing brace.
-    bool integer(DbValue* out) {
-        int64_t i;
-        if (!number(out ? &i : nullptr) || !lit("}")) return false;
-        if (out) out->v.emplace<int64_t>(i);
-        return true;
-    }
-    // A Text value's string and its closing brace: in place when it has no
-    // escape, else by the general rules.
-    bool text(DbValue* out) {
-        if (p_ >= end_ || *p_ != '"') return false;
-        const char* p = p_ + 1;
-        while (end_ - p >= 8) {
-            uint64_t w;
-            std::memcpy(&w, p, 8);
-            size_t stop = text_stop(w);
-            p += stop;
-            if (stop < 8) break;
-        }
-        for (; p < end_; ++p) {
-            char c = *p;
-            if (c == '"') {
-                if (out) out->v.emplace<std::string>(std::string(p_ + 1, p));
-                p_ = p + 1;
-                return lit("}");
-            }
-            if (c == '\\') break;
-            if (static_cast<unsigned char>(c) < 0x20) return false;
-        }
-        size_t pos = at();
-        std::string decoded;
-        if (!scan_string(s_, pos, decoded)) return false;
-        p_ = s_.data() + pos;
-        if (out) out->v.emplace<std::string>(std::move(decoded));
-        return lit("}");
-    }
+    [[gnu::always_inline]] bool integer(DbValue* out) { return read_integer(p_, end_, out); }
+    [[gnu::always_inline]] bool text(DbValue* out) { return read_text(p_, end_, out); }
     bool floating(DbValue* out) {
         double x;
         if (p_ < end_ && *p_ == '"') {

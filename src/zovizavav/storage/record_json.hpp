@@ -47,13 +47,20 @@ struct RowRecordMemo {
     struct Piece {
         uint32_t at, size;  // the bytes before the value, in `bytes`
         Token token;
-        uint32_t key;  // the value's key by position
+        bool kept;  // the value goes into the row, under `sym`
+        Symbol sym;
     };
     std::vector<Key> keys;
     bool layout_known = false;
     std::vector<Piece> layout;
     uint32_t tail_at = 0, tail_size = 0;  // the bytes after the last value
     std::string bytes;
+    // A record read by its layout, from its start to the end of its xmax
+    // (at most 57 bytes), and its header: a record that starts with the
+    // same bytes has the same header (the bytes after it end the number).
+    char head[64];
+    uint32_t head_size = 0;
+    MvccHeader head_header;
 };
 
 // Reads of row records only the values under the keys `wanted` accepts: a

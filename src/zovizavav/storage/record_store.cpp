@@ -57,8 +57,6 @@ Result<Unit, std::string> commit_pages(PageFile& pf, std::vector<Page>& undo) {
 
 namespace {
 
-constexpr size_t kStubSize = 12;
-
 template <class Edit>
 Result<bool, std::string> edit_page(PageFile& pf, uint32_t id, std::vector<Page>& undo, Edit&& edit) {
     auto changed = pf.edit(id, undo, std::forward<Edit>(edit));
@@ -74,7 +72,7 @@ std::string make_stub(uint32_t first, uint32_t length) {
 }
 
 bool read_stub(std::string_view rec, uint32_t& first, uint32_t& length) {
-    if (rec.size() != kStubSize || rec.substr(0, 4) != std::string_view("\0OVF", 4)) return false;
+    if (!overflow_stub(rec)) return false;
     auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(rec[i])); };
     first = b(4) | (b(5) << 8) | (b(6) << 16) | (b(7) << 24);
     length = b(8) | (b(9) << 8) | (b(10) << 16) | (b(11) << 24);
@@ -210,18 +208,6 @@ void chain_visit(PageFile& pf, uint32_t first, uint32_t& tail,
         if (next == 0) break;
         id = next;
     }
-}
-
-bool page_image_records(const uint8_t* image, const std::function<void(uint16_t slot, std::string_view)>& visit) {
-    uint16_t n = page_u16(image, 10);
-    for (uint16_t s = 0; s < n && s <= kMaxSlot; ++s) {
-        auto rec = page_record(image, s);
-        if (!rec || rec->empty()) continue;
-        uint32_t ofirst, length;
-        if (read_stub(*rec, ofirst, length)) return false;
-        visit(s, *rec);
-    }
-    return true;
 }
 
 std::vector<StoredRecord> chain_read(PageFile& pf, uint32_t first, uint32_t& tail) {

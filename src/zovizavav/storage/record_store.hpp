@@ -92,9 +92,25 @@ using TakenPage = std::function<std::optional<uint32_t>(uint32_t page_id)>;
 void chain_visit(PageFile& pf, uint32_t first, uint32_t& tail,
                  const std::function<void(RecordLoc, std::string_view)>& visit, const TakenPage& taken = {});
 
+// Whether a record is the stub of one held on overflow pages.
+inline bool overflow_stub(std::string_view rec) {
+    return rec.size() == 12 && rec.substr(0, 4) == std::string_view("\0OVF", 4);
+}
+
 // The records of a page image in slot order, as chain_visit finds them;
 // false at the first record held on overflow pages (only chain_visit joins
-// those), after the records before it.
-bool page_image_records(const uint8_t* image, const std::function<void(uint16_t slot, std::string_view)>& visit);
+// those), after the records before it.  Inline, as `visit(slot, bytes)` is
+// called per record.
+template <class Visit>
+bool page_image_records(const uint8_t* image, Visit&& visit) {
+    uint16_t n = page_u16(image, 10);
+    for (uint16_t s = 0; s < n && s <= kMaxSlot; ++s) {
+        auto rec = page_record(image, s);
+        if (!rec || rec->empty()) continue;
+        if (overflow_stub(*rec)) return false;
+        visit(s, *rec);
+    }
+    return true;
+}
 
 }  // namespace tarvo::db

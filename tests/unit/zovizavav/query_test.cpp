@@ -50,20 +50,20 @@ TEST_F(QueryStages, CteShadowsATableOnlyForItsOwnThread) {
 // A table's records as its page chain holds them: each version's header and
 // row as written, with a few in other layouts the reader accepts and one
 // that does not read, which no built row stands for.
-std::vector<std::pair<MvccHeader, std::string>> stored_records(Database& db, const std::string& T) {
-    std::vector<std::pair<MvccHeader, std::string>> records;
+std::vector<std::string> stored_records(Database& db, const std::string& T) {
+    std::vector<std::string> records;
     VersionList::View versions = db.engine->table(T)->versions.view();
     for (size_t i = 0; i < versions.size; ++i) {
         MvccHeader h = versions[i].header();
         std::string written = row_to_json(h, *versions[i].row);
-        records.emplace_back(h, i % 3 == 1 ? "  " + written + "\n" : written);
-        if (i == 2) records.emplace_back(h, written.substr(0, written.size() - 3) + ",}}]");
+        records.push_back(i % 3 == 1 ? "  " + written + "\n" : written);
+        if (i == 2) records.push_back(written.substr(0, written.size() - 3) + ",}}]");
     }
     return records;
 }
 
 QueryResult aggregate_over_records(Database& db, std::string_view sql,
-                                   const std::vector<std::pair<MvccHeader, std::string>>& records) {
+                                   const std::vector<std::string>& records) {
     auto tokens = sql_tokenize(sql);
     auto stmt = sql_parse_top(tokens.value());
     Select& s = std::get<Select>(stmt.value().v);
@@ -73,7 +73,7 @@ QueryResult aggregate_over_records(Database& db, std::string_view sql,
     std::optional<QueryResult> r =
         aggregates_from_records(cx, s, [&](const auto& parts, const PartRecordVisit& visit, bool) {
             parts(records.size());
-            for (size_t i = 0; i < records.size(); ++i) visit(i, records[i].first, records[i].second);
+            for (size_t i = 0; i < records.size(); ++i) visit(i, records[i]);
             return true;
         });
     if (!r) return QueryResult::error("no record road");
@@ -137,8 +137,8 @@ TEST_F(QueryStages, AggregatesOverStoredRecordsEqualThoseOverBuiltRows) {
     for (size_t i = 0; i < std::size(queries); ++i)
         EXPECT_EQ(first_results[i], result_text(db_execute_sql(*db, queries[i]))) << queries[i];
     // A qualified key answers for a plain column name in a stored row as in a built one.
-    const std::vector<std::pair<MvccHeader, std::string>> qualified = {
-        {{0, 0}, R"([{"xmin":0,"xmax":0},{"fields":{"X.K":{"Integer":5},"J":{"Integer":1}}}])"}};
+    const std::vector<std::string> qualified = {
+        R"([{"xmin":0,"xmax":0},{"fields":{"X.K":{"Integer":5},"J":{"Integer":1}}}])"};
     EXPECT_EQ(result_text(aggregate_over_records(*db, "SELECT SUM(k), COUNT(k) FROM t", qualified)),
               "SUM(k)|COUNT(k)|3:5 2:1 ");
 }

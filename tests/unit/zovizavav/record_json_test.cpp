@@ -338,19 +338,22 @@ TEST(RecordJson, ProjectedReadGivesTheWantedPartOfTheFullRead) {
 
 TEST(RecordJson, RecordsLaidOutAsTheLastOneReadAsTheGeneralRulesReadThem) {
     // Each variant follows a record of its layout, so it is read by that
-    // layout; a leading blank sends it to the general rules instead.
+    // layout (and, starting with the same bytes, takes its header from it);
+    // a leading blank sends it to the general rules instead.
     const std::string before = R"([{"xmin":)", middle = R"(,"xmax":)", fields = R"(},{"fields":{"ID":{"Integer":)",
                       k = R"(},"K":{"Integer":)", v = R"(},"V":{"Text":)", after = R"(}}}])";
-    auto record = [&](std::string_view xmin, std::string_view id, std::string_view kv, std::string_view text) {
-        return before + std::string(xmin) + middle + "0" + fields + std::string(id) + k + std::string(kv) + v +
-               std::string(text) + after;
+    auto record = [&](std::string_view xmin, std::string_view id, std::string_view kv, std::string_view text,
+                      std::string_view xmax) {
+        return before + std::string(xmin) + middle + std::string(xmax) + fields + std::string(id) + k +
+               std::string(kv) + v + std::string(text) + after;
     };
-    const std::string base = record("1", "1", "2", "\"a\"");
+    const std::string base = record("1", "1", "2", "\"a\"", "0");
     struct Variant {
         const char* xmin;
         const char* id;
         const char* k;
         const char* text;
+        const char* xmax = "0";
     };
     const Variant variants[] = {
         {"18446744073709551615", "0", "-0", "\"\""},
@@ -371,11 +374,15 @@ TEST(RecordJson, RecordsLaidOutAsTheLastOneReadAsTheGeneralRulesReadThem) {
         {"1", "1", "2", "\"eight by\ttab\""},
         {"1", "1", "2", "\"ends\\\""},
         {"1", "1", "2", "\"no end"},
+        {"1", "1", "2", "\"a\"", "05"},
+        {"1", "1", "2", "\"a\"", "00"},
+        {"1", "1", "2", "\"a\"", "3"},
+        {"1", "1", "2", "\"a\"", "18446744073709551615"},
     };
     const Symbol wanted = column_key("K");
     RowRecordProjector projector([&](Symbol s) { return s == wanted; });
     for (const Variant& c : variants) {
-        const std::string rec = record(c.xmin, c.id, c.k, c.text);
+        const std::string rec = record(c.xmin, c.id, c.k, c.text, c.xmax);
         MvccHeader h, general_header;
         Row row, general;
         ASSERT_TRUE(row_record_from_json(base, h, row));
@@ -386,6 +393,7 @@ TEST(RecordJson, RecordsLaidOutAsTheLastOneReadAsTheGeneralRulesReadThem) {
         EXPECT_EQ(projector.read(rec, h, row), general_ok) << rec;
         if (!ok) continue;
         EXPECT_EQ(h.xmin, general_header.xmin) << rec;
+        EXPECT_EQ(h.xmax, general_header.xmax) << rec;
         EXPECT_TRUE(same_value(row.fields.at(0).second, *general.find(wanted))) << rec;
         ASSERT_TRUE(row_record_from_json(base, h, row));
         ASSERT_TRUE(row_record_from_json(rec, h, row));
