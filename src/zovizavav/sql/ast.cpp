@@ -31,9 +31,28 @@ SqlExpr SqlExpr::literal(DbValue v) {
 }
 
 void SqlExpr::become_column(std::string name) {
-    kind = ExprKind::Column;
-    key = column_key(upper(name));
     text = std::move(name);
+    become_column();
+}
+
+void SqlExpr::become_column() {
+    kind = ExprKind::Column;
+    // Short ASCII names, nearly all names, are upper-cased on the stack.
+    constexpr size_t kShortName = 64;
+    if (text.size() <= kShortName) {
+        char buf[kShortName];
+        bool ascii = true;
+        for (size_t i = 0; i < text.size(); ++i) {
+            char c = text[i];
+            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+            buf[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+        }
+        if (ascii) {
+            key = column_key(std::string_view(buf, text.size()));
+            return;
+        }
+    }
+    key = column_key(upper(text));
 }
 
 void SqlExpr::become_literal(DbValue v) {

@@ -149,15 +149,17 @@ PResult parse_update(ParserState& st) {
     if (!skip_if(st, Tok::Set)) return fail("Diharapkan klausa SET / ATUR");
     return read_in_place<Update>([&](Update& up) -> Result<Unit, std::string> {
         up.table = t->text;
+        // Each assignment is read where it stays; one whose name is refused
+        // is taken back off.
         for (;;) {
             size_t before = st.pos;
-            auto col = parse_column_name(st);
-            if (!col) {
+            auto& assignment = up.assignments.emplace_back();
+            if (!read_column_name(st, assignment.first)) {
+                up.assignments.pop_back();
                 st.pos = before;
                 break;
             }
             if (!skip_if(st, Tok::Equal)) return fail("Diharapkan tanda '=' pada assignment UPDATE");
-            auto& assignment = up.assignments.emplace_back(col.release_value(), SqlExpr{});
             TRY(read_primary(st, assignment.second));
             if (!skip_if(st, Tok::Comma)) break;
         }

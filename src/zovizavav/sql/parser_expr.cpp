@@ -33,6 +33,20 @@ EResult read_to_result(ParserState& st, Reader read) {
     return out;
 }
 
+// Turns `left` into the node `left op right` and hands back the place of its
+// right operand, a fresh node for the caller to read into: the operand is
+// read where it stays instead of being moved in after.
+SqlExpr& binary_into(SqlExpr& left, SqlBinaryOp op) {
+    std::vector<SqlExpr> kids;
+    kids.reserve(2);
+    kids.push_back(std::move(left));
+    left = SqlExpr{};
+    left.kind = ExprKind::Binary;
+    left.op = op;
+    left.kids = std::move(kids);
+    return left.kids.emplace_back();
+}
+
 // One left-associative level: operands from `next`, operators from `ops`.
 // Each level reads into the node its caller holds: most levels find no
 // operator of their own, and handing the large expression up from level to
@@ -44,9 +58,7 @@ Read binary_level(ParserState& st, SqlExpr& out, Next next, Ops ops) {
         std::optional<SqlBinaryOp> op = ops(t->kind);
         if (!op) break;
         ++st.pos;
-        SqlExpr right;
-        TRY(next(st, right));
-        out = SqlExpr::binary(std::move(out), *op, std::move(right));
+        TRY(next(st, binary_into(out, *op)));
     }
     return Unit{};
 }
@@ -145,9 +157,7 @@ Result<Unit, std::string> comparison_rest(ParserState& st, SqlExpr& left) {
                 case Tok::Null: st.pos += 2; left = is_null(std::move(left), true); return Unit{};
                 case Tok::Like: {
                     st.pos += 2;
-                    SqlExpr pattern = TRY(parse_additive(st));
-                    left = SqlExpr::binary(std::move(left), SqlBinaryOp::NotLike, std::move(pattern));
-                    return Unit{};
+                    return read_additive(st, binary_into(left, SqlBinaryOp::NotLike));
                 }
                 case Tok::Between:
                     st.pos += 2;
@@ -162,9 +172,7 @@ Result<Unit, std::string> comparison_rest(ParserState& st, SqlExpr& left) {
         }
         case Tok::Like: {
             ++st.pos;
-            SqlExpr pattern = TRY(parse_additive(st));
-            left = SqlExpr::binary(std::move(left), SqlBinaryOp::Like, std::move(pattern));
-            return Unit{};
+            return read_additive(st, binary_into(left, SqlBinaryOp::Like));
         }
         case Tok::Between: ++st.pos; left = TRY(parse_between_rest(st, std::move(left), false)); return Unit{};
         case Tok::In: ++st.pos; left = TRY(parse_in_rest(st, std::move(left), false)); return Unit{};
@@ -188,10 +196,7 @@ Result<Unit, std::string> comparison_rest(ParserState& st, SqlExpr& left) {
         default: return Unit{};
     }
     ++st.pos;
-    SqlExpr right;
-    TRY(read_additive(st, right));
-    left = SqlExpr::binary(std::move(left), op, std::move(right));
-    return Unit{};
+    return read_additive(st, binary_into(left, op));
 }
 
 Read read_comparison(ParserState& st, SqlExpr& out) {
@@ -334,7 +339,8 @@ Result<Unit, std::string> read_identifier_form(ParserState& st, SqlExpr& out) {
     if (eq_ignore_ascii_case(t.text, "current_date") || eq_ignore_ascii_case(t.text, "hari_ini") ||
         eq_ignore_ascii_case(t.text, "tanggal_sekarang"))
         return fixed_call("CURRENT_DATE");
-    out.become_column(TRY(parse_column_name(st)));
+    TRY(read_column_name(st, out.text));
+    out.become_column();
     return Unit{};
 }
 
@@ -390,12 +396,15 @@ Result<Unit, std::string> read_primary(ParserState& st, SqlExpr& out) {
             return Unit{};
         }
         case Tok::Ident: return read_identifier_form(st, out);
-        case Tok::Values: out.become_column(TRY(parse_column_name(st))); return Unit{};
+        case Tok::Values:
+            TRY(read_column_name(st, out.text));
+            out.become_column();
+            return Unit{};
         default: return fail("Token ekspresi tidak didukung: " + token_debug(*t));
     }
 }
 
-SResult parse_column_name(ParserState& st) {
+Result<Unit, std::string> read_column_name(ParserState& st, std::string& name) {
     auto keyword_name = [](const SqlToken& t) -> const char* {
         switch (t.kind) {
             case Tok::Values: return "nilai";
@@ -413,7 +422,6 @@ SResult parse_column_name(ParserState& st) {
     };
     const SqlToken* t = peek(st);
     if (!t) return fail("Diharapkan nama kolom");
-    std::string name;
     if (t->kind == Tok::Ident) name = t->text;
     else if (const char* w = keyword_name(*t)) name = w;
     else return fail("Diharapkan nama kolom");
@@ -428,6 +436,12 @@ SResult parse_column_name(ParserState& st) {
         else return fail("Diharapkan nama kolom setelah '.'");
         ++st.pos;
     }
+    return Unit{};
+}
+
+SResult parse_column_name(ParserState& st) {
+    std::string name;
+    TRY(read_column_name(st, name));
     return name;
 }
 

@@ -81,6 +81,8 @@ Result<Unit, std::string> read_primary(ParserState& st, SqlExpr& out);
 // A condition (WHERE, HAVING) read into `out`.
 Result<Unit, std::string> read_condition(ParserState& st, std::optional<SqlExpr>& out);
 SResult parse_column_name(ParserState& st);
+// The same name read into `name`.
+Result<Unit, std::string> read_column_name(ParserState& st, std::string& name);
 Result<Returning, std::string> parse_returning(ParserState& st);
 std::optional<std::string> parse_alias_name(ParserState& st);
 
