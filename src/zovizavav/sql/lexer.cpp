@@ -4,6 +4,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -207,6 +208,36 @@ constexpr auto kWordUpper = [] {
     return upper;
 }();
 
+// How the main loop treats a byte: Other goes through the general tests.
+enum class ByteClass : uint8_t { Other, Blank, Word, Digit, Quote, Single };
+
+constexpr auto kByteClass = [] {
+    std::array<ByteClass, 256> cls{};
+    for (int b = 0x09; b <= 0x0D; ++b) cls[static_cast<size_t>(b)] = ByteClass::Blank;
+    cls[' '] = ByteClass::Blank;
+    for (int b = 0; b < 0x80; ++b)
+        if (is_ascii_letter(static_cast<char32_t>(b))) cls[static_cast<size_t>(b)] = ByteClass::Word;
+    cls['_'] = cls[':'] = ByteClass::Word;
+    for (int b = '0'; b <= '9'; ++b) cls[static_cast<size_t>(b)] = ByteClass::Digit;
+    cls['\''] = cls['"'] = ByteClass::Quote;
+    for (char c : {'=', '(', ')', '*', '+', ',', '.', ';'}) cls[static_cast<unsigned char>(c)] = ByteClass::Single;
+    return cls;
+}();
+
+// The token of each Single byte.
+constexpr auto kSingleToken = [] {
+    std::array<Tok, 256> tok{};
+    tok['='] = Tok::Equal;
+    tok['('] = Tok::LeftParen;
+    tok[')'] = Tok::RightParen;
+    tok['*'] = Tok::Asterisk;
+    tok['+'] = Tok::Plus;
+    tok[','] = Tok::Comma;
+    tok['.'] = Tok::Dot;
+    tok[';'] = Tok::Semicolon;
+    return tok;
+}();
+
 bool continues_word(char32_t c) {
     if (c < 0x80) return continues_ascii_word(c);
     return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
@@ -237,19 +268,16 @@ public:
     Result<std::vector<SqlToken>, std::string> run() {
         out_.reserve(s_.size() / 4 + 8);
         while (pos_ < s_.size()) {
-            // Plain ASCII blanks, words and numerals skip the general tests.
+            // ASCII blanks, words, numerals, quotes and the one-character
+            // tokens that need no look-ahead skip the general tests.
             auto b = static_cast<unsigned char>(s_[pos_]);
-            if (b == ' ' || b == '\n' || b == '\t') {
-                ++pos_;
-                continue;
-            }
-            if (is_ascii_letter(b) || b == '_') {
-                word();
-                continue;
-            }
-            if (is_ascii_digit(b)) {
-                TRY(number());
-                continue;
+            switch (kByteClass[b]) {
+                case ByteClass::Blank: ++pos_; continue;
+                case ByteClass::Word: word(); continue;
+                case ByteClass::Digit: TRY(number()); continue;
+                case ByteClass::Quote: TRY(string_literal(static_cast<char>(b))); continue;
+                case ByteClass::Single: ++pos_; push(kSingleToken[b]); continue;
+                case ByteClass::Other: break;
             }
             char32_t c = peek(0);
             char32_t d = peek_next();
@@ -257,22 +285,17 @@ public:
                 advance();
             } else if ((c == '-' && d == '-') || (c == '/' && d == '/')) {
                 while (pos_ < s_.size() && s_[pos_] != '\n') ++pos_;
-            } else if (c == '\'' || c == '"') {
-                TRY(string_literal(static_cast<char>(c)));
             } else if ((c == '!' && d == '=') || (c == '<' && d == '>')) {
                 two(Tok::NotEqual);
             } else if (c == '<' && d == '=') {
                 two(Tok::LessEqual);
             } else if (c == '>' && d == '=') {
                 two(Tok::GreaterEqual);
-            } else if (c == '<' || c == '>' || c == '=' || c == '(' || c == ')' || c == '*' || c == '+' || c == ',' ||
-                       c == '.' || c == '/' || c == ';') {
+            } else if (c == '<' || c == '>' || c == '/') {
                 one(c);
             } else if (c == '-') {
                 if (is_ascii_digit(d) && !after_operand()) TRY(number());
                 else one(c);
-            } else if (is_ascii_digit(c)) {
-                TRY(number());
             } else if (starts_word(c)) {
                 word();
             } else {
@@ -315,15 +338,7 @@ private:
         switch (c) {
             case '<': push(Tok::LessThan); break;
             case '>': push(Tok::GreaterThan); break;
-            case '=': push(Tok::Equal); break;
-            case '(': push(Tok::LeftParen); break;
-            case ')': push(Tok::RightParen); break;
-            case '*': push(Tok::Asterisk); break;
-            case '+': push(Tok::Plus); break;
-            case ',': push(Tok::Comma); break;
-            case '.': push(Tok::Dot); break;
             case '/': push(Tok::Slash); break;
-            case ';': push(Tok::Semicolon); break;
             default: push(Tok::Minus);
         }
     }
@@ -367,19 +382,25 @@ private:
     }
 
     void word() {
-        size_t start = pos_;
+        const size_t start = pos_;
         // ASCII words, nearly all words, are upper-cased on the stack and
-        // hashed for the keyword lookup as they are read.
+        // hashed for the keyword lookup as they are read; the rest of a word
+        // too long to be a keyword is only skipped.
         char buf[kLongestKeyword];
         uint32_t hash = kFnv1aStart;
-        for (; pos_ < s_.size(); ++pos_) {
-            char up = kWordUpper[static_cast<unsigned char>(s_[pos_])];
+        const char* const text = s_.data();
+        const size_t size = s_.size();
+        const size_t key_end = std::min(size, start + kLongestKeyword);
+        size_t at = start;
+        for (; at < key_end; ++at) {
+            char up = kWordUpper[static_cast<unsigned char>(text[at])];
             if (!up) break;
-            if (size_t i = pos_ - start; i < kLongestKeyword) {
-                buf[i] = up;
-                hash = fnv1a_step(hash, up);
-            }
+            buf[at - start] = up;
+            hash = fnv1a_step(hash, up);
         }
+        if (at == key_end)
+            while (at < size && kWordUpper[static_cast<unsigned char>(text[at])]) ++at;
+        pos_ = at;
         bool ascii = true;
         while (pos_ < s_.size()) {
             char32_t c = char_at(pos_);
