@@ -144,6 +144,18 @@ SqlExpr is_null(SqlExpr left, bool negated) {
     return e;
 }
 
+std::optional<SqlBinaryOp> comparison_op(Tok k) {
+    switch (k) {
+        case Tok::Equal: return SqlBinaryOp::Eq;
+        case Tok::NotEqual: return SqlBinaryOp::Neq;
+        case Tok::GreaterThan: return SqlBinaryOp::Gt;
+        case Tok::LessThan: return SqlBinaryOp::Lt;
+        case Tok::GreaterEqual: return SqlBinaryOp::Gte;
+        case Tok::LessEqual: return SqlBinaryOp::Lte;
+        default: return std::nullopt;
+    }
+}
+
 // What may follow a comparison's left operand, read into `left` (which
 // becomes the new node's first operand); the operand alone when nothing does.
 Result<Unit, std::string> comparison_rest(ParserState& st, SqlExpr& left) {
@@ -185,21 +197,38 @@ Result<Unit, std::string> comparison_rest(ParserState& st, SqlExpr& left) {
         }
         default: break;
     }
-    SqlBinaryOp op;
-    switch (t->kind) {
-        case Tok::Equal: op = SqlBinaryOp::Eq; break;
-        case Tok::NotEqual: op = SqlBinaryOp::Neq; break;
-        case Tok::GreaterThan: op = SqlBinaryOp::Gt; break;
-        case Tok::LessThan: op = SqlBinaryOp::Lt; break;
-        case Tok::GreaterEqual: op = SqlBinaryOp::Gte; break;
-        case Tok::LessEqual: op = SqlBinaryOp::Lte; break;
-        default: return Unit{};
-    }
+    std::optional<SqlBinaryOp> op = comparison_op(t->kind);
+    if (!op) return Unit{};
     ++st.pos;
-    return read_additive(st, binary_into(left, op));
+    return read_additive(st, binary_into(left, *op));
+}
+
+// The comparison at the cursor when it is a one-token operand (a name or a
+// literal) then a comparison operator: that operand is all its left side
+// reads, so the node is built with both operands read in place.
+std::optional<SqlBinaryOp> simple_comparison(const ParserState& st) {
+    const SqlToken* operand = peek(st);
+    const SqlToken* after = peek(st, 1);
+    if (!operand || !after) return std::nullopt;
+    switch (operand->kind) {
+        case Tok::Ident:
+        case Tok::NumberLit:
+        case Tok::StringLit:
+        case Tok::BooleanLit:
+        case Tok::Null: return comparison_op(after->kind);
+        default: return std::nullopt;
+    }
 }
 
 Read read_comparison(ParserState& st, SqlExpr& out) {
+    if (std::optional<SqlBinaryOp> op = simple_comparison(st)) {
+        out.kind = ExprKind::Binary;
+        out.op = *op;
+        out.kids.reserve(2);
+        TRY(read_primary(st, out.kids.emplace_back()));
+        ++st.pos;
+        return read_additive(st, out.kids.emplace_back());
+    }
     TRY(read_additive(st, out));
     return comparison_rest(st, out);
 }
