@@ -151,6 +151,7 @@ PResult parse_update(ParserState& st) {
         up.table = t->text;
         // Each assignment is read where it stays; one whose name is refused
         // is taken back off.
+        up.assignments.reserve(1);
         for (;;) {
             size_t before = st.pos;
             auto& assignment = up.assignments.emplace_back();

@@ -47,6 +47,14 @@ SqlExpr& binary_into(SqlExpr& left, SqlBinaryOp op) {
     return left.kids.emplace_back();
 }
 
+// `out` as the literal holding `payload` (a null, boolean, integer, float or
+// text), its value built in place.
+template <class T>
+void literal_in_place(SqlExpr& out, T&& payload) {
+    out.kind = ExprKind::Literal;
+    out.value.v.emplace<std::decay_t<T>>(std::forward<T>(payload));
+}
+
 // One left-associative level: operands from `next`, operators from `ops`.
 // Each level reads into the node its caller holds: most levels find no
 // operator of their own, and handing the large expression up from level to
@@ -394,16 +402,16 @@ Result<Unit, std::string> read_primary(ParserState& st, SqlExpr& out) {
     Nest nest(st);
     if (nest.too_deep()) return fail(kTooDeep);
     switch (t->kind) {
-        case Tok::Null: ++st.pos; out.become_literal(DbValue::null()); return Unit{};
-        case Tok::StringLit: ++st.pos; out.become_literal(DbValue::text(t->text)); return Unit{};
+        case Tok::Null: ++st.pos; literal_in_place(out, std::monostate{}); return Unit{};
+        case Tok::StringLit: ++st.pos; literal_in_place(out, t->text); return Unit{};
         case Tok::NumberLit: {
             ++st.pos;
             double x = t->number;
-            if (x - std::trunc(x) == 0) out.become_literal(DbValue::integer(saturate_to_i64(x)));
-            else out.become_literal(DbValue::floating(x));
+            if (x - std::trunc(x) == 0) literal_in_place(out, saturate_to_i64(x));
+            else literal_in_place(out, x);
             return Unit{};
         }
-        case Tok::BooleanLit: ++st.pos; out.become_literal(DbValue::boolean(t->boolean)); return Unit{};
+        case Tok::BooleanLit: ++st.pos; literal_in_place(out, t->boolean); return Unit{};
         case Tok::Asterisk: ++st.pos; return Unit{};
         case Tok::Case: out = TRY(parse_case(st)); return Unit{};
         case Tok::Count: out = TRY(parse_aggregate(st, "COUNT")); return Unit{};
