@@ -45,19 +45,19 @@ public:
         }
         slots_[i] = {word, meaning};
     }
-    const WordMeaning* find(std::string_view word, uint32_t hash) const {
+    struct Slot {
+        std::string_view word;
+        WordMeaning meaning{};
+    };
+    const Slot* find(std::string_view word, uint32_t hash) const {
         for (size_t i = hash & (kSlots - 1); !slots_[i].word.empty(); i = (i + 1) & (kSlots - 1))
-            if (slots_[i].word == word) return &slots_[i].meaning;
+            if (slots_[i].word == word) return &slots_[i];
         return nullptr;
     }
 
 private:
     // A power of two, about three times the number of words.
     static constexpr size_t kSlots = 1024;
-    struct Slot {
-        std::string_view word;
-        WordMeaning meaning{};
-    };
     Slot slots_[kSlots];
 };
 
@@ -348,22 +348,33 @@ private:
         return k == Tok::Ident || k == Tok::StringLit || k == Tok::NumberLit || k == Tok::RightParen;
     }
 
-    // A doubled quote inside a literal stands for one quote character.
+    // A doubled quote inside a literal stands for one quote character; a
+    // literal without one views the SQL text.
     Result<Unit, std::string> string_literal(char quote) {
         ++pos_;
-        std::string& text = push(Tok::StringLit).text;
+        SqlToken& t = push(Tok::StringLit);
+        size_t end = s_.find(quote, pos_);
+        if (end == std::string_view::npos) return Err(std::string("String SQL tidak ditutup dengan benar"));
+        if (end + 1 >= s_.size() || s_[end + 1] != quote) {
+            t.text = s_.substr(pos_, end - pos_);
+            pos_ = end + 1;
+            return Unit{};
+        }
+        auto text = std::make_shared<std::string>();
         for (;;) {
-            size_t end = s_.find(quote, pos_);
-            if (end == std::string_view::npos) return Err(std::string("String SQL tidak ditutup dengan benar"));
-            text.append(s_.substr(pos_, end - pos_));
+            text->append(s_.substr(pos_, end - pos_));
             pos_ = end + 1;
             if (pos_ < s_.size() && s_[pos_] == quote) {
-                text += quote;
+                *text += quote;
                 ++pos_;
+                end = s_.find(quote, pos_);
+                if (end == std::string_view::npos) return Err(std::string("String SQL tidak ditutup dengan benar"));
                 continue;
             }
             break;
         }
+        t.text = *text;
+        t.unescaped = std::move(text);
         return Unit{};
     }
 
@@ -421,10 +432,11 @@ private:
         SqlToken& t = push(Tok::Ident);
         size_t chars = ascii ? key.size() : utf8_length(key);
         if (chars > 1 && chars <= kLongestKeyword) {
-            if (const WordMeaning* meaning = keyword_table().find(key, hash)) {
+            if (const KeywordTable::Slot* slot = keyword_table().find(key, hash)) {
+                const WordMeaning* meaning = &slot->meaning;
                 switch (meaning->what) {
                     case WordMeaning::Keyword: t.kind = meaning->kind; break;
-                    case WordMeaning::UpperIdent: t.text.assign(key); break;
+                    case WordMeaning::UpperIdent: t.text = slot->word; break;
                     case WordMeaning::True:
                     case WordMeaning::False:
                         t.kind = Tok::BooleanLit;
@@ -434,7 +446,7 @@ private:
                 return;
             }
         }
-        t.text.assign(w);
+        t.text = w;
     }
 
     std::string_view s_;

@@ -33,7 +33,7 @@ Result<std::optional<OnConflict>, std::string> parse_on_conflict(ParserState& st
         oc.do_update = true;
         skip_if(st, Tok::Set);
         while (next_is(st, Tok::Ident)) {
-            std::string col = st.tokens[st.pos].text;
+            std::string col(st.tokens[st.pos].text);
             if (!next_is(st, Tok::Equal, 1)) return fail("Diharapkan '=' pada DO UPDATE SET");
             st.pos += 2;
             SqlExpr v = TRY(parse_primary(st));
@@ -83,7 +83,7 @@ PResult parse_insert(ParserState& st) {
     skip_if(st, Tok::Into);
     const SqlToken* t = peek(st);
     if (!t || t->kind != Tok::Ident) return fail("Diharapkan nama tabel pada klausa INSERT INTO / SISIP_KE");
-    std::string table = t->text;
+    std::string table(t->text);
     ++st.pos;
     std::vector<std::string> cols = insert_columns(st);
     if (at_end(st)) return fail("Diharapkan kata kunci VALUES / NILAI");
@@ -123,7 +123,7 @@ PResult parse_insert_or_ignore(ParserState& st) {
         do {
             ++st.pos;
             if (at_end(st)) break;
-            if (next_is(st, Tok::Ident)) ins.columns.push_back(st.tokens[st.pos++].text);
+            if (next_is(st, Tok::Ident)) ins.columns.emplace_back(st.tokens[st.pos++].text);
             else if (next_is(st, Tok::RightParen)) break;
         } while (next_is(st, Tok::Comma));
         skip_if(st, Tok::RightParen);
@@ -190,7 +190,7 @@ PResult parse_truncate(ParserState& st) {
     const SqlToken* t = peek(st);
     if (!t || t->kind != Tok::Ident) return fail("Diharapkan nama tabel setelah TRUNCATE TABLE");
     ++st.pos;
-    return SqlStatement{TruncateTable{t->text}};
+    return SqlStatement{TruncateTable{std::string(t->text)}};
 }
 
 }  // namespace tarvo::db::parse

@@ -403,7 +403,7 @@ Result<Unit, std::string> read_primary(ParserState& st, SqlExpr& out) {
     if (nest.too_deep()) return fail(kTooDeep);
     switch (t->kind) {
         case Tok::Null: ++st.pos; literal_in_place(out, std::monostate{}); return Unit{};
-        case Tok::StringLit: ++st.pos; literal_in_place(out, t->text); return Unit{};
+        case Tok::StringLit: ++st.pos; literal_in_place(out, std::string(t->text)); return Unit{};
         case Tok::NumberLit: {
             ++st.pos;
             double x = t->number;
@@ -502,7 +502,7 @@ std::optional<std::string> parse_alias_name(ParserState& st) {
     if (!t) return std::nullopt;
     const char* word = nullptr;
     switch (t->kind) {
-        case Tok::Ident: ++st.pos; return t->text;
+        case Tok::Ident: ++st.pos; return std::string(t->text);
         case Tok::Where: word = "where"; break;
         case Tok::Values: word = "nilai"; break;
         case Tok::Set: word = "atur"; break;

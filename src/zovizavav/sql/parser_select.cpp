@@ -196,7 +196,7 @@ PResult parse_with(ParserState& st) {
     for (;;) {
         const SqlToken* t = peek(st);
         if (!t || t->kind != Tok::Ident) return fail("Diharapkan nama CTE setelah WITH / DENGAN");
-        std::string name = t->text;
+        std::string name(t->text);
         ++st.pos;
         if (is_as_word(st)) ++st.pos;
         if (!skip_if(st, Tok::LeftParen)) return fail("Diharapkan '(' sebelum kueri CTE");
