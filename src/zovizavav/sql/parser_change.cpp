@@ -12,7 +12,9 @@ namespace tarvo::db::parse {
 
 namespace {
 
-Result<std::optional<OnConflict>, std::string> parse_on_conflict(ParserState& st) {
+// ON CONFLICT ... read into `out`, left empty when the clause is absent or
+// ends without DO UPDATE or DO NOTHING.
+Result<Unit, std::string> read_on_conflict(ParserState& st, std::optional<OnConflict>& out) {
     if ((next_is(st, Tok::On) || next_is(st, Tok::If)) && next_is(st, Tok::Conflict, 1)) {
         st.pos += 2;
     } else if (next_is(st, Tok::Conflict)) {
@@ -21,7 +23,7 @@ Result<std::optional<OnConflict>, std::string> parse_on_conflict(ParserState& st
                next_is_word(st, "PADA_KONFLIK")) {
         ++st.pos;
     } else {
-        return std::optional<OnConflict>{};
+        return Unit{};
     }
     OnConflict oc;
     if (skip_if(st, Tok::LeftParen)) {
@@ -40,10 +42,11 @@ Result<std::optional<OnConflict>, std::string> parse_on_conflict(ParserState& st
             oc.assignments.emplace_back(std::move(col), std::move(v));
             if (!skip_if(st, Tok::Comma)) break;
         }
-        return std::optional<OnConflict>(std::move(oc));
+        out = std::move(oc);
+        return Unit{};
     }
-    if (skip_if(st, Tok::Nothing)) return std::optional<OnConflict>(OnConflict{});
-    return std::optional<OnConflict>{};
+    if (skip_if(st, Tok::Nothing)) out.emplace();
+    return Unit{};
 }
 
 // ( name, ... ) after an INSERT's table; a name the reader refuses ends it.
@@ -93,8 +96,8 @@ PResult parse_insert(ParserState& st) {
             ins.table = std::move(table);
             ins.columns = std::move(cols);
             TRY(read_operands(st, ins.values));
-            ins.on_conflict = TRY(parse_on_conflict(st));
-            ins.returning = TRY(parse_returning(st));
+            TRY(read_on_conflict(st, ins.on_conflict));
+            TRY(read_returning(st, ins.returning));
             return Unit{};
         });
     }
@@ -103,8 +106,8 @@ PResult parse_insert(ParserState& st) {
             ins.table = std::move(table);
             ins.columns = std::move(cols);
             ins.select = StmtBox(TRY(parse_select(st)));
-            ins.returning = TRY(parse_returning(st));
-            ins.on_conflict = TRY(parse_on_conflict(st));
+            TRY(read_returning(st, ins.returning));
+            TRY(read_on_conflict(st, ins.on_conflict));
             return Unit{};
         });
     }
@@ -165,7 +168,7 @@ PResult parse_update(ParserState& st) {
             if (!skip_if(st, Tok::Comma)) break;
         }
         if (skip_if(st, Tok::Where)) TRY(read_condition(st, up.where_clause));
-        up.returning = TRY(parse_returning(st));
+        TRY(read_returning(st, up.returning));
         return Unit{};
     });
 }
@@ -179,7 +182,7 @@ PResult parse_delete(ParserState& st) {
     return read_in_place<Delete>([&](Delete& del) -> Result<Unit, std::string> {
         del.table = t->text;
         if (skip_if(st, Tok::Where)) TRY(read_condition(st, del.where_clause));
-        del.returning = TRY(parse_returning(st));
+        TRY(read_returning(st, del.returning));
         return Unit{};
     });
 }

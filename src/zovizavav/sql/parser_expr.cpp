@@ -482,9 +482,9 @@ SResult parse_column_name(ParserState& st) {
     return name;
 }
 
-Result<Returning, std::string> parse_returning(ParserState& st) {
-    if (!skip_if(st, Tok::Returning)) return Returning{};
-    std::vector<SqlExpr> items;
+Result<Unit, std::string> read_returning(ParserState& st, Returning& out) {
+    if (!skip_if(st, Tok::Returning)) return Unit{};
+    std::vector<SqlExpr>& items = out.emplace();
     while (!at_end(st)) {
         if (skip_if(st, Tok::Asterisk)) items.push_back(SqlExpr::wildcard());
         else items.push_back(TRY(parse_expr(st)));
@@ -494,7 +494,7 @@ Result<Returning, std::string> parse_returning(ParserState& st) {
         }
         break;
     }
-    return Returning{std::move(items)};
+    return Unit{};
 }
 
 std::optional<std::string> parse_alias_name(ParserState& st) {

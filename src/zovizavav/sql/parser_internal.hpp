@@ -12,11 +12,13 @@ using PResult = Result<SqlStatement, std::string>;
 using EResult = Result<SqlExpr, std::string>;
 using SResult = Result<std::string, std::string>;
 
-inline bool at_end(const ParserState& st) { return st.pos >= st.tokens.size(); }
-inline const SqlToken* peek(const ParserState& st, size_t ahead = 0) {
+// The cursor's readers run for nearly every token: always inlined, as the
+// compiler left them calls.
+[[gnu::always_inline]] inline bool at_end(const ParserState& st) { return st.pos >= st.tokens.size(); }
+[[gnu::always_inline]] inline const SqlToken* peek(const ParserState& st, size_t ahead = 0) {
     return st.pos + ahead < st.tokens.size() ? &st.tokens[st.pos + ahead] : nullptr;
 }
-inline bool next_is(const ParserState& st, Tok k, size_t ahead = 0) {
+[[gnu::always_inline]] inline bool next_is(const ParserState& st, Tok k, size_t ahead = 0) {
     const SqlToken* t = peek(st, ahead);
     return t && t->kind == k;
 }
@@ -25,7 +27,7 @@ inline bool next_is_word(const ParserState& st, std::string_view word, size_t ah
     const SqlToken* t = peek(st, ahead);
     return t && t->kind == Tok::Ident && eq_ignore_ascii_case(t->text, word);
 }
-inline bool skip_if(ParserState& st, Tok k) {
+[[gnu::always_inline]] inline bool skip_if(ParserState& st, Tok k) {
     if (!next_is(st, k)) return false;
     ++st.pos;
     return true;
@@ -83,7 +85,8 @@ Result<Unit, std::string> read_condition(ParserState& st, std::optional<SqlExpr>
 SResult parse_column_name(ParserState& st);
 // The same name read into `name`.
 Result<Unit, std::string> read_column_name(ParserState& st, std::string& name);
-Result<Returning, std::string> parse_returning(ParserState& st);
+// RETURNING ... read into `out`, an empty one; left empty without RETURNING.
+Result<Unit, std::string> read_returning(ParserState& st, Returning& out);
 std::optional<std::string> parse_alias_name(ParserState& st);
 
 // Statement readers (parser_select.cpp, parser_change.cpp, parser_schema.cpp).
