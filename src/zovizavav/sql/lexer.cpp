@@ -379,14 +379,19 @@ private:
     }
 
     Result<Unit, std::string> number() {
-        size_t start = pos_;
-        if (s_[pos_] == '-') ++pos_;
+        const size_t start = pos_;
+        const char* const text = s_.data();
+        const size_t size = s_.size();
+        size_t at = start;
+        if (text[at] == '-') ++at;
         int dots = 0;
-        while (pos_ < s_.size() && ((s_[pos_] >= '0' && s_[pos_] <= '9') || s_[pos_] == '.')) {
-            if (s_[pos_] == '.') ++dots;
-            ++pos_;
+        for (; at < size; ++at) {
+            char c = text[at];
+            if (c == '.') ++dots;
+            else if (c < '0' || c > '9') break;
         }
-        std::string_view taken = s_.substr(start, pos_ - start);
+        pos_ = at;
+        std::string_view taken = s_.substr(start, at - start);
         if (dots > 1) return Err(fmt::format("Gagal mengurai angka '{}': invalid float literal", taken));
         push(Tok::NumberLit).number = number_value(taken, dots == 0);
         return Unit{};
@@ -420,33 +425,35 @@ private:
             pos_ += char_length(pos_);
         }
         std::string_view w = s_.substr(start, pos_ - start);
-        std::string up;
-        std::string_view key;
-        if (ascii && w.size() <= kLongestKeyword) {
-            key = std::string_view(buf, w.size());
-        } else {
-            up = upper(w);
-            key = up;
-            hash = fnv1a(key);
-        }
         SqlToken& t = push(Tok::Ident);
-        size_t chars = ascii ? key.size() : utf8_length(key);
-        if (chars > 1 && chars <= kLongestKeyword) {
-            if (const KeywordTable::Slot* slot = keyword_table().find(key, hash)) {
-                const WordMeaning* meaning = &slot->meaning;
-                switch (meaning->what) {
-                    case WordMeaning::Keyword: t.kind = meaning->kind; break;
-                    case WordMeaning::UpperIdent: t.text = slot->word; break;
-                    case WordMeaning::True:
-                    case WordMeaning::False:
-                        t.kind = Tok::BooleanLit;
-                        t.boolean = meaning->what == WordMeaning::True;
-                        break;
-                }
-                return;
-            }
-        }
+        if (!ascii || w.size() > kLongestKeyword) return unusual_word(t, w, ascii);
+        if (w.size() < 2 || !take_meaning(t, std::string_view(buf, w.size()), hash)) t.text = w;
+    }
+
+    // A word with other than ASCII characters or longer than any keyword: its
+    // upper-case form is built to look it up.
+    [[gnu::noinline]] static void unusual_word(SqlToken& t, std::string_view w, bool ascii) {
+        std::string up = upper(w);
+        size_t chars = ascii ? up.size() : utf8_length(up);
+        if (chars > 1 && chars <= kLongestKeyword && take_meaning(t, up, fnv1a(up))) return;
         t.text = w;
+    }
+
+    // Gives the word token `t` the meaning of its upper-case form `key`, whose
+    // fnv1a hash is `hash`; false when the form is no keyword.
+    static bool take_meaning(SqlToken& t, std::string_view key, uint32_t hash) {
+        const KeywordTable::Slot* slot = keyword_table().find(key, hash);
+        if (!slot) return false;
+        switch (slot->meaning.what) {
+            case WordMeaning::Keyword: t.kind = slot->meaning.kind; break;
+            case WordMeaning::UpperIdent: t.text = slot->word; break;
+            case WordMeaning::True:
+            case WordMeaning::False:
+                t.kind = Tok::BooleanLit;
+                t.boolean = slot->meaning.what == WordMeaning::True;
+                break;
+        }
+        return true;
     }
 
     std::string_view s_;
