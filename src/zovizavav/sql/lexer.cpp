@@ -263,9 +263,9 @@ double number_value(std::string_view text, bool whole) {
 
 class Lexer {
 public:
-    explicit Lexer(std::string_view s) : s_(s) {}
+    Lexer(std::string_view s, std::vector<SqlToken>& out) : s_(s), out_(out) {}
 
-    Result<std::vector<SqlToken>, std::string> run() {
+    Result<Unit, std::string> run() {
         out_.reserve(s_.size() / 4 + 8);
         while (pos_ < s_.size()) {
             // ASCII blanks, words, numerals, quotes and the one-character
@@ -304,7 +304,7 @@ public:
                 return Err(fmt::format("Karakter tak dikenal pada SQL: '{}'", ch));
             }
         }
-        return std::move(out_);
+        return Unit{};
     }
 
 private:
@@ -458,7 +458,7 @@ private:
 
     std::string_view s_;
     size_t pos_ = 0;
-    std::vector<SqlToken> out_;
+    std::vector<SqlToken>& out_;
 };
 
 }  // namespace
@@ -479,6 +479,14 @@ std::string token_debug(const SqlToken& t) {
     }
 }
 
-Result<std::vector<SqlToken>, std::string> sql_tokenize(std::string_view sql) { return Lexer(sql).run(); }
+Result<Unit, std::string> sql_tokenize_into(std::string_view sql, std::vector<SqlToken>& out) {
+    return Lexer(sql, out).run();
+}
+
+Result<std::vector<SqlToken>, std::string> sql_tokenize(std::string_view sql) {
+    std::vector<SqlToken> tokens;
+    TRY(sql_tokenize_into(sql, tokens));
+    return tokens;
+}
 
 }  // namespace tarvo::db

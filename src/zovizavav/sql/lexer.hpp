@@ -59,5 +59,8 @@ inline Result<std::vector<SqlToken>, std::string> sql_tokenize(const char* sql) 
 }
 // The tokens view the text: a text that dies with the call is refused.
 Result<std::vector<SqlToken>, std::string> sql_tokenize(std::string&& sql) = delete;
+// The same tokens read into `out`, an empty list (whose room a caller reading
+// many texts reuses); on an error `out` holds the tokens before it.
+Result<Unit, std::string> sql_tokenize_into(std::string_view sql, std::vector<SqlToken>& out);
 
 }  // namespace tarvo::db

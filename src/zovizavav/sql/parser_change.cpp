@@ -12,6 +12,13 @@ namespace tarvo::db::parse {
 
 namespace {
 
+// Whether the token at the cursor may open ON CONFLICT: most statements end
+// without one, and this spares them the reader.
+bool may_open_on_conflict(const ParserState& st) {
+    const SqlToken* t = peek(st);
+    return t && (t->kind == Tok::On || t->kind == Tok::If || t->kind == Tok::Conflict || t->kind == Tok::Ident);
+}
+
 // ON CONFLICT ... read into `out`, left empty when the clause is absent or
 // ends without DO UPDATE or DO NOTHING.
 Result<Unit, std::string> read_on_conflict(ParserState& st, std::optional<OnConflict>& out) {
@@ -96,7 +103,7 @@ PResult parse_insert(ParserState& st) {
             ins.table = std::move(table);
             ins.columns = std::move(cols);
             TRY(read_operands(st, ins.values));
-            TRY(read_on_conflict(st, ins.on_conflict));
+            if (may_open_on_conflict(st)) TRY(read_on_conflict(st, ins.on_conflict));
             TRY(read_returning(st, ins.returning));
             return Unit{};
         });
@@ -107,7 +114,7 @@ PResult parse_insert(ParserState& st) {
             ins.columns = std::move(cols);
             ins.select = StmtBox(TRY(parse_select(st)));
             TRY(read_returning(st, ins.returning));
-            TRY(read_on_conflict(st, ins.on_conflict));
+            if (may_open_on_conflict(st)) TRY(read_on_conflict(st, ins.on_conflict));
             return Unit{};
         });
     }
