@@ -391,6 +391,8 @@ Result<Unit, std::string> read_condition(ParserState& st, std::optional<SqlExpr>
 
 EResult parse_additive(ParserState& st) { return read_to_result(st, read_additive); }
 
+Result<Unit, std::string> read_additive_in_place(ParserState& st, SqlExpr& out) { return read_additive(st, out); }
+
 EResult parse_primary(ParserState& st) { return read_to_result(st, read_primary); }
 
 // Literals and column names, the operands of nearly every statement, are

@@ -77,6 +77,8 @@ private:
 // Expression readers (parser_expr.cpp).
 EResult parse_expr(ParserState& st);
 EResult parse_additive(ParserState& st);
+// The same operand read into `out`, a node fresh from its default constructor.
+Result<Unit, std::string> read_additive_in_place(ParserState& st, SqlExpr& out);
 EResult parse_primary(ParserState& st);
 // The same operand read into `out`, a node fresh from its default constructor.
 Result<Unit, std::string> read_primary(ParserState& st, SqlExpr& out);
