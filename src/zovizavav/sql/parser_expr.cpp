@@ -323,6 +323,24 @@ EResult parse_case(ParserState& st) {
     }
 }
 
+// The function a word written without parentheses calls (NOW, CURRENT_DATE),
+// or null.  Only words of those lengths are compared: most words are names.
+const char* fixed_call_name(std::string_view word) {
+    switch (word.size()) {
+        case 3:
+        case 8:
+            if (eq_ignore_ascii_case(word, "now") || eq_ignore_ascii_case(word, "sekarang")) return "NOW";
+            if (eq_ignore_ascii_case(word, "hari_ini")) return "CURRENT_DATE";
+            return nullptr;
+        case 12:
+        case 16:
+            if (eq_ignore_ascii_case(word, "current_date") || eq_ignore_ascii_case(word, "tanggal_sekarang"))
+                return "CURRENT_DATE";
+            return nullptr;
+        default: return nullptr;
+    }
+}
+
 // A call, CAST, a fixed call (NOW, CURRENT_DATE) or a column name, into
 // `out`; a column name is made in place.
 Result<Unit, std::string> read_identifier_form(ParserState& st, SqlExpr& out) {
@@ -366,16 +384,12 @@ Result<Unit, std::string> read_identifier_form(ParserState& st, SqlExpr& out) {
         out = TRY(finish_call(st, std::move(name), std::move(args)));
         return Unit{};
     }
-    auto fixed_call = [&](const char* name) -> Result<Unit, std::string> {
+    if (const char* name = fixed_call_name(t.text)) {
         ++st.pos;
         out.kind = ExprKind::FunctionCall;
         out.text = name;
         return Unit{};
-    };
-    if (eq_ignore_ascii_case(t.text, "now") || eq_ignore_ascii_case(t.text, "sekarang")) return fixed_call("NOW");
-    if (eq_ignore_ascii_case(t.text, "current_date") || eq_ignore_ascii_case(t.text, "hari_ini") ||
-        eq_ignore_ascii_case(t.text, "tanggal_sekarang"))
-        return fixed_call("CURRENT_DATE");
+    }
     TRY(read_column_name(st, out.text));
     out.become_column();
     return Unit{};
