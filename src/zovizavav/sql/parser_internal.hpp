@@ -34,13 +34,20 @@ inline bool next_is_word(const ParserState& st, std::string_view word, size_t ah
 }
 inline ErrValue<std::string> fail(std::string msg) { return Err(std::move(msg)); }
 
+// Converts to an empty statement of kind S: a result made from it builds the
+// statement in its own storage instead of building one and moving it in.
+template <class S>
+struct EmptyStatement {
+    operator SqlStatement() const { return SqlStatement{StatementVariant(std::in_place_type<S>)}; }
+};
+
 // A statement of kind S read by `read(S&)` straight into the result handed
 // back.  Statements are large (the variant is the size of a SELECT with every
 // clause), and moving one from a local into its result and up through the
 // readers cost as much as reading it.
 template <class S, class Read>
 PResult read_in_place(Read read) {
-    PResult out{S{}};
+    PResult out{EmptyStatement<S>{}};
     Result<Unit, std::string> done = read(std::get<S>(out.value().v));
     if (!done) out = Err(done.release_error());
     return out;
