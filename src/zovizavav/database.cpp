@@ -36,10 +36,27 @@ Result<std::shared_ptr<Database>, std::string> db_open(const std::string& path) 
 
 QueryResult db_execute_sql(Database& db, std::string_view sql) { return db_run_sql(db, sql).result; }
 
+namespace {
+
+// The token list of the statement this thread reads, its room kept from one
+// statement to the next; emptied before the statement runs, which may read
+// others.  A list grown past this many tokens is given back.
+constexpr size_t kKeptTokens = 4096;
+thread_local std::vector<SqlToken> statement_tokens;
+
+Result<SqlStatement, std::string> read_statement(std::string_view sql) {
+    std::vector<SqlToken>& tokens = statement_tokens;
+    auto read = sql_tokenize_into(sql, tokens);
+    Result<SqlStatement, std::string> stmt = read ? sql_parse_top(tokens) : Err(read.release_error());
+    tokens.clear();
+    if (tokens.capacity() > kKeptTokens) std::vector<SqlToken>().swap(tokens);
+    return stmt;
+}
+
+}  // namespace
+
 SqlRun db_run_sql(Database& db, std::string_view sql) {
-    auto tokens = sql_tokenize(sql);
-    if (!tokens) return {QueryResult::error(tokens.release_error())};
-    auto stmt = sql_parse_top(tokens.value());
+    auto stmt = read_statement(sql);
     if (!stmt) return {QueryResult::error(stmt.release_error())};
     SqlRun run;
     run.kind = statement_kind_name(stmt.value());

@@ -1,8 +1,11 @@
 // Deep copies, names and debug texts of the syntax tree.
 #include "zovizavav/sql/ast.hpp"
 
+#include <cstring>
+
 #include <fmt/format.h>
 
+#include "base/fnv.hpp"
 #include "base/utf8.hpp"
 
 namespace tarvo::db {
@@ -31,9 +34,64 @@ SqlExpr SqlExpr::literal(DbValue v) {
 }
 
 void SqlExpr::become_column(std::string name) {
-    kind = ExprKind::Column;
-    key = column_key(upper(name));
     text = std::move(name);
+    become_column();
+}
+
+namespace {
+
+// The column keys of the short names this thread read last, by the fnv1a hash
+// of their upper-case form: statements mostly name the columns the ones
+// before them named, and a key from the interner costs a lock.  A name's key
+// never changes (the interner only grows), so an entry never goes stale.
+struct ColumnKeyCache {
+    static constexpr size_t kNameSize = 24;
+    static constexpr size_t kEntries = 64;
+    struct Entry {
+        Symbol key = kNoSymbol;
+        uint8_t length = 0;
+        char name[kNameSize];
+    };
+    Entry entries[kEntries];
+
+    Symbol key_of(std::string_view upper_name, uint32_t hash) {
+        Entry& e = entries[hash & (kEntries - 1)];
+        if (e.key != kNoSymbol && e.length == upper_name.size() &&
+            std::memcmp(e.name, upper_name.data(), upper_name.size()) == 0)
+            return e.key;
+        e.key = column_key(upper_name);
+        e.length = static_cast<uint8_t>(upper_name.size());
+        std::memcpy(e.name, upper_name.data(), upper_name.size());
+        return e.key;
+    }
+};
+
+thread_local ColumnKeyCache column_keys;
+
+}  // namespace
+
+void SqlExpr::become_column() {
+    kind = ExprKind::Column;
+    // Short ASCII names, nearly all names, are upper-cased on the stack.
+    constexpr size_t kShortName = 64;
+    if (text.size() <= kShortName) {
+        char buf[kShortName];
+        bool ascii = true;
+        uint32_t hash = kFnv1aStart;
+        for (size_t i = 0; i < text.size(); ++i) {
+            char c = text[i];
+            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+            buf[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+            hash = fnv1a_step(hash, buf[i]);
+        }
+        if (ascii) {
+            std::string_view upper_name(buf, text.size());
+            key = upper_name.size() <= ColumnKeyCache::kNameSize ? column_keys.key_of(upper_name, hash)
+                                                                 : column_key(upper_name);
+            return;
+        }
+    }
+    key = column_key(upper(text));
 }
 
 void SqlExpr::become_literal(DbValue v) {

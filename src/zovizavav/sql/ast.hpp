@@ -82,6 +82,8 @@ struct SqlExpr {
     // The same nodes made in place, from a node fresh from its default
     // constructor.
     void become_column(std::string name);
+    // A column named by `text`, already in place.
+    void become_column();
     void become_literal(DbValue v);
     static SqlExpr binary(SqlExpr&& l, SqlBinaryOp op, SqlExpr&& r);
     static SqlExpr wildcard() { return SqlExpr{}; }

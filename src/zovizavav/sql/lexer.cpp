@@ -4,6 +4,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -44,19 +45,19 @@ public:
         }
         slots_[i] = {word, meaning};
     }
-    const WordMeaning* find(std::string_view word, uint32_t hash) const {
+    struct Slot {
+        std::string_view word;
+        WordMeaning meaning{};
+    };
+    const Slot* find(std::string_view word, uint32_t hash) const {
         for (size_t i = hash & (kSlots - 1); !slots_[i].word.empty(); i = (i + 1) & (kSlots - 1))
-            if (slots_[i].word == word) return &slots_[i].meaning;
+            if (slots_[i].word == word) return &slots_[i];
         return nullptr;
     }
 
 private:
     // A power of two, about three times the number of words.
     static constexpr size_t kSlots = 1024;
-    struct Slot {
-        std::string_view word;
-        WordMeaning meaning{};
-    };
     Slot slots_[kSlots];
 };
 
@@ -207,6 +208,36 @@ constexpr auto kWordUpper = [] {
     return upper;
 }();
 
+// How the main loop treats a byte: Other goes through the general tests.
+enum class ByteClass : uint8_t { Other, Blank, Word, Digit, Quote, Single };
+
+constexpr auto kByteClass = [] {
+    std::array<ByteClass, 256> cls{};
+    for (int b = 0x09; b <= 0x0D; ++b) cls[static_cast<size_t>(b)] = ByteClass::Blank;
+    cls[' '] = ByteClass::Blank;
+    for (int b = 0; b < 0x80; ++b)
+        if (is_ascii_letter(static_cast<char32_t>(b))) cls[static_cast<size_t>(b)] = ByteClass::Word;
+    cls['_'] = cls[':'] = ByteClass::Word;
+    for (int b = '0'; b <= '9'; ++b) cls[static_cast<size_t>(b)] = ByteClass::Digit;
+    cls['\''] = cls['"'] = ByteClass::Quote;
+    for (char c : {'=', '(', ')', '*', '+', ',', '.', ';'}) cls[static_cast<unsigned char>(c)] = ByteClass::Single;
+    return cls;
+}();
+
+// The token of each Single byte.
+constexpr auto kSingleToken = [] {
+    std::array<Tok, 256> tok{};
+    tok['='] = Tok::Equal;
+    tok['('] = Tok::LeftParen;
+    tok[')'] = Tok::RightParen;
+    tok['*'] = Tok::Asterisk;
+    tok['+'] = Tok::Plus;
+    tok[','] = Tok::Comma;
+    tok['.'] = Tok::Dot;
+    tok[';'] = Tok::Semicolon;
+    return tok;
+}();
+
 bool continues_word(char32_t c) {
     if (c < 0x80) return continues_ascii_word(c);
     return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
@@ -232,24 +263,21 @@ double number_value(std::string_view text, bool whole) {
 
 class Lexer {
 public:
-    explicit Lexer(std::string_view s) : s_(s) {}
+    Lexer(std::string_view s, std::vector<SqlToken>& out) : s_(s), out_(out) {}
 
-    Result<std::vector<SqlToken>, std::string> run() {
+    Result<Unit, std::string> run() {
         out_.reserve(s_.size() / 4 + 8);
         while (pos_ < s_.size()) {
-            // Plain ASCII blanks, words and numerals skip the general tests.
+            // ASCII blanks, words, numerals, quotes and the one-character
+            // tokens that need no look-ahead skip the general tests.
             auto b = static_cast<unsigned char>(s_[pos_]);
-            if (b == ' ' || b == '\n' || b == '\t') {
-                ++pos_;
-                continue;
-            }
-            if (is_ascii_letter(b) || b == '_') {
-                word();
-                continue;
-            }
-            if (is_ascii_digit(b)) {
-                TRY(number());
-                continue;
+            switch (kByteClass[b]) {
+                case ByteClass::Blank: ++pos_; continue;
+                case ByteClass::Word: word(); continue;
+                case ByteClass::Digit: TRY(number()); continue;
+                case ByteClass::Quote: TRY(string_literal(static_cast<char>(b))); continue;
+                case ByteClass::Single: ++pos_; push(kSingleToken[b]); continue;
+                case ByteClass::Other: break;
             }
             char32_t c = peek(0);
             char32_t d = peek_next();
@@ -257,22 +285,17 @@ public:
                 advance();
             } else if ((c == '-' && d == '-') || (c == '/' && d == '/')) {
                 while (pos_ < s_.size() && s_[pos_] != '\n') ++pos_;
-            } else if (c == '\'' || c == '"') {
-                TRY(string_literal(static_cast<char>(c)));
             } else if ((c == '!' && d == '=') || (c == '<' && d == '>')) {
                 two(Tok::NotEqual);
             } else if (c == '<' && d == '=') {
                 two(Tok::LessEqual);
             } else if (c == '>' && d == '=') {
                 two(Tok::GreaterEqual);
-            } else if (c == '<' || c == '>' || c == '=' || c == '(' || c == ')' || c == '*' || c == '+' || c == ',' ||
-                       c == '.' || c == '/' || c == ';') {
+            } else if (c == '<' || c == '>' || c == '/') {
                 one(c);
             } else if (c == '-') {
                 if (is_ascii_digit(d) && !after_operand()) TRY(number());
                 else one(c);
-            } else if (is_ascii_digit(c)) {
-                TRY(number());
             } else if (starts_word(c)) {
                 word();
             } else {
@@ -281,7 +304,7 @@ public:
                 return Err(fmt::format("Karakter tak dikenal pada SQL: '{}'", ch));
             }
         }
-        return std::move(out_);
+        return Unit{};
     }
 
 private:
@@ -315,15 +338,7 @@ private:
         switch (c) {
             case '<': push(Tok::LessThan); break;
             case '>': push(Tok::GreaterThan); break;
-            case '=': push(Tok::Equal); break;
-            case '(': push(Tok::LeftParen); break;
-            case ')': push(Tok::RightParen); break;
-            case '*': push(Tok::Asterisk); break;
-            case '+': push(Tok::Plus); break;
-            case ',': push(Tok::Comma); break;
-            case '.': push(Tok::Dot); break;
             case '/': push(Tok::Slash); break;
-            case ';': push(Tok::Semicolon); break;
             default: push(Tok::Minus);
         }
     }
@@ -333,53 +348,75 @@ private:
         return k == Tok::Ident || k == Tok::StringLit || k == Tok::NumberLit || k == Tok::RightParen;
     }
 
-    // A doubled quote inside a literal stands for one quote character.
+    // A doubled quote inside a literal stands for one quote character; a
+    // literal without one views the SQL text.
     Result<Unit, std::string> string_literal(char quote) {
         ++pos_;
-        std::string& text = push(Tok::StringLit).text;
+        SqlToken& t = push(Tok::StringLit);
+        size_t end = s_.find(quote, pos_);
+        if (end == std::string_view::npos) return Err(std::string("String SQL tidak ditutup dengan benar"));
+        if (end + 1 >= s_.size() || s_[end + 1] != quote) {
+            t.text = s_.substr(pos_, end - pos_);
+            pos_ = end + 1;
+            return Unit{};
+        }
+        auto text = std::make_shared<std::string>();
         for (;;) {
-            size_t end = s_.find(quote, pos_);
-            if (end == std::string_view::npos) return Err(std::string("String SQL tidak ditutup dengan benar"));
-            text.append(s_.substr(pos_, end - pos_));
+            text->append(s_.substr(pos_, end - pos_));
             pos_ = end + 1;
             if (pos_ < s_.size() && s_[pos_] == quote) {
-                text += quote;
+                *text += quote;
                 ++pos_;
+                end = s_.find(quote, pos_);
+                if (end == std::string_view::npos) return Err(std::string("String SQL tidak ditutup dengan benar"));
                 continue;
             }
             break;
         }
+        t.text = *text;
+        t.unescaped = std::move(text);
         return Unit{};
     }
 
     Result<Unit, std::string> number() {
-        size_t start = pos_;
-        if (s_[pos_] == '-') ++pos_;
+        const size_t start = pos_;
+        const char* const text = s_.data();
+        const size_t size = s_.size();
+        size_t at = start;
+        if (text[at] == '-') ++at;
         int dots = 0;
-        while (pos_ < s_.size() && ((s_[pos_] >= '0' && s_[pos_] <= '9') || s_[pos_] == '.')) {
-            if (s_[pos_] == '.') ++dots;
-            ++pos_;
+        for (; at < size; ++at) {
+            char c = text[at];
+            if (c == '.') ++dots;
+            else if (c < '0' || c > '9') break;
         }
-        std::string_view taken = s_.substr(start, pos_ - start);
+        pos_ = at;
+        std::string_view taken = s_.substr(start, at - start);
         if (dots > 1) return Err(fmt::format("Gagal mengurai angka '{}': invalid float literal", taken));
         push(Tok::NumberLit).number = number_value(taken, dots == 0);
         return Unit{};
     }
 
     void word() {
-        size_t start = pos_;
+        const size_t start = pos_;
         // ASCII words, nearly all words, are upper-cased on the stack and
-        // hashed for the keyword lookup as they are read.
+        // hashed for the keyword lookup as they are read; the rest of a word
+        // too long to be a keyword is only skipped.
         char buf[kLongestKeyword];
         uint32_t hash = kFnv1aStart;
-        for (; pos_ < s_.size(); ++pos_) {
-            char up = kWordUpper[static_cast<unsigned char>(s_[pos_])];
+        const char* const text = s_.data();
+        const size_t size = s_.size();
+        const size_t key_end = std::min(size, start + kLongestKeyword);
+        size_t at = start;
+        for (; at < key_end; ++at) {
+            char up = kWordUpper[static_cast<unsigned char>(text[at])];
             if (!up) break;
-            if (size_t i = pos_ - start; i < kLongestKeyword) {
-                buf[i] = up;
-                hash = fnv1a_step(hash, up);
-            }
+            buf[at - start] = up;
+            hash = fnv1a_step(hash, up);
         }
+        if (at == key_end)
+            while (at < size && kWordUpper[static_cast<unsigned char>(text[at])]) ++at;
+        pos_ = at;
         bool ascii = true;
         while (pos_ < s_.size()) {
             char32_t c = char_at(pos_);
@@ -388,37 +425,40 @@ private:
             pos_ += char_length(pos_);
         }
         std::string_view w = s_.substr(start, pos_ - start);
-        std::string up;
-        std::string_view key;
-        if (ascii && w.size() <= kLongestKeyword) {
-            key = std::string_view(buf, w.size());
-        } else {
-            up = upper(w);
-            key = up;
-            hash = fnv1a(key);
-        }
         SqlToken& t = push(Tok::Ident);
-        size_t chars = ascii ? key.size() : utf8_length(key);
-        if (chars > 1 && chars <= kLongestKeyword) {
-            if (const WordMeaning* meaning = keyword_table().find(key, hash)) {
-                switch (meaning->what) {
-                    case WordMeaning::Keyword: t.kind = meaning->kind; break;
-                    case WordMeaning::UpperIdent: t.text.assign(key); break;
-                    case WordMeaning::True:
-                    case WordMeaning::False:
-                        t.kind = Tok::BooleanLit;
-                        t.boolean = meaning->what == WordMeaning::True;
-                        break;
-                }
-                return;
-            }
+        if (!ascii || w.size() > kLongestKeyword) return unusual_word(t, w, ascii);
+        if (w.size() < 2 || !take_meaning(t, std::string_view(buf, w.size()), hash)) t.text = w;
+    }
+
+    // A word with other than ASCII characters or longer than any keyword: its
+    // upper-case form is built to look it up.
+    [[gnu::noinline]] static void unusual_word(SqlToken& t, std::string_view w, bool ascii) {
+        std::string up = upper(w);
+        size_t chars = ascii ? up.size() : utf8_length(up);
+        if (chars > 1 && chars <= kLongestKeyword && take_meaning(t, up, fnv1a(up))) return;
+        t.text = w;
+    }
+
+    // Gives the word token `t` the meaning of its upper-case form `key`, whose
+    // fnv1a hash is `hash`; false when the form is no keyword.
+    static bool take_meaning(SqlToken& t, std::string_view key, uint32_t hash) {
+        const KeywordTable::Slot* slot = keyword_table().find(key, hash);
+        if (!slot) return false;
+        switch (slot->meaning.what) {
+            case WordMeaning::Keyword: t.kind = slot->meaning.kind; break;
+            case WordMeaning::UpperIdent: t.text = slot->word; break;
+            case WordMeaning::True:
+            case WordMeaning::False:
+                t.kind = Tok::BooleanLit;
+                t.boolean = slot->meaning.what == WordMeaning::True;
+                break;
         }
-        t.text.assign(w);
+        return true;
     }
 
     std::string_view s_;
     size_t pos_ = 0;
-    std::vector<SqlToken> out_;
+    std::vector<SqlToken>& out_;
 };
 
 }  // namespace
@@ -439,6 +479,14 @@ std::string token_debug(const SqlToken& t) {
     }
 }
 
-Result<std::vector<SqlToken>, std::string> sql_tokenize(std::string_view sql) { return Lexer(sql).run(); }
+Result<Unit, std::string> sql_tokenize_into(std::string_view sql, std::vector<SqlToken>& out) {
+    return Lexer(sql, out).run();
+}
+
+Result<std::vector<SqlToken>, std::string> sql_tokenize(std::string_view sql) {
+    std::vector<SqlToken> tokens;
+    TRY(sql_tokenize_into(sql, tokens));
+    return tokens;
+}
 
 }  // namespace tarvo::db

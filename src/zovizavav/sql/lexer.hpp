@@ -4,6 +4,7 @@
 // identifiers keep the text as written.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,11 +33,16 @@ enum class Tok {
 #undef TARVO_SQL_TOKEN_ENUM
 };
 
+// An Ident's or StringLit's text views the SQL text the token was read from,
+// which must outlive the tokens; a literal with doubled quotes views its own
+// unescaped copy, and a word that reads as its upper-case form views the
+// keyword table.
 struct SqlToken {
     Tok kind = Tok::Semicolon;
-    std::string text;    // Ident, StringLit
-    double number = 0;   // NumberLit
-    bool boolean = false;  // BooleanLit
+    std::string_view text;  // Ident, StringLit
+    double number = 0;      // NumberLit
+    bool boolean = false;   // BooleanLit
+    std::shared_ptr<const std::string> unescaped;
 
     bool operator==(const SqlToken& o) const {
         return kind == o.kind && text == o.text && number == o.number && boolean == o.boolean;
@@ -48,5 +54,13 @@ const char* token_kind_name(Tok kind);
 std::string token_debug(const SqlToken& t);
 
 Result<std::vector<SqlToken>, std::string> sql_tokenize(std::string_view sql);
+inline Result<std::vector<SqlToken>, std::string> sql_tokenize(const char* sql) {
+    return sql_tokenize(std::string_view(sql));
+}
+// The tokens view the text: a text that dies with the call is refused.
+Result<std::vector<SqlToken>, std::string> sql_tokenize(std::string&& sql) = delete;
+// The same tokens read into `out`, an empty list (whose room a caller reading
+// many texts reuses); on an error `out` holds the tokens before it.
+Result<Unit, std::string> sql_tokenize_into(std::string_view sql, std::vector<SqlToken>& out);
 
 }  // namespace tarvo::db

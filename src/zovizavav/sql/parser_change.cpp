@@ -12,7 +12,16 @@ namespace tarvo::db::parse {
 
 namespace {
 
-Result<std::optional<OnConflict>, std::string> parse_on_conflict(ParserState& st) {
+// Whether the token at the cursor may open ON CONFLICT: most statements end
+// without one, and this spares them the reader.
+bool may_open_on_conflict(const ParserState& st) {
+    const SqlToken* t = peek(st);
+    return t && (t->kind == Tok::On || t->kind == Tok::If || t->kind == Tok::Conflict || t->kind == Tok::Ident);
+}
+
+// ON CONFLICT ... read into `out`, left empty when the clause is absent or
+// ends without DO UPDATE or DO NOTHING.
+Result<Unit, std::string> read_on_conflict(ParserState& st, std::optional<OnConflict>& out) {
     if ((next_is(st, Tok::On) || next_is(st, Tok::If)) && next_is(st, Tok::Conflict, 1)) {
         st.pos += 2;
     } else if (next_is(st, Tok::Conflict)) {
@@ -21,7 +30,7 @@ Result<std::optional<OnConflict>, std::string> parse_on_conflict(ParserState& st
                next_is_word(st, "PADA_KONFLIK")) {
         ++st.pos;
     } else {
-        return std::optional<OnConflict>{};
+        return Unit{};
     }
     OnConflict oc;
     if (skip_if(st, Tok::LeftParen)) {
@@ -33,17 +42,18 @@ Result<std::optional<OnConflict>, std::string> parse_on_conflict(ParserState& st
         oc.do_update = true;
         skip_if(st, Tok::Set);
         while (next_is(st, Tok::Ident)) {
-            std::string col = st.tokens[st.pos].text;
+            std::string col(st.tokens[st.pos].text);
             if (!next_is(st, Tok::Equal, 1)) return fail("Diharapkan '=' pada DO UPDATE SET");
             st.pos += 2;
             SqlExpr v = TRY(parse_primary(st));
             oc.assignments.emplace_back(std::move(col), std::move(v));
             if (!skip_if(st, Tok::Comma)) break;
         }
-        return std::optional<OnConflict>(std::move(oc));
+        out = std::move(oc);
+        return Unit{};
     }
-    if (skip_if(st, Tok::Nothing)) return std::optional<OnConflict>(OnConflict{});
-    return std::optional<OnConflict>{};
+    if (skip_if(st, Tok::Nothing)) out.emplace();
+    return Unit{};
 }
 
 // ( name, ... ) after an INSERT's table; a name the reader refuses ends it.
@@ -83,7 +93,7 @@ PResult parse_insert(ParserState& st) {
     skip_if(st, Tok::Into);
     const SqlToken* t = peek(st);
     if (!t || t->kind != Tok::Ident) return fail("Diharapkan nama tabel pada klausa INSERT INTO / SISIP_KE");
-    std::string table = t->text;
+    std::string table(t->text);
     ++st.pos;
     std::vector<std::string> cols = insert_columns(st);
     if (at_end(st)) return fail("Diharapkan kata kunci VALUES / NILAI");
@@ -93,8 +103,8 @@ PResult parse_insert(ParserState& st) {
             ins.table = std::move(table);
             ins.columns = std::move(cols);
             TRY(read_operands(st, ins.values));
-            ins.on_conflict = TRY(parse_on_conflict(st));
-            ins.returning = TRY(parse_returning(st));
+            if (may_open_on_conflict(st)) TRY(read_on_conflict(st, ins.on_conflict));
+            TRY(read_returning(st, ins.returning));
             return Unit{};
         });
     }
@@ -103,8 +113,8 @@ PResult parse_insert(ParserState& st) {
             ins.table = std::move(table);
             ins.columns = std::move(cols);
             ins.select = StmtBox(TRY(parse_select(st)));
-            ins.returning = TRY(parse_returning(st));
-            ins.on_conflict = TRY(parse_on_conflict(st));
+            TRY(read_returning(st, ins.returning));
+            if (may_open_on_conflict(st)) TRY(read_on_conflict(st, ins.on_conflict));
             return Unit{};
         });
     }
@@ -123,7 +133,7 @@ PResult parse_insert_or_ignore(ParserState& st) {
         do {
             ++st.pos;
             if (at_end(st)) break;
-            if (next_is(st, Tok::Ident)) ins.columns.push_back(st.tokens[st.pos++].text);
+            if (next_is(st, Tok::Ident)) ins.columns.emplace_back(st.tokens[st.pos++].text);
             else if (next_is(st, Tok::RightParen)) break;
         } while (next_is(st, Tok::Comma));
         skip_if(st, Tok::RightParen);
@@ -149,20 +159,23 @@ PResult parse_update(ParserState& st) {
     if (!skip_if(st, Tok::Set)) return fail("Diharapkan klausa SET / ATUR");
     return read_in_place<Update>([&](Update& up) -> Result<Unit, std::string> {
         up.table = t->text;
+        // Each assignment is read where it stays; one whose name is refused
+        // is taken back off.
+        up.assignments.reserve(1);
         for (;;) {
             size_t before = st.pos;
-            auto col = parse_column_name(st);
-            if (!col) {
+            auto& assignment = up.assignments.emplace_back();
+            if (!read_column_name(st, assignment.first)) {
+                up.assignments.pop_back();
                 st.pos = before;
                 break;
             }
             if (!skip_if(st, Tok::Equal)) return fail("Diharapkan tanda '=' pada assignment UPDATE");
-            auto& assignment = up.assignments.emplace_back(col.release_value(), SqlExpr{});
             TRY(read_primary(st, assignment.second));
             if (!skip_if(st, Tok::Comma)) break;
         }
         if (skip_if(st, Tok::Where)) TRY(read_condition(st, up.where_clause));
-        up.returning = TRY(parse_returning(st));
+        TRY(read_returning(st, up.returning));
         return Unit{};
     });
 }
@@ -176,7 +189,7 @@ PResult parse_delete(ParserState& st) {
     return read_in_place<Delete>([&](Delete& del) -> Result<Unit, std::string> {
         del.table = t->text;
         if (skip_if(st, Tok::Where)) TRY(read_condition(st, del.where_clause));
-        del.returning = TRY(parse_returning(st));
+        TRY(read_returning(st, del.returning));
         return Unit{};
     });
 }
@@ -187,7 +200,7 @@ PResult parse_truncate(ParserState& st) {
     const SqlToken* t = peek(st);
     if (!t || t->kind != Tok::Ident) return fail("Diharapkan nama tabel setelah TRUNCATE TABLE");
     ++st.pos;
-    return SqlStatement{TruncateTable{t->text}};
+    return SqlStatement{TruncateTable{std::string(t->text)}};
 }
 
 }  // namespace tarvo::db::parse

@@ -18,7 +18,7 @@ Nest::Nest(ParserState& st) : st_(st) {
 namespace {
 
 PResult parse_command_word(ParserState& st) {
-    const std::string& text = peek(st)->text;
+    std::string_view text = peek(st)->text;
     if (std::optional<PResult> cache = parse_cache_command(st)) return std::move(*cache);
     std::string up = upper(text);
     if (up == "SEGAR_TAMPILAN") return parse_refresh_materialized_view(st);
@@ -34,7 +34,7 @@ PResult rollback_to_rest(ParserState& st) {
     const SqlToken* t = peek(st);
     if (!t || t->kind != Tok::Ident) return fail("Diharapkan nama titik simpan setelah ROLLBACK TO");
     ++st.pos;
-    return SqlStatement{RollbackToSavepoint{t->text}};
+    return SqlStatement{RollbackToSavepoint{std::string(t->text)}};
 }
 
 }  // namespace

@@ -33,6 +33,28 @@ EResult read_to_result(ParserState& st, Reader read) {
     return out;
 }
 
+// Turns `left` into the node `left op right` and hands back the place of its
+// right operand, a fresh node for the caller to read into: the operand is
+// read where it stays instead of being moved in after.
+SqlExpr& binary_into(SqlExpr& left, SqlBinaryOp op) {
+    std::vector<SqlExpr> kids;
+    kids.reserve(2);
+    kids.push_back(std::move(left));
+    left = SqlExpr{};
+    left.kind = ExprKind::Binary;
+    left.op = op;
+    left.kids = std::move(kids);
+    return left.kids.emplace_back();
+}
+
+// `out` as the literal holding `payload` (a null, boolean, integer, float or
+// text), its value built in place.
+template <class T>
+void literal_in_place(SqlExpr& out, T&& payload) {
+    out.kind = ExprKind::Literal;
+    out.value.v.emplace<std::decay_t<T>>(std::forward<T>(payload));
+}
+
 // One left-associative level: operands from `next`, operators from `ops`.
 // Each level reads into the node its caller holds: most levels find no
 // operator of their own, and handing the large expression up from level to
@@ -44,9 +66,7 @@ Read binary_level(ParserState& st, SqlExpr& out, Next next, Ops ops) {
         std::optional<SqlBinaryOp> op = ops(t->kind);
         if (!op) break;
         ++st.pos;
-        SqlExpr right;
-        TRY(next(st, right));
-        out = SqlExpr::binary(std::move(out), *op, std::move(right));
+        TRY(next(st, binary_into(out, *op)));
     }
     return Unit{};
 }
@@ -132,6 +152,18 @@ SqlExpr is_null(SqlExpr left, bool negated) {
     return e;
 }
 
+std::optional<SqlBinaryOp> comparison_op(Tok k) {
+    switch (k) {
+        case Tok::Equal: return SqlBinaryOp::Eq;
+        case Tok::NotEqual: return SqlBinaryOp::Neq;
+        case Tok::GreaterThan: return SqlBinaryOp::Gt;
+        case Tok::LessThan: return SqlBinaryOp::Lt;
+        case Tok::GreaterEqual: return SqlBinaryOp::Gte;
+        case Tok::LessEqual: return SqlBinaryOp::Lte;
+        default: return std::nullopt;
+    }
+}
+
 // What may follow a comparison's left operand, read into `left` (which
 // becomes the new node's first operand); the operand alone when nothing does.
 Result<Unit, std::string> comparison_rest(ParserState& st, SqlExpr& left) {
@@ -145,9 +177,7 @@ Result<Unit, std::string> comparison_rest(ParserState& st, SqlExpr& left) {
                 case Tok::Null: st.pos += 2; left = is_null(std::move(left), true); return Unit{};
                 case Tok::Like: {
                     st.pos += 2;
-                    SqlExpr pattern = TRY(parse_additive(st));
-                    left = SqlExpr::binary(std::move(left), SqlBinaryOp::NotLike, std::move(pattern));
-                    return Unit{};
+                    return read_additive(st, binary_into(left, SqlBinaryOp::NotLike));
                 }
                 case Tok::Between:
                     st.pos += 2;
@@ -162,9 +192,7 @@ Result<Unit, std::string> comparison_rest(ParserState& st, SqlExpr& left) {
         }
         case Tok::Like: {
             ++st.pos;
-            SqlExpr pattern = TRY(parse_additive(st));
-            left = SqlExpr::binary(std::move(left), SqlBinaryOp::Like, std::move(pattern));
-            return Unit{};
+            return read_additive(st, binary_into(left, SqlBinaryOp::Like));
         }
         case Tok::Between: ++st.pos; left = TRY(parse_between_rest(st, std::move(left), false)); return Unit{};
         case Tok::In: ++st.pos; left = TRY(parse_in_rest(st, std::move(left), false)); return Unit{};
@@ -177,24 +205,38 @@ Result<Unit, std::string> comparison_rest(ParserState& st, SqlExpr& left) {
         }
         default: break;
     }
-    SqlBinaryOp op;
-    switch (t->kind) {
-        case Tok::Equal: op = SqlBinaryOp::Eq; break;
-        case Tok::NotEqual: op = SqlBinaryOp::Neq; break;
-        case Tok::GreaterThan: op = SqlBinaryOp::Gt; break;
-        case Tok::LessThan: op = SqlBinaryOp::Lt; break;
-        case Tok::GreaterEqual: op = SqlBinaryOp::Gte; break;
-        case Tok::LessEqual: op = SqlBinaryOp::Lte; break;
-        default: return Unit{};
-    }
+    std::optional<SqlBinaryOp> op = comparison_op(t->kind);
+    if (!op) return Unit{};
     ++st.pos;
-    SqlExpr right;
-    TRY(read_additive(st, right));
-    left = SqlExpr::binary(std::move(left), op, std::move(right));
-    return Unit{};
+    return read_additive(st, binary_into(left, *op));
+}
+
+// The comparison at the cursor when it is a one-token operand (a name or a
+// literal) then a comparison operator: that operand is all its left side
+// reads, so the node is built with both operands read in place.
+std::optional<SqlBinaryOp> simple_comparison(const ParserState& st) {
+    const SqlToken* operand = peek(st);
+    const SqlToken* after = peek(st, 1);
+    if (!operand || !after) return std::nullopt;
+    switch (operand->kind) {
+        case Tok::Ident:
+        case Tok::NumberLit:
+        case Tok::StringLit:
+        case Tok::BooleanLit:
+        case Tok::Null: return comparison_op(after->kind);
+        default: return std::nullopt;
+    }
 }
 
 Read read_comparison(ParserState& st, SqlExpr& out) {
+    if (std::optional<SqlBinaryOp> op = simple_comparison(st)) {
+        out.kind = ExprKind::Binary;
+        out.op = *op;
+        out.kids.reserve(2);
+        TRY(read_primary(st, out.kids.emplace_back()));
+        ++st.pos;
+        return read_additive(st, out.kids.emplace_back());
+    }
     TRY(read_additive(st, out));
     return comparison_rest(st, out);
 }
@@ -281,6 +323,24 @@ EResult parse_case(ParserState& st) {
     }
 }
 
+// The function a word written without parentheses calls (NOW, CURRENT_DATE),
+// or null.  Only words of those lengths are compared: most words are names.
+const char* fixed_call_name(std::string_view word) {
+    switch (word.size()) {
+        case 3:
+        case 8:
+            if (eq_ignore_ascii_case(word, "now") || eq_ignore_ascii_case(word, "sekarang")) return "NOW";
+            if (eq_ignore_ascii_case(word, "hari_ini")) return "CURRENT_DATE";
+            return nullptr;
+        case 12:
+        case 16:
+            if (eq_ignore_ascii_case(word, "current_date") || eq_ignore_ascii_case(word, "tanggal_sekarang"))
+                return "CURRENT_DATE";
+            return nullptr;
+        default: return nullptr;
+    }
+}
+
 // A call, CAST, a fixed call (NOW, CURRENT_DATE) or a column name, into
 // `out`; a column name is made in place.
 Result<Unit, std::string> read_identifier_form(ParserState& st, SqlExpr& out) {
@@ -324,17 +384,14 @@ Result<Unit, std::string> read_identifier_form(ParserState& st, SqlExpr& out) {
         out = TRY(finish_call(st, std::move(name), std::move(args)));
         return Unit{};
     }
-    auto fixed_call = [&](const char* name) -> Result<Unit, std::string> {
+    if (const char* name = fixed_call_name(t.text)) {
         ++st.pos;
         out.kind = ExprKind::FunctionCall;
         out.text = name;
         return Unit{};
-    };
-    if (eq_ignore_ascii_case(t.text, "now") || eq_ignore_ascii_case(t.text, "sekarang")) return fixed_call("NOW");
-    if (eq_ignore_ascii_case(t.text, "current_date") || eq_ignore_ascii_case(t.text, "hari_ini") ||
-        eq_ignore_ascii_case(t.text, "tanggal_sekarang"))
-        return fixed_call("CURRENT_DATE");
-    out.become_column(TRY(parse_column_name(st)));
+    }
+    TRY(read_column_name(st, out.text));
+    out.become_column();
     return Unit{};
 }
 
@@ -348,6 +405,8 @@ Result<Unit, std::string> read_condition(ParserState& st, std::optional<SqlExpr>
 
 EResult parse_additive(ParserState& st) { return read_to_result(st, read_additive); }
 
+Result<Unit, std::string> read_additive_in_place(ParserState& st, SqlExpr& out) { return read_additive(st, out); }
+
 EResult parse_primary(ParserState& st) { return read_to_result(st, read_primary); }
 
 // Literals and column names, the operands of nearly every statement, are
@@ -359,16 +418,16 @@ Result<Unit, std::string> read_primary(ParserState& st, SqlExpr& out) {
     Nest nest(st);
     if (nest.too_deep()) return fail(kTooDeep);
     switch (t->kind) {
-        case Tok::Null: ++st.pos; out.become_literal(DbValue::null()); return Unit{};
-        case Tok::StringLit: ++st.pos; out.become_literal(DbValue::text(t->text)); return Unit{};
+        case Tok::Null: ++st.pos; literal_in_place(out, std::monostate{}); return Unit{};
+        case Tok::StringLit: ++st.pos; literal_in_place(out, std::string(t->text)); return Unit{};
         case Tok::NumberLit: {
             ++st.pos;
             double x = t->number;
-            if (x - std::trunc(x) == 0) out.become_literal(DbValue::integer(saturate_to_i64(x)));
-            else out.become_literal(DbValue::floating(x));
+            if (x - std::trunc(x) == 0) literal_in_place(out, saturate_to_i64(x));
+            else literal_in_place(out, x);
             return Unit{};
         }
-        case Tok::BooleanLit: ++st.pos; out.become_literal(DbValue::boolean(t->boolean)); return Unit{};
+        case Tok::BooleanLit: ++st.pos; literal_in_place(out, t->boolean); return Unit{};
         case Tok::Asterisk: ++st.pos; return Unit{};
         case Tok::Case: out = TRY(parse_case(st)); return Unit{};
         case Tok::Count: out = TRY(parse_aggregate(st, "COUNT")); return Unit{};
@@ -390,12 +449,15 @@ Result<Unit, std::string> read_primary(ParserState& st, SqlExpr& out) {
             return Unit{};
         }
         case Tok::Ident: return read_identifier_form(st, out);
-        case Tok::Values: out.become_column(TRY(parse_column_name(st))); return Unit{};
+        case Tok::Values:
+            TRY(read_column_name(st, out.text));
+            out.become_column();
+            return Unit{};
         default: return fail("Token ekspresi tidak didukung: " + token_debug(*t));
     }
 }
 
-SResult parse_column_name(ParserState& st) {
+Result<Unit, std::string> read_column_name(ParserState& st, std::string& name) {
     auto keyword_name = [](const SqlToken& t) -> const char* {
         switch (t.kind) {
             case Tok::Values: return "nilai";
@@ -413,7 +475,6 @@ SResult parse_column_name(ParserState& st) {
     };
     const SqlToken* t = peek(st);
     if (!t) return fail("Diharapkan nama kolom");
-    std::string name;
     if (t->kind == Tok::Ident) name = t->text;
     else if (const char* w = keyword_name(*t)) name = w;
     else return fail("Diharapkan nama kolom");
@@ -428,12 +489,18 @@ SResult parse_column_name(ParserState& st) {
         else return fail("Diharapkan nama kolom setelah '.'");
         ++st.pos;
     }
+    return Unit{};
+}
+
+SResult parse_column_name(ParserState& st) {
+    std::string name;
+    TRY(read_column_name(st, name));
     return name;
 }
 
-Result<Returning, std::string> parse_returning(ParserState& st) {
-    if (!skip_if(st, Tok::Returning)) return Returning{};
-    std::vector<SqlExpr> items;
+Result<Unit, std::string> read_returning(ParserState& st, Returning& out) {
+    if (!skip_if(st, Tok::Returning)) return Unit{};
+    std::vector<SqlExpr>& items = out.emplace();
     while (!at_end(st)) {
         if (skip_if(st, Tok::Asterisk)) items.push_back(SqlExpr::wildcard());
         else items.push_back(TRY(parse_expr(st)));
@@ -443,7 +510,7 @@ Result<Returning, std::string> parse_returning(ParserState& st) {
         }
         break;
     }
-    return Returning{std::move(items)};
+    return Unit{};
 }
 
 std::optional<std::string> parse_alias_name(ParserState& st) {
@@ -451,7 +518,7 @@ std::optional<std::string> parse_alias_name(ParserState& st) {
     if (!t) return std::nullopt;
     const char* word = nullptr;
     switch (t->kind) {
-        case Tok::Ident: ++st.pos; return t->text;
+        case Tok::Ident: ++st.pos; return std::string(t->text);
         case Tok::Where: word = "where"; break;
         case Tok::Values: word = "nilai"; break;
         case Tok::Set: word = "atur"; break;

@@ -12,11 +12,13 @@ using PResult = Result<SqlStatement, std::string>;
 using EResult = Result<SqlExpr, std::string>;
 using SResult = Result<std::string, std::string>;
 
-inline bool at_end(const ParserState& st) { return st.pos >= st.tokens.size(); }
-inline const SqlToken* peek(const ParserState& st, size_t ahead = 0) {
+// The cursor's readers run for nearly every token: always inlined, as the
+// compiler left them calls.
+[[gnu::always_inline]] inline bool at_end(const ParserState& st) { return st.pos >= st.tokens.size(); }
+[[gnu::always_inline]] inline const SqlToken* peek(const ParserState& st, size_t ahead = 0) {
     return st.pos + ahead < st.tokens.size() ? &st.tokens[st.pos + ahead] : nullptr;
 }
-inline bool next_is(const ParserState& st, Tok k, size_t ahead = 0) {
+[[gnu::always_inline]] inline bool next_is(const ParserState& st, Tok k, size_t ahead = 0) {
     const SqlToken* t = peek(st, ahead);
     return t && t->kind == k;
 }
@@ -25,12 +27,19 @@ inline bool next_is_word(const ParserState& st, std::string_view word, size_t ah
     const SqlToken* t = peek(st, ahead);
     return t && t->kind == Tok::Ident && eq_ignore_ascii_case(t->text, word);
 }
-inline bool skip_if(ParserState& st, Tok k) {
+[[gnu::always_inline]] inline bool skip_if(ParserState& st, Tok k) {
     if (!next_is(st, k)) return false;
     ++st.pos;
     return true;
 }
 inline ErrValue<std::string> fail(std::string msg) { return Err(std::move(msg)); }
+
+// Converts to an empty statement of kind S: a result made from it builds the
+// statement in its own storage instead of building one and moving it in.
+template <class S>
+struct EmptyStatement {
+    operator SqlStatement() const { return SqlStatement{StatementVariant(std::in_place_type<S>)}; }
+};
 
 // A statement of kind S read by `read(S&)` straight into the result handed
 // back.  Statements are large (the variant is the size of a SELECT with every
@@ -38,7 +47,7 @@ inline ErrValue<std::string> fail(std::string msg) { return Err(std::move(msg));
 // readers cost as much as reading it.
 template <class S, class Read>
 PResult read_in_place(Read read) {
-    PResult out{S{}};
+    PResult out{EmptyStatement<S>{}};
     Result<Unit, std::string> done = read(std::get<S>(out.value().v));
     if (!done) out = Err(done.release_error());
     return out;
@@ -75,13 +84,18 @@ private:
 // Expression readers (parser_expr.cpp).
 EResult parse_expr(ParserState& st);
 EResult parse_additive(ParserState& st);
+// The same operand read into `out`, a node fresh from its default constructor.
+Result<Unit, std::string> read_additive_in_place(ParserState& st, SqlExpr& out);
 EResult parse_primary(ParserState& st);
 // The same operand read into `out`, a node fresh from its default constructor.
 Result<Unit, std::string> read_primary(ParserState& st, SqlExpr& out);
 // A condition (WHERE, HAVING) read into `out`.
 Result<Unit, std::string> read_condition(ParserState& st, std::optional<SqlExpr>& out);
 SResult parse_column_name(ParserState& st);
-Result<Returning, std::string> parse_returning(ParserState& st);
+// The same name read into `name`.
+Result<Unit, std::string> read_column_name(ParserState& st, std::string& name);
+// RETURNING ... read into `out`, an empty one; left empty without RETURNING.
+Result<Unit, std::string> read_returning(ParserState& st, Returning& out);
 std::optional<std::string> parse_alias_name(ParserState& st);
 
 // Statement readers (parser_select.cpp, parser_change.cpp, parser_schema.cpp).

@@ -181,10 +181,10 @@ PResult parse_create_table(ParserState& st) {
         if (skip_if(st, Tok::Order)) {
             skip_if(st, Tok::By);
             if (next_is(st, Tok::Ident)) {
-                order_by.push_back(st.tokens[st.pos++].text);
+                order_by.emplace_back(st.tokens[st.pos++].text);
             } else if (skip_if(st, Tok::LeftParen)) {
                 while (next_is(st, Tok::Ident)) {
-                    order_by.push_back(st.tokens[st.pos++].text);
+                    order_by.emplace_back(st.tokens[st.pos++].text);
                     if (!skip_if(st, Tok::Comma)) break;
                 }
                 skip_if(st, Tok::RightParen);
@@ -212,7 +212,7 @@ PResult parse_alter_table(ParserState& st) {
     ++st.pos;
     skip_if(st, Tok::Table);
     if (!next_is(st, Tok::Ident)) return fail("Diharapkan nama tabel pada ALTER TABLE / UBAH_TABEL");
-    std::string table = st.tokens[st.pos++].text;
+    std::string table(st.tokens[st.pos++].text);
     const SqlToken* action = peek(st);
     if (!action) return fail("ALTER TABLE memerlukan tindakan (ADD COLUMN, DROP COLUMN, RENAME, dll.)");
     Tok kind = action->kind;
@@ -284,7 +284,7 @@ namespace {
 // name [AS] query, shared by the view statements.
 Result<std::pair<std::string, StmtBox>, std::string> view_body(ParserState& st, const char* no_name) {
     if (!next_is(st, Tok::Ident)) return fail(no_name);
-    std::string name = st.tokens[st.pos++].text;
+    std::string name(st.tokens[st.pos++].text);
     if (next_is_word(st, "AS") || next_is_word(st, "SEBAGAI")) ++st.pos;
     SqlStatement q;
     if (skip_if(st, Tok::LeftParen)) {
@@ -327,7 +327,7 @@ PResult parse_refresh_materialized_view(ParserState& st) {
     skip_if(st, Tok::View);
     if (!next_is(st, Tok::Ident))
         return fail("Diharapkan nama view materialisasi setelah REFRESH MATERIALIZED VIEW / SEGAR_VIEW");
-    return SqlStatement{RefreshMaterializedView{st.tokens[st.pos++].text}};
+    return SqlStatement{RefreshMaterializedView{std::string(st.tokens[st.pos++].text)}};
 }
 
 PResult parse_drop_materialized_view(ParserState& st) {
@@ -336,7 +336,7 @@ PResult parse_drop_materialized_view(ParserState& st) {
     skip_if(st, Tok::View);
     bool ie = skip_if_exists(st);
     if (!next_is(st, Tok::Ident)) return fail("Diharapkan nama view materialisasi setelah DROP MATERIALIZED VIEW");
-    return SqlStatement{DropMaterializedView{st.tokens[st.pos++].text, ie}};
+    return SqlStatement{DropMaterializedView{std::string(st.tokens[st.pos++].text), ie}};
 }
 
 PResult parse_drop_table(ParserState& st) {
@@ -344,27 +344,27 @@ PResult parse_drop_table(ParserState& st) {
     skip_if(st, Tok::Table);
     bool ie = skip_if_exists(st);
     if (!next_is(st, Tok::Ident)) return fail("Diharapkan nama tabel setelah DROP TABLE / BUANG_TABEL");
-    return SqlStatement{DropTable{st.tokens[st.pos++].text, ie}};
+    return SqlStatement{DropTable{std::string(st.tokens[st.pos++].text), ie}};
 }
 
 PResult parse_drop_view(ParserState& st) {
     ++st.pos;
     bool ie = skip_if_exists(st);
     if (!next_is(st, Tok::Ident)) return fail("Diharapkan nama tampilan setelah DROP VIEW / HAPUS_TAMPILAN");
-    return SqlStatement{DropView{st.tokens[st.pos++].text, ie}};
+    return SqlStatement{DropView{std::string(st.tokens[st.pos++].text), ie}};
 }
 
 PResult parse_drop_index(ParserState& st) {
     ++st.pos;
     bool ie = skip_if_exists(st);
     if (!next_is(st, Tok::Ident)) return fail("Diharapkan nama indeks setelah DROP INDEX / HAPUS_INDEKS");
-    return SqlStatement{DropIndex{st.tokens[st.pos++].text, ie}};
+    return SqlStatement{DropIndex{std::string(st.tokens[st.pos++].text), ie}};
 }
 
 PResult parse_savepoint(ParserState& st) {
     ++st.pos;
     if (!next_is(st, Tok::Ident)) return fail("Diharapkan nama titik simpan setelah SAVEPOINT / TITIK_SIMPAN");
-    return SqlStatement{Savepoint{st.tokens[st.pos++].text}};
+    return SqlStatement{Savepoint{std::string(st.tokens[st.pos++].text)}};
 }
 
 PResult parse_release_savepoint(ParserState& st) {
@@ -372,7 +372,7 @@ PResult parse_release_savepoint(ParserState& st) {
     skip_if(st, Tok::Savepoint);
     if (!next_is(st, Tok::Ident))
         return fail("Diharapkan nama titik simpan setelah RELEASE SAVEPOINT / LEPAS_TITIK_SIMPAN");
-    return SqlStatement{ReleaseSavepoint{st.tokens[st.pos++].text}};
+    return SqlStatement{ReleaseSavepoint{std::string(st.tokens[st.pos++].text)}};
 }
 
 PResult parse_show(ParserState& st) {
@@ -381,7 +381,7 @@ PResult parse_show(ParserState& st) {
     if (skip_if(st, Tok::Columns)) {
         skip_if(st, Tok::From);
         if (!next_is(st, Tok::Ident)) return fail("Diharapkan nama tabel setelah SHOW COLUMNS FROM");
-        return SqlStatement{ShowColumns{st.tokens[st.pos++].text}};
+        return SqlStatement{ShowColumns{std::string(st.tokens[st.pos++].text)}};
     }
     return fail("Diharapkan TABLES atau COLUMNS setelah SHOW");
 }

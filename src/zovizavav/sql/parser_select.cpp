@@ -155,9 +155,15 @@ Result<Unit, std::string> parse_clauses(ParserState& st, Select& s) {
 // The rest of a SELECT after its keyword.
 Result<Unit, std::string> read_select(ParserState& st, Select& s) {
     s.is_distinct = skip_if(st, Tok::Distinct);
+    // Rows wider than this grow their list as they are read.
+    constexpr size_t kReservedItems = 64;
+    if (!at_end(st)) s.columns.reserve(list_length(st, kReservedItems));
     for (;;) {
         if (at_end(st)) return fail("Kueri SELECT tidak lengkap, diharapkan DARI / FROM");
-        SqlExpr item = skip_if(st, Tok::Asterisk) ? SqlExpr::wildcard() : TRY(parse_additive(st));
+        // Each item is read where it stays (a node fresh from its default
+        // constructor is the wildcard).
+        SqlExpr& item = s.columns.emplace_back();
+        if (!skip_if(st, Tok::Asterisk)) TRY(read_additive_in_place(st, item));
         if (is_as_word(st)) {
             ++st.pos;
             if (auto alias = parse_alias_name(st)) {
@@ -168,7 +174,6 @@ Result<Unit, std::string> read_select(ParserState& st, Select& s) {
                 item = std::move(a);
             }
         }
-        s.columns.push_back(std::move(item));
         if (skip_if(st, Tok::Comma)) continue;
         if (skip_if(st, Tok::From)) {
             const SqlToken* t = peek(st);
@@ -196,7 +201,7 @@ PResult parse_with(ParserState& st) {
     for (;;) {
         const SqlToken* t = peek(st);
         if (!t || t->kind != Tok::Ident) return fail("Diharapkan nama CTE setelah WITH / DENGAN");
-        std::string name = t->text;
+        std::string name(t->text);
         ++st.pos;
         if (is_as_word(st)) ++st.pos;
         if (!skip_if(st, Tok::LeftParen)) return fail("Diharapkan '(' sebelum kueri CTE");

@@ -14,7 +14,8 @@ namespace {
 
 // The value of `expr` over a row A=5, B='x', T.ID=7, as its debug text.
 std::string value_of(std::string_view expr) {
-    auto tokens = sql_tokenize("SELECT " + std::string(expr)).release_value();
+    const std::string sql = "SELECT " + std::string(expr);
+    auto tokens = sql_tokenize(sql).release_value();
     auto stmt = sql_parse_top(tokens);
     if (!stmt) return "error: " + stmt.error();
     const SqlExpr& e = std::get<Select>(stmt.value().v).columns[0];

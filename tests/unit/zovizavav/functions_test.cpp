@@ -15,7 +15,8 @@ namespace {
 
 // The value of `expr` over an empty row, as its debug text.
 std::string fn_value(std::string_view expr) {
-    auto tokens = sql_tokenize("SELECT " + std::string(expr)).release_value();
+    const std::string sql = "SELECT " + std::string(expr);
+    auto tokens = sql_tokenize(sql).release_value();
     auto stmt = sql_parse_top(tokens);
     if (!stmt) return "error: " + stmt.error();
     QueryEngine engine;

@@ -2,6 +2,8 @@
 // exact error texts.
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +216,17 @@ TEST(SqlParser, CopiesAreDeep) {
     SqlStatement copy = *original;
     original.reset();
     EXPECT_EQ(sql_statement_debug_fmt(copy), text);
+}
+
+// A column's key is that of its upper-case name, also when the thread's cache
+// of recent names has it or has since given its place to other names.
+TEST(SqlParser, ColumnKeysAreThoseOfTheUpperCaseNames) {
+    std::vector<std::string> names = {"id",    "ID",       "Id",   "nama_kolom",       "t.id",
+                                      "a-b:c", "naïve",    "ǅx",   std::string(24, 'x'), std::string(25, 'y'),
+                                      "Y",     "Straße",   "_",    std::string(64, 'z'), std::string(65, 'w')};
+    for (int i = 0; i < 300; ++i) names.push_back("kolom" + std::to_string(i));
+    for (int round = 0; round < 2; ++round)
+        for (const std::string& name : names) EXPECT_EQ(SqlExpr::column(name).key, column_key(upper(name))) << name;
 }
 
 }  // namespace
