@@ -948,7 +948,7 @@ public:
     RowFastReader(std::string_view s, RowRecordMemo& memo, const std::function<bool(Symbol)>* keep)
         : s_(s), p_(s.data()), end_(s.data() + s.size()), memo_(memo), keep_(keep) {}
 
-    // Fills `row`, whose list the caller has emptied (its room is kept).
+    // Fills `row`, whose fields are replaced (its room is kept).
     bool read(MvccHeader& h, Row& row) {
         if (memo_.layout_known && read_by_layout(h, row)) return true;
         row.fields.clear();
@@ -976,6 +976,8 @@ private:
             remember_head(p, h);
         }
         if (!read_pieces(piece, stop, p, h, row)) return false;
+        if (row.fields.size() > kept_)
+            row.fields.erase(row.fields.begin() + static_cast<ptrdiff_t>(kept_), row.fields.end());
         const char* bytes = memo_.bytes.data();
         if (!same_bytes(p, static_cast<size_t>(end - p), bytes + memo_.tail_at, memo_.tail_size)) return false;
         p_ = p + memo_.tail_size;
@@ -1008,15 +1010,15 @@ private:
                 case Token::Xmin: ok = read_number(p, end, &h.xmin); break;
                 case Token::Xmax: ok = read_number(p, end, &h.xmax); break;
                 case Token::Integer:
-                    if (piece->kept) out = &new_field(row, piece->sym);
+                    if (piece->kept) out = &next_field(row, piece->sym);
                     ok = read_integer(p, end, out);
                     break;
                 case Token::Text:
-                    if (piece->kept) out = &new_field(row, piece->sym);
+                    if (piece->kept) out = &next_field(row, piece->sym);
                     ok = read_text(p, end, out);
                     break;
                 default:
-                    if (piece->kept) out = &new_field(row, piece->sym);
+                    if (piece->kept) out = &next_field(row, piece->sym);
                     p_ = p;
                     ok = value(out);
                     p = p_;
@@ -1095,6 +1097,18 @@ private:
         return ok;
     }
 
+    // The next kept value's field: the last record's field at that place,
+    // emptied, when the row still holds one, so that rows read one after
+    // another into the same row reuse their fields.
+    [[gnu::always_inline]] DbValue& next_field(Row& row, Symbol key) {
+        size_t k = kept_++;
+        if (k >= row.fields.size()) return new_field(row, key);
+        auto& [sym, v] = row.fields[k];
+        sym = key;
+        if (v.v.index() == 4) v.v = std::monostate{};  // a text's room is given back
+        else std::construct_at(&v.v);  // the other kinds need no destruction
+        return v;
+    }
     static DbValue& new_field(Row& row, Symbol key) {
         return row.fields.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple())
             .second;
@@ -1190,6 +1204,7 @@ private:
     const char* p_;
     const char* end_;
     const char* mark_ = nullptr;  // where the last value read ended
+    size_t kept_ = 0;  // values put into the row by the layout road
     RowRecordMemo& memo_;
     const std::function<bool(Symbol)>* keep_;
 };
@@ -1207,7 +1222,6 @@ bool row_record_from_json(std::string_view json, MvccHeader& header, Row& row) {
 RowRecordProjector::RowRecordProjector(std::function<bool(Symbol)> wanted) : wanted_(std::move(wanted)) {}
 
 bool RowRecordProjector::read(std::string_view json, MvccHeader& header, Row& row) {
-    row.fields.clear();
     if (RowFastReader(json, memo_, &wanted_).read(header, row)) return true;
     row.fields.clear();
     if (!read_row_record(json, header, whole_)) return false;

@@ -71,8 +71,8 @@ struct RowRecordMemo {
 class RowRecordProjector {
 public:
     explicit RowRecordProjector(std::function<bool(Symbol)> wanted);
-    // Fills `header` and `row` (whose list is emptied first and keeps its
-    // room); false when the text is not a row record.
+    // Fills `header` and `row` (whose fields are replaced, the room kept);
+    // false when the text is not a row record.
     bool read(std::string_view json, MvccHeader& header, Row& row);
 
 private:

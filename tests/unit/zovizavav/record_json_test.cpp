@@ -272,6 +272,12 @@ std::vector<std::string> record_cases() {
         R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Float":1e999},"V":{"Float":-1e-999}}}])",
         R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Integer":18446744073709551615}}}])",
         "[{\"xmin\":1,\"xmax\":0},{\"fields\":{\"K\":{\"Integer\":4}}}]\n\t",
+        // One layout whose value changes kind from record to record.
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Float":2.5}}}])",
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Text":"text"}}}])",
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":"Null"}}])",
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Boolean":true}}}])",
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":"Null"}}])",
         // Refused.
         R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Integer":1.5}}}])",
         R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Integer":9223372036854775808}}}])",
@@ -316,12 +322,13 @@ TEST(RecordJson, ProjectedReadGivesTheWantedPartOfTheFullRead) {
         std::vector<Symbol> wanted;
         for (const char* n : names) wanted.push_back(column_key(n));
         auto is_wanted = [&](Symbol s) { return std::find(wanted.begin(), wanted.end(), s) != wanted.end(); };
-        // One projector reads every record in turn, as it reads a table's.
+        // One projector reads every record in turn into one row, as it reads a table's.
         RowRecordProjector projector(is_wanted);
+        Row projected;
         for (int pass = 0; pass < 2; ++pass)
             for (const std::string& rec : cases) {
                 MvccHeader full_header, header;
-                Row full, projected;
+                Row full;
                 bool full_ok = row_record_from_json(rec, full_header, full);
                 ASSERT_EQ(projector.read(rec, header, projected), full_ok) << rec;
                 if (!full_ok) continue;
