@@ -430,15 +430,12 @@ std::optional<QueryResult> aggregates_from_records(ExecContext& cx, const Select
         }
     };
     start_runs();
-    // What a run of records needs of its own: rows of one transaction follow
-    // each other, so a header like the last one is as visible as it was,
-    // the snapshot being fixed.
+    // What a run of records needs of its own.
     struct Reader {
         explicit Reader(RowRecordProjector p) : projector(std::move(p)) {}
         RowRecordProjector projector;
         Row row;
-        MvccHeader header, last;
-        bool last_visible = false, seen = false;
+        MvccHeader header;
         std::vector<AggregateRun::Part> parts;  // by item: this part's results, apart from other threads'
     };
     // A qualified key of a stored row can answer for a plain column name:
@@ -448,17 +445,13 @@ std::optional<QueryResult> aggregates_from_records(ExecContext& cx, const Select
         return std::find(keys->begin(), keys->end(), key) != keys->end() ||
                symbol_name(key).find('.') != std::string::npos;
     };
-    // A record that does not read is no row, as at load.
-    auto read = [&](Reader& r, std::string_view record) {
-        if (!r.projector.read(record, r.header, r.row)) return false;
-        const MvccHeader& h = r.header;
-        if (!r.seen || h.xmin != r.last.xmin || h.xmax != r.last.xmax) {
-            r.last = h;
-            r.seen = true;
-            r.last_visible = cx.engine.txn_manager->is_visible(h, cx.snapshot, cx.txn);
-        }
-        return r.last_visible;
-    };
+    // The snapshot is fixed, so the projector may ask once per run of
+    // records with one header (and skip the rest of a record it refuses).
+    auto visible = [&](const MvccHeader& h) { return cx.engine.txn_manager->is_visible(h, cx.snapshot, cx.txn); };
+    auto projector = [&] { return RowRecordProjector(wanted, visible); };
+    // A record that does not read is no row, as at load; nor is one the
+    // snapshot does not see.
+    auto read = [&](Reader& r, std::string_view record) { return r.projector.read(record, r.header, r.row); };
     // Parts of the chain are read apart (on several threads for a large
     // table) and their results combined in chain order.
     std::vector<std::unique_ptr<Reader>> readers;
@@ -466,7 +459,7 @@ std::optional<QueryResult> aggregates_from_records(ExecContext& cx, const Select
                        [&](size_t part, std::string_view record) {
                            std::unique_ptr<Reader>& r = readers[part];
                            if (!r) {
-                               r = std::make_unique<Reader>(RowRecordProjector(wanted));
+                               r = std::make_unique<Reader>(projector());
                                for (const AggregateRun& run : runs) r->parts.push_back(run.part());
                            }
                            if (!read(*r, record)) return;
@@ -485,7 +478,7 @@ std::optional<QueryResult> aggregates_from_records(ExecContext& cx, const Select
         // Floats, or integers too large to add exactly in any order: the
         // records again, one by one in chain order.
         start_runs();
-        Reader r{RowRecordProjector(wanted)};
+        Reader r{projector()};
         walked = walk([](size_t) {},
                       [&](size_t, std::string_view record) {
                           if (!read(r, record)) return;
