@@ -38,7 +38,7 @@ class AggregateRun {
 public:
     AggregateRun(QueryEngine& db, Agg agg, const SqlExpr& call)
         : db_(db), agg_(agg), has_arg_(!call.kids.empty()), arg_(has_arg_ ? call.kids[0] : wildcard()),
-          whole_(part()) {}
+          adds_column_(adds() && has_arg_ && arg_.kind == ExprKind::Column), whole_(part()) {}
 
     // What one part of the rows gives this aggregate, for parts read on
     // several threads and combined in order.  A SUM or AVG part adds its
@@ -62,11 +62,18 @@ public:
     }
 
     void add_to(Part& p, const Row& r) const {
+        if (adds_column_) {
+            // A SUM or AVG of a column (the common case): the column looked up once.
+            ++p.rows;
+            if (!p.exact) return;
+            const DbValue* v = lookup_column(r, arg_);
+            if (v && v->is_int()) add_exactly(p, v->as_int());
+            else if (v && v->is_float()) p.exact = false;
+            return;
+        }
         if (!step(p, r) || !p.exact) return;
         if (const DbValue* v = plain_number(r); v && v->is_int()) {
-            int64_t i = v->as_int();
-            p.sum += i;
-            p.magnitude += i < 0 ? -static_cast<unsigned __int128>(i) : static_cast<unsigned __int128>(i);
+            add_exactly(p, v->as_int());
             return;
         }
         double x;
@@ -118,6 +125,10 @@ private:
         return kWildcard;
     }
     bool adds() const { return agg_ == Agg::Sum || agg_ == Agg::Avg; }
+    static void add_exactly(Part& p, int64_t i) {
+        p.sum += i;
+        p.magnitude += i < 0 ? -static_cast<unsigned __int128>(i) : static_cast<unsigned __int128>(i);
+    }
     // MIN keeps the first of equal smallest values, MAX of the largest.
     void take_best(Part& p, double x) const {
         if (agg_ == Agg::Min ? x < p.best : x > p.best) p.best = x;
@@ -167,6 +178,7 @@ private:
     Agg agg_;
     bool has_arg_;
     const SqlExpr& arg_;
+    bool adds_column_;  // SUM or AVG of a plain column
     Part whole_;  // the one-by-one road's rows, count and best
     double sum_ = 0;
 };
