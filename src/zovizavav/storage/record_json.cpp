@@ -975,7 +975,9 @@ private:
         const char* const end = end_;
         const RowRecordMemo::Piece* piece = memo_.layout.data();
         const RowRecordMemo::Piece* const stop = piece + memo_.layout.size();
-        if (memo_.head_size != 0 && same_bytes(p, static_cast<size_t>(end - p), memo_.head, memo_.head_size)) {
+        bool same_head = memo_.head_size != 0 &&
+                         same_bytes(p, static_cast<size_t>(end - p), memo_.head, memo_.head_size);
+        if (same_head) {
             p += memo_.head_size;
             h = memo_.head_header;
             piece += 2;
@@ -986,7 +988,14 @@ private:
         // A header closed right after its xmax is the header the general
         // rules read, if they read the record at all: a record the gate
         // refuses is no row either way, and the rest of it is not read.
-        if (gate_ && p != end && *p == '}' && !gate_->pass(h)) return Outcome::PassedOver;
+        // The remembered header keeps the gate's answer.
+        if (gate_ && p != end && *p == '}') {
+            if (!same_head || !memo_.head_gated) {
+                memo_.head_passes = gate_->pass(h);
+                memo_.head_gated = memo_.head_size != 0;
+            }
+            if (!memo_.head_passes) return Outcome::PassedOver;
+        }
         if (!read_pieces(piece, stop, p, h, row)) return Outcome::Refused;
         if (row.fields.size() > kept_)
             row.fields.erase(row.fields.begin() + static_cast<ptrdiff_t>(kept_), row.fields.end());
@@ -1002,6 +1011,7 @@ private:
         const char* start = s_.data();
         auto n = static_cast<size_t>(p - start);
         memo_.head_size = 0;
+        memo_.head_gated = false;
         if (n > sizeof memo_.head) return;
         if (s_.size() >= sizeof memo_.head) std::memcpy(memo_.head, start, sizeof memo_.head);
         else std::memcpy(memo_.head, start, n);

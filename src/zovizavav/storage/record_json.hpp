@@ -61,6 +61,7 @@ struct RowRecordMemo {
     char head[64];
     uint32_t head_size = 0;
     MvccHeader head_header;
+    bool head_gated = false, head_passes = false;  // the projector's header test, asked of head_header
 };
 
 // Whether records with a header are wanted at all, asked once for a run of

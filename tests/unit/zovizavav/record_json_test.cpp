@@ -319,11 +319,11 @@ TEST(RecordJson, ProjectedReadGivesTheWantedPartOfTheFullRead) {
     const std::vector<std::vector<const char*>> wanted_sets = {{"K"}, {"V", "ID"}, {}, {"NONE"}, {"K", "T.K", "W"}};
     std::vector<std::string> cases = record_cases();
     // Records laid out as the first one (xmin 1) after it: another header,
-    // that header with a broken end, and the first header again.
+    // that header with a broken end, and the first header again, twice.
     std::string other = cases[0];
     ASSERT_EQ(other.rfind(R"([{"xmin":1,)", 0), 0u);
     other[9] = '2';
-    cases.insert(cases.begin() + 1, {other, other.substr(0, other.size() - 1) + "}", cases[0]});
+    cases.insert(cases.begin() + 1, {other, other.substr(0, other.size() - 1) + "}", cases[0], cases[0]});
     // Without a header test, and wanting odd xmins only.
     const std::function<bool(const MvccHeader&)> header_tests[] = {
         {}, [](const MvccHeader& h) { return h.xmin % 2 == 1; }};
