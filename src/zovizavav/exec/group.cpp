@@ -468,14 +468,16 @@ std::optional<QueryResult> aggregates_from_records(ExecContext& cx, const Select
     // table) and their results combined in chain order.
     std::vector<std::unique_ptr<Reader>> readers;
     bool walked = walk([&](size_t n) { readers.resize(n); },
-                       [&](size_t part, std::string_view record) {
+                       [&](size_t part, std::span<const std::string_view> records) {
                            std::unique_ptr<Reader>& r = readers[part];
                            if (!r) {
                                r = std::make_unique<Reader>(projector());
                                for (const AggregateRun& run : runs) r->parts.push_back(run.part());
                            }
-                           if (!read(*r, record)) return;
-                           for (size_t i = 0; i < runs.size(); ++i) runs[i].add_to(r->parts[i], r->row);
+                           for (std::string_view record : records) {
+                               if (!read(*r, record)) continue;
+                               for (size_t i = 0; i < runs.size(); ++i) runs[i].add_to(r->parts[i], r->row);
+                           }
                        },
                        true);
     if (!walked) return std::nullopt;
@@ -492,9 +494,10 @@ std::optional<QueryResult> aggregates_from_records(ExecContext& cx, const Select
         start_runs();
         Reader r{projector()};
         walked = walk([](size_t) {},
-                      [&](size_t, std::string_view record) {
-                          if (!read(r, record)) return;
-                          for (AggregateRun& run : runs) run.add(r.row);
+                      [&](size_t, std::span<const std::string_view> records) {
+                          for (std::string_view record : records)
+                              if (read(r, record))
+                                  for (AggregateRun& run : runs) run.add(r.row);
                       },
                       false);
         if (!walked) return std::nullopt;
