@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,9 +51,10 @@ struct RowVersion {
 class VersionList;
 struct TableFacts;
 
-// A record of a table's chain handed over with the part of the chain it is in,
-// whether it reads or not: its reader reads the version header with the rest.
-using PartRecordVisit = std::function<void(size_t part, std::string_view record)>;
+// The records of a page of a table's chain, in chain order, handed over at
+// once with the part of the chain they are in, whether they read or not: their
+// reader reads the version header with the rest.
+using PartRecordVisit = std::function<void(size_t part, std::span<const std::string_view> records)>;
 
 // A table's rows as open found them, not read yet (the loader's): `build`
 // fills a fresh list with them; `visit` hands over each record of the chain

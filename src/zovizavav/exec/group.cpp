@@ -38,7 +38,7 @@ class AggregateRun {
 public:
     AggregateRun(QueryEngine& db, Agg agg, const SqlExpr& call)
         : db_(db), agg_(agg), has_arg_(!call.kids.empty()), arg_(has_arg_ ? call.kids[0] : wildcard()),
-          whole_(part()) {}
+          adds_column_(adds() && has_arg_ && arg_.kind == ExprKind::Column), whole_(part()) {}
 
     // What one part of the rows gives this aggregate, for parts read on
     // several threads and combined in order.  A SUM or AVG part adds its
@@ -62,11 +62,18 @@ public:
     }
 
     void add_to(Part& p, const Row& r) const {
+        if (adds_column_) {
+            // A SUM or AVG of a column (the common case): the column looked up once.
+            ++p.rows;
+            if (!p.exact) return;
+            const DbValue* v = lookup_column(r, arg_);
+            if (v && v->is_int()) add_exactly(p, v->as_int());
+            else if (v && v->is_float()) p.exact = false;
+            return;
+        }
         if (!step(p, r) || !p.exact) return;
         if (const DbValue* v = plain_number(r); v && v->is_int()) {
-            int64_t i = v->as_int();
-            p.sum += i;
-            p.magnitude += i < 0 ? -static_cast<unsigned __int128>(i) : static_cast<unsigned __int128>(i);
+            add_exactly(p, v->as_int());
             return;
         }
         double x;
@@ -118,6 +125,10 @@ private:
         return kWildcard;
     }
     bool adds() const { return agg_ == Agg::Sum || agg_ == Agg::Avg; }
+    static void add_exactly(Part& p, int64_t i) {
+        p.sum += i;
+        p.magnitude += i < 0 ? -static_cast<unsigned __int128>(i) : static_cast<unsigned __int128>(i);
+    }
     // MIN keeps the first of equal smallest values, MAX of the largest.
     void take_best(Part& p, double x) const {
         if (agg_ == Agg::Min ? x < p.best : x > p.best) p.best = x;
@@ -167,6 +178,7 @@ private:
     Agg agg_;
     bool has_arg_;
     const SqlExpr& arg_;
+    bool adds_column_;  // SUM or AVG of a plain column
     Part whole_;  // the one-by-one road's rows, count and best
     double sum_ = 0;
 };
@@ -430,15 +442,12 @@ std::optional<QueryResult> aggregates_from_records(ExecContext& cx, const Select
         }
     };
     start_runs();
-    // What a run of records needs of its own: rows of one transaction follow
-    // each other, so a header like the last one is as visible as it was,
-    // the snapshot being fixed.
+    // What a run of records needs of its own.
     struct Reader {
         explicit Reader(RowRecordProjector p) : projector(std::move(p)) {}
         RowRecordProjector projector;
         Row row;
-        MvccHeader header, last;
-        bool last_visible = false, seen = false;
+        MvccHeader header;
         std::vector<AggregateRun::Part> parts;  // by item: this part's results, apart from other threads'
     };
     // A qualified key of a stored row can answer for a plain column name:
@@ -448,29 +457,27 @@ std::optional<QueryResult> aggregates_from_records(ExecContext& cx, const Select
         return std::find(keys->begin(), keys->end(), key) != keys->end() ||
                symbol_name(key).find('.') != std::string::npos;
     };
-    // A record that does not read is no row, as at load.
-    auto read = [&](Reader& r, std::string_view record) {
-        if (!r.projector.read(record, r.header, r.row)) return false;
-        const MvccHeader& h = r.header;
-        if (!r.seen || h.xmin != r.last.xmin || h.xmax != r.last.xmax) {
-            r.last = h;
-            r.seen = true;
-            r.last_visible = cx.engine.txn_manager->is_visible(h, cx.snapshot, cx.txn);
-        }
-        return r.last_visible;
-    };
+    // The snapshot is fixed, so the projector may ask once per run of
+    // records with one header (and skip the rest of a record it refuses).
+    auto visible = [&](const MvccHeader& h) { return cx.engine.txn_manager->is_visible(h, cx.snapshot, cx.txn); };
+    auto projector = [&] { return RowRecordProjector(wanted, visible); };
+    // A record that does not read is no row, as at load; nor is one the
+    // snapshot does not see.
+    auto read = [&](Reader& r, std::string_view record) { return r.projector.read(record, r.header, r.row); };
     // Parts of the chain are read apart (on several threads for a large
     // table) and their results combined in chain order.
     std::vector<std::unique_ptr<Reader>> readers;
     bool walked = walk([&](size_t n) { readers.resize(n); },
-                       [&](size_t part, std::string_view record) {
+                       [&](size_t part, std::span<const std::string_view> records) {
                            std::unique_ptr<Reader>& r = readers[part];
                            if (!r) {
-                               r = std::make_unique<Reader>(RowRecordProjector(wanted));
+                               r = std::make_unique<Reader>(projector());
                                for (const AggregateRun& run : runs) r->parts.push_back(run.part());
                            }
-                           if (!read(*r, record)) return;
-                           for (size_t i = 0; i < runs.size(); ++i) runs[i].add_to(r->parts[i], r->row);
+                           for (std::string_view record : records) {
+                               if (!read(*r, record)) continue;
+                               for (size_t i = 0; i < runs.size(); ++i) runs[i].add_to(r->parts[i], r->row);
+                           }
                        },
                        true);
     if (!walked) return std::nullopt;
@@ -485,11 +492,12 @@ std::optional<QueryResult> aggregates_from_records(ExecContext& cx, const Select
         // Floats, or integers too large to add exactly in any order: the
         // records again, one by one in chain order.
         start_runs();
-        Reader r{RowRecordProjector(wanted)};
+        Reader r{projector()};
         walked = walk([](size_t) {},
-                      [&](size_t, std::string_view record) {
-                          if (!read(r, record)) return;
-                          for (AggregateRun& run : runs) run.add(r.row);
+                      [&](size_t, std::span<const std::string_view> records) {
+                          for (std::string_view record : records)
+                              if (read(r, record))
+                                  for (AggregateRun& run : runs) run.add(r.row);
                       },
                       false);
         if (!walked) return std::nullopt;

@@ -237,14 +237,18 @@ public:
         // met ends the visit, and every later one at once.
         std::atomic<bool> whole{true};
         auto run = [&](uint32_t first, uint32_t n) {
+            std::vector<std::string_view> records;
             for (uint32_t part = first; part < first + n && whole.load(std::memory_order_relaxed); ++part) {
                 size_t end = std::min<size_t>(pages_.size(), (part + 1) * size_t{kVisitedPart});
-                for (size_t i = part * size_t{kVisitedPart}; i < end; ++i)
+                for (size_t i = part * size_t{kVisitedPart}; i < end; ++i) {
+                    records.clear();
                     if (!page_image_records(images_->page(pages_[i]),
-                                            [&](uint16_t, std::string_view bytes) { visit(part, bytes); })) {
+                                            [&](uint16_t, std::string_view bytes) { records.push_back(bytes); })) {
                         whole.store(false, std::memory_order_relaxed);
                         break;
                     }
+                    visit(part, records);
+                }
             }
         };
         if (threads) spread_runs(count, 1, kVisitedPartsPerThread, run);

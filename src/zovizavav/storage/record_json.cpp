@@ -945,15 +945,23 @@ class RowFastReader {
 public:
     // `keep` (null: every key) says whose values go into the row, the others
     // being only checked.
-    RowFastReader(std::string_view s, RowRecordMemo& memo, const std::function<bool(Symbol)>* keep)
-        : s_(s), p_(s.data()), end_(s.data() + s.size()), memo_(memo), keep_(keep) {}
+    // `gate` (null: none) refuses records by their header, passing over
+    // the rest of them where it can.
+    RowFastReader(std::string_view s, RowRecordMemo& memo, const std::function<bool(Symbol)>* keep,
+                  RowHeaderGate* gate = nullptr)
+        : s_(s), p_(s.data()), end_(s.data() + s.size()), memo_(memo), keep_(keep), gate_(gate) {}
 
-    // Fills `row`, whose list the caller has emptied (its room is kept).
-    bool read(MvccHeader& h, Row& row) {
-        if (memo_.layout_known && read_by_layout(h, row)) return true;
+    enum class Outcome { Read, Refused, PassedOver };
+    // Fills `row`, whose fields are replaced (its room is kept).
+    Outcome read(MvccHeader& h, Row& row) {
+        if (memo_.layout_known) {
+            Outcome o = read_by_layout(h, row);
+            if (o != Outcome::Refused) return o;
+        }
         row.fields.clear();
         p_ = s_.data();
-        return read_learning(h, row);
+        if (!read_learning(h, row)) return Outcome::Refused;
+        return gate_ && !gate_->pass(h) ? Outcome::PassedOver : Outcome::Read;
     }
 
 private:
@@ -962,24 +970,40 @@ private:
     // The cursor is a local here, and the reader's own only around the
     // rare kinds of value, so that it stays in a register.  Rows of one
     // transaction share their header: one comparison stands for reading it.
-    bool read_by_layout(MvccHeader& h, Row& row) {
+    Outcome read_by_layout(MvccHeader& h, Row& row) {
         const char* p = p_;
         const char* const end = end_;
         const RowRecordMemo::Piece* piece = memo_.layout.data();
         const RowRecordMemo::Piece* const stop = piece + memo_.layout.size();
-        if (memo_.head_size != 0 && same_bytes(p, static_cast<size_t>(end - p), memo_.head, memo_.head_size)) {
+        bool same_head = memo_.head_size != 0 &&
+                         same_bytes(p, static_cast<size_t>(end - p), memo_.head, memo_.head_size);
+        if (same_head) {
             p += memo_.head_size;
             h = memo_.head_header;
             piece += 2;
         } else {
-            if (!read_pieces(piece, piece + 2, p, h, row)) return false;
+            if (!read_pieces(piece, piece + 2, p, h, row)) return Outcome::Refused;
             remember_head(p, h);
         }
-        if (!read_pieces(piece, stop, p, h, row)) return false;
+        // A header closed right after its xmax is the header the general
+        // rules read, if they read the record at all: a record the gate
+        // refuses is no row either way, and the rest of it is not read.
+        // The remembered header keeps the gate's answer.
+        if (gate_ && p != end && *p == '}') {
+            if (!same_head || !memo_.head_gated) {
+                memo_.head_passes = gate_->pass(h);
+                memo_.head_gated = memo_.head_size != 0;
+            }
+            if (!memo_.head_passes) return Outcome::PassedOver;
+        }
+        if (!read_pieces(piece, stop, p, h, row)) return Outcome::Refused;
+        if (row.fields.size() > kept_)
+            row.fields.erase(row.fields.begin() + static_cast<ptrdiff_t>(kept_), row.fields.end());
         const char* bytes = memo_.bytes.data();
-        if (!same_bytes(p, static_cast<size_t>(end - p), bytes + memo_.tail_at, memo_.tail_size)) return false;
+        if (!same_bytes(p, static_cast<size_t>(end - p), bytes + memo_.tail_at, memo_.tail_size))
+            return Outcome::Refused;
         p_ = p + memo_.tail_size;
-        return only_blanks_left();
+        return only_blanks_left() ? Outcome::Read : Outcome::Refused;
     }
     // The header just read, which ends at `p`: a whole room's worth copied
     // at once when the record is that long.
@@ -987,6 +1011,7 @@ private:
         const char* start = s_.data();
         auto n = static_cast<size_t>(p - start);
         memo_.head_size = 0;
+        memo_.head_gated = false;
         if (n > sizeof memo_.head) return;
         if (s_.size() >= sizeof memo_.head) std::memcpy(memo_.head, start, sizeof memo_.head);
         else std::memcpy(memo_.head, start, n);
@@ -1008,15 +1033,15 @@ private:
                 case Token::Xmin: ok = read_number(p, end, &h.xmin); break;
                 case Token::Xmax: ok = read_number(p, end, &h.xmax); break;
                 case Token::Integer:
-                    if (piece->kept) out = &new_field(row, piece->sym);
+                    if (piece->kept) out = &next_field(row, piece->sym);
                     ok = read_integer(p, end, out);
                     break;
                 case Token::Text:
-                    if (piece->kept) out = &new_field(row, piece->sym);
+                    if (piece->kept) out = &next_field(row, piece->sym);
                     ok = read_text(p, end, out);
                     break;
                 default:
-                    if (piece->kept) out = &new_field(row, piece->sym);
+                    if (piece->kept) out = &next_field(row, piece->sym);
                     p_ = p;
                     ok = value(out);
                     p = p_;
@@ -1095,6 +1120,18 @@ private:
         return ok;
     }
 
+    // The next kept value's field: the last record's field at that place,
+    // emptied, when the row still holds one, so that rows read one after
+    // another into the same row reuse their fields.
+    [[gnu::always_inline]] DbValue& next_field(Row& row, Symbol key) {
+        size_t k = kept_++;
+        if (k >= row.fields.size()) return new_field(row, key);
+        auto& [sym, v] = row.fields[k];
+        sym = key;
+        if (v.v.index() == 4) v.v = std::monostate{};  // a text's room is given back
+        else std::construct_at(&v.v);  // the other kinds need no destruction
+        return v;
+    }
     static DbValue& new_field(Row& row, Symbol key) {
         return row.fields.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple())
             .second;
@@ -1190,8 +1227,10 @@ private:
     const char* p_;
     const char* end_;
     const char* mark_ = nullptr;  // where the last value read ended
+    size_t kept_ = 0;  // values put into the row by the layout road
     RowRecordMemo& memo_;
     const std::function<bool(Symbol)>* keep_;
+    RowHeaderGate* gate_;
 };
 
 }  // namespace
@@ -1199,18 +1238,29 @@ private:
 bool row_record_from_json(std::string_view json, MvccHeader& header, Row& row) {
     thread_local RowRecordMemo memo;
     row.fields.clear();
-    if (RowFastReader(json, memo, nullptr).read(header, row)) return true;
+    if (RowFastReader(json, memo, nullptr).read(header, row) == RowFastReader::Outcome::Read) return true;
     row.fields.clear();
     return read_row_record(json, header, row);
 }
 
-RowRecordProjector::RowRecordProjector(std::function<bool(Symbol)> wanted) : wanted_(std::move(wanted)) {}
+bool RowHeaderGate::ask(const MvccHeader& h) {
+    last_ = h;
+    asked_ = true;
+    passes_ = wanted_(h);
+    return passes_;
+}
+
+RowRecordProjector::RowRecordProjector(std::function<bool(Symbol)> wanted,
+                                       std::function<bool(const MvccHeader&)> wanted_header)
+    : wanted_(std::move(wanted)), gate_(std::move(wanted_header)) {}
 
 bool RowRecordProjector::read(std::string_view json, MvccHeader& header, Row& row) {
+    RowHeaderGate* gate = gate_.asks() ? &gate_ : nullptr;
+    using Outcome = RowFastReader::Outcome;
+    Outcome o = RowFastReader(json, memo_, &wanted_, gate).read(header, row);
+    if (o != Outcome::Refused) return o == Outcome::Read;
     row.fields.clear();
-    if (RowFastReader(json, memo_, &wanted_).read(header, row)) return true;
-    row.fields.clear();
-    if (!read_row_record(json, header, whole_)) return false;
+    if (!read_row_record(json, header, whole_) || (gate && !gate->pass(header))) return false;
     for (auto& [key, value] : whole_.fields)
         if (wanted_(key)) row.fields.emplace_back(key, std::move(value));
     return true;

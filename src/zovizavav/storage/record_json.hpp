@@ -61,22 +61,45 @@ struct RowRecordMemo {
     char head[64];
     uint32_t head_size = 0;
     MvccHeader head_header;
+    bool head_gated = false, head_passes = false;  // the projector's header test, asked of head_header
+};
+
+// Whether records with a header are wanted at all, asked once for a run of
+// records with the same header (rows of one transaction follow each other).
+class RowHeaderGate {
+public:
+    explicit RowHeaderGate(std::function<bool(const MvccHeader&)> wanted) : wanted_(std::move(wanted)) {}
+    bool asks() const { return static_cast<bool>(wanted_); }
+    bool pass(const MvccHeader& h) {
+        return asked_ && h.xmin == last_.xmin && h.xmax == last_.xmax ? passes_ : ask(h);
+    }
+
+private:
+    bool ask(const MvccHeader& h);
+
+    std::function<bool(const MvccHeader&)> wanted_;
+    MvccHeader last_;
+    bool asked_ = false, passes_ = false;
 };
 
 // Reads of row records only the values under the keys `wanted` accepts: a
 // record gives the header and those keys with exactly the values, and in
 // the order, row_record_from_json would give them, and it is refused exactly
-// when row_record_from_json refuses it.  One projector serves the records of
-// one table on one thread: it remembers their keys.
+// when row_record_from_json refuses it.  With `wanted_header`, a record
+// whose header it refuses is refused too, and mostly not read past its
+// header.  One projector serves the records of one table on one thread: it
+// remembers their keys.
 class RowRecordProjector {
 public:
-    explicit RowRecordProjector(std::function<bool(Symbol)> wanted);
-    // Fills `header` and `row` (whose list is emptied first and keeps its
-    // room); false when the text is not a row record.
+    explicit RowRecordProjector(std::function<bool(Symbol)> wanted,
+                                std::function<bool(const MvccHeader&)> wanted_header = {});
+    // Fills `header` and `row` (whose fields are replaced, the room kept);
+    // false when the text is not a row record or its header is not wanted.
     bool read(std::string_view json, MvccHeader& header, Row& row);
 
 private:
     std::function<bool(Symbol)> wanted_;
+    RowHeaderGate gate_;
     RowRecordMemo memo_;
     Row whole_;  // a record the fast road leaves to the general reader
 };

@@ -541,28 +541,31 @@ TEST_F(EngineTest, UnbuiltRecordsAreTheVersionsTheBuildMakes) {
     // In chain order on this thread.
     auto no_parts = [](size_t) {};
     std::vector<std::string> visited;
-    ASSERT_TRUE(t->visit_unbuilt(no_parts, [&](size_t, std::string_view bytes) {
+    ASSERT_TRUE(t->visit_unbuilt(no_parts, [&](size_t, std::span<const std::string_view> records) {
         Row row;
         MvccHeader header;
         // The damaged record is handed over too, and reads as no row, as at load.
-        if (row_record_from_json(bytes, header, row)) visited.push_back(row_to_json(header, row));
+        for (std::string_view bytes : records)
+            if (row_record_from_json(bytes, header, row)) visited.push_back(row_to_json(header, row));
     }, false));
     VersionList::View versions = t->versions.view();
     std::vector<std::string> built;
     for (size_t i = 0; i < versions.size; ++i) built.push_back(row_to_json(versions[i].header(), *versions[i].row));
     EXPECT_EQ(visited, built);
     EXPECT_EQ(built.size(), 300u + 50u - 1u);
-    EXPECT_FALSE(t->visit_unbuilt(no_parts, [](size_t, std::string_view) { ADD_FAILURE(); }, false));
+    EXPECT_FALSE(t->visit_unbuilt(no_parts, [](size_t, std::span<const std::string_view>) { ADD_FAILURE(); }, false));
 
     EXPECT_FALSE(
-        db->engine->table("O")->visit_unbuilt(no_parts, [](size_t, std::string_view) {}, false));
+        db->engine->table("O")->visit_unbuilt(no_parts, [](size_t, std::span<const std::string_view>) {}, false));
     EXPECT_EQ(rows(*db, "SELECT id, LENGTH(v) FROM o"), "1|1\n2|9000\n");
     std::vector<uint64_t> e_headers;
-    auto headers = [&](size_t, std::string_view bytes) {
-        Row row;
-        MvccHeader header;
-        ASSERT_TRUE(row_record_from_json(bytes, header, row));
-        e_headers.insert(e_headers.end(), {header.xmin, header.xmax});
+    auto headers = [&](size_t, std::span<const std::string_view> records) {
+        for (std::string_view bytes : records) {
+            Row row;
+            MvccHeader header;
+            ASSERT_TRUE(row_record_from_json(bytes, header, row));
+            e_headers.insert(e_headers.end(), {header.xmin, header.xmax});
+        }
     };
     EXPECT_TRUE(db->engine->table("E")->visit_unbuilt(no_parts, headers, false));
     EXPECT_EQ(e_headers, (std::vector<uint64_t>{1, 0}));

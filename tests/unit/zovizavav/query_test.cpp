@@ -73,7 +73,10 @@ QueryResult aggregate_over_records(Database& db, std::string_view sql,
     std::optional<QueryResult> r =
         aggregates_from_records(cx, s, [&](const auto& parts, const PartRecordVisit& visit, bool) {
             parts(records.size());
-            for (size_t i = 0; i < records.size(); ++i) visit(i, records[i]);
+            for (size_t i = 0; i < records.size(); ++i) {
+                std::string_view record = records[i];
+                visit(i, {&record, 1});
+            }
             return true;
         });
     if (!r) return QueryResult::error("no record road");

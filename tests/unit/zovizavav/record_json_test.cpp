@@ -272,6 +272,12 @@ std::vector<std::string> record_cases() {
         R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Float":1e999},"V":{"Float":-1e-999}}}])",
         R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Integer":18446744073709551615}}}])",
         "[{\"xmin\":1,\"xmax\":0},{\"fields\":{\"K\":{\"Integer\":4}}}]\n\t",
+        // One layout whose value changes kind from record to record.
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Float":2.5}}}])",
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Text":"text"}}}])",
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":"Null"}}])",
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Boolean":true}}}])",
+        R"([{"xmin":1,"xmax":0},{"fields":{"K":"Null"}}])",
         // Refused.
         R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Integer":1.5}}}])",
         R"([{"xmin":1,"xmax":0},{"fields":{"K":{"Integer":9223372036854775808}}}])",
@@ -311,29 +317,41 @@ TEST(RecordJson, LayoutAsWrittenReadsAsTheGeneralRulesReadIt) {
 
 TEST(RecordJson, ProjectedReadGivesTheWantedPartOfTheFullRead) {
     const std::vector<std::vector<const char*>> wanted_sets = {{"K"}, {"V", "ID"}, {}, {"NONE"}, {"K", "T.K", "W"}};
-    const std::vector<std::string> cases = record_cases();
-    for (const auto& names : wanted_sets) {
-        std::vector<Symbol> wanted;
-        for (const char* n : names) wanted.push_back(column_key(n));
-        auto is_wanted = [&](Symbol s) { return std::find(wanted.begin(), wanted.end(), s) != wanted.end(); };
-        // One projector reads every record in turn, as it reads a table's.
-        RowRecordProjector projector(is_wanted);
-        for (int pass = 0; pass < 2; ++pass)
-            for (const std::string& rec : cases) {
-                MvccHeader full_header, header;
-                Row full, projected;
-                bool full_ok = row_record_from_json(rec, full_header, full);
-                ASSERT_EQ(projector.read(rec, header, projected), full_ok) << rec;
-                if (!full_ok) continue;
-                EXPECT_EQ(header.xmin, full_header.xmin) << rec;
-                EXPECT_EQ(header.xmax, full_header.xmax) << rec;
-                Row expected;
-                for (const auto& [key, value] : full.fields)
-                    if (is_wanted(key)) expected.fields.emplace_back(key, value);
-                EXPECT_TRUE(same_fields(projected, expected))
-                    << rec << "\n" << fields_text(projected) << "\n" << fields_text(expected);
-            }
-    }
+    std::vector<std::string> cases = record_cases();
+    // Records laid out as the first one (xmin 1) after it: another header,
+    // that header with a broken end, and the first header again, twice.
+    std::string other = cases[0];
+    ASSERT_EQ(other.rfind(R"([{"xmin":1,)", 0), 0u);
+    other[9] = '2';
+    cases.insert(cases.begin() + 1, {other, other.substr(0, other.size() - 1) + "}", cases[0], cases[0]});
+    // Without a header test, and wanting odd xmins only.
+    const std::function<bool(const MvccHeader&)> header_tests[] = {
+        {}, [](const MvccHeader& h) { return h.xmin % 2 == 1; }};
+    for (const auto& header_test : header_tests)
+        for (const auto& names : wanted_sets) {
+            std::vector<Symbol> wanted;
+            for (const char* n : names) wanted.push_back(column_key(n));
+            auto is_wanted = [&](Symbol s) { return std::find(wanted.begin(), wanted.end(), s) != wanted.end(); };
+            // One projector reads every record in turn into one row, as it reads a table's.
+            RowRecordProjector projector(is_wanted, header_test);
+            Row projected;
+            for (int pass = 0; pass < 2; ++pass)
+                for (const std::string& rec : cases) {
+                    MvccHeader full_header, header;
+                    Row full;
+                    bool full_ok = row_record_from_json(rec, full_header, full);
+                    bool ok = full_ok && (!header_test || header_test(full_header));
+                    ASSERT_EQ(projector.read(rec, header, projected), ok) << rec;
+                    if (!ok) continue;
+                    EXPECT_EQ(header.xmin, full_header.xmin) << rec;
+                    EXPECT_EQ(header.xmax, full_header.xmax) << rec;
+                    Row expected;
+                    for (const auto& [key, value] : full.fields)
+                        if (is_wanted(key)) expected.fields.emplace_back(key, value);
+                    EXPECT_TRUE(same_fields(projected, expected))
+                        << rec << "\n" << fields_text(projected) << "\n" << fields_text(expected);
+                }
+        }
 }
 
 TEST(RecordJson, RecordsLaidOutAsTheLastOneReadAsTheGeneralRulesReadThem) {
