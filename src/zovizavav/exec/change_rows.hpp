@@ -88,7 +88,7 @@ std::string_view version_record(const MvccHeader& h, const Row& row);
 // the statement's earlier page changes (`undo`); on failure they are all put
 // back and the table's tail stays where it was.
 Result<RecordLoc, std::string> store_version(QueryEngine& e, TableData& t, uint32_t& tail, const MvccHeader& h,
-                                             const Row& row, std::vector<Page>& undo);
+                                             const Row& row, PageUndo& undo);
 
 // Ends the versions at `positions` (xmax = the statement's transaction) and,
 // when `new_rows` is given, appends one new version per position: first on

@@ -73,11 +73,18 @@ Page page_init(uint32_t page_id, uint8_t page_type) {
     return p;
 }
 
-std::optional<uint16_t> page_insert_record(Page& page, std::string_view bytes) {
+namespace {
+
+std::optional<uint16_t> insert_record(Page& page, std::string_view bytes, PageUndo* undo) {
     size_t fs = page.free_start(), fe = page.free_end();
     // A damaged header must not send the copy outside the page.
     if (fs < kPageHeaderSize || fe > kPageSize || fe < fs || fe - fs < bytes.size() + 4) return std::nullopt;
     size_t new_end = fe - bytes.size();
+    if (undo) {
+        undo->keep(page, 10, 6);
+        undo->keep(page, fs, 4);
+        undo->keep(page, new_end, bytes.size());
+    }
     std::memcpy(page.data.data() + new_end, bytes.data(), bytes.size());
     uint16_t slot = page.slot_count();
     page.put_u16(fs, static_cast<uint16_t>(new_end));
@@ -87,6 +94,16 @@ std::optional<uint16_t> page_insert_record(Page& page, std::string_view bytes) {
     page.put_u16(14, static_cast<uint16_t>(new_end));
     page.dirty = true;
     return slot;
+}
+
+}  // namespace
+
+std::optional<uint16_t> page_insert_record(Page& page, std::string_view bytes) {
+    return insert_record(page, bytes, nullptr);
+}
+
+std::optional<uint16_t> page_insert_record(Page& page, std::string_view bytes, PageUndo& undo) {
+    return insert_record(page, bytes, &undo);
 }
 
 struct PageFile::SparePool {
@@ -562,6 +579,34 @@ Result<Unit, std::string> PageFile::pool_in(uint32_t page_id) {
     page.dirty = false;
     if (!pool_.contains(page_id)) pool_put(page_id, page);
     return Unit{};
+}
+
+void PageFile::put_back(PageUndo& undo) {
+    for (size_t i = undo.entries_.size(); i-- > 0;) {
+        const PageUndo::Entry& e = undo.entries_[i];
+        const uint8_t* kept = undo.bytes_.get() + e.bytes_at;
+        for (bool read_in = false;; read_in = true) {
+            std::unique_lock pool(pool_lock_);
+            Page* page = nullptr;
+            if (e.length == kPageSize) {
+                page = &pool_put(e.page_id, Page{});
+                page->page_id = e.page_id;
+            } else if (auto it = pool_.find(e.page_id); it != pool_.end()) {
+                page = &it->second;
+            }
+            if (page) {
+                std::memcpy(page->data.data() + e.at, kept, e.length);
+                page->dirty = e.dirty;
+                page->change = ++changes_;
+                break;
+            }
+            // A flush of every page let the pool drop it since: the file
+            // holds it as changed, so the change is undone on it read in.
+            pool.unlock();
+            if (read_in || !pool_in(e.page_id)) break;
+        }
+    }
+    undo.clear();
 }
 
 void PageFile::cache_put(const Page& page) {

@@ -167,7 +167,7 @@ TEST_F(PageFileTest, ChainsGrowAndOverflowRecordsReadBackWhole) {
     auto pf = PageFile::open(path("a.tvdb"), 4).release_value();
     Page root = pf->allocate(kPageTypeTable);
     uint32_t tail = root.page_id;
-    std::vector<Page> undo;
+    PageUndo undo;
     std::vector<std::string> written;
     for (int i = 0; i < 60; ++i) {
         written.push_back(std::string(200, static_cast<char>('a' + i % 26)));
@@ -192,7 +192,7 @@ TEST_F(PageFileTest, ChainsGrowAndOverflowRecordsReadBackWhole) {
 TEST_F(PageFileTest, ReplacedRecordsStayInPlaceOrMove) {
     auto pf = PageFile::open(path("a.tvdb"), 0).release_value();
     uint32_t tail = pf->allocate(kPageTypeTable).page_id;
-    std::vector<Page> undo;
+    PageUndo undo;
     RecordLoc a = chain_append(*pf, tail, kPageTypeTable, "{\"v\":10}", undo).release_value();
     ASSERT_TRUE(chain_append(*pf, tail, kPageTypeTable, "{\"v\":2}", undo));
     RecordLoc same = chain_replace(*pf, tail, kPageTypeTable, a, "{\"v\":9}", undo).release_value();
