@@ -336,6 +336,21 @@ TARVO_WIDE_CLMUL uint32_t page_checksum_wide(const uint8_t* data) {
 }
 
 #undef TARVO_WIDE_CLMUL
+
+// What crc32_combine_op gives, the product of two bit-reflected polynomials
+// modulo the CRC-32 polynomial, by one carry-less multiplication: its 63-bit
+// product (shifted so that bit k stands for x^(63-k)) is reduced by running
+// its high half through four zero bytes with the byte table.
+TARVO_CLMUL uint32_t crc_multiply_clmul(uint32_t a, uint32_t b) {
+    __m128i product = _mm_clmulepi64_si128(_mm_cvtsi32_si128(static_cast<int>(a)),
+                                           _mm_cvtsi32_si128(static_cast<int>(b)), 0x00);
+    uint64_t r = static_cast<uint64_t>(_mm_cvtsi128_si64(product)) << 1;
+    static const z_crc_t* const table = get_crc_table();
+    auto high = static_cast<uint32_t>(r);
+    for (int i = 0; i < 4; ++i) high = static_cast<uint32_t>(table[high & 0xFF]) ^ (high >> 8);
+    return high ^ static_cast<uint32_t>(r >> 32);
+}
+
 #undef TARVO_CLMUL
 
 enum class CrcForm { zlib, clmul, wide };
@@ -346,6 +361,13 @@ const CrcForm kCrcForm = [] {
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq")) return CrcForm::wide;
     return CrcForm::clmul;
 }();
+
+// crc32_combine_op: the CRC of the first part's bytes followed by the
+// second's, `op` standing for the second part's length.
+uLong crc_join_op(uLong first, uLong second, uLong op) {
+    if (kCrcForm == CrcForm::zlib) return crc32_combine_op(first, second, op);
+    return crc_multiply_clmul(static_cast<uint32_t>(op), static_cast<uint32_t>(first)) ^ (second & 0xFFFFFFFFu);
+}
 
 }  // namespace
 
@@ -471,9 +493,9 @@ uint32_t batch_entry_crc(const uint8_t* entry, uint32_t checksum) {
     const CrcJoin& j = crc_join();
     uint8_t head[kPageHeaderSize] = {};
     std::memcpy(head + 28, entry + 4 + 28, 4);
-    uLong alone = crc32_combine_op(crc32(0L, head, kPageHeaderSize), j.zero_tail, j.op_tail);
+    uLong alone = crc_join_op(crc32(0L, head, kPageHeaderSize), j.zero_tail, j.op_tail);
     uLong image = checksum ^ alone ^ j.zero_page;
-    return static_cast<uint32_t>(crc32_combine_op(crc32(0L, entry, 4), image, j.op_page));
+    return static_cast<uint32_t>(crc_join_op(crc32(0L, entry, 4), image, j.op_page));
 }
 
 namespace {
@@ -696,7 +718,7 @@ Result<Unit, std::string> PageFile::write_and_sync(const std::vector<uint32_t>* 
                 put_le32(entry, page.page_id);
                 std::memcpy(entry + 4, page.data.data(), kPageSize);
                 uint32_t checksum = stamp(entry + 4);
-                crc = crc32_combine_op(crc, batch_entry_crc(entry, checksum), crc_join().op_entry);
+                crc = crc_join_op(crc, batch_entry_crc(entry, checksum), crc_join().op_entry);
                 taken.emplace_back(page.page_id, page.change);
             }
             TRY(write_all(batch_fd_, chunk_buffer(), n * kBatchEntry, batch_offset(first)));

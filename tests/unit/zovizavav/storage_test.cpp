@@ -35,6 +35,20 @@ TEST(PageImage, FreshPageAndRecordSlots) {
     EXPECT_EQ(*p.record(1), std::string(20, 'b'));
 }
 
+// A batch entry's CRC, joined from the page's checksum, is the CRC of its
+// bytes read straight through.
+TEST(PageImage, BatchEntryCrcIsTheCrcOfItsBytes) {
+    std::mt19937 random(7);
+    std::vector<uint8_t> entry(4 + kPageSize);
+    for (int round = 0; round < 20; ++round) {
+        for (uint8_t& b : entry) b = static_cast<uint8_t>(random());
+        uint32_t checksum = page_checksum(entry.data() + 4);
+        for (int i = 0; i < 4; ++i) entry[4 + 28 + static_cast<size_t>(i)] = static_cast<uint8_t>(checksum >> (8 * i));
+        EXPECT_EQ(batch_entry_crc(entry.data(), checksum), crc32(0L, entry.data(), static_cast<uInt>(entry.size())))
+            << round;
+    }
+}
+
 TEST(PageImage, RecordFitsOnlyWithItsSlotEntry) {
     Page p = page_init(1, kPageTypeTable);
     ASSERT_TRUE(page_insert_record(p, std::string(4096 - 32 - 104 - 4, 'x')));
