@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zovizavav/exec/executor.hpp"
+#include "zovizavav/storage/thread_kept.hpp"
 
 namespace tarvo::db {
 
@@ -151,6 +152,11 @@ std::shared_ptr<const TableFacts> table_facts(QueryEngine& e, std::string_view n
 // its facts while they hold.
 std::shared_ptr<const std::vector<IndexedColumn>> write_indexes(QueryEngine& e, TableData& t,
                                                                 const TableSchema& schema);
+
+// A statement's list of rows, its room kept by the thread.
+using RowList = std::vector<std::shared_ptr<const Row>>;
+inline size_t room(const RowList& rows) { return rows.capacity(); }
+using KeptRows = ThreadKept<RowList, 64>;
 
 // The table a statement changes, by its name as written: its schema and
 // its rows, or "Tabel '{}' tidak ditemukan" / "Data tabel '{}' belum

@@ -13,27 +13,10 @@ std::string storage_write_error(const std::string& e) { return fmt::format("Gaga
 
 namespace {
 
-// Image lists kept for the thread's next statements; a list grown past a
-// few pages (a statement that touched many) is let go.
-constexpr size_t kKeptLists = 4, kKeptRoom = 16 * kPageSize;
-// The page numbers a flush is given: a list grown past this is let go too.
+// The page numbers a flush is given: a list grown past this is let go.
 constexpr size_t kKeptIds = 1024;
-thread_local std::vector<PageUndo> spare_undo_lists;
 
 }  // namespace
-
-UndoPages::UndoPages() {
-    if (!spare_undo_lists.empty()) {
-        pages_ = std::move(spare_undo_lists.back());
-        spare_undo_lists.pop_back();
-    }
-}
-
-UndoPages::~UndoPages() {
-    pages_.clear();
-    if (pages_.room() <= kKeptRoom && spare_undo_lists.size() < kKeptLists)
-        spare_undo_lists.push_back(std::move(pages_));
-}
 
 void undo_pages(PageFile& pf, PageUndo& undo) {
     pf.put_back(undo);

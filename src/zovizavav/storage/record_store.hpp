@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "zovizavav/storage/page_file.hpp"
+#include "zovizavav/storage/thread_kept.hpp"
 
 namespace tarvo::db {
 
@@ -36,19 +37,11 @@ struct StoredRecord {
     std::string bytes;
 };
 
-// A statement's kept page bytes, for the functions below.  Their room stays
-// with the thread between statements: allocating it afresh for every
-// statement cost more than the statement's own work.
-class UndoPages {
+// A statement's kept page bytes, for the functions below.
+inline size_t room(const PageUndo& undo) { return undo.room(); }
+class UndoPages : public ThreadKept<PageUndo, 16 * kPageSize> {
 public:
-    UndoPages();
-    ~UndoPages();
-    UndoPages(const UndoPages&) = delete;
-    UndoPages& operator=(const UndoPages&) = delete;
-    operator PageUndo&() { return pages_; }
-
-private:
-    PageUndo pages_;
+    operator PageUndo&() { return list(); }
 };
 
 // Appends `bytes` to the chain whose last page is `tail` (updated when the
