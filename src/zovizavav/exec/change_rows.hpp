@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zovizavav/exec/executor.hpp"
+#include "zovizavav/storage/thread_kept.hpp"
 
 namespace tarvo::db {
 
@@ -88,7 +89,7 @@ std::string_view version_record(const MvccHeader& h, const Row& row);
 // the statement's earlier page changes (`undo`); on failure they are all put
 // back and the table's tail stays where it was.
 Result<RecordLoc, std::string> store_version(QueryEngine& e, TableData& t, uint32_t& tail, const MvccHeader& h,
-                                             const Row& row, std::vector<Page>& undo);
+                                             const Row& row, PageUndo& undo);
 
 // Ends the versions at `positions` (xmax = the statement's transaction) and,
 // when `new_rows` is given, appends one new version per position: first on
@@ -151,6 +152,11 @@ std::shared_ptr<const TableFacts> table_facts(QueryEngine& e, std::string_view n
 // its facts while they hold.
 std::shared_ptr<const std::vector<IndexedColumn>> write_indexes(QueryEngine& e, TableData& t,
                                                                 const TableSchema& schema);
+
+// A statement's list of rows, its room kept by the thread.
+using RowList = std::vector<std::shared_ptr<const Row>>;
+inline size_t room(const RowList& rows) { return rows.capacity(); }
+using KeptRows = ThreadKept<RowList, 64>;
 
 // The table a statement changes, by its name as written: its schema and
 // its rows, or "Tabel '{}' tidak ditemukan" / "Data tabel '{}' belum

@@ -42,7 +42,7 @@ QueryResult exec_create_table(ExecContext& cx, CreateTable& s) {
     data->tail_page = schema.root_page_id;
     {
         UndoPages undo;
-        static_cast<std::vector<Page>&>(undo).push_back(root);  // flushed with the catalog record
+        static_cast<PageUndo&>(undo).keep_whole(root);  // flushed with the catalog record
         std::lock_guard catalog(e.catalog_lock);
         auto loc = chain_append(*e.storage, e.catalog_tail, kPageTypeCatalog, table_schema_to_json(schema), undo);
         if (!loc) {

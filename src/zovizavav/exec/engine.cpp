@@ -71,7 +71,7 @@ std::shared_ptr<TableData> QueryEngine::table(const std::string& upper_name) {
 }
 
 Result<Unit, std::string> store_serial_counter(QueryEngine& e, TableData& t, const TableSchema& schema,
-                                               std::vector<Page>& undo) {
+                                               PageUndo& undo) {
     std::lock_guard lock(e.catalog_lock);
     if (schema.serial_counter <= t.stored_serial) return Unit{};
     t.catalog_loc = TRY(chain_replace(*e.storage, e.catalog_tail, kPageTypeCatalog, t.catalog_loc,

@@ -262,7 +262,7 @@ struct QueryEngine {
 // higher counter is stored already (inserts raise counters in one order and
 // may store them in another); the page stays dirty for the statement's flush.
 Result<Unit, std::string> store_serial_counter(QueryEngine& e, TableData& t, const TableSchema& schema,
-                                               std::vector<Page>& undo);
+                                               PageUndo& undo);
 
 // Builds the engine from the page file alone (the catalog chain of page 0
 // and every table's chain) in the pass open left to it; damaged records are

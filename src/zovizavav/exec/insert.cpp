@@ -133,7 +133,7 @@ std::string_view version_record(const MvccHeader& h, const Row& row) {
 }
 
 Result<RecordLoc, std::string> store_version(QueryEngine& e, TableData& t, uint32_t& tail, const MvccHeader& h,
-                                             const Row& row, std::vector<Page>& undo) {
+                                             const Row& row, PageUndo& undo) {
     auto loc = chain_append(*e.storage, tail, kPageTypeTable, version_record(h, row), undo);
     if (!loc) {
         undo_pages(*e.storage, undo);

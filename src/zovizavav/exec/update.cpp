@@ -112,7 +112,9 @@ QueryResult exec_update(ExecContext& cx, Update& s) {
 
     const std::vector<ReferencingKey>& children = facts.referring;
     ChildChanges actions;
-    std::vector<std::shared_ptr<const Row>> old_rows, new_rows;
+    KeptRows old_list, new_list;
+    RowList& old_rows = old_list.list();
+    RowList& new_rows = new_list.list();
     {
         std::lock_guard writer(t->writer);
         VersionList::View versions = t->versions.view();
@@ -145,9 +147,10 @@ QueryResult exec_update(ExecContext& cx, Update& s) {
         if (!written) return QueryResult::error(written.release_error());
     }
     auto lsn = e.wal->append(cx.txn, kWalUpdate, schema.root_page_id, 0, {});
+    // The events take the rows over; only RETURNING reads the new ones again.
     for (size_t i = 0; i < old_rows.size(); ++i)
-        e.cdc->publish(cdc_change_event_new(lsn ? lsn.value() : 0, cx.txn, T, ChangeOp::Update, old_rows[i],
-                                            new_rows[i]));
+        e.cdc->publish(cdc_change_event_new(lsn ? lsn.value() : 0, cx.txn, T, ChangeOp::Update, std::move(old_rows[i]),
+                                            s.returning ? new_rows[i] : std::move(new_rows[i])));
     for (const auto& [k, changes] : actions) {
         auto done = change_children(cx, k, changes, false);
         if (!done) return QueryResult::error(done.release_error());

@@ -8,7 +8,18 @@ namespace tarvo::db {
 ChangeEvent cdc_change_event_new(uint64_t lsn, uint64_t txn_id, std::string_view table, ChangeOp op,
                                  std::shared_ptr<const Row> old_row, std::shared_ptr<const Row> new_row) {
     ChangeEvent e;
-    if (!table.empty()) e.table = intern(table);
+    // A thread's statements mostly change one table after another: its
+    // symbol is looked up once rather than under the symbol table's lock
+    // for every event.
+    thread_local std::string last_table;
+    thread_local Symbol last_symbol = kNoSymbol;
+    if (!table.empty()) {
+        if (last_symbol == kNoSymbol || table != last_table) {
+            last_symbol = intern(table);
+            last_table.assign(table);
+        }
+        e.table = last_symbol;
+    }
     e.lsn = lsn;
     e.txn_id = txn_id;
     e.timestamp_ms = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -73,11 +73,18 @@ Page page_init(uint32_t page_id, uint8_t page_type) {
     return p;
 }
 
-std::optional<uint16_t> page_insert_record(Page& page, std::string_view bytes) {
+namespace {
+
+std::optional<uint16_t> insert_record(Page& page, std::string_view bytes, PageUndo* undo) {
     size_t fs = page.free_start(), fe = page.free_end();
     // A damaged header must not send the copy outside the page.
     if (fs < kPageHeaderSize || fe > kPageSize || fe < fs || fe - fs < bytes.size() + 4) return std::nullopt;
     size_t new_end = fe - bytes.size();
+    if (undo) {
+        undo->keep(page, 10, 6);
+        undo->keep(page, fs, 4);
+        undo->keep(page, new_end, bytes.size());
+    }
     std::memcpy(page.data.data() + new_end, bytes.data(), bytes.size());
     uint16_t slot = page.slot_count();
     page.put_u16(fs, static_cast<uint16_t>(new_end));
@@ -87,6 +94,16 @@ std::optional<uint16_t> page_insert_record(Page& page, std::string_view bytes) {
     page.put_u16(14, static_cast<uint16_t>(new_end));
     page.dirty = true;
     return slot;
+}
+
+}  // namespace
+
+std::optional<uint16_t> page_insert_record(Page& page, std::string_view bytes) {
+    return insert_record(page, bytes, nullptr);
+}
+
+std::optional<uint16_t> page_insert_record(Page& page, std::string_view bytes, PageUndo& undo) {
+    return insert_record(page, bytes, &undo);
 }
 
 struct PageFile::SparePool {
@@ -319,6 +336,21 @@ TARVO_WIDE_CLMUL uint32_t page_checksum_wide(const uint8_t* data) {
 }
 
 #undef TARVO_WIDE_CLMUL
+
+// What crc32_combine_op gives, the product of two bit-reflected polynomials
+// modulo the CRC-32 polynomial, by one carry-less multiplication: its 63-bit
+// product (shifted so that bit k stands for x^(63-k)) is reduced by running
+// its high half through four zero bytes with the byte table.
+TARVO_CLMUL uint32_t crc_multiply_clmul(uint32_t a, uint32_t b) {
+    __m128i product = _mm_clmulepi64_si128(_mm_cvtsi32_si128(static_cast<int>(a)),
+                                           _mm_cvtsi32_si128(static_cast<int>(b)), 0x00);
+    uint64_t r = static_cast<uint64_t>(_mm_cvtsi128_si64(product)) << 1;
+    static const z_crc_t* const table = get_crc_table();
+    auto high = static_cast<uint32_t>(r);
+    for (int i = 0; i < 4; ++i) high = static_cast<uint32_t>(table[high & 0xFF]) ^ (high >> 8);
+    return high ^ static_cast<uint32_t>(r >> 32);
+}
+
 #undef TARVO_CLMUL
 
 enum class CrcForm { zlib, clmul, wide };
@@ -329,6 +361,13 @@ const CrcForm kCrcForm = [] {
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq")) return CrcForm::wide;
     return CrcForm::clmul;
 }();
+
+// crc32_combine_op: the CRC of the first part's bytes followed by the
+// second's, `op` standing for the second part's length.
+uLong crc_join_op(uLong first, uLong second, uLong op) {
+    if (kCrcForm == CrcForm::zlib) return crc32_combine_op(first, second, op);
+    return crc_multiply_clmul(static_cast<uint32_t>(op), static_cast<uint32_t>(first)) ^ (second & 0xFFFFFFFFu);
+}
 
 }  // namespace
 
@@ -454,9 +493,9 @@ uint32_t batch_entry_crc(const uint8_t* entry, uint32_t checksum) {
     const CrcJoin& j = crc_join();
     uint8_t head[kPageHeaderSize] = {};
     std::memcpy(head + 28, entry + 4 + 28, 4);
-    uLong alone = crc32_combine_op(crc32(0L, head, kPageHeaderSize), j.zero_tail, j.op_tail);
+    uLong alone = crc_join_op(crc32(0L, head, kPageHeaderSize), j.zero_tail, j.op_tail);
     uLong image = checksum ^ alone ^ j.zero_page;
-    return static_cast<uint32_t>(crc32_combine_op(crc32(0L, entry, 4), image, j.op_page));
+    return static_cast<uint32_t>(crc_join_op(crc32(0L, entry, 4), image, j.op_page));
 }
 
 namespace {
@@ -564,6 +603,34 @@ Result<Unit, std::string> PageFile::pool_in(uint32_t page_id) {
     return Unit{};
 }
 
+void PageFile::put_back(PageUndo& undo) {
+    for (size_t i = undo.entries_.size(); i-- > 0;) {
+        const PageUndo::Entry& e = undo.entries_[i];
+        const uint8_t* kept = undo.bytes_.get() + e.bytes_at;
+        for (bool read_in = false;; read_in = true) {
+            std::unique_lock pool(pool_lock_);
+            Page* page = nullptr;
+            if (e.length == kPageSize) {
+                page = &pool_put(e.page_id, Page{});
+                page->page_id = e.page_id;
+            } else if (auto it = pool_.find(e.page_id); it != pool_.end()) {
+                page = &it->second;
+            }
+            if (page) {
+                std::memcpy(page->data.data() + e.at, kept, e.length);
+                page->dirty = e.dirty;
+                page->change = ++changes_;
+                break;
+            }
+            // A flush of every page let the pool drop it since: the file
+            // holds it as changed, so the change is undone on it read in.
+            pool.unlock();
+            if (read_in || !pool_in(e.page_id)) break;
+        }
+    }
+    undo.clear();
+}
+
 void PageFile::cache_put(const Page& page) {
     std::unique_lock pool(pool_lock_);
     Page& slot = pool_put(page.page_id, page);
@@ -651,7 +718,7 @@ Result<Unit, std::string> PageFile::write_and_sync(const std::vector<uint32_t>* 
                 put_le32(entry, page.page_id);
                 std::memcpy(entry + 4, page.data.data(), kPageSize);
                 uint32_t checksum = stamp(entry + 4);
-                crc = crc32_combine_op(crc, batch_entry_crc(entry, checksum), crc_join().op_entry);
+                crc = crc_join_op(crc, batch_entry_crc(entry, checksum), crc_join().op_entry);
                 taken.emplace_back(page.page_id, page.change);
             }
             TRY(write_all(batch_fd_, chunk_buffer(), n * kBatchEntry, batch_offset(first)));

@@ -29,10 +29,12 @@
 // partial or cleared one (no page of it was written yet, or all of them).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -118,6 +120,60 @@ Page page_init(uint32_t page_id, uint8_t page_type);
 // Appends a record; the slot number, or nullopt when it does not fit.
 std::optional<uint16_t> page_insert_record(Page& page, std::string_view bytes);
 
+// The bytes a statement's page changes overwrote, kept so that a statement
+// that fails can put them back: per change its page, where, how many bytes
+// and whether the page was dirty before.  Keeping only the bytes a change
+// touches spares copying whole pages for a change of a few dozen bytes.
+class PageUndo {
+public:
+    // Keeps bytes [at, at + length) of `page` as they are now.
+    void keep(const Page& page, size_t at, size_t length) {
+        entries_.push_back(Entry{page.page_id, static_cast<uint32_t>(at), static_cast<uint32_t>(length), page.dirty,
+                                 used_});
+        if (length > room_ - used_) grow(length);
+        std::memcpy(bytes_.get() + used_, page.data.data() + at, length);
+        used_ += length;
+    }
+    // Keeps the whole image (a fresh page): putting it back puts the page
+    // into the pool even if the pool let it go.
+    void keep_whole(const Page& page) { keep(page, 0, kPageSize); }
+    bool empty() const { return entries_.empty(); }
+    void clear() {
+        entries_.clear();
+        used_ = 0;
+    }
+    // The room the lists hold, in bytes.
+    size_t room() const { return entries_.capacity() * sizeof(Entry) + room_; }
+    // The pages changed, in the order of their changes (a page may repeat).
+    template <class Visit>
+    void each_page(Visit&& visit) const {
+        for (const Entry& e : entries_) visit(e.page_id);
+    }
+
+private:
+    friend class PageFile;
+    struct Entry {
+        uint32_t page_id;
+        uint32_t at, length;
+        bool dirty;
+        size_t bytes_at;
+    };
+    // Makes room for `more` bytes past those kept.
+    void grow(size_t more) {
+        size_t room = std::max(room_ * 2, std::max<size_t>(used_ + more, 1024));
+        auto bytes = std::make_unique<uint8_t[]>(room);
+        if (used_) std::memcpy(bytes.get(), bytes_.get(), used_);
+        bytes_ = std::move(bytes);
+        room_ = room;
+    }
+    std::vector<Entry> entries_;
+    std::unique_ptr<uint8_t[]> bytes_;
+    size_t used_ = 0, room_ = 0;
+};
+
+// page_insert_record keeping the bytes it overwrites on `undo`.
+std::optional<uint16_t> page_insert_record(Page& page, std::string_view bytes, PageUndo& undo);
+
 class PageFile {
 public:
     // Opens or creates the file (and its missing parent folders); an empty
@@ -137,12 +193,14 @@ public:
     Page allocate(uint8_t page_type);
     void cache_put(const Page& page);
     // Changes a page where the pool holds it (reading it in first), with no
-    // copy out and back: its image as it was goes on `undo`, then `edit`
-    // runs under the pool lock and says whether it changed the page (if
-    // not, the image is taken off `undo` again).  `edit` must not call back
-    // into the page file.
+    // copy out and back: `edit` runs under the pool lock, keeps on `undo`
+    // the bytes it is about to overwrite and says whether it changed the
+    // page (if not, what it kept is dropped again).  `edit` must not call
+    // back into the page file.
     template <class Edit>
-    Result<bool, std::string> edit(uint32_t page_id, std::vector<Page>& undo, Edit&& edit);
+    Result<bool, std::string> edit(uint32_t page_id, PageUndo& undo, Edit&& edit);
+    // Puts back what `undo` kept, newest change first, and empties it.
+    void put_back(PageUndo& undo);
     // Writes every dirty page (their images to the batch file first), then
     // forces them to the disk: a statement's changes are there when its
     // result returns.  An open transaction holds all of it back to its end.
@@ -264,15 +322,16 @@ private:
 };
 
 template <class Edit>
-Result<bool, std::string> PageFile::edit(uint32_t page_id, std::vector<Page>& undo, Edit&& edit) {
+Result<bool, std::string> PageFile::edit(uint32_t page_id, PageUndo& undo, Edit&& edit) {
     for (;;) {
         {
             std::unique_lock pool(pool_lock_);
             if (auto it = pool_.find(page_id); it != pool_.end()) {
                 Page& page = it->second;
-                undo.push_back(page);
+                size_t entries = undo.entries_.size(), bytes = undo.used_;
                 if (!edit(page)) {
-                    undo.pop_back();
+                    undo.entries_.resize(entries);
+                    undo.used_ = bytes;
                     return false;
                 }
                 page.dirty = true;

@@ -13,38 +13,22 @@ std::string storage_write_error(const std::string& e) { return fmt::format("Gaga
 
 namespace {
 
-// Image lists kept for the thread's next statements; a list grown past a
-// few pages (a statement that touched many) is let go.
-constexpr size_t kKeptLists = 4, kKeptPages = 16;
-// The page numbers a flush is given: a list grown past this is let go too.
+// The page numbers a flush is given: a list grown past this is let go.
 constexpr size_t kKeptIds = 1024;
-thread_local std::vector<std::vector<Page>> spare_undo_lists;
 
 }  // namespace
 
-UndoPages::UndoPages() {
-    if (!spare_undo_lists.empty()) {
-        pages_ = std::move(spare_undo_lists.back());
-        spare_undo_lists.pop_back();
-    }
+void undo_pages(PageFile& pf, PageUndo& undo) {
+    pf.put_back(undo);
 }
 
-UndoPages::~UndoPages() {
-    pages_.clear();
-    if (pages_.capacity() <= kKeptPages && spare_undo_lists.size() < kKeptLists)
-        spare_undo_lists.push_back(std::move(pages_));
-}
-
-void undo_pages(PageFile& pf, std::vector<Page>& undo) {
-    for (auto it = undo.rbegin(); it != undo.rend(); ++it) pf.cache_put(*it);
-    undo.clear();
-}
-
-Result<Unit, std::string> commit_pages(PageFile& pf, std::vector<Page>& undo) {
+Result<Unit, std::string> commit_pages(PageFile& pf, PageUndo& undo) {
     // Only this statement's pages: another statement's may be half done.
     thread_local std::vector<uint32_t> ids;
     ids.clear();
-    for (const Page& p : undo) ids.push_back(p.page_id);
+    undo.each_page([](uint32_t id) {
+        if (ids.empty() || ids.back() != id) ids.push_back(id);
+    });
     auto flushed = pf.flush_pages(ids);
     if (ids.capacity() > kKeptIds) std::vector<uint32_t>().swap(ids);
     if (!flushed) {
@@ -58,7 +42,7 @@ Result<Unit, std::string> commit_pages(PageFile& pf, std::vector<Page>& undo) {
 namespace {
 
 template <class Edit>
-Result<bool, std::string> edit_page(PageFile& pf, uint32_t id, std::vector<Page>& undo, Edit&& edit) {
+Result<bool, std::string> edit_page(PageFile& pf, uint32_t id, PageUndo& undo, Edit&& edit) {
     auto changed = pf.edit(id, undo, std::forward<Edit>(edit));
     if (!changed) return Err(storage_read_error(changed.error()));
     return changed.value();
@@ -80,11 +64,11 @@ bool read_stub(std::string_view rec, uint32_t& first, uint32_t& length) {
 }
 
 // Writes the long record onto fresh overflow pages; the first page's number.
-uint32_t write_overflow(PageFile& pf, std::string_view bytes, uint8_t page_type, std::vector<Page>& undo) {
+uint32_t write_overflow(PageFile& pf, std::string_view bytes, uint8_t page_type, PageUndo& undo) {
     std::vector<Page> pages;
     for (size_t at = 0; at < bytes.size(); at += kMaxRecordInPage) {
         Page p = pf.allocate(page_type);
-        undo.push_back(p);
+        undo.keep_whole(p);
         p.data[9] |= kPageFlagOverflow;
         (void)page_insert_record(p, bytes.substr(at, kMaxRecordInPage));
         if (!pages.empty()) pages.back().set_next_page(p.page_id);
@@ -97,7 +81,7 @@ uint32_t write_overflow(PageFile& pf, std::string_view bytes, uint8_t page_type,
 }  // namespace
 
 Result<RecordLoc, std::string> chain_append(PageFile& pf, uint32_t& tail, uint8_t page_type, std::string_view bytes,
-                                            std::vector<Page>& undo) {
+                                            PageUndo& undo) {
     std::string stub;
     std::string_view rec = bytes;
     if (bytes.size() > kMaxRecordInPage) {
@@ -107,15 +91,16 @@ Result<RecordLoc, std::string> chain_append(PageFile& pf, uint32_t& tail, uint8_
     }
     std::optional<uint16_t> slot;
     TRY(edit_page(pf, tail, undo, [&](Page& page) {
-        slot = page_insert_record(page, rec);
+        slot = page_insert_record(page, rec, undo);
         return slot.has_value();
     }));
     if (slot) return RecordLoc{tail, *slot};
     Page fresh = pf.allocate(page_type);
-    undo.push_back(fresh);
+    undo.keep_whole(fresh);
     slot = page_insert_record(fresh, rec);
     pf.cache_put(fresh);
     TRY(edit_page(pf, tail, undo, [&](Page& page) {
+        undo.keep(page, 16, 4);
         page.set_next_page(fresh.page_id);
         return true;
     }));
@@ -124,7 +109,7 @@ Result<RecordLoc, std::string> chain_append(PageFile& pf, uint32_t& tail, uint8_
 }
 
 Result<RecordLoc, std::string> chain_replace(PageFile& pf, uint32_t& tail, uint8_t page_type, RecordLoc loc,
-                                             std::string_view bytes, std::vector<Page>& undo) {
+                                             std::string_view bytes, PageUndo& undo) {
     bool in_place = false;
     TRY(edit_page(pf, loc.page_id, undo, [&](Page& page) {
         auto old = page.record(loc.slot);
@@ -133,10 +118,12 @@ Result<RecordLoc, std::string> chain_replace(PageFile& pf, uint32_t& tail, uint8
         uint32_t first, length;
         if (!read_stub(*old, first, length) && bytes.size() <= old->size()) {
             uint16_t offset = page.u16(at);
+            undo.keep(page, offset, old->size());
             std::memcpy(page.data.data() + offset, bytes.data(), bytes.size());
             std::memset(page.data.data() + offset + bytes.size(), ' ', old->size() - bytes.size());
             in_place = true;
         } else {
+            undo.keep(page, at, 2);
             page.put_u16(at, 0);
         }
         return true;
@@ -146,19 +133,21 @@ Result<RecordLoc, std::string> chain_replace(PageFile& pf, uint32_t& tail, uint8
 }
 
 Result<bool, std::string> chain_patch(PageFile& pf, RecordLoc loc, const std::function<bool(char*, size_t)>& patch,
-                                      std::vector<Page>& undo) {
+                                      PageUndo& undo) {
     return edit_page(pf, loc.page_id, undo, [&](Page& page) {
         auto old = page.record(loc.slot);
         uint32_t first, length;
         if (!old || read_stub(*old, first, length)) return false;
-        return patch(reinterpret_cast<char*>(page.data.data()) + page.u16(kPageHeaderSize + 4u * loc.slot),
-                     old->size());
+        uint16_t offset = page.u16(kPageHeaderSize + 4u * loc.slot);
+        undo.keep(page, offset, old->size());
+        return patch(reinterpret_cast<char*>(page.data.data()) + offset, old->size());
     });
 }
 
-Result<Unit, std::string> chain_remove(PageFile& pf, RecordLoc loc, std::vector<Page>& undo) {
+Result<Unit, std::string> chain_remove(PageFile& pf, RecordLoc loc, PageUndo& undo) {
     TRY(edit_page(pf, loc.page_id, undo, [&](Page& page) {
         if (!page.record(loc.slot)) return false;
+        undo.keep(page, kPageHeaderSize + 4u * loc.slot, 2);
         page.put_u16(kPageHeaderSize + 4u * loc.slot, 0);
         return true;
     }));

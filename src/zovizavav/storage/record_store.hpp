@@ -10,8 +10,8 @@
 //
 // Callers serialise writers of one chain and flush the pool afterwards.  A
 // failure is "Gagal membaca penyimpanan: {e}" or "Gagal menulis ke
-// penyimpanan: {e}"; the images of the pages a call changed in the pool are
-// added to `undo` first, so that a statement that fails later can put them
+// penyimpanan: {e}"; the bytes a call overwrites in the pool's pages are
+// kept on `undo` first, so that a statement that fails later can put them
 // back (`undo_pages`) before anything reaches the disk.
 #pragma once
 
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "zovizavav/storage/page_file.hpp"
+#include "zovizavav/storage/thread_kept.hpp"
 
 namespace tarvo::db {
 
@@ -36,46 +37,38 @@ struct StoredRecord {
     std::string bytes;
 };
 
-// A statement's saved page images, for the functions below.  The list's room
-// stays with the thread between statements: allocating 4 KiB images afresh
-// for every statement cost more than the statement's own work.
-class UndoPages {
+// A statement's kept page bytes, for the functions below.
+inline size_t room(const PageUndo& undo) { return undo.room(); }
+class UndoPages : public ThreadKept<PageUndo, 16 * kPageSize> {
 public:
-    UndoPages();
-    ~UndoPages();
-    UndoPages(const UndoPages&) = delete;
-    UndoPages& operator=(const UndoPages&) = delete;
-    operator std::vector<Page>&() { return pages_; }
-
-private:
-    std::vector<Page> pages_;
+    operator PageUndo&() { return list(); }
 };
 
 // Appends `bytes` to the chain whose last page is `tail` (updated when the
 // chain grows); pages taken for growth get `page_type`.
 Result<RecordLoc, std::string> chain_append(PageFile& pf, uint32_t& tail, uint8_t page_type, std::string_view bytes,
-                                            std::vector<Page>& undo);
+                                            PageUndo& undo);
 
 // Replaces the record at `loc`: in place (padded with blanks, which JSON
 // readers skip) when it fits the old length, else the old slot is emptied and
 // the record appended to the chain.  Returns the record's new location.
 Result<RecordLoc, std::string> chain_replace(PageFile& pf, uint32_t& tail, uint8_t page_type, RecordLoc loc,
-                                             std::string_view bytes, std::vector<Page>& undo);
+                                             std::string_view bytes, PageUndo& undo);
 
 // Lets `patch` change the bytes of the record at `loc` where they stand
 // (its length stays); whether it did.  An overflow record, or a patch that
 // declines, leaves the page as it was.
 Result<bool, std::string> chain_patch(PageFile& pf, RecordLoc loc, const std::function<bool(char*, size_t)>& patch,
-                                      std::vector<Page>& undo);
+                                      PageUndo& undo);
 
 // Empties the slot at `loc`: a reader of the chain no longer finds the record.
-Result<Unit, std::string> chain_remove(PageFile& pf, RecordLoc loc, std::vector<Page>& undo);
+Result<Unit, std::string> chain_remove(PageFile& pf, RecordLoc loc, PageUndo& undo);
 
-// Puts the saved images back into the pool, newest change last undone first.
-void undo_pages(PageFile& pf, std::vector<Page>& undo);
+// Puts the kept bytes back into the pool's pages, newest change first.
+void undo_pages(PageFile& pf, PageUndo& undo);
 // Flushes the pool; on failure undoes the saved changes and gives the
 // statement's write-failure text.
-Result<Unit, std::string> commit_pages(PageFile& pf, std::vector<Page>& undo);
+Result<Unit, std::string> commit_pages(PageFile& pf, PageUndo& undo);
 
 std::string storage_read_error(const std::string& e);
 std::string storage_write_error(const std::string& e);

@@ -35,6 +35,20 @@ TEST(PageImage, FreshPageAndRecordSlots) {
     EXPECT_EQ(*p.record(1), std::string(20, 'b'));
 }
 
+// A batch entry's CRC, joined from the page's checksum, is the CRC of its
+// bytes read straight through.
+TEST(PageImage, BatchEntryCrcIsTheCrcOfItsBytes) {
+    std::mt19937 random(7);
+    std::vector<uint8_t> entry(4 + kPageSize);
+    for (int round = 0; round < 20; ++round) {
+        for (uint8_t& b : entry) b = static_cast<uint8_t>(random());
+        uint32_t checksum = page_checksum(entry.data() + 4);
+        for (int i = 0; i < 4; ++i) entry[4 + 28 + static_cast<size_t>(i)] = static_cast<uint8_t>(checksum >> (8 * i));
+        EXPECT_EQ(batch_entry_crc(entry.data(), checksum), crc32(0L, entry.data(), static_cast<uInt>(entry.size())))
+            << round;
+    }
+}
+
 TEST(PageImage, RecordFitsOnlyWithItsSlotEntry) {
     Page p = page_init(1, kPageTypeTable);
     ASSERT_TRUE(page_insert_record(p, std::string(4096 - 32 - 104 - 4, 'x')));
@@ -167,7 +181,7 @@ TEST_F(PageFileTest, ChainsGrowAndOverflowRecordsReadBackWhole) {
     auto pf = PageFile::open(path("a.tvdb"), 4).release_value();
     Page root = pf->allocate(kPageTypeTable);
     uint32_t tail = root.page_id;
-    std::vector<Page> undo;
+    PageUndo undo;
     std::vector<std::string> written;
     for (int i = 0; i < 60; ++i) {
         written.push_back(std::string(200, static_cast<char>('a' + i % 26)));
@@ -192,7 +206,7 @@ TEST_F(PageFileTest, ChainsGrowAndOverflowRecordsReadBackWhole) {
 TEST_F(PageFileTest, ReplacedRecordsStayInPlaceOrMove) {
     auto pf = PageFile::open(path("a.tvdb"), 0).release_value();
     uint32_t tail = pf->allocate(kPageTypeTable).page_id;
-    std::vector<Page> undo;
+    PageUndo undo;
     RecordLoc a = chain_append(*pf, tail, kPageTypeTable, "{\"v\":10}", undo).release_value();
     ASSERT_TRUE(chain_append(*pf, tail, kPageTypeTable, "{\"v\":2}", undo));
     RecordLoc same = chain_replace(*pf, tail, kPageTypeTable, a, "{\"v\":9}", undo).release_value();
@@ -208,6 +222,50 @@ TEST_F(PageFileTest, ReplacedRecordsStayInPlaceOrMove) {
     uint32_t t3;
     ASSERT_TRUE(chain_replace(*pf, tail, kPageTypeTable, moved, "{}", undo));
     EXPECT_EQ(chain_read(*pf, 1, t3)[1].bytes, "{}         ");
+}
+
+// Every kind of chain change a statement makes is put back byte for byte
+// (and the pages are clean again) when the statement is undone.
+TEST_F(PageFileTest, UndoingAStatementPutsBackEveryByteItsChangesTouched) {
+    auto pf = PageFile::open(path("a.tvdb"), 0).release_value();
+    Page root = pf->allocate(kPageTypeTable);
+    uint32_t tail = root.page_id;
+    UndoPages setup;
+    std::vector<RecordLoc> locs;
+    for (int i = 0; i < 14; ++i)
+        locs.push_back(chain_append(*pf, tail, kPageTypeTable, std::string(260, static_cast<char>('a' + i)), setup)
+                           .release_value());
+    ASSERT_TRUE(commit_pages(*pf, setup));
+    ASSERT_EQ(tail, root.page_id);
+    const uint32_t pages = pf->page_count();
+    std::vector<Page> before;
+    for (uint32_t id = 0; id < pages; ++id) before.push_back(pf->read(id).release_value());
+
+    UndoPages undo;
+    auto upper = [](char* rec, size_t size) {
+        for (size_t i = 0; i < size; ++i) rec[i] = static_cast<char>(rec[i] - 32);
+        return true;
+    };
+    ASSERT_TRUE(chain_patch(*pf, locs[0], upper, undo).value());
+    ASSERT_FALSE(chain_patch(*pf, locs[1], [](char*, size_t) { return false; }, undo).value());
+    ASSERT_TRUE(chain_replace(*pf, tail, kPageTypeTable, locs[2], "short", undo));
+    ASSERT_TRUE(chain_replace(*pf, tail, kPageTypeTable, locs[3], std::string(300, 'L'), undo));
+    ASSERT_TRUE(chain_remove(*pf, locs[4], undo));
+    ASSERT_TRUE(chain_append(*pf, tail, kPageTypeTable, std::string(9000, 'O'), undo));
+    ASSERT_TRUE(chain_append(*pf, tail, kPageTypeTable, std::string(200, 'G'), undo));
+    ASSERT_NE(tail, root.page_id);
+    undo_pages(*pf, undo);
+
+    for (uint32_t id = 0; id < pages; ++id) {
+        Page now = pf->read(id).release_value();
+        EXPECT_EQ(now.data, before[id].data) << id;
+        EXPECT_EQ(now.dirty, before[id].dirty) << id;
+    }
+    uint32_t read_tail = 0;
+    auto records = chain_read(*pf, root.page_id, read_tail);
+    ASSERT_EQ(records.size(), locs.size());
+    EXPECT_EQ(records[0].bytes, std::string(260, 'a'));
+    EXPECT_EQ(read_tail, root.page_id);
 }
 
 }  // namespace
