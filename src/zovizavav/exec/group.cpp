@@ -38,7 +38,7 @@ class AggregateRun {
 public:
     AggregateRun(QueryEngine& db, Agg agg, const SqlExpr& call)
         : db_(db), agg_(agg), has_arg_(!call.kids.empty()), arg_(has_arg_ ? call.kids[0] : wildcard()),
-          adds_column_(adds() && has_arg_ && arg_.kind == ExprKind::Column), whole_(part()) {}
+          whole_(part()) {}
 
     // What one part of the rows gives this aggregate, for parts read on
     // several threads and combined in order.  A SUM or AVG part adds its
@@ -62,18 +62,13 @@ public:
     }
 
     void add_to(Part& p, const Row& r) const {
-        if (adds_column_) {
-            // A SUM or AVG of a column (the common case): the column looked up once.
-            ++p.rows;
-            if (!p.exact) return;
+        if (!step(p, r) || !p.exact) return;
+        // A plain column is looked up once: an integer is added exactly, a
+        // float makes the part inexact.  Any other argument's number does.
+        if (arg_.kind == ExprKind::Column) {
             const DbValue* v = lookup_column(r, arg_);
             if (v && v->is_int()) add_exactly(p, v->as_int());
             else if (v && v->is_float()) p.exact = false;
-            return;
-        }
-        if (!step(p, r) || !p.exact) return;
-        if (const DbValue* v = plain_number(r); v && v->is_int()) {
-            add_exactly(p, v->as_int());
             return;
         }
         double x;
@@ -138,6 +133,7 @@ private:
     // number to add.
     bool step(Part& p, const Row& r) const {
         ++p.rows;
+        if (adds()) return has_arg_;
         double x;
         switch (agg_) {
             case Agg::Count:
@@ -147,19 +143,12 @@ private:
             case Agg::Max:
                 if (has_arg_ && number(r, x)) take_best(p, x);
                 return false;
-            default: return adds() && has_arg_;
+            default: return false;
         }
     }
     DbValue value(const Row& r) const {
         auto v = eval_expr(db_, arg_, r);
         return v ? v.release_value() : DbValue::null();
-    }
-    // The integer or float a plain column holds, read where it stands; null
-    // for any other value and for any other argument.
-    const DbValue* plain_number(const Row& r) const {
-        if (arg_.kind != ExprKind::Column) return nullptr;
-        const DbValue* v = lookup_column(r, arg_);
-        return v && (v->is_int() || v->is_float()) ? v : nullptr;
     }
     // A plain column is read where it stands, without a copy per row.
     bool number(const Row& r, double& x) const {
@@ -178,7 +167,6 @@ private:
     Agg agg_;
     bool has_arg_;
     const SqlExpr& arg_;
-    bool adds_column_;  // SUM or AVG of a plain column
     Part whole_;  // the one-by-one road's rows, count and best
     double sum_ = 0;
 };
