@@ -170,6 +170,17 @@ size_t read_at(int fd, char* out, size_t len, uint64_t at) {
 // here than the reads it saves.
 constexpr size_t kScanPiece = 64 * 1024;
 
+// The payload length of the record whose header `h` stands `left` (at least
+// 31) bytes before the log's end; nothing where no whole record starts there:
+// no magic, or a length beyond the bytes left (a torn record, where every
+// walk over the log ends).
+std::optional<uint64_t> record_length(const unsigned char* h, uint64_t left) {
+    if (get_le(h, 4) != kWalMagic) return std::nullopt;
+    uint64_t len = get_le(h + 27, 4);
+    if (len > left - 31 || left - 31 - len < 4) return std::nullopt;
+    return len;
+}
+
 }  // namespace
 
 template <class Visit>
@@ -196,10 +207,9 @@ uint64_t WalManager::scan(int fd, Visit&& visit, bool with_payloads) {
     std::string large;
     while (size - at >= 31) {
         const unsigned char* header = bytes_at(at, 31);
-        if (!header || get_le(header, 4) != kWalMagic) break;
-        uint64_t len = get_le(header + 27, 4);
-        // A length beyond the bytes left is a torn record: the scan ends here.
-        if (len > size - at - 31 || size - at - 31 - len < 4) break;
+        std::optional<uint64_t> record = header ? record_length(header, size - at) : std::nullopt;
+        if (!record) break;
+        uint64_t len = *record;
         unsigned char kept[31];
         std::string_view payload;
         if (with_payloads && len > 0) {
@@ -281,12 +291,12 @@ WalManager::End WalManager::end_of(int fd) {
         uint64_t off = 0;  // `at`'s record within the piece
         while (off + 31 <= got) {
             const unsigned char* header = bytes + off;
-            const uint64_t len = get_le(header + 27, 4);
-            // A length beyond the bytes left is a torn record: the walk ends here.
-            if (get_le(header, 4) != kWalMagic || len > size - at - 31 || size - at - 31 - len < 4) {
+            const std::optional<uint64_t> record = record_length(header, size - at);
+            if (!record) {
                 end.at = at;
                 return end;
             }
+            const uint64_t len = *record;
             end.lsn = std::max(end.lsn, get_le(header + 4, 8));
             const uint64_t step = 35 + len;
             off += step;
