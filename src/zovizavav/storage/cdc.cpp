@@ -3,6 +3,8 @@
 #include <chrono>
 #include <mutex>
 
+#include "zovizavav/storage/spare_allocator.hpp"
+
 namespace tarvo::db {
 
 ChangeEvent cdc_change_event_new(uint64_t lsn, uint64_t txn_id, std::string_view table, ChangeOp op,
@@ -33,20 +35,11 @@ ChangeEvent cdc_change_event_new(uint64_t lsn, uint64_t txn_id, std::string_view
 
 namespace {
 
-// The history buffer of the last hub dropped, kept for the next hub made: a
+// The history buffer of the last hub dropped waits for the next hub made: a
 // full history is one block of about a megabyte, which the allocator hands
 // back to the system when it is freed (unmapping it cost more than closing
-// everything else) and the next history faults in again page by page.  One
-// buffer, never destroyed (a hub may go while the process exits).
-struct SpareHistory {
-    std::mutex lock;
-    std::vector<ChangeEvent> events;
-};
-
-SpareHistory& spare_history() {
-    static SpareHistory* spare = new SpareHistory;
-    return *spare;
-}
+// everything else) and the next history faults in again page by page.
+using SpareHistory = KeptSpare<std::vector<ChangeEvent>, CdcHub>;
 
 // A buffer larger than this (a hub made with a very long history) is given
 // back rather than kept.
@@ -54,18 +47,11 @@ constexpr size_t kSpareEventsMax = (4 << 20) / sizeof(ChangeEvent);
 
 }  // namespace
 
-CdcHub::CdcHub(size_t capacity) : max_history_(capacity == 0 ? 1 : capacity) {
-    SpareHistory& spare = spare_history();
-    std::lock_guard lock(spare.lock);
-    history_.swap(spare.events);
-}
+CdcHub::CdcHub(size_t capacity) : max_history_(capacity == 0 ? 1 : capacity) { SpareHistory::take(history_); }
 
 CdcHub::~CdcHub() {
     history_.clear();
-    if (history_.capacity() > kSpareEventsMax) return;
-    SpareHistory& spare = spare_history();
-    std::lock_guard lock(spare.lock);
-    if (history_.capacity() > spare.events.capacity()) spare.events.swap(history_);
+    SpareHistory::leave(history_, kSpareEventsMax, [](const auto& events) { return events.capacity(); });
 }
 
 void CdcHub::publish(ChangeEvent event) {

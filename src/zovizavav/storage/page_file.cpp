@@ -106,17 +106,6 @@ std::optional<uint16_t> page_insert_record(Page& page, std::string_view bytes, P
     return insert_record(page, bytes, &undo);
 }
 
-struct PageFile::SparePool {
-    std::mutex lock;
-    Pool entries;
-};
-
-PageFile::SparePool& PageFile::spare_pool() {
-    // Never destroyed: a file may close while the process exits.
-    static SparePool* spare = new SparePool;
-    return *spare;
-}
-
 namespace {
 
 // A closed file's pool larger than this (a long transaction's dirty pages)
@@ -165,11 +154,7 @@ Result<std::shared_ptr<PageFile>, std::string> PageFile::open(const std::string&
     pf->batch_fd_ = batch_fd;
     pf->page_count_ = static_cast<uint32_t>(static_cast<uint64_t>(st.st_size) / kPageSize);
     pf->pool_capacity_ = pool_capacity == 0 ? 256 : pool_capacity;
-    {
-        SparePool& spare = spare_pool();
-        std::lock_guard lock(spare.lock);
-        pf->spare_.swap(spare.entries);
-    }
+    KeptSpare<Pool, PageFile>::take(pf->spare_);
     // A new file has no flush to finish: a batch beside it is another
     // database's, left behind when that one was removed.
     if (pf->page_count_ == 0) {
@@ -386,10 +371,7 @@ PageFile::~PageFile() {
     if (batch_fd_ >= 0) ::close(batch_fd_);
     if (fd_ >= 0) ::close(fd_);
     Pool& kept = pool_.size() >= spare_.size() ? pool_ : spare_;
-    if (kept.size() > kSparePoolPages) return;
-    SparePool& spare = spare_pool();
-    std::lock_guard lock(spare.lock);
-    if (kept.size() > spare.entries.size()) spare.entries.swap(kept);
+    KeptSpare<Pool, PageFile>::leave(kept, kSparePoolPages, [](const Pool& pool) { return pool.size(); });
 }
 
 Page& PageFile::pool_put(uint32_t page_id, const Page& page) {

@@ -311,8 +311,6 @@ private:
     // opened, so that closing does not walk the pool entry by entry
     // (pool_lock_).
     Pool spare_;
-    struct SparePool;
-    static SparePool& spare_pool();
     // The pool's entry for `page_id`, now holding `page` (pool_lock_).
     Page& pool_put(uint32_t page_id, const Page& page);
     uint64_t changes_ = 0;  // numbers the pages put into the pool (pool_lock_)

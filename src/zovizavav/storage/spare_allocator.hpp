@@ -68,4 +68,40 @@ private:
     }
 };
 
+// One container kept process-wide between its owners (`Owner` names them):
+// an owner that closes leaves its container, whose contents the next owner
+// does not read, for the next one made, so that reopening neither gives a
+// large block back to the system nor faults a fresh one in.  The larger of
+// two waits; one whose room passes `max_room` is let go.  Never destroyed:
+// an owner may close while the process exits.
+template <class T, class Owner>
+class KeptSpare {
+public:
+    // Swaps the waiting container (empty when none waits) into `into`.
+    static void take(T& into) {
+        Slot& s = slot();
+        std::lock_guard lock(s.lock);
+        into.swap(s.kept);
+    }
+    // Leaves `from` to wait when `room(from)` is at most `max_room` and
+    // more than the waiting one's.
+    template <class Room>
+    static void leave(T& from, size_t max_room, Room&& room) {
+        if (room(from) > max_room) return;
+        Slot& s = slot();
+        std::lock_guard lock(s.lock);
+        if (room(from) > room(s.kept)) s.kept.swap(from);
+    }
+
+private:
+    struct Slot {
+        std::mutex lock;
+        T kept;
+    };
+    static Slot& slot() {
+        static Slot* s = new Slot;
+        return *s;
+    }
+};
+
 }  // namespace tarvo::db

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "zovizavav/storage/page_file.hpp"
+#include "zovizavav/storage/spare_allocator.hpp"
 
 namespace tarvo::db {
 
@@ -94,17 +95,8 @@ namespace {
 // The held-records buffer of the last log closed, kept for the next log
 // opened: a buffer grown to a hold's size is a block the allocator maps
 // afresh, so dropping it at close and growing another after the reopen would
-// pay for unmapping it and for faulting every page of it in again.  One
-// buffer, never destroyed (a log may close while the process exits).
-struct SpareBuffer {
-    std::mutex lock;
-    std::string bytes;
-};
-
-SpareBuffer& spare_buffer() {
-    static SpareBuffer* spare = new SpareBuffer;
-    return *spare;
-}
+// pay for unmapping it and for faulting every page of it in again.
+using SpareBuffer = KeptSpare<std::string, WalManager>;
 
 // A buffer larger than this (a hold ended by one very large record) is
 // given back rather than kept.
@@ -115,11 +107,7 @@ constexpr size_t kSpareBytesMax = 4 << 20;
 Result<std::shared_ptr<WalManager>, std::string> WalManager::open(const std::string& page_file_path,
                                                                  std::optional<End> found) {
     std::shared_ptr<WalManager> w(new WalManager());
-    {
-        SpareBuffer& spare = spare_buffer();
-        std::lock_guard lock(spare.lock);
-        w->pending_.swap(spare.bytes);
-    }
+    SpareBuffer::take(w->pending_);
     w->path_ = wal_path_for(page_file_path);
     w->fd_ = ::open(w->path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (w->fd_ < 0) return Err(os_error_text(errno));
@@ -140,11 +128,8 @@ WalManager::~WalManager() {
         (void)write_pending_locked();
         ::close(fd_);
     }
-    if (pending_.capacity() > kSpareBytesMax) return;
     pending_.clear();
-    SpareBuffer& spare = spare_buffer();
-    std::lock_guard lock(spare.lock);
-    if (pending_.capacity() > spare.bytes.capacity()) spare.bytes.swap(pending_);
+    SpareBuffer::leave(pending_, kSpareBytesMax, [](const std::string& bytes) { return bytes.capacity(); });
 }
 
 namespace {
