@@ -13,16 +13,11 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-from e2e_support import Failure, expect, need, need_browser  # noqa: E402
+from e2e_support import Failure, expect, free_port, need, need_browser  # noqa: E402
 
 TARVO = os.path.abspath(sys.argv[1])
 KEY = "dGhlIHNhbXBsZSBub25jZQ=="
 
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 class Launcher:

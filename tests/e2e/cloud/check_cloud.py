@@ -17,7 +17,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from e2e_support import SKIP, Failure, expect, need  # noqa: E402
+from e2e_support import SKIP, Failure, expect, free_port, need  # noqa: E402
 
 RFC_KEY = "dGhlIHNhbXBsZSBub25jZQ=="
 RFC_ACCEPT = "s3pPLMBiTxaQ9kYGzzhZRbK+xOo="
@@ -28,11 +28,6 @@ misal r = web_komponen_render_ssr(k)
 tulis_berkas(KELUARAN, ke_json({"cid": k["cid"], "token": k["mount_token"], "html": r["html_ssr"]}))
 """
 
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def run(tarvo, args, cwd):

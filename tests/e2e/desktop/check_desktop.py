@@ -14,15 +14,10 @@ import tempfile
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from e2e_support import Failure, expect, need  # noqa: E402
+from e2e_support import Failure, expect, free_port, need  # noqa: E402
 
 TARVO = os.path.abspath(sys.argv[1])
 
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 class App:

@@ -14,7 +14,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-from e2e_support import expect, need  # noqa: E402
+from e2e_support import expect, free_port, need  # noqa: E402
 
 import check_office as office  # noqa: E402
 
@@ -104,11 +104,6 @@ def check_pages(tarvo, tmp):
     expect(proc.returncode == 1 and proc.stdout == b"" and err.startswith("❌ Gagal menulis antarmuka kolaborasi: "),
            f"penulisan gagal: {proc.returncode} {err!r}")
 
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def curl(url):

@@ -13,16 +13,11 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-from e2e_support import SKIP, Failure, expect, need  # noqa: E402
+from e2e_support import SKIP, Failure, expect, free_port, need  # noqa: E402
 
 TARVO = os.path.abspath(sys.argv[1])
 RULE = "=" * 63
 
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def fake_opener(cwd, search_path=None):
