@@ -321,8 +321,11 @@ def check_browser(cwd):
             expect(phone.wait_for(badge, "● STANDBY PREVIEW"), "cam_a_close phone on preview")
             expect(console.wait_for("typeof socket !== 'undefined' && socket.readyState", 1), "console connected")
             console.evaluate("document.getElementById('btn-cut').click()")
-            expect(phone.wait_for(badge, "● LIVE ON AIR (PROGRAM)"), "the cut turns the cam_a_close phone red")
-            expect(phone.evaluate("document.getElementById('viewport').className") == "program", "red frame")
+            # The phone hears the cut twice, from the console in the same browser and relayed by the server,
+            # and a tally sent before the cut may be relayed between the two: wait for the settled state.
+            on_air = badge + " + '|' + document.getElementById('viewport').className"
+            expect(phone.wait_for(on_air, "● LIVE ON AIR (PROGRAM)|program"),
+                   "the cut turns the cam_a_close phone red: " + str(phone.evaluate(on_air)))
         finally:
             chrome.kill()
             chrome.wait()
