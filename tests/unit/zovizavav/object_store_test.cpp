@@ -303,7 +303,8 @@ TEST_F(ObjectStoreTest, SealedDataFilesOpenWithTheKey) {
     spit(file, bytes);
 
     std::string key_hex;
-    for (uint8_t b : *config(true).master_key) key_hex += fmt::format("{:02x}", b);
+    const auto keyed = config(true);
+    for (uint8_t b : *keyed.master_key) key_hex += fmt::format("{:02x}", b);
     const std::string opened = python(
         "import sys\n"
         "from cryptography.hazmat.primitives.ciphers.aead import AESGCM\n"
