@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/stack_guard.hpp"
 #include "zovizavav/sql/parser.hpp"
 
 namespace tarvo::db {
@@ -11,7 +12,8 @@ namespace tarvo::db {
 namespace {
 
 // Nested statement runs (views, subqueries) go through the frame again;
-// this bounds their depth per thread.
+// this bounds their depth per thread, and the stack left bounds it on threads
+// started with less room than that depth needs.
 thread_local int exec_depth = 0;
 
 struct DepthGuard {
@@ -88,7 +90,7 @@ QueryResult exec_statement(QueryEngine& engine, SqlStatement stmt, uint64_t txn_
 
 QueryResult exec_statement_in_place(QueryEngine& engine, SqlStatement& stmt, uint64_t txn_id) {
     DepthGuard guard;
-    if (exec_depth > kMaxNesting) return QueryResult::error(kTooDeep);
+    if (exec_depth > kMaxNesting || stack_nearly_exhausted()) return QueryResult::error(kTooDeep);
     ExecContext cx{engine, engine.txn_manager->take_snapshot(), txn_id};
     if (auto* s = std::get_if<Select>(&stmt.v)) return exec_select(cx, *s);
     if (auto* s = std::get_if<Insert>(&stmt.v)) return exec_insert(cx, *s);

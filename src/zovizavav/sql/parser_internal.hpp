@@ -56,11 +56,17 @@ PResult read_in_place(Read read) {
 // The number of items in the list whose first item is at the cursor (the
 // commas before its closing parenthesis, outside any nested one, plus one),
 // counted up to `most`: a list need not read to its end (a text of commas
-// fails at its first), so room made from the count stays small.
+// fails at its first), so room made from the count stays small.  The look
+// ahead stops after a few tokens per item: every nested SELECT counts its own
+// list, and a look to the end of a long text at each of its levels would cost
+// the text's length times its depth.
 inline size_t list_length(const ParserState& st, size_t most) {
+    constexpr size_t kTokensPerItem = 16;
+    const size_t end = st.tokens.size() - st.pos > most * kTokensPerItem ? st.pos + most * kTokensPerItem
+                                                                          : st.tokens.size();
     size_t items = 1;
     int depth = 0;
-    for (size_t i = st.pos; i < st.tokens.size() && items < most; ++i) {
+    for (size_t i = st.pos; i < end && items < most; ++i) {
         Tok k = st.tokens[i].kind;
         if (k == Tok::LeftParen) ++depth;
         else if (k == Tok::RightParen && depth-- == 0) break;

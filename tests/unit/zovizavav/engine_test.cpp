@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "../small_stack.hpp"
 #include "db_fixture.hpp"
 #include "zovizavav/database.hpp"
 #include "zovizavav/storage/record_json.hpp"
@@ -93,6 +94,18 @@ TEST_F(EngineTest, ChangesFollowTheCatalogAsItChanges) {
               "error: Pelanggaran batasan UNIK / UNIQUE / PRIMARY KEY pada tabel 't'");
     EXPECT_EQ(rows(*db, "UPDATE t SET nama = 'c' WHERE id = 2"), "1\n");
     EXPECT_EQ(rows(*db, "SELECT id FROM t WHERE nama = 'c'"), "2\n");
+}
+
+// Views that read each other nest statement runs without end: the depth
+// bound ends them on a roomy thread, the stack left on a small one.
+TEST_F(EngineTest, ViewsReadingEachOtherEndInAnError) {
+    auto db = open();
+    run(*db, "CREATE VIEW p1 AS SELECT * FROM p2");
+    run(*db, "CREATE VIEW p2 AS SELECT * FROM p1");
+    for (size_t stack : {32u << 20, 1u << 20})
+        run_on_small_stack(stack, [&] {
+            EXPECT_EQ(rows(*db, "SELECT * FROM p2"), "error: Kueri terlalu dalam bersarang");
+        });
 }
 
 TEST_F(EngineTest, ShapingOrderDistinctLimit) {

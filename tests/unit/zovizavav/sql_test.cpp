@@ -209,6 +209,15 @@ TEST(SqlParser, NestingDepthIsBounded) {
     });
 }
 
+// Each nested SELECT looks ahead over its own list only, not over the rest of
+// the text: a long text nested past the bound is refused as soon as it is read.
+TEST(SqlParser, NestedSelectsPastTheBoundAreRefusedPromptly) {
+    std::string text = "SELECT * FROM t WHERE id IN (";
+    for (int i = 0; i < 50000; ++i) text += "SELECT id FROM t WHERE id IN (";
+    text += "1" + std::string(50001, ')');
+    run_on_small_stack(32u << 20, [&] { EXPECT_EQ(parsed(text), "error: Kueri terlalu dalam bersarang"); });
+}
+
 TEST(SqlParser, CopiesAreDeep) {
     auto t = sql_tokenize("SELECT CASE WHEN a IN (SELECT b FROM u) THEN 1 END FROM t").release_value();
     auto original = std::make_unique<SqlStatement>(sql_parse_top(t).release_value());
