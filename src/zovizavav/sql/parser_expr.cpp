@@ -59,13 +59,24 @@ void literal_in_place(SqlExpr& out, T&& payload) {
 // Each level reads into the node its caller holds: most levels find no
 // operator of their own, and handing the large expression up from level to
 // level cost more than the parsing.
+//
+// Each operator puts the chain read so far one level deeper in the tree, and
+// everything that walks the tree (evaluation, the subquery search, its
+// destruction) recurses through it, so the chain counts as nesting: a long
+// run of operators is refused with kTooDeep like a long run of parentheses.
 template <class Next, class Ops>
 Read binary_level(ParserState& st, SqlExpr& out, Next next, Ops ops) {
     TRY(next(st, out));
+    struct ChainDepth {
+        ParserState& st;
+        const int outer = st.depth;
+        ~ChainDepth() { st.depth = outer; }
+    } chain{st};
     while (const SqlToken* t = peek(st)) {
         std::optional<SqlBinaryOp> op = ops(t->kind);
         if (!op) break;
         ++st.pos;
+        ++st.depth;
         TRY(next(st, binary_into(out, *op)));
     }
     return Unit{};

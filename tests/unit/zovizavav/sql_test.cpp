@@ -209,6 +209,24 @@ TEST(SqlParser, NestingDepthIsBounded) {
     });
 }
 
+// A run of operators nests its tree one level per operator, and the tree's
+// walkers recurse through it: the run is bounded like parentheses, whichever
+// level its operators belong to.
+TEST(SqlParser, OperatorRunsCountAsNesting) {
+    auto run_of = [](const char* op, int terms) {
+        std::string text = "SELECT * FROM t WHERE 1";
+        for (int i = 1; i < terms; ++i) text += std::string(" ") + op + " 1";
+        return text;
+    };
+    run_on_small_stack(32u << 20, [&] {
+        for (const char* op : {"+", "-", "*", "/", "OR", "AND"}) {
+            EXPECT_EQ(parsed(run_of(op, 900)).rfind("error", 0), std::string::npos) << op;
+            EXPECT_EQ(parsed(run_of(op, 1100)), "error: Kueri terlalu dalam bersarang") << op;
+            EXPECT_EQ(parsed(run_of(op, 300000)), "error: Kueri terlalu dalam bersarang") << op;
+        }
+    });
+}
+
 // Each nested SELECT looks ahead over its own list only, not over the rest of
 // the text: a long text nested past the bound is refused as soon as it is read.
 TEST(SqlParser, NestedSelectsPastTheBoundAreRefusedPromptly) {
