@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -289,8 +290,19 @@ std::string broadcast_tally_message(const TallyState& tally) {
 }
 
 void broadcast_to_clients(BroadcastShared& shared, std::string_view frame) {
-    std::lock_guard<std::mutex> clients(shared.clients_mutex);
-    std::erase_if(shared.clients, [&](const std::shared_ptr<net::Outlet>& client) { return !client->write(frame); });
+    std::lock_guard<std::mutex> order(shared.broadcast_mutex);
+    std::vector<std::shared_ptr<net::Outlet>> failed;
+    {
+        std::lock_guard<std::mutex> list(shared.clients_mutex);
+        failed = shared.clients;
+    }
+    // Written to, the clients that took the frame leave `failed`.
+    std::erase_if(failed, [&](const std::shared_ptr<net::Outlet>& client) { return client->write(frame); });
+    if (failed.empty()) return;
+    std::lock_guard<std::mutex> list(shared.clients_mutex);
+    std::erase_if(shared.clients, [&](const std::shared_ptr<net::Outlet>& client) {
+        return std::find(failed.begin(), failed.end(), client) != failed.end();
+    });
 }
 
 std::string load_broadcast_asset(const BroadcastAsset& asset) {

@@ -40,6 +40,9 @@ struct BroadcastShared {
     std::mutex clients_mutex;
     // Signalling clients in joining order; an outlet keeps each frame whole.
     std::vector<std::shared_ptr<net::Outlet>> clients;
+    // One broadcast at a time, so every client gets the frames in one order;
+    // taken before clients_mutex, never with tally_mutex.
+    std::mutex broadcast_mutex;
 };
 
 struct BroadcastServerState {
@@ -104,7 +107,9 @@ std::string broadcast_http_answer(BroadcastShared& shared, const BroadcastReques
 std::string broadcast_tally_message(const TallyState& tally);
 
 // Writes `frame` to every client in joining order; a client whose write fails
-// is closed and dropped.
+// is closed and dropped.  The list is held only while it is copied and pruned:
+// a client slow to read delays the next broadcast, not joins, leaves or the
+// status answer.
 void broadcast_to_clients(BroadcastShared& shared, std::string_view frame);
 
 // The assets served at fixed paths.

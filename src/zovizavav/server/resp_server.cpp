@@ -93,24 +93,40 @@ struct Request {
     std::string failure;  // Close: why, when the client did not simply leave
 };
 
+// How far the request at the front of the input has been read. An array
+// whose elements arrive over many reads is read on from where the last read
+// stopped, not again from its first line.
+struct RespProgress {
+    size_t pos = 0;          // where reading goes on
+    bool in_array = false;   // the array's header line has been read
+    uint64_t remaining = 0;  // its elements still to read
+    Words words;             // the arguments read so far
+};
+
 class RespFramer {
 public:
-    RespFramer(std::string_view input, bool at_eof) : in_(input), at_eof_(at_eof) {}
+    RespFramer(std::string_view input, bool at_eof, RespProgress& progress)
+        : in_(input), at_eof_(at_eof), progress_(progress), pos_(progress.pos) {}
 
     Request next() {
         Request r;
-        auto line = read_line(r);
-        if (!line) return r;
-        const std::string_view text = trim_white(*line);
-        if (text.empty() || text[0] != '*') {
-            // Inline: words at white space; an empty line asks nothing.
-            if (!utf8_is_valid(text)) return closed("baris perintah bukan UTF-8 yang sah");
-            r.words = split_white(text);
-            return ready(std::move(r));
+        if (!progress_.in_array) {
+            auto line = read_line(r);
+            if (!line) return r;
+            const std::string_view text = trim_white(*line);
+            if (text.empty() || text[0] != '*') {
+                // Inline: words at white space; an empty line asks nothing.
+                if (!utf8_is_valid(text)) return closed("baris perintah bukan UTF-8 yang sah");
+                r.words = split_white(text);
+                return ready(std::move(r));
+            }
+            const uint64_t count = read_unsigned(text.substr(1)).value_or(0);
+            if (count > kRespMaxArray) return refuse("ERR Protocol error: invalid multibulk length");
+            progress_.in_array = true;
+            progress_.remaining = count;
+            progress_.pos = pos_;
         }
-        const uint64_t count = read_unsigned(text.substr(1)).value_or(0);
-        if (count > kRespMaxArray) return refuse("ERR Protocol error: invalid multibulk length");
-        for (uint64_t i = 0; i < count; ++i) {
+        while (progress_.remaining > 0) {
             auto element = read_line(r);
             if (!element) {
                 // The client closed at a line boundary: what came is the request.
@@ -118,13 +134,16 @@ public:
                 return r;
             }
             const std::string_view header = trim_white(*element);
-            if (header.empty() || header[0] != '$') continue;
-            const uint64_t length = read_unsigned(header.substr(1)).value_or(0);
-            if (length > kRespMaxBulk) return refuse("ERR Protocol error: invalid bulk length");
-            if (in_.size() - pos_ < length + 2)
-                return at_eof_ ? closed("masukan berakhir di tengah bulk string") : Request{};
-            r.words.push_back(utf8_lossy(in_.substr(pos_, length)));
-            pos_ += length + 2;
+            if (!header.empty() && header[0] == '$') {
+                const uint64_t length = read_unsigned(header.substr(1)).value_or(0);
+                if (length > kRespMaxBulk) return refuse("ERR Protocol error: invalid bulk length");
+                if (in_.size() - pos_ < length + 2)
+                    return at_eof_ ? closed("masukan berakhir di tengah bulk string") : Request{};
+                progress_.words.push_back(utf8_lossy(in_.substr(pos_, length)));
+                pos_ += length + 2;
+            }
+            --progress_.remaining;
+            progress_.pos = pos_;
         }
         return ready(std::move(r));
     }
@@ -151,9 +170,12 @@ private:
         pos_ = std::min(lf + 1, in_.size());
         return line;
     }
+    // The request read whole: an inline line's words are in `r` already, an
+    // array's in the progress kept.
     Request ready(Request r) {
         r.kind = Request::Kind::Ready;
         r.consumed = pos_;
+        if (progress_.in_array) r.words = std::move(progress_.words);
         return r;
     }
     static Request refuse(std::string_view message) {
@@ -171,7 +193,8 @@ private:
 
     std::string_view in_;
     bool at_eof_;
-    size_t pos_ = 0;
+    RespProgress& progress_;
+    size_t pos_;
 };
 
 class RespSession final : public net::Session {
@@ -185,7 +208,8 @@ public:
     net::Framing frame(std::string_view input, bool at_eof) override {
         using K = net::Framing::Kind;
         if (slot_.over_cap()) return framing(K::Refuse, 0, error("ERR max number of clients reached"));
-        Request r = RespFramer(input, at_eof).next();
+        Request r = RespFramer(input, at_eof, progress_).next();
+        if (r.kind != Request::Kind::More) progress_ = {};
         switch (r.kind) {
             case Request::Kind::More: return {};
             case Request::Kind::Refuse: return framing(K::Refuse, 0, std::move(r.refusal));
@@ -222,6 +246,7 @@ private:
     std::string password_;
     ConnectionSlot slot_;
     bool authenticated_;
+    RespProgress progress_;
     Words words_;
 };
 

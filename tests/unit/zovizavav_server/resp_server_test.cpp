@@ -126,6 +126,16 @@ TEST_F(RespServer, Framing) {
     }
 }
 
+// An array as long as the cap allows arrives over hundreds of reads; each
+// read goes on from the element where the last stopped, so the request is
+// answered long before the server's deadline for a whole message.
+TEST_F(RespServer, LongestArrayIsAnswered) {
+    const uint16_t port = serve();
+    std::string request = "*" + std::to_string(kRespMaxArray) + "\r\n$4\r\nPING\r\n";
+    for (uint64_t i = 1; i < kRespMaxArray; ++i) request += "$1\r\na\r\n";
+    EXPECT_EQ(talk(port, request + "PING\r\n"), "+PONG\r\n+PONG\r\n");
+}
+
 TEST_F(RespServer, OversizedFramesAreRefused) {
     const uint16_t port = serve();
     const char* cases[] = {"*99999999999\r\n", "*1\r\n$99999999999\r\n", "*1\r\n$536870913\r\n"};

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "../../net/loopback_client.hpp"
@@ -262,12 +264,20 @@ size_t client_count(BroadcastShared& shared) {
     return shared.clients.size();
 }
 
-TEST(BroadcastSessionTest, GreetsAnswersRelaysAndLeaves) {
+// A server serving in the background, for signalling clients.
+class BroadcastSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        port = broadcast_server_start_background(state, error);
+        ASSERT_NE(port, 0) << error;
+    }
     BroadcastServerState state = broadcast_server_new("127.0.0.1", 0);
-    std::string error;
-    const uint16_t port = broadcast_server_start_background(state, error);
-    ASSERT_NE(port, 0) << error;
     BroadcastShared& shared = *state.shared;
+    uint16_t port = 0;
+};
+
+TEST_F(BroadcastSessionTest, GreetsAnswersRelaysAndLeaves) {
     SignalClient a(port);
     EXPECT_TRUE(a.head.starts_with("HTTP/1.1 101 Switching Protocols\r\n")) << a.head;
     auto greeting = nlohmann::json::parse(a.frame().substr(1));
@@ -304,6 +314,27 @@ TEST(BroadcastSessionTest, GreetsAnswersRelaysAndLeaves) {
         std::lock_guard<std::mutex> lock(shared.tally_mutex);
         EXPECT_EQ(shared.tally.program, "cam_b_wide");
     }
+}
+
+// A client that reads nothing holds a broadcast up until its write fails;
+// meanwhile the list stays free: the client is still counted, and it is
+// dropped once that write has failed.
+TEST_F(BroadcastSessionTest, ClientThatReadsNothingHoldsUpOnlyTheBroadcast) {
+    SignalClient reader(port);
+    reader.frame();
+    std::optional<SignalClient> stuck(std::in_place, port);
+    stuck->frame();
+    ASSERT_EQ(client_count(shared), 2u);
+
+    // More than the socket buffers between the server and `stuck` can hold.
+    const std::string frame = ws_encode_frame(kWsText, std::string(size_t{16} << 20, 'x'));
+    std::thread sender([&] { broadcast_to_clients(shared, frame); });
+    // `reader`, first in the list, has the whole frame: the broadcast now waits on `stuck`.
+    EXPECT_TRUE(test::read_exactly(reader.fd, frame.size()) == frame);
+    EXPECT_EQ(client_count(shared), 2u);
+    stuck.reset();  // closed with unread bytes: the write fails
+    sender.join();
+    EXPECT_EQ(client_count(shared), 1u);
 }
 
 TEST(BroadcastBannerTest, LoopbackBannerRowsAndWarning) {
