@@ -250,15 +250,23 @@ Result<std::string, ControlFlow> replace_text(std::string_view s, std::string_vi
                                               uint64_t limit, Span span) {
     std::string out;
     if (old.empty()) {
+        // Measured before it is built, like the replacements below: a result
+        // past the cap is refused at once instead of after gigabytes of copying.
+        uint64_t boundaries = 1;
+        for (size_t i = 0; i < s.size(); i += char_length(s, i)) ++boundaries;
+        const uint64_t inserted = std::min(limit, boundaries);
+        if (s.size() > kMaxTextBytes || (!with.empty() && inserted > (kMaxTextBytes - s.size()) / with.size()))
+            return runtime_err(kTooLargeMessage, span);
+        out.reserve(s.size() + inserted * with.size());
         uint64_t done = 0;
         for (size_t i = 0; i <= s.size();) {
             if (done < limit) {
-                TRY(append_bounded(out, with, span));
+                out.append(with);
                 ++done;
             }
             if (i == s.size()) break;
             const size_t n = char_length(s, i);
-            TRY(append_bounded(out, s.substr(i, n), span));
+            out.append(s.substr(i, n));
             i += n;
         }
         return out;
