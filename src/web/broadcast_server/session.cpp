@@ -20,8 +20,14 @@ void handle_text(BroadcastShared& shared, net::Outlet& self, const std::string& 
         const auto type = json.find("type");
         if (type != json.end() && type->is_string()) {
             if (*type == "REQUEST_INITIAL_TALLY") {
-                std::lock_guard<std::mutex> tally(shared.tally_mutex);
-                self.write(ws_encode_frame(kWsText, broadcast_tally_message(shared.tally)));
+                // Written outside the lock: an asker that reads nothing must not
+                // hold up the tally switch, the status answer and joins.
+                std::string message;
+                {
+                    std::lock_guard<std::mutex> tally(shared.tally_mutex);
+                    message = broadcast_tally_message(shared.tally);
+                }
+                self.write(ws_encode_frame(kWsText, message));
                 return;
             }
             if (*type == "TALLY_UPDATE") {
