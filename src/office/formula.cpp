@@ -304,6 +304,9 @@ FormulaResult formula_evaluate_node(FormulaContext& ctx, const std::vector<Formu
         case Op::Call: return formula_call(ctx, node.name, node.args);
         default: break;
     }
+    // A long chain of operators parses without recursion into a tree as deep
+    // as the chain is long; walking it must not run the stack out.
+    if (stack_nearly_exhausted()) return Err(std::string(kFormulaTooDeep));
     const CellValue a = TRY(formula_evaluate_node(ctx, nodes, node.left));
     if (formula_is_error_text(a)) return a;
     if (node.op == Op::Negate) return cell_number(-formula_number_or(a, 0));

@@ -5,6 +5,7 @@
 #include "office/inline_runs.hpp"
 
 #include <utility>
+#include <vector>
 
 #include "base/markup_escape.hpp"
 #include "office/office_text.hpp"
@@ -57,6 +58,39 @@ size_t find_emphasis_close(std::u32string_view s, char32_t marker, size_t from, 
     }
     return npos;
 }
+
+// The first closer at or after a position, remembered per closer: the scan
+// tries the markers from left to right, and without the memory every marker
+// that is never closed would search the rest of the text again, which makes a
+// long run of such markers quadratic.  A later search from a position no
+// further than the remembered find has the same answer.
+class CloserSearches {
+public:
+    template <typename Search>
+    size_t find(std::u32string_view closer, bool emphasis, size_t from, Search search) {
+        Memo* memo = nullptr;
+        for (Memo& m : memos_) {
+            if (m.closer == closer && m.emphasis == emphasis) memo = &m;
+        }
+        if (!memo) memo = &memos_.emplace_back(Memo{closer, emphasis, npos, npos});
+        if (memo->from != npos && from >= memo->from && (memo->at == npos || from <= memo->at)) return memo->at;
+        memo->from = from;
+        memo->at = search(from);
+        return memo->at;
+    }
+    size_t find(std::u32string_view s, std::u32string_view closer, size_t from) {
+        return find(closer, false, from, [&](size_t at) { return s.find(closer, at); });
+    }
+
+private:
+    struct Memo {
+        std::u32string_view closer;
+        bool emphasis;
+        size_t from;
+        size_t at;
+    };
+    std::vector<Memo> memos_;
+};
 
 struct HtmlTag {
     std::u32string_view open;
@@ -130,11 +164,11 @@ private:
 
     // The "[text](target)" whose "[" stands at `open`: the positions of its
     // "]" and its ")".
-    std::optional<std::pair<size_t, size_t>> bracket_target(size_t open) const {
+    std::optional<std::pair<size_t, size_t>> bracket_target(size_t open) {
         if (open + 1 >= s_.size()) return std::nullopt;
-        const size_t q = s_.find(']', open + 1);
+        const size_t q = closers_.find(s_, U"]", open + 1);
         if (q == npos || q + 2 >= s_.size() || s_[q + 1] != '(') return std::nullopt;
-        const size_t r = s_.find(')', q + 2);
+        const size_t r = closers_.find(s_, U")", q + 2);
         if (r == npos) return std::nullopt;
         return std::pair{q, r};
     }
@@ -161,7 +195,7 @@ private:
     size_t delimited(size_t i, std::u32string_view marker, bool InlineFormat::*flag, bool InlineFormat::*flag2) {
         const size_t m = marker.size();
         if (s_.compare(i, m, marker) != 0 || i + m >= s_.size()) return npos;
-        const size_t close = s_.find(marker, i + m);
+        const size_t close = closers_.find(s_, marker, i + m);
         if (close == npos) return npos;
         InlineFormat format = with(flag);
         if (flag2) format.*flag2 = true;
@@ -172,7 +206,8 @@ private:
     template <typename Continues>
     size_t emphasis(size_t i, char32_t marker, Continues continues) {
         if (i + 2 >= s_.size() || s_[i + 1] == ' ' || s_[i + 1] == marker) return npos;
-        const size_t close = find_emphasis_close(s_, marker, i + 2, continues);
+        const size_t close = closers_.find(std::u32string_view(marker == '*' ? U"*" : U"_"), true, i + 2,
+                                           [&](size_t at) { return find_emphasis_close(s_, marker, at, continues); });
         if (close == npos) return npos;
         nested(s_.substr(i + 1, close - i - 1), with(&InlineFormat::italic));
         return close + 1;
@@ -190,7 +225,7 @@ private:
 
     size_t code_span(size_t i) {
         if (i + 1 >= s_.size()) return npos;
-        const size_t close = s_.find('`', i + 1);
+        const size_t close = closers_.find(s_, U"`", i + 1);
         if (close == npos) return npos;
         emit(s_.substr(i + 1, close - i - 1), with(&InlineFormat::code));
         return close + 1;
@@ -200,7 +235,7 @@ private:
         for (const HtmlTag& tag : kHtmlTags) {
             if (s_.compare(i, tag.open.size(), tag.open) != 0) continue;
             const size_t start = i + tag.open.size();
-            const size_t close = s_.find(tag.close, start);
+            const size_t close = closers_.find(s_, tag.close, start);
             if (close == npos) continue;
             if (tag.literal) emit(s_.substr(start, close - start), with(tag.flag));
             else nested(s_.substr(start, close - start), with(tag.flag));
@@ -213,6 +248,7 @@ private:
     const InlineFormat& format_;
     std::u32string pending_;
     std::vector<TextRun> raw_;
+    CloserSearches closers_;
 };
 
 }  // namespace

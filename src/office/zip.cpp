@@ -291,7 +291,8 @@ std::optional<std::unordered_map<uint64_t, ZipCentralRecord>> zip_read_central(s
             size = zip_get64(data, end - 76 + 40);
             offset = zip_get64(data, end - 76 + 48);
             directory_end = end - 76;
-        } else if (record + 56 <= data.size() && zip_get32(data, record) == kZip64EndSignature) {
+        } else if (record <= data.size() && data.size() - record >= 56 &&
+                   zip_get32(data, record) == kZip64EndSignature) {
             count = zip_get64(data, record + 32);
             size = zip_get64(data, record + 40);
             offset = zip_get64(data, record + 48);

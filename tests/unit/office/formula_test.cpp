@@ -4,6 +4,7 @@
 #include <re2/re2.h>
 
 
+#include "../small_stack.hpp"
 #include "office/formula.hpp"
 
 using namespace tarvo::office;
@@ -94,6 +95,15 @@ TEST(Formula, NoExpression) {
     auto value = xlsx_evaluate_formula(worksheet_new("S"), deep);
     ASSERT_TRUE(value.is_err());
     EXPECT_EQ(value.error(), "Rumus terlalu dalam bertingkat");
+    // A chain of operators nests no parentheses, yet its tree is as deep as
+    // the chain is long.
+    tarvo::run_on_small_stack(1024 * 1024, [] {
+        std::string chain = "=1";
+        for (int i = 0; i < 100000; ++i) chain += "+1";
+        auto long_chain = xlsx_evaluate_formula(worksheet_new("S"), chain);
+        ASSERT_TRUE(long_chain.is_err());
+        EXPECT_EQ(long_chain.error(), "Rumus terlalu dalam bertingkat");
+    });
 }
 
 TEST(Formula, Aggregates) {

@@ -85,6 +85,20 @@ TEST(InlineRuns, LinksImagesAndCode) {
     expect_runs("", {});
 }
 
+// Long runs of markers that never close stay plain text, and the scan over
+// them stays linear: each marker's search for its closer is not repeated.
+TEST(InlineRuns, UnclosedMarkersInBulk) {
+    for (const std::string unit : {"[", "[](", "![x]", "*a ", "_a ", "<b>", "<code>"}) {
+        std::string text;
+        while (text.size() < 300000) text += unit;
+        const auto runs = parse_inline_runs(text, InlineFormat{});
+        ASSERT_EQ(runs.size(), 1u) << unit;
+        EXPECT_EQ(runs[0].text, text) << unit;
+    }
+    // Closed ones at the end are still found after the unclosed run.
+    expect_runs(std::string(1000, '[') + "](u)", {{std::string(999, '['), "l", "u"}});
+}
+
 TEST(InlineRuns, CallerFormatIsCarried) {
     InlineFormat format;
     format.underline = true;

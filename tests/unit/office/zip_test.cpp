@@ -205,6 +205,25 @@ TEST(Zip, DescriptorSizesComeFromTheCentralDirectory) {
     auto cut = zip_list_entries(b.substr(0, 60));
     ASSERT_TRUE(cut.is_err());
     EXPECT_EQ(cut.error(), "Arsip ZIP terpotong pada offset 0");
+    // A Zip64 locator in front of the end record whose record offset lies
+    // 56 bytes before the buffer, where adding the record's length wraps
+    // around to zero, is not followed, even when the bytes there (outside the
+    // archive the reader was given) look like such a record.  The classic end
+    // record, counting the locator's 20 bytes in the directory's size, still
+    // finds the directory.
+    const size_t end = b.size() - 22;
+    std::string locator(20, '\0');
+    put32(locator, 0, 0x07064B50);
+    for (size_t i = 0; i < 8; ++i) locator[8 + i] = static_cast<char>(i == 0 ? 0xC8 : 0xFF);
+    std::string record(56, '\0');
+    put32(record, 0, 0x06064B50);
+    std::string located = b.substr(0, end) + locator + b.substr(end);
+    put32(located, end + 20 + 12, le32(b, end + 12) + 20);
+    const std::string outer = record + located;
+    auto far = zip_list_entries(std::string_view(outer).substr(56));
+    ASSERT_TRUE(far.is_ok()) << far.error();
+    ASSERT_EQ(far.value().size(), 2u);
+    EXPECT_EQ(far.value()[0].bytes, "abcdef");
 }
 
 TEST(Zip, Zip64PastTheEntryCountField) {
