@@ -397,7 +397,13 @@ const forward = (req, head, client) => {
 };
 const server = http.createServer((req, res) => {
   if (req.url.startsWith("/_tarvo/")) return forward(req, Buffer.alloc(0), req.socket);
-  if (req.url.startsWith("/hasil")) { fs.writeFileSync(report, decodeURIComponent(req.url.split("=")[1])); res.end(); return; }
+  if (req.url.startsWith("/hasil")) {
+    // Written aside and renamed: the check polls for the file and must never find it empty.
+    fs.writeFileSync(report + ".tmp", decodeURIComponent(req.url.split("=")[1]));
+    fs.renameSync(report + ".tmp", report);
+    res.end();
+    return;
+  }
   res.setHeader("content-type", "text/html; charset=utf-8"); res.end(fs.readFileSync(page));
 });
 server.on("upgrade", (req, socket, head) => forward(req, head, socket));
