@@ -1,6 +1,7 @@
 // The token cursor and the readers shared by the parser's files.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -62,8 +63,7 @@ PResult read_in_place(Read read) {
 // the text's length times its depth.
 inline size_t list_length(const ParserState& st, size_t most) {
     constexpr size_t kTokensPerItem = 16;
-    const size_t end = st.tokens.size() - st.pos > most * kTokensPerItem ? st.pos + most * kTokensPerItem
-                                                                          : st.tokens.size();
+    const size_t end = st.pos + std::min(st.tokens.size() - st.pos, most * kTokensPerItem);
     size_t items = 1;
     int depth = 0;
     for (size_t i = st.pos; i < end && items < most; ++i) {
